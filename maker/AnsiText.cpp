@@ -1,0 +1,59 @@
+#include "maker/AnsiText.h"
+#include "maker/EZYNError.h"
+
+#include <QStringConverter>
+
+namespace maker {
+
+namespace {
+QByteArray& codePageName()
+{
+    static QByteArray name = "windows-1252";
+    return name;
+}
+} // namespace
+
+void SetAnsiCodePage(const QByteArray& name)
+{
+    if (!QStringEncoder(name.constData()).isValid())
+        throw EZYNError(QStringLiteral("Unknown code page \"%1\"").arg(QString::fromLatin1(name)));
+    codePageName() = name;
+}
+
+QByteArray AnsiCodePage() { return codePageName(); }
+
+namespace {
+QByteArray encode(const QString& text, bool* failed)
+{
+    QStringEncoder encoder(codePageName().constData(), QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    // ICU may quietly map a character to a look-alike: only a round trip proves it is held.
+    *failed = encoder.hasError() || FromAnsi(bytes) != text;
+    return bytes;
+}
+} // namespace
+
+QByteArray ToAnsi(const QString& text)
+{
+    bool failed = false;
+    QByteArray bytes = encode(text, &failed);
+    if (!failed)
+        return bytes;
+    for (const QChar& c : text) {
+        encode(QString(c), &failed);
+        if (failed)
+            throw EZYNError(QStringLiteral("The character \"%1\" (U+%2) cannot be stored in code page %3")
+                                .arg(c)
+                                .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                .arg(QString::fromLatin1(codePageName())));
+    }
+    throw EZYNError(QStringLiteral("The text cannot be stored in code page %1").arg(QString::fromLatin1(codePageName())));
+}
+
+QString FromAnsi(const QByteArray& bytes)
+{
+    QStringDecoder decoder(codePageName().constData(), QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+} // namespace maker
