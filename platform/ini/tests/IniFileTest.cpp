@@ -1,0 +1,91 @@
+#include "platform/ini/IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::ini::IniFile;
+
+namespace {
+QString writeFile(const QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = dir.filePath("test.ini");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+} // namespace
+
+TEST(IniFile, SectionsAndKeysMatchWithoutCase)
+{
+    QTemporaryDir dir;
+    const IniFile ini(writeFile(dir, "[Firebird_settings]\nServer_Address = DBSRV\nUser=SYSDBA\n[BroadCast]\nBroadCast_Port=-1\n"));
+    EXPECT_EQ(ini.ReadString("FIREBIRD_SETTINGS", "server_address", "x"), "DBSRV");
+    EXPECT_EQ(ini.ReadInteger("broadcast", "BROADCAST_PORT", 10950), -1);
+    EXPECT_TRUE(ini.ValueExists("firebird_settings", "USER"));
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Firebird_settings", "BroadCast"}));
+    EXPECT_EQ(ini.ReadSection("firebird_SETTINGS"), QStringList({"Server_Address", "User"}));
+}
+
+TEST(IniFile, MissingOrBadValuesGiveTheDefault)
+{
+    QTemporaryDir dir;
+    const IniFile ini(writeFile(dir, "[A]\nNumber=abc\nReal=1.5\nFlag=0\n"));
+    EXPECT_EQ(ini.ReadInteger("A", "Missing", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("A", "Number", 7), 7);
+    EXPECT_EQ(ini.ReadString("A", "Missing", "dflt"), "dflt");
+    EXPECT_FALSE(ini.ReadBool("A", "Flag", true));
+    EXPECT_TRUE(ini.ReadBool("A", "Missing", true));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("A", "Real", 0), 1.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("NoSection", "Real", 15.0), 15.0);
+}
+
+TEST(IniFile, MissingFileReadsEmptyAndIsCreatedOnWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/folder/new.ini");
+    IniFile ini(path);
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    ini.WriteString("S", "K", "V");
+    ini.UpdateFile();
+    EXPECT_EQ(readFile(path), QByteArray("[S]\nK=V\n"));
+}
+
+TEST(IniFile, WriteKeepsOrderCommentsAndCaseOfExistingKeys)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "; settings\n[One]\nb=1\n; note\na=2\n\n[Two]\nx=3\n");
+    IniFile ini(path);
+    ini.WriteString("ONE", "A", "20");  // existing key keeps its spelling and place
+    ini.WriteString("one", "c", "30");  // new key after the last key, before the blank line
+    ini.WriteInteger("Three", "y", 4); // new section at the end
+    ini.DeleteKey("two", "X");
+    ini.UpdateFile();
+    EXPECT_EQ(readFile(path), QByteArray("; settings\n[One]\nb=1\n; note\na=20\nc=30\n\n[Two]\n[Three]\ny=4\n"));
+    EXPECT_EQ(IniFile(path).ReadInteger("one", "a", 0), 20);
+}
+
+TEST(IniFile, EraseSectionRemovesItWhole)
+{
+    QTemporaryDir dir;
+    IniFile ini(writeFile(dir, "[A]\nk=1\n[B]\nk=2\n"));
+    ini.EraseSection("a");
+    EXPECT_FALSE(ini.SectionExists("A"));
+    EXPECT_EQ(ini.ReadInteger("B", "k", 0), 2);
+}
+
+TEST(IniFile, UnwritablePathRaises)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "x");
+    IniFile ini(dir.filePath("test.ini/inside.ini")); // a file stands where the folder should be
+    ini.WriteString("A", "k", "v");
+    EXPECT_THROW(ini.UpdateFile(), platform::ini::IniError);
+}
