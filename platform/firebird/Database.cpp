@@ -1,0 +1,113 @@
+#include "platform/firebird/Database.h"
+#include "platform/firebird/FbApi.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+
+#include "maker/AnsiText.h"
+
+#include <QRegularExpression>
+
+namespace platform::firebird {
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    try {
+        Disconnect();
+    } catch (const FbError&) {
+        // the attachment is released below whatever the server says
+    }
+}
+
+void Database::attachOrCreate(const QString& databaseName, const QString& user, const QString& password, bool create)
+{
+    if (Connected())
+        throw FbError(QStringLiteral("Already connected to %1").arg(m_databaseName));
+    if (databaseName.trimmed().isEmpty())
+        throw FbError(QStringLiteral("No database name was given"));
+    const QByteArray name = maker::ToAnsi(databaseName);
+    m_attachment = fbCall([&](auto* st) {
+        Firebird::IXpbBuilder* builder = util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        struct Disposer {
+            Firebird::IXpbBuilder* b;
+            ~Disposer() { b->dispose(); }
+        } disposer{builder};
+        builder->insertString(st, isc_dpb_user_name, maker::ToAnsi(user).constData());
+        builder->insertString(st, isc_dpb_password, maker::ToAnsi(password).constData());
+        builder->insertInt(st, isc_dpb_sql_dialect, 3);
+        if (create) {
+            builder->insertInt(st, isc_dpb_page_size, 8192);
+            builder->insertInt(st, isc_dpb_force_write, 0);
+        }
+        const unsigned len = builder->getBufferLength(st);
+        const unsigned char* buf = builder->getBuffer(st);
+        return create ? provider()->createDatabase(st, name.constData(), len, buf)
+                      : provider()->attachDatabase(st, name.constData(), len, buf);
+    });
+    m_databaseName = databaseName;
+    m_user = user;
+}
+
+void Database::Connect(const QString& databaseName, const QString& user, const QString& password)
+{
+    attachOrCreate(databaseName, user, password, false);
+}
+
+void Database::Create(const QString& databaseName, const QString& user, const QString& password)
+{
+    attachOrCreate(databaseName, user, password, true);
+}
+
+void Database::Disconnect()
+{
+    if (!m_attachment)
+        return;
+    Firebird::IAttachment* att = m_attachment;
+    m_attachment = nullptr;
+    try {
+        fbCall([&](auto* st) { att->detach(st); });
+    } catch (const FbError&) {
+        att->release(); // a lost connection cannot detach cleanly; drop our reference
+        throw;
+    }
+}
+
+bool Database::Connected() const { return m_attachment != nullptr; }
+
+void Database::Drop()
+{
+    if (!m_attachment)
+        throw FbError(QStringLiteral("Not connected"));
+    fbCall([&](auto* st) { m_attachment->dropDatabase(st); });
+    m_attachment = nullptr;
+}
+
+qint64 Database::GenId(const QString& generator, qint64 step)
+{
+    if (!IsPlainIdentifier(generator))
+        throw FbError(QStringLiteral("Invalid generator name \"%1\"").arg(generator));
+    Transaction tr(*this, TransactionKind::Write);
+    tr.Start();
+    Query q(*this, tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step));
+    q.ExecQuery();
+    const qint64 value = q.FieldByName("GEN_ID").AsInt64();
+    q.Close();
+    tr.Commit();
+    return value;
+}
+
+Firebird::IAttachment* Database::attachment() const
+{
+    if (!m_attachment)
+        throw FbError(QStringLiteral("The database is not connected"));
+    return m_attachment;
+}
+
+bool IsPlainIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
+} // namespace platform::firebird

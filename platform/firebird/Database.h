@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace platform::firebird {
+
+// One attachment to a Firebird database. A path without a server ("/data/tb.fdb") opens through
+// the embedded engine; "host:path" (or "host/port:path") goes to a Firebird server. The connection
+// uses character set NONE: texts cross as bytes of the workstation's code page (maker::ToAnsi).
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void Connect(const QString& databaseName, const QString& user, const QString& password);
+    void Disconnect();
+    bool Connected() const;
+
+    // Creates a database (SQL dialect 3, page size 8192) and leaves this object attached to it.
+    void Create(const QString& databaseName, const QString& user, const QString& password);
+    // Drops the attached database; afterwards the object is disconnected.
+    void Drop();
+
+    const QString& DatabaseName() const { return m_databaseName; }
+    const QString& UserName() const { return m_user; }
+
+    // The next value of a generator (GEN_ID with the step), in a transaction of its own.
+    qint64 GenId(const QString& generator, qint64 step = 1);
+
+    Firebird::IAttachment* attachment() const;
+
+private:
+    void attachOrCreate(const QString& databaseName, const QString& user, const QString& password, bool create);
+
+    Firebird::IAttachment* m_attachment = nullptr;
+    QString m_databaseName;
+    QString m_user;
+};
+
+// True when the text is a plain SQL identifier (letters, digits, "_" and "$", starting with a
+// letter): the only names the layer ever splices into a statement.
+bool IsPlainIdentifier(const QString& name);
+
+} // namespace platform::firebird

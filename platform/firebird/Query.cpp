@@ -1,0 +1,522 @@
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Database.h"
+#include "platform/firebird/FbApi.h"
+#include "platform/firebird/Transaction.h"
+
+#include "maker/AnsiText.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace platform::firebird {
+
+namespace {
+
+constexpr unsigned CS_NONE = 0;
+constexpr unsigned CS_OCTETS = 1;
+constexpr unsigned CS_UTF8 = 4;
+
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+
+QByteArray encodeText(const QString& text, unsigned charset)
+{
+    switch (charset) {
+    case CS_UTF8:
+        return text.toUtf8();
+    case CS_OCTETS:
+        return text.toLatin1();
+    default:
+        return maker::ToAnsi(text);
+    }
+}
+
+QVariant decodeText(const char* data, unsigned length, unsigned charset)
+{
+    const QByteArray bytes(data, static_cast<qsizetype>(length));
+    switch (charset) {
+    case CS_OCTETS:
+        return bytes;
+    case CS_UTF8:
+        return QString::fromUtf8(bytes);
+    default:
+        return maker::FromAnsi(bytes);
+    }
+}
+
+ISC_DATE encodeDate(const QDate& d)
+{
+    return util()->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+}
+
+ISC_TIME encodeTime(const QTime& t)
+{
+    return util()->encodeTime(static_cast<unsigned>(t.hour()), static_cast<unsigned>(t.minute()), static_cast<unsigned>(t.second()),
+                              static_cast<unsigned>(t.msec()) * 10);
+}
+
+QDate decodeDate(ISC_DATE value)
+{
+    unsigned y = 0, m = 0, d = 0;
+    util()->decodeDate(value, &y, &m, &d);
+    return QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
+}
+
+QTime decodeTime(ISC_TIME value)
+{
+    unsigned h = 0, m = 0, s = 0, f = 0;
+    util()->decodeTime(value, &h, &m, &s, &f);
+    return QTime(static_cast<int>(h), static_cast<int>(m), static_cast<int>(s), static_cast<int>(f / 10));
+}
+
+double scaled(qint64 value, int scale) { return static_cast<double>(value) * std::pow(10.0, scale); }
+
+} // namespace
+
+QString ParseParams(const QString& sql, QStringList* names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') { // a literal or quoted name runs to its closing quote
+            const qsizetype end = sql.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? n : end + 1;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const qsizetype end = sql.indexOf('\n', i);
+            const qsizetype stop = end < 0 ? n : end;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const qsizetype stop = end < 0 ? n : end + 2;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == ':' && i + 1 < n && isIdentChar(sql[i + 1]) && !(i > 0 && isIdentChar(sql[i - 1]))) {
+            qsizetype j = i + 1;
+            while (j < n && isIdentChar(sql[j]))
+                ++j;
+            names->append(sql.mid(i + 1, j - i - 1).toUpper());
+            out += '?';
+            i = j - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct Query::Impl {
+    FbRef<Firebird::IStatement> statement;
+    FbRef<Firebird::IMessageMetadata> inMeta;  // as prepared
+    FbRef<Firebird::IMessageMetadata> outMeta; // as prepared
+    FbRef<Firebird::IResultSet> cursor;
+    std::vector<unsigned char> outBuffer;
+    unsigned statementType = 0;
+    QStringList fieldNames;
+    QStringList fieldRelations;
+    QByteArray preparedText;
+};
+
+Query::Query(Database& database, Transaction& transaction, const QString& sql)
+    : m_impl(std::make_unique<Impl>()), m_database(database), m_transaction(transaction), m_sql(sql)
+{
+    m_impl->preparedText = maker::ToAnsi(ParseParams(sql, &m_paramNames));
+}
+
+Query::~Query()
+{
+    try {
+        Close();
+    } catch (const FbError&) {
+        // the cursor dies with its statement
+    }
+}
+
+void Query::SetParam(const QString& name, const QVariant& value)
+{
+    const QString key = name.toUpper();
+    if (!m_paramNames.contains(key))
+        throw FbError(QStringLiteral("Parameter \"%1\" not found in: %2").arg(name, m_sql));
+    m_params.insert(key, value);
+}
+
+void Query::ClearParams() { m_params.clear(); }
+
+void Query::Prepare()
+{
+    if (m_impl->statement)
+        return;
+    m_transaction.StartIfNeeded();
+    Firebird::IAttachment* att = m_database.attachment();
+    fbCall([&](auto* st) {
+        m_impl->statement.reset(att->prepare(st, m_transaction.handle(), 0, m_impl->preparedText.constData(), 3,
+                                             Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        m_impl->statementType = m_impl->statement->getType(st);
+        m_impl->inMeta.reset(m_impl->statement->getInputMetadata(st));
+        m_impl->outMeta.reset(m_impl->statement->getOutputMetadata(st));
+        m_impl->outBuffer.assign(m_impl->outMeta->getMessageLength(st), 0);
+        const unsigned count = m_impl->outMeta->getCount(st);
+        for (unsigned i = 0; i < count; ++i) {
+            m_impl->fieldNames << QString::fromUtf8(m_impl->outMeta->getAlias(st, i)).toUpper();
+            m_impl->fieldRelations << QString::fromUtf8(m_impl->outMeta->getRelation(st, i)).toUpper();
+        }
+        return 0;
+    });
+    if (m_impl->inMeta && fbCall([&](auto* st) { return m_impl->inMeta->getCount(st); }) != static_cast<unsigned>(m_paramNames.size()))
+        throw FbError(QStringLiteral("The statement's parameters do not match its :NAME placeholders: %1").arg(m_sql));
+}
+
+bool Query::IsSelect() const
+{
+    return m_impl->statementType == isc_info_sql_stmt_select || m_impl->statementType == isc_info_sql_stmt_select_for_upd;
+}
+
+namespace {
+
+// Builds the input message for the bound values: each parameter takes the type of its value, and
+// the server converts it to the column's type.
+struct InputMessage {
+    FbRef<Firebird::IMessageMetadata> meta;
+    std::vector<unsigned char> buffer;
+};
+
+void setParamType(Firebird::ThrowStatusWrapper* st, Firebird::IMetadataBuilder* b, unsigned i, unsigned type, unsigned length,
+                  unsigned charset = CS_NONE)
+{
+    b->setType(st, i, type);
+    b->setLength(st, i, length);
+    b->setScale(st, i, 0);
+    b->setSubType(st, i, 0);
+    b->setCharSet(st, i, charset);
+}
+
+ISC_QUAD writeBlob(Firebird::ThrowStatusWrapper* st, Firebird::IAttachment* att, Firebird::ITransaction* tr, const QByteArray& bytes)
+{
+    ISC_QUAD id{};
+    FbRef<Firebird::IBlob> blob(att->createBlob(st, tr, &id, 0, nullptr));
+    constexpr qsizetype segment = 32768;
+    for (qsizetype pos = 0; pos < bytes.size(); pos += segment) {
+        const qsizetype len = std::min(segment, bytes.size() - pos);
+        blob->putSegment(st, static_cast<unsigned>(len), bytes.constData() + pos);
+    }
+    blob->close(st);
+    blob.detach(); // close released the interface
+    return id;
+}
+
+QByteArray readBlob(Firebird::ThrowStatusWrapper* st, Firebird::IAttachment* att, Firebird::ITransaction* tr, ISC_QUAD id)
+{
+    FbRef<Firebird::IBlob> blob(att->openBlob(st, tr, &id, 0, nullptr));
+    QByteArray bytes;
+    char buffer[32768];
+    for (;;) {
+        unsigned len = 0;
+        const int rc = blob->getSegment(st, sizeof buffer, buffer, &len);
+        if (rc == Firebird::IStatus::RESULT_NO_DATA)
+            break;
+        bytes.append(buffer, len);
+    }
+    blob->close(st);
+    blob.detach();
+    return bytes;
+}
+
+} // namespace
+
+void Query::ExecQuery()
+{
+    Close();
+    Prepare();
+    m_transaction.StartIfNeeded();
+    Firebird::IAttachment* att = m_database.attachment();
+    Firebird::ITransaction* tr = m_transaction.handle();
+    const unsigned count = static_cast<unsigned>(m_paramNames.size());
+
+    for (const QString& name : m_paramNames)
+        if (!m_params.contains(name))
+            throw FbError(QStringLiteral("No value was given for parameter \"%1\"").arg(name));
+
+    fbCall([&](auto* st) {
+        InputMessage in;
+        std::vector<QByteArray> encoded(count);
+        if (count > 0) {
+            FbRef<Firebird::IMetadataBuilder> b(m_impl->inMeta->getBuilder(st));
+            for (unsigned i = 0; i < count; ++i) {
+                const QVariant& v = m_params.value(m_paramNames[static_cast<int>(i)]);
+                const unsigned declared = m_impl->inMeta->getType(st, i) & ~1u;
+                const unsigned charset = m_impl->inMeta->getCharSet(st, i);
+                if (v.isNull() || !v.isValid()) {
+                    b->setType(st, i, declared);
+                    continue;
+                }
+                if (declared == SQL_BLOB) {
+                    setParamType(st, b.get(), i, SQL_BLOB, sizeof(ISC_QUAD));
+                    b->setSubType(st, i, m_impl->inMeta->getSubType(st, i));
+                    continue;
+                }
+                switch (v.typeId()) {
+                case QMetaType::Bool:
+                    if (declared == SQL_BOOLEAN)
+                        setParamType(st, b.get(), i, SQL_BOOLEAN, 1);
+                    else
+                        setParamType(st, b.get(), i, SQL_INT64, 8);
+                    break;
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::Long:
+                case QMetaType::LongLong:
+                case QMetaType::Short:
+                    setParamType(st, b.get(), i, SQL_INT64, 8);
+                    break;
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    setParamType(st, b.get(), i, SQL_DOUBLE, 8);
+                    break;
+                case QMetaType::QDate:
+                    setParamType(st, b.get(), i, SQL_TYPE_DATE, sizeof(ISC_DATE));
+                    break;
+                case QMetaType::QTime:
+                    setParamType(st, b.get(), i, SQL_TYPE_TIME, sizeof(ISC_TIME));
+                    break;
+                case QMetaType::QDateTime:
+                    setParamType(st, b.get(), i, SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
+                    break;
+                case QMetaType::QByteArray:
+                    encoded[i] = v.toByteArray();
+                    setParamType(st, b.get(), i, SQL_VARYING, std::max<unsigned>(1, static_cast<unsigned>(encoded[i].size())),
+                                 charset == CS_NONE ? CS_NONE : CS_OCTETS);
+                    break;
+                default:
+                    encoded[i] = encodeText(v.toString(), charset);
+                    setParamType(st, b.get(), i, SQL_VARYING, std::max<unsigned>(1, static_cast<unsigned>(encoded[i].size())),
+                                 charset);
+                    break;
+                }
+            }
+            in.meta.reset(b->getMetadata(st));
+            in.buffer.assign(in.meta->getMessageLength(st), 0);
+            for (unsigned i = 0; i < count; ++i) {
+                const QVariant& v = m_params.value(m_paramNames[static_cast<int>(i)]);
+                unsigned char* data = in.buffer.data() + in.meta->getOffset(st, i);
+                auto* nullFlag = reinterpret_cast<short*>(in.buffer.data() + in.meta->getNullOffset(st, i));
+                *nullFlag = (v.isNull() || !v.isValid()) ? -1 : 0;
+                if (*nullFlag)
+                    continue;
+                switch (in.meta->getType(st, i) & ~1u) {
+                case SQL_BLOB: {
+                    const bool textBlob = in.meta->getSubType(st, i) == 1;
+                    const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+                                             : textBlob ? encodeText(v.toString(), m_impl->inMeta->getCharSet(st, i))
+                                                        : v.toString().toUtf8();
+                    const ISC_QUAD id = writeBlob(st, att, tr, bytes);
+                    std::memcpy(data, &id, sizeof id);
+                    break;
+                }
+                case SQL_BOOLEAN:
+                    *data = v.toBool() ? 1 : 0;
+                    break;
+                case SQL_INT64: {
+                    const qint64 x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
+                    std::memcpy(data, &x, sizeof x);
+                    break;
+                }
+                case SQL_DOUBLE: {
+                    const double x = v.toDouble();
+                    std::memcpy(data, &x, sizeof x);
+                    break;
+                }
+                case SQL_TYPE_DATE: {
+                    const ISC_DATE x = encodeDate(v.toDate());
+                    std::memcpy(data, &x, sizeof x);
+                    break;
+                }
+                case SQL_TYPE_TIME: {
+                    const ISC_TIME x = encodeTime(v.toTime());
+                    std::memcpy(data, &x, sizeof x);
+                    break;
+                }
+                case SQL_TIMESTAMP: {
+                    const QDateTime dt = v.toDateTime();
+                    const ISC_TIMESTAMP x{encodeDate(dt.date()), encodeTime(dt.time())};
+                    std::memcpy(data, &x, sizeof x);
+                    break;
+                }
+                case SQL_VARYING: {
+                    const QByteArray& bytes = encoded[i];
+                    const auto len = static_cast<unsigned short>(bytes.size());
+                    std::memcpy(data, &len, sizeof len);
+                    std::memcpy(data + sizeof len, bytes.constData(), static_cast<size_t>(bytes.size()));
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+        }
+        void* inBuffer = count > 0 ? in.buffer.data() : nullptr;
+        if (IsSelect()) {
+            m_impl->cursor.reset(m_impl->statement->openCursor(st, tr, in.meta.get(), inBuffer, m_impl->outMeta.get(), 0));
+            m_eof = false;
+        } else {
+            const bool hasOutput = m_impl->outMeta && m_impl->outMeta->getCount(st) > 0;
+            m_impl->statement->execute(st, tr, in.meta.get(), inBuffer, hasOutput ? m_impl->outMeta.get() : nullptr,
+                                       hasOutput ? m_impl->outBuffer.data() : nullptr);
+            m_rowsAffected = static_cast<qint64>(m_impl->statement->getAffectedRecords(st));
+            m_eof = !hasOutput;
+        }
+        return 0;
+    });
+    if (IsSelect())
+        Next();
+    else if (!m_eof)
+        Next(); // EXECUTE PROCEDURE / RETURNING: the one output row is current
+}
+
+void Query::Next()
+{
+    Firebird::IAttachment* att = m_database.attachment();
+    Firebird::ITransaction* tr = m_transaction.handle();
+    fbCall([&](auto* st) {
+        if (m_impl->cursor) {
+            if (m_impl->cursor->fetchNext(st, m_impl->outBuffer.data()) != Firebird::IStatus::RESULT_OK) {
+                m_eof = true;
+                m_row.clear();
+                return 0;
+            }
+        } else if (m_row.size() > 0 || m_eof) { // a singleton output row is read once
+            m_eof = true;
+            m_row.clear();
+            return 0;
+        }
+        Firebird::IMessageMetadata* meta = m_impl->outMeta.get();
+        const unsigned count = meta->getCount(st);
+        m_row.assign(count, QVariant());
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned char* data = m_impl->outBuffer.data() + meta->getOffset(st, i);
+            const auto* nullFlag = reinterpret_cast<const short*>(m_impl->outBuffer.data() + meta->getNullOffset(st, i));
+            const unsigned type = meta->getType(st, i) & ~1u;
+            if (*nullFlag)
+                continue;
+            const int scale = meta->getScale(st, i);
+            const unsigned charset = meta->getCharSet(st, i);
+            QVariant& value = m_row[i];
+            switch (type) {
+            case SQL_TEXT:
+                value = decodeText(reinterpret_cast<const char*>(data), meta->getLength(st, i), charset);
+                break;
+            case SQL_VARYING: {
+                unsigned short len = 0;
+                std::memcpy(&len, data, sizeof len);
+                value = decodeText(reinterpret_cast<const char*>(data) + sizeof len, len, charset);
+                break;
+            }
+            case SQL_SHORT: {
+                short x = 0;
+                std::memcpy(&x, data, sizeof x);
+                value = scale ? QVariant(scaled(x, scale)) : QVariant(static_cast<qlonglong>(x));
+                break;
+            }
+            case SQL_LONG: {
+                ISC_LONG x = 0;
+                std::memcpy(&x, data, sizeof x);
+                value = scale ? QVariant(scaled(x, scale)) : QVariant(static_cast<qlonglong>(x));
+                break;
+            }
+            case SQL_INT64: {
+                ISC_INT64 x = 0;
+                std::memcpy(&x, data, sizeof x);
+                value = scale ? QVariant(scaled(x, scale)) : QVariant(static_cast<qlonglong>(x));
+                break;
+            }
+            case SQL_FLOAT: {
+                float x = 0;
+                std::memcpy(&x, data, sizeof x);
+                value = static_cast<double>(x);
+                break;
+            }
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: {
+                double x = 0;
+                std::memcpy(&x, data, sizeof x);
+                value = x;
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                ISC_DATE x = 0;
+                std::memcpy(&x, data, sizeof x);
+                value = decodeDate(x);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                ISC_TIME x = 0;
+                std::memcpy(&x, data, sizeof x);
+                value = decodeTime(x);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP x{};
+                std::memcpy(&x, data, sizeof x);
+                value = QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time));
+                break;
+            }
+            case SQL_BOOLEAN:
+                value = *data != 0;
+                break;
+            case SQL_BLOB: {
+                ISC_QUAD id{};
+                std::memcpy(&id, data, sizeof id);
+                const QByteArray bytes = readBlob(st, att, tr, id);
+                value = meta->getSubType(st, i) == 1 ? decodeText(bytes.constData(), static_cast<unsigned>(bytes.size()), charset)
+                                                     : QVariant(bytes);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        return 0;
+    });
+}
+
+void Query::Close()
+{
+    m_row.clear();
+    m_eof = true;
+    if (m_impl->cursor) {
+        Firebird::IResultSet* cursor = m_impl->cursor.get();
+        try {
+            fbCall([&](auto* st) { cursor->close(st); });
+            m_impl->cursor.detach();
+        } catch (const FbError&) {
+            m_impl->cursor.reset();
+            throw;
+        }
+    }
+}
+
+int Query::FieldCount() const { return static_cast<int>(m_impl->fieldNames.size()); }
+
+QStringList Query::FieldNames() const { return m_impl->fieldNames; }
+
+QStringList Query::FieldRelations() const { return m_impl->fieldRelations; }
+
+Field Query::FieldByName(const QString& name) const
+{
+    const qsizetype index = m_impl->fieldNames.indexOf(name.toUpper());
+    if (index < 0)
+        throw FbError(QStringLiteral("Field \"%1\" not found in: %2").arg(name, m_sql));
+    return Fields(static_cast<int>(index));
+}
+
+Field Query::Fields(int index) const
+{
+    const QString& name = m_impl->fieldNames.at(index);
+    if (m_eof || static_cast<size_t>(index) >= m_row.size())
+        return Field(name, QVariant());
+    return Field(name, m_row[static_cast<size_t>(index)]);
+}
+
+} // namespace platform::firebird

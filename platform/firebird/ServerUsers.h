@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+
+namespace platform::firebird {
+
+// The server's user administration through its services manager. server is empty (or "localhost")
+// for this machine's engine, else the host name (with "/port" when not the default port).
+// Every call attaches, does its work and detaches; failures raise FbError with the server's message.
+class ServerUsers {
+public:
+    ServerUsers(QString server, QString user, QString password);
+
+    bool Exists(const QString& userName) const;
+    void Add(const QString& userName, const QString& password, const QString& firstName) const;
+    // Changes the password (and first name) of userName; attach as that user to prove the old one.
+    void Modify(const QString& userName, const QString& password, const QString& firstName) const;
+    void Delete(const QString& userName) const;
+
+private:
+    QString serviceName() const;
+
+    QString m_server;
+    QString m_user;
+    QString m_password;
+};
+
+} // namespace platform::firebird

@@ -1,0 +1,82 @@
+#include "platform/firebird/Transaction.h"
+#include "platform/firebird/Database.h"
+#include "platform/firebird/FbApi.h"
+
+namespace platform::firebird {
+
+Transaction::Transaction(Database& database, TransactionKind kind) : m_database(database), m_kind(kind) {}
+
+Transaction::~Transaction()
+{
+    if (!m_transaction)
+        return;
+    try {
+        Rollback();
+    } catch (const FbError&) {
+        // nothing more can be done for a transaction whose connection is gone
+    }
+}
+
+void Transaction::Start()
+{
+    if (m_transaction)
+        throw FbError(QStringLiteral("The transaction is already running"));
+    Firebird::IAttachment* att = m_database.attachment();
+    m_transaction = fbCall([&](auto* st) {
+        Firebird::IXpbBuilder* tpb = util()->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0);
+        struct Disposer {
+            Firebird::IXpbBuilder* b;
+            ~Disposer() { b->dispose(); }
+        } disposer{tpb};
+        tpb->insertTag(st, isc_tpb_write);
+        tpb->insertTag(st, isc_tpb_read_committed);
+        if (m_kind == TransactionKind::Read) {
+            tpb->insertTag(st, isc_tpb_nowait);
+            tpb->insertTag(st, isc_tpb_rec_version);
+        } else {
+            tpb->insertTag(st, isc_tpb_wait);
+            tpb->insertTag(st, isc_tpb_no_rec_version);
+        }
+        return att->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
+    });
+}
+
+void Transaction::StartIfNeeded()
+{
+    if (!m_transaction)
+        Start();
+}
+
+void Transaction::Commit()
+{
+    Firebird::ITransaction* tr = handle();
+    fbCall([&](auto* st) { tr->commit(st); });
+    m_transaction = nullptr;
+}
+
+void Transaction::CommitRetaining()
+{
+    Firebird::ITransaction* tr = handle();
+    fbCall([&](auto* st) { tr->commitRetaining(st); });
+}
+
+void Transaction::Rollback()
+{
+    Firebird::ITransaction* tr = handle();
+    m_transaction = nullptr;
+    try {
+        fbCall([&](auto* st) { tr->rollback(st); });
+    } catch (const FbError&) {
+        tr->release();
+        throw;
+    }
+}
+
+Firebird::ITransaction* Transaction::handle() const
+{
+    if (!m_transaction)
+        throw FbError(QStringLiteral("The transaction is not running"));
+    return m_transaction;
+}
+
+} // namespace platform::firebird

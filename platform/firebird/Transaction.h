@@ -1,0 +1,63 @@
+#pragma once
+#include <QString>
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace platform::firebird {
+
+class Database;
+
+// The two parameter sets of the program:
+//  Read:  write, nowait, read committed, record versions  (never waits for a lock)
+//  Write: write, read committed, wait, no record versions (waits for locks; sees only committed rows)
+enum class TransactionKind { Read, Write };
+
+class Transaction {
+public:
+    Transaction(Database& database, TransactionKind kind);
+    ~Transaction(); // rolls back a transaction still running
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void Start();
+    void Commit();
+    void CommitRetaining();
+    void Rollback();
+    bool InTransaction() const { return m_transaction != nullptr; }
+    // Starts the transaction when it is not running.
+    void StartIfNeeded();
+
+    Database& database() const { return m_database; }
+    TransactionKind kind() const { return m_kind; }
+    Firebird::ITransaction* handle() const;
+
+private:
+    Database& m_database;
+    TransactionKind m_kind;
+    Firebird::ITransaction* m_transaction = nullptr;
+};
+
+// Runs work in a started transaction: commits when it returns, rolls back and rethrows when it throws.
+template <typename Work>
+auto InTransaction(Transaction& tr, Work&& work)
+{
+    tr.StartIfNeeded();
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            tr.Commit();
+        } else {
+            auto result = work();
+            tr.Commit();
+            return result;
+        }
+    } catch (...) {
+        if (tr.InTransaction())
+            tr.Rollback();
+        throw;
+    }
+}
+
+} // namespace platform::firebird
