@@ -1,12 +1,42 @@
 #include "maker/ZYNFiles.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <pwd.h>
+#include <unistd.h>
+
 namespace maker {
 
 namespace {
+
 bool IsSeparator(QChar c)
 {
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
+
+// The value after the first "=" of a line; a line without "=" counts whole.
+QString ValueOfLine(const QString& line)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.mid(eq + 1);
+}
+
+// A cabinet named by the update description must stay inside the update folder.
+bool IsPlainFileName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    return !trimmed.contains(QLatin1Char('/')) && !trimmed.contains(QLatin1Char('\\')) && !trimmed.contains(QLatin1Char(':'))
+           && trimmed != QLatin1String(".") && trimmed != QLatin1String("..");
+}
+
 } // namespace
 
 QString FixTrailingBackslash(const QString& path, int mode)
@@ -20,6 +50,133 @@ QString FixTrailingBackslash(const QString& path, int mode)
     if (mode == 1 && endsInSeparator)
         return path.left(last - 1);
     return path;
+}
+
+int ShellExecuteVerb(const QString& fileName, const QString& parameters, const QString& folder, const QString& verb)
+{
+    if (!verb.isEmpty() && verb.compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
+        return SE_ERR_NOASSOC;
+    const QUrl url(fileName);
+    const bool isUrl = url.isValid() && url.scheme().size() > 1; // "c:" is a drive, not a scheme
+    const QFileInfo file(fileName);
+    if (!isUrl && !file.exists())
+        return SE_ERR_FNF;
+    bool started = false;
+    if (!isUrl && file.isFile() && file.isExecutable())
+        started = QProcess::startDetached(file.absoluteFilePath(), QProcess::splitCommand(parameters), folder);
+    else
+        started = QProcess::startDetached(QStringLiteral("xdg-open"), {isUrl ? fileName : file.absoluteFilePath()}, folder);
+    return started ? SE_STARTED : SE_ERR_ACCESSDENIED;
+}
+
+bool LaunchProcess(const QString& program, const QStringList& arguments, bool wait)
+{
+    if (!wait)
+        return QProcess::startDetached(program, arguments);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1))
+        return false;
+    process.waitForFinished(-1);
+    return true;
+}
+
+QString PathToUNC(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return path;
+    const bool trailing = IsSeparator(path.at(path.size() - 1));
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return trailing ? FixTrailingBackslash(clean, 0) : clean;
+}
+
+QString GetWindowsUserName()
+{
+    QString name;
+    if (const passwd* entry = getpwuid(geteuid()))
+        name = QString::fromLocal8Bit(entry->pw_name);
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USER");
+    return name.isEmpty() ? QStringLiteral("User") : name.left(254);
+}
+
+bool IsRemoteSession()
+{
+    for (const char* variable : {"SSH_CONNECTION", "SSH_CLIENT", "XRDP_SESSION"})
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    return false;
+}
+
+bool GetLocalIP(QString& hostName, QString& address, QString& errorText)
+{
+    char buffer[101] = {};
+    if (gethostname(buffer, sizeof(buffer) - 1) != 0) {
+        errorText = QStringLiteral("The host name cannot be read: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    hostName = QString::fromLocal8Bit(buffer);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (const int rc = getaddrinfo(buffer, nullptr, &hints, &found); rc != 0 || !found) {
+        errorText = QStringLiteral("The address of host %1 cannot be found: %2").arg(hostName, QString::fromLocal8Bit(gai_strerror(rc)));
+        return false;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof(text));
+    freeaddrinfo(found);
+    address = QString::fromLatin1(text);
+    return true;
+}
+
+bool GetExeVersionParts(ExeVersion& version)
+{
+    const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+    if (parts.size() > 4)
+        return false;
+    quint16 values[4] = {};
+    for (int i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        values[i] = parts[i].toUShort(&ok);
+        if (!ok)
+            return false;
+    }
+    version = {values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+QString GetExeVersion()
+{
+    ExeVersion v;
+    GetExeVersionParts(v);
+    return QStringLiteral("%1.%2.%3.%4").arg(v.major).arg(v.minor).arg(v.release).arg(v.build);
+}
+
+bool ReadUpdateInfo(const QString& folder, QString& version, QString& cabinet)
+{
+    const QStringList matches = QDir(FixTrailingBackslash(folder, 0))
+                                    .entryList({QStringLiteral("zynUpdate.ini")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    if (matches.isEmpty())
+        return false;
+    QFile file(FixTrailingBackslash(folder, 0) + matches.first());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QStringList lines;
+    while (lines.size() < 2 && !file.atEnd())
+        lines << QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    if (file.error() != QFile::NoError)
+        return false;
+    const QString newVersion = lines.size() > 0 ? ValueOfLine(lines[0]) : QString();
+    const QString newCabinet = lines.size() > 1 ? ValueOfLine(lines[1]) : QString();
+    if (!IsPlainFileName(newCabinet)) {
+        qWarning().noquote() << "zynUpdate.ini names a cabinet outside its folder, refused:" << newCabinet;
+        return false;
+    }
+    version = newVersion;
+    cabinet = newCabinet;
+    return true;
 }
 
 bool IsOffice365Host(const QString& mailHost, int oauth2Port)

@@ -1,4 +1,5 @@
 #include "maker/AnsiText.h"
+#include "maker/tests/PrintQString.h"
 #include "maker/EZYNError.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "maker/zynTaskDialog.h"
+#include "maker/tests/PrintQString.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
