@@ -1,0 +1,419 @@
+#include "platform/btrieve/DataFile.h"
+#include "platform/btrieve/Statuses.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::btrieve {
+
+namespace {
+
+uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+std::string Slot(const char* prefix, int slot) { return prefix + std::to_string(slot); }
+
+std::string OwnerHash(const std::string& salt, const std::string& name)
+{
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(salt + name),
+                                                       QCryptographicHash::Sha256);
+    return digest.toStdString();
+}
+
+// The sequence a new record takes on a key: 0 where values are unique, else one past the last
+// duplicate, so that duplicates stay in the order they were written.
+std::string NewSeq(const std::string& schema, const KeyDef& key, int valueParam)
+{
+    if (!key.duplicates())
+        return "0";
+    const std::string k = Slot("k", key.slot), s = Slot("s", key.slot), v = "?" + std::to_string(valueParam);
+    return "(SELECT coalesce(max(" + s + "),0)+1 FROM " + schema + ".records WHERE " + k + "=" + v + ")";
+}
+
+std::string KeyIndexSql(const KeyDef& key)
+{
+    const std::string k = Slot("k", key.slot), s = Slot("s", key.slot);
+    return "CREATE UNIQUE INDEX records_" + k + " ON records(" + k + "," + s + ")";
+}
+
+std::string SegmentsBlob(const KeyDef& key)
+{
+    std::string out;
+    WriteKeySpecs(key, 0, 0, out);
+    return out;
+}
+
+// Runs body inside BEGIN IMMEDIATE .. COMMIT, rolling back when it throws.
+template <typename Body>
+void InWriteTransaction(Connection& db, Body body)
+{
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        body();
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace
+
+const KeyDef* FileSpec::key(int number) const
+{
+    const auto it = keys.find(number);
+    return it == keys.end() ? nullptr : &it->second;
+}
+
+int16_t FileSpec::checkLength(uint64_t length) const
+{
+    const bool fits = (fileFlags & VariableLengthFlag) ? length >= uint64_t(recordLength)
+                                                      : length == uint64_t(recordLength);
+    return fits ? status::Success : status::DataBufferTooShort;
+}
+
+// ---- Table ----
+
+std::string Table::columns(const KeyDef* key) const
+{
+    std::string c = "id,ver,data";
+    if (key)
+        c += "," + Slot("k", key->slot) + "," + Slot("s", key->slot);
+    return c;
+}
+
+bool Table::read(Statement& s, bool withKey, Row& row)
+{
+    Cursor c(s);
+    if (!c->step())
+        return false;
+    row.id = c->integer(0);
+    row.ver = c->integer(1);
+    row.data.assign(c->blob(2));
+    if (withKey) {
+        row.key.assign(c->blob(3));
+        row.seq = c->integer(4);
+    }
+    return true;
+}
+
+bool Table::seek(const KeyDef& key, Seek how, std::string_view value, int64_t seq, Row& row)
+{
+    const std::string k = Slot("k", key.slot), s = Slot("s", key.slot);
+    const std::string up = " ORDER BY " + k + "," + s + " LIMIT 1";
+    const std::string down = " ORDER BY " + k + " DESC," + s + " DESC LIMIT 1";
+    std::string where, order = up;
+    switch (how) {
+    case Seek::First: break;
+    case Seek::Last: order = down; break;
+    case Seek::GreaterOrEqual: where = " WHERE " + k + ">=?1"; break;
+    case Seek::Greater: where = " WHERE " + k + ">?1"; break;
+    case Seek::Less: where = " WHERE " + k + "<?1"; order = down; break;
+    case Seek::After: where = " WHERE (" + k + "," + s + ")>(?1,?2)"; break;
+    case Seek::Before: where = " WHERE (" + k + "," + s + ")<(?1,?2)"; order = down; break;
+    }
+    Statement& st = db_.statement("SELECT " + columns(&key) + " FROM " + schema_ + ".records" + where + order);
+    if (how != Seek::First && how != Seek::Last)
+        st.bind(1, value);
+    if (how == Seek::After || how == Seek::Before)
+        st.bind(2, seq);
+    return read(st, true, row);
+}
+
+bool Table::fetch(int64_t id, const KeyDef* key, Row& row)
+{
+    Statement& st = db_.statement("SELECT " + columns(key) + " FROM " + schema_ + ".records WHERE id=?1");
+    st.bind(1, id);
+    return read(st, key != nullptr, row);
+}
+
+bool Table::step(Step how, int64_t fromId, Row& row)
+{
+    static const char* const clauses[] = {" ORDER BY id LIMIT 1", " ORDER BY id DESC LIMIT 1",
+                                          " WHERE id>?1 ORDER BY id LIMIT 1",
+                                          " WHERE id<?1 ORDER BY id DESC LIMIT 1"};
+    Statement& st = db_.statement("SELECT " + columns(nullptr) + " FROM " + schema_ + ".records" +
+                                  clauses[int(how)]);
+    if (how == Step::Next || how == Step::Previous)
+        st.bind(1, fromId);
+    return read(st, false, row);
+}
+
+int64_t Table::insert(std::string_view data)
+{
+    std::string names = "ver,data", values = "1,?1";
+    int param = 2;
+    for (const auto& [number, key] : spec_.keys) {
+        names += "," + Slot("k", key.slot) + "," + Slot("s", key.slot);
+        values += ",?" + std::to_string(param) + "," + NewSeq(schema_, key, param);
+        ++param;
+    }
+    Statement& st = db_.statement("INSERT INTO " + schema_ + ".records(" + names + ") VALUES(" + values + ")");
+    Cursor c(st);
+    c->bind(1, data);
+    param = 2;
+    for (const auto& [number, key] : spec_.keys)
+        c->bind(param++, EncodeRecordKey(key, data));
+    c->step();
+    return db_.lastRowId();
+}
+
+void Table::update(int64_t id, std::string_view data)
+{
+    std::string sets = "ver=ver+1,data=?1";
+    int param = 2;
+    for (const auto& [number, key] : spec_.keys) {
+        const std::string k = Slot("k", key.slot), s = Slot("s", key.slot), v = "?" + std::to_string(param);
+        sets += "," + k + "=" + v;
+        if (key.duplicates())
+            sets += "," + s + "=CASE WHEN " + k + "=" + v + " THEN " + s + " ELSE " + NewSeq(schema_, key, param) + " END";
+        ++param;
+    }
+    Statement& st = db_.statement("UPDATE " + schema_ + ".records SET " + sets + " WHERE id=?" + std::to_string(param));
+    Cursor c(st);
+    c->bind(1, data);
+    param = 2;
+    for (const auto& [number, key] : spec_.keys)
+        c->bind(param++, EncodeRecordKey(key, data));
+    c->bind(param, id);
+    c->step();
+}
+
+void Table::remove(int64_t id)
+{
+    Statement& st = db_.statement("DELETE FROM " + schema_ + ".records WHERE id=?1");
+    Cursor c(st);
+    c->bind(1, id);
+    c->step();
+}
+
+int64_t Table::count()
+{
+    Cursor c(db_.statement("SELECT count(*) FROM " + schema_ + ".records"));
+    c->step();
+    return c->integer(0);
+}
+
+int64_t Table::distinctValues(const KeyDef& key)
+{
+    Cursor c(db_.statement("SELECT count(DISTINCT " + Slot("k", key.slot) + ") FROM " + schema_ + ".records"));
+    c->step();
+    return c->integer(0);
+}
+
+// ---- DataFile ----
+
+int16_t DataFile::Create(const std::string& path, const uint8_t* spec, uint64_t specLength, bool overwrite)
+{
+    if (specLength < uint64_t(FileSpecSize))
+        return status::DataBufferTooShort;
+    FileSpec fs;
+    fs.recordLength = ReadU16(spec);
+    fs.pageSize = ReadU16(spec + 2);
+    fs.fileFlags = ReadU16(spec + 10);
+    if (fs.recordLength < 1)
+        return status::InvalidRecordLength;
+    std::vector<KeyDef> keys;
+    int consumed = 0;
+    if (const int16_t st = ParseKeys(spec + FileSpecSize, int(specLength - FileSpecSize), ReadU16(spec + 4),
+                                     fs.recordLength, keys, consumed))
+        return st;
+
+    if (::access(path.c_str(), F_OK) == 0) {
+        if (!overwrite)
+            return status::FileExists;
+        if (!LockFile(path).holdAlone())
+            return status::FileInUse;
+        std::remove(path.c_str());
+        std::remove((path + "-journal").c_str());
+    }
+
+    Connection db(path, true);
+    std::string records = "CREATE TABLE records(id INTEGER PRIMARY KEY, ver INTEGER NOT NULL, data BLOB NOT NULL";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keys[i].slot = int(i);
+        records += "," + Slot("k", int(i)) + " BLOB," + Slot("s", int(i)) + " INTEGER";
+    }
+    records += ")";
+    db.exec("PRAGMA journal_mode=DELETE");
+    InWriteTransaction(db, [&] {
+        db.exec("CREATE TABLE btrieve_file(record_length INTEGER NOT NULL, page_size INTEGER NOT NULL,"
+                " file_flags INTEGER NOT NULL, owner_mode INTEGER, owner_salt BLOB, owner_hash BLOB)");
+        db.exec("CREATE TABLE btrieve_key(key_number INTEGER PRIMARY KEY, slot INTEGER NOT NULL,"
+                " segments BLOB NOT NULL)");
+        db.exec(records);
+        Cursor f(db.statement("INSERT INTO btrieve_file(record_length,page_size,file_flags) VALUES(?1,?2,?3)"));
+        f->bind(1, int64_t(fs.recordLength));
+        f->bind(2, int64_t(fs.pageSize));
+        f->bind(3, int64_t(fs.fileFlags));
+        f->step();
+        for (const auto& key : keys) {
+            db.exec(KeyIndexSql(key));
+            Cursor k(db.statement("INSERT INTO btrieve_key(key_number,slot,segments) VALUES(?1,?1,?2)"));
+            k->bind(1, int64_t(key.slot));
+            k->bind(2, SegmentsBlob(key));
+            k->step();
+        }
+    });
+    return status::Success;
+}
+
+DataFile::DataFile(const std::string& path)
+    : path_(path), db_(path, false), locks_(path), table_(db_, "main", spec_)
+{
+    load();
+    locks_.holdOpen();
+}
+
+void DataFile::load()
+{
+    FileSpec fs;
+    try {
+        Cursor f(db_.statement("SELECT record_length,page_size,file_flags,owner_mode,owner_salt,owner_hash"
+                               " FROM btrieve_file"));
+        if (!f->step())
+            throw StorageError{status::NotABtrieveFile};
+        fs.recordLength = int(f->integer(0));
+        fs.pageSize = int(f->integer(1));
+        fs.fileFlags = int(f->integer(2));
+        if (!f->isNull(3)) {
+            fs.ownerMode = int(f->integer(3));
+            fs.ownerSalt.assign(f->blob(4));
+            fs.ownerHash.assign(f->blob(5));
+        }
+    } catch (const StorageError& e) {
+        throw StorageError{e.status == status::FileInUse ? e.status : status::NotABtrieveFile};
+    }
+    Cursor k(db_.statement("SELECT key_number,slot,segments FROM btrieve_key ORDER BY key_number"));
+    while (k->step()) {
+        std::vector<KeyDef> parsed;
+        int consumed = 0;
+        const std::string_view segments = k->blob(2);
+        if (ParseKeys(reinterpret_cast<const uint8_t*>(segments.data()), int(segments.size()), 1,
+                      fs.recordLength, parsed, consumed) != status::Success)
+            throw StorageError{status::NotABtrieveFile};
+        parsed.front().slot = int(k->integer(1));
+        fs.keys[int(k->integer(0))] = parsed.front();
+    }
+    spec_ = std::move(fs);
+}
+
+bool DataFile::lockRecord(int64_t id, int waitMs)
+{
+    int& holders = recordLocks_[id];
+    if (holders == 0 && !locks_.lockRecord(id, waitMs)) {
+        recordLocks_.erase(id);
+        return false;
+    }
+    ++holders;
+    return true;
+}
+
+void DataFile::unlockRecord(int64_t id)
+{
+    const auto it = recordLocks_.find(id);
+    if (it == recordLocks_.end())
+        return;
+    if (--it->second == 0) {
+        recordLocks_.erase(it);
+        locks_.unlockRecord(id);
+    }
+}
+
+bool DataFile::ownerMatches(const std::string& name) const
+{
+    return spec_.ownerMode < 0 || OwnerHash(spec_.ownerSalt, name) == spec_.ownerHash;
+}
+
+void DataFile::setOwner(const std::string& name, int mode)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    const std::string saltText = salt.toStdString(), hash = OwnerHash(saltText, name);
+    InWriteTransaction(db_, [&] {
+        Cursor u(db_.statement("UPDATE btrieve_file SET owner_mode=?1, owner_salt=?2, owner_hash=?3"));
+        u->bind(1, int64_t(mode));
+        u->bind(2, saltText);
+        u->bind(3, hash);
+        u->step();
+    });
+    spec_.ownerMode = mode;
+    spec_.ownerSalt = saltText;
+    spec_.ownerHash = hash;
+}
+
+int16_t DataFile::addKey(const KeyDef& newKey, int number)
+{
+    if (spec_.keys.count(number))
+        return status::InvalidKeyNumber;
+    if (!locks_.holdAlone())
+        return status::FileInUse;
+    KeyDef key = newKey;
+    key.slot = 0;
+    for (const auto& [n, k] : spec_.keys)
+        key.slot = std::max(key.slot, k.slot + 1);
+    const std::string k = Slot("k", key.slot), s = Slot("s", key.slot);
+    int16_t result = status::Success;
+    try {
+        InWriteTransaction(db_, [&] {
+            db_.exec("ALTER TABLE records ADD COLUMN " + k + " BLOB");
+            db_.exec("ALTER TABLE records ADD COLUMN " + s + " INTEGER");
+            std::vector<std::pair<int64_t, std::string>> values;
+            {
+                Cursor all(db_.statement("SELECT id,data FROM records ORDER BY id"));
+                while (all->step())
+                    values.emplace_back(all->integer(0), EncodeRecordKey(key, all->blob(1)));
+            }
+            std::map<std::string, int64_t> seqs;
+            for (const auto& [id, value] : values) {
+                Cursor u(db_.statement("UPDATE records SET " + k + "=?1," + s + "=?2 WHERE id=?3"));
+                u->bind(1, value);
+                u->bind(2, key.duplicates() ? ++seqs[value] : 0);
+                u->bind(3, id);
+                u->step();
+            }
+            db_.exec(KeyIndexSql(key));
+            Cursor ins(db_.statement("INSERT INTO btrieve_key(key_number,slot,segments) VALUES(?1,?2,?3)"));
+            ins->bind(1, int64_t(number));
+            ins->bind(2, int64_t(key.slot));
+            ins->bind(3, SegmentsBlob(key));
+            ins->step();
+        });
+        spec_.keys[number] = key;
+    } catch (const StorageError& e) {
+        result = e.status;
+    }
+    locks_.holdOpen();
+    return result;
+}
+
+int16_t DataFile::dropKey(int number, bool renumber)
+{
+    const KeyDef* key = spec_.key(number);
+    if (!key)
+        return status::InvalidKeyNumber;
+    if (!locks_.holdAlone())
+        return status::FileInUse;
+    const std::string k = Slot("k", key->slot), s = Slot("s", key->slot);
+    int16_t result = status::Success;
+    try {
+        InWriteTransaction(db_, [&] {
+            db_.exec("DROP INDEX records_" + k);
+            db_.exec("ALTER TABLE records DROP COLUMN " + k);
+            db_.exec("ALTER TABLE records DROP COLUMN " + s);
+            db_.exec("DELETE FROM btrieve_key WHERE key_number=" + std::to_string(number));
+            if (renumber)
+                db_.exec("UPDATE btrieve_key SET key_number=key_number-1 WHERE key_number>" + std::to_string(number));
+        });
+        load();
+    } catch (const StorageError& e) {
+        result = e.status;
+    }
+    locks_.holdOpen();
+    return result;
+}
+
+} // namespace platform::btrieve

@@ -1,0 +1,104 @@
+#pragma once
+// One data file: a SQLite database at the file's path holding the file's specification, its
+// records and one byte-comparable column and index per key.
+#include "platform/btrieve/KeySpec.h"
+#include "platform/btrieve/LockFile.h"
+#include "platform/btrieve/Sqlite.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform::btrieve {
+
+constexpr int FileSpecSize = 16;
+constexpr uint16_t VariableLengthFlag = 0x0001;
+
+struct FileSpec {
+    int recordLength = 0;
+    int pageSize = 0;
+    int fileFlags = 0;
+    std::map<int, KeyDef> keys; // by key number
+    int ownerMode = -1;         // -1: no owner name
+    std::string ownerSalt, ownerHash;
+
+    const KeyDef* key(int number) const;
+    // Status 22 unless `length` is a record length the file takes.
+    int16_t checkLength(uint64_t length) const;
+};
+
+// A record as the storage gives it; key and seq are its position on the key asked for.
+struct Row {
+    int64_t id = 0, ver = 0;
+    std::string data;
+    std::string key;
+    int64_t seq = 0;
+};
+
+enum class Seek { First, Last, GreaterOrEqual, Greater, Less, After, Before };
+enum class Step { First, Last, Next, Previous };
+
+// The records of one data file as seen through one connection (its own, or a transaction's
+// connection where the file is attached under `schema`).
+class Table {
+public:
+    Table(Connection& connection, std::string schema, const FileSpec& spec)
+        : db_(connection), schema_(std::move(schema)), spec_(spec) {}
+
+    bool seek(const KeyDef& key, Seek how, std::string_view value, int64_t seq, Row& row);
+    bool fetch(int64_t id, const KeyDef* key, Row& row);
+    bool step(Step how, int64_t fromId, Row& row);
+    // Inserts and gives the new record's id; a duplicate unique key throws status 5.
+    int64_t insert(std::string_view data);
+    void update(int64_t id, std::string_view data);
+    void remove(int64_t id);
+    int64_t count();
+    int64_t distinctValues(const KeyDef& key);
+
+private:
+    std::string columns(const KeyDef* key) const;
+    bool read(Statement& s, bool withKey, Row& row);
+
+    Connection& db_;
+    std::string schema_;
+    const FileSpec& spec_;
+};
+
+class DataFile {
+public:
+    // Operation 14: makes a data file from a file specification and its key specifications.
+    static int16_t Create(const std::string& path, const uint8_t* spec, uint64_t specLength,
+                          bool overwrite);
+
+    // Opens the data file at a canonical path; throws StorageError.
+    explicit DataFile(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    FileSpec& spec() { return spec_; }
+    Connection& connection() { return db_; }
+    Table& table() { return table_; }
+    LockFile& locks() { return locks_; }
+
+    // Record locks of this process, counted so that two positions may hold the same record.
+    bool lockRecord(int64_t id, int waitMs);
+    void unlockRecord(int64_t id);
+
+    bool ownerMatches(const std::string& name) const;
+    void setOwner(const std::string& name, int mode);
+
+    // Operations 31 and 32; the file must be open by this process alone.
+    int16_t addKey(const KeyDef& key, int number);
+    int16_t dropKey(int number, bool renumber);
+
+private:
+    void load();
+
+    std::string path_;
+    Connection db_;
+    LockFile locks_;
+    FileSpec spec_;
+    Table table_;
+    std::map<int64_t, int> recordLocks_;
+};
+
+} // namespace platform::btrieve
