@@ -163,7 +163,7 @@ bool SundayToMonday(QDate& date)
     return true;
 }
 
-void WriteLogLine(const QString& value, const QString& folder, const QString& fileName)
+void WriteLogLine(const QVariant& value, const QString& folder, const QString& fileName)
 {
     const QString path = FixTrailingBackslash(folder, 0) + fileName;
     if (QFileInfo(path).size() > 500000)
@@ -175,7 +175,7 @@ void WriteLogLine(const QString& value, const QString& folder, const QString& fi
     QByteArray lines;
     if (isNew)
         lines += (".:: " + fileName + " file created ::.\n").toUtf8();
-    lines += (QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yy hh:mm:ss")) + ": " + value + "\n").toUtf8();
+    lines += (QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yy hh:mm:ss")) + ": " + value.toString() + "\n").toUtf8();
     file.write(lines);
 }
 

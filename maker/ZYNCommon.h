@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace maker {
 
@@ -43,7 +44,7 @@ bool SundayToMonday(QDate& date);
 
 // Appends "dd-mm-yy hh:mm:ss: <value>" to folder/fileName; a new file starts with
 // ".:: <fileName> file created ::."; a file above 500000 bytes starts again. Never fails.
-void WriteLogLine(const QString& value, const QString& folder, const QString& fileName);
+void WriteLogLine(const QVariant& value, const QString& folder, const QString& fileName);
 
 // ---- Stored credentials -----------------------------------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <netdb.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -35,6 +37,40 @@ bool IsPlainFileName(const QString& name)
     const QString trimmed = name.trimmed();
     return !trimmed.contains(QLatin1Char('/')) && !trimmed.contains(QLatin1Char('\\')) && !trimmed.contains(QLatin1Char(':'))
            && trimmed != QLatin1String(".") && trimmed != QLatin1String("..");
+}
+
+// The IPv4 address of the interface that outgoing datagrams leave by: a datagram socket is routed
+// towards a documentation address (nothing is sent) and asked for its own end.
+QString OutgoingAddress()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(9);
+    inet_pton(AF_INET, "198.51.100.1", &target.sin_addr);
+    sockaddr_in own{};
+    socklen_t length = sizeof(own);
+    const bool routed = ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof(target)) == 0
+                        && getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) == 0;
+    close(fd);
+    char text[INET_ADDRSTRLEN] = {};
+    return routed && inet_ntop(AF_INET, &own.sin_addr, text, sizeof(text)) ? QString::fromLatin1(text) : QString();
+}
+
+// The first IPv4 address the host name looks up to.
+QString FirstAddressOf(const char* host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof(text));
+    freeaddrinfo(found);
+    return QString::fromLatin1(text);
 }
 
 } // namespace
@@ -117,17 +153,13 @@ bool GetLocalIP(QString& hostName, QString& address, QString& errorText)
         return false;
     }
     hostName = QString::fromLocal8Bit(buffer);
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (const int rc = getaddrinfo(buffer, nullptr, &hints, &found); rc != 0 || !found) {
-        errorText = QStringLiteral("The address of host %1 cannot be found: %2").arg(hostName, QString::fromLocal8Bit(gai_strerror(rc)));
+    address = OutgoingAddress();
+    if (address.isEmpty())
+        address = FirstAddressOf(buffer);
+    if (address.isEmpty()) {
+        errorText = QStringLiteral("The address of host %1 cannot be found").arg(hostName);
         return false;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof(text));
-    freeaddrinfo(found);
-    address = QString::fromLatin1(text);
     return true;
 }
 

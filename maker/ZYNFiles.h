@@ -27,7 +27,9 @@ QString PathToUNC(const QString& path);
 QString GetWindowsUserName();
 // True inside a remote session (SSH, xrdp).
 bool IsRemoteSession();
-// The host name and its first IPv4 address as dotted text; false and an error text when either is missing.
+// The host name and the computer's IPv4 address as dotted text: that of the interface outgoing datagrams
+// use (a host name often looks up to a loopback address), else the host name's first address.
+// False and an error text when either is missing.
 bool GetLocalIP(QString& hostName, QString& address, QString& errorText);
 
 // The running program's version (QCoreApplication::applicationVersion, "major.minor.release.build").

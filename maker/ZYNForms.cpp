@@ -34,7 +34,7 @@ const DialogButton kDialogButtons[] = {
     {mbYes, QMessageBox::Yes, mrYesResult},          {mbNo, QMessageBox::No, mrNoResult},
     {mbOK, QMessageBox::Ok, mrOk},                   {mbCancel, QMessageBox::Cancel, mrCancelResult},
     {mbAbort, QMessageBox::Abort, mrAbort},          {mbRetry, QMessageBox::Retry, mrRetryResult},
-    {mbIgnore, QMessageBox::Ignore, mrIgnore},       {mbAll, QMessageBox::YesToAll, mrAll},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},       {mbAll, QMessageBox::NoButton, mrAll},
     {mbNoToAll, QMessageBox::NoToAll, mrNoToAll},    {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
     {mbClose, QMessageBox::Close, mrCloseResult},
 };
@@ -85,9 +85,9 @@ int MessageDlgDefault(const QString& caption, const QString& message, TMsgDlgTyp
     for (const DialogButton& b : kDialogButtons) {
         if (!(buttons & b.button))
             continue;
-        // "All" shares the look of "Yes to All" but keeps its own result.
-        QPushButton* push = b.button == mbAll ? box.addButton(QStringLiteral("&All"), QMessageBox::YesRole)
-                                              : box.addButton(b.standard);
+        // "All" has no standard button of its own.
+        QPushButton* push = b.standard == QMessageBox::NoButton ? box.addButton(QStringLiteral("&All"), QMessageBox::YesRole)
+                                                                : box.addButton(b.standard);
         results.insert(push, b.result);
         if (b.result == defaultResult)
             box.setDefaultButton(push);

@@ -137,6 +137,8 @@ TEST(WriteLogLine, StartsAFileAppendsAndStartsAgainPastTheLimit)
     EXPECT_TRUE(QRegularExpression("^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: ERROR: first$").match(lines[1]).hasMatch())
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].endsWith(": second"));
+    WriteLogLine(42, dir.path(), "zynreprun.log");
+    EXPECT_TRUE(LinesOf(path).last().endsWith(": 42"));
 
     for (const qint64 size : {qint64(500000), qint64(500001)}) {
         QFile f(path);

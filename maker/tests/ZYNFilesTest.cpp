@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
+#include <QUdpSocket>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -208,8 +209,11 @@ TEST(SessionAndHost, UserNameRemoteSessionAndAddress)
     if (GetLocalIP(host, address, error)) {
         EXPECT_EQ(host, QSysInfo::machineHostName());
         EXPECT_TRUE(QRegularExpression("^\\d{1,3}(\\.\\d{1,3}){3}$").match(address).hasMatch()) << address.toStdString();
+        // A datagram socket bound to that address works: it is one of this computer's own.
+        QUdpSocket socket;
+        EXPECT_TRUE(socket.bind(QHostAddress(address), 0)) << address.toStdString();
     } else {
-        EXPECT_FALSE(error.isEmpty()); // a host whose name does not resolve
+        EXPECT_FALSE(error.isEmpty()); // no network and a host name that does not resolve
     }
 }
 

@@ -118,3 +118,22 @@ TEST_F(TaskDialogPresenterTest, CentresOnTheActiveWindow)
     });
     EXPECT_EQ(ShowTaskMessage("t", "", "centred", cbOK, tiWarning, 0), mrOK);
 }
+
+TEST_F(TaskDialogPresenterTest, WithoutAnActiveWindowTheMainWindowOwnsTheDialog)
+{
+    QMainWindow main; // not shown yet, as at program start
+    presenter.setMainWindow(&main);
+    WhenDialogShows([&](TaskDialog* dialog) {
+        EXPECT_EQ(dialog->parentWidget(), &main);
+        QTest::mouseClick(dialog->button(cbClose), Qt::LeftButton);
+    });
+    EXPECT_EQ(ShowTaskMessage("t", "", "starting", cbClose, tiBlank, 0), mrClose);
+
+    presenter.setMainWindow(nullptr);
+    WhenDialogShows([](TaskDialog* dialog) {
+        EXPECT_EQ(dialog->parentWidget(), nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>("imgIcon"), nullptr) << "blank icon";
+        QTest::keyClick(dialog, Qt::Key_Escape); // Close is shown: Escape answers Close
+    });
+    EXPECT_EQ(ShowTaskMessage("t", "", "no window at all", cbClose, tiBlank, 0), mrClose);
+}
