@@ -1,0 +1,123 @@
+#include "platform/report/Output.h"
+
+#include "platform/report/PageRenderer.h"
+#include "platform/report/ReportError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace platform::report {
+
+namespace {
+
+QPageLayout PageLayoutOf(const PreparedPage& page)
+{
+    const QSizeF size = page.size;
+    const bool landscape = size.width() > size.height();
+    const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Millimeter);
+    return QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+} // namespace
+
+QString OutputUi::AskSaveFileName(const QString& suggested, const QString&)
+{
+    return suggested;
+}
+
+bool OutputUi::AskPrinter(QPrinter&)
+{
+    return true;
+}
+
+void OutputUi::OpenDocument(const QString&) {}
+
+void OutputUi::Progress(const QString&, int, int) {}
+
+bool ReportExport::Export(const PreparedReport& pages, OutputUi& ui)
+{
+    QString fileName = m_options.fileName;
+    if (m_options.showDialog) {
+        fileName = ui.AskSaveFileName(fileName, FileFilter());
+        if (fileName.isEmpty())
+            return false;
+    }
+    if (fileName.trimmed().isEmpty())
+        throw ReportError(QStringLiteral("The export has no file name"));
+    ProgressHandler progress;
+    if (m_options.showProgress)
+        progress = [&ui](const QString& stage, int done, int total) { ui.Progress(stage, done, total); };
+    Write(pages, fileName, progress);
+    if (m_options.openAfterExport)
+        ui.OpenDocument(fileName);
+    return true;
+}
+
+void PdfExport::Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress)
+{
+    QPdfWriter writer(fileName);
+    writer.setResolution(600);
+    writer.setCreator(author.isEmpty() ? QStringLiteral("ZYN719") : author);
+    writer.setTitle(title);
+    if (pdfA)
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    if (!pages.IsEmpty())
+        writer.setPageLayout(PageLayoutOf(pages.Pages().front()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written").arg(fileName));
+    const int count = pages.PageCount();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            writer.setPageLayout(PageLayoutOf(pages.Pages()[i]));
+            writer.newPage();
+        }
+        PaintPage(painter, pages, i);
+        if (progress)
+            progress(QStringLiteral("Exporting"), i + 1, count);
+    }
+    if (!painter.end())
+        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written").arg(fileName));
+}
+
+bool PrintPages(const PreparedReport& pages, QPrinter& printer, const ProgressHandler& progress)
+{
+    printer.setFullPage(true);
+    if (!pages.IsEmpty())
+        printer.setPageLayout(PageLayoutOf(pages.Pages().front()));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const int count = pages.PageCount();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            printer.setPageLayout(PageLayoutOf(pages.Pages()[i]));
+            if (!printer.newPage())
+                return false;
+        }
+        PaintPage(painter, pages, i);
+        if (progress)
+            progress(QStringLiteral("Printing"), i + 1, count);
+    }
+    return painter.end();
+}
+
+bool PrintReport(const PreparedReport& pages, const PrintOptions& options, OutputUi& ui)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!options.printerName.trimmed().isEmpty())
+        printer.setPrinterName(options.printerName.trimmed());
+    printer.setCopyCount(std::max(1, options.copies));
+    if (options.showDialog && !ui.AskPrinter(printer))
+        return false;
+    if (!printer.isValid())
+        return false;
+    return PrintPages(pages, printer, [&ui](const QString& stage, int done, int total) { ui.Progress(stage, done, total); });
+}
+
+} // namespace platform::report

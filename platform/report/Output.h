@@ -1,0 +1,77 @@
+#pragma once
+#include "platform/report/PreparedReport.h"
+#include "platform/report/Report.h"
+
+#include <QString>
+
+class QPrinter;
+
+namespace platform::report {
+
+// What an output asks of the person in front of the program. The base class is the headless
+// answer (no dialogs: the suggested file, the configured printer, nothing opened, no progress);
+// the desktop uses WidgetOutputUi.
+class OutputUi {
+public:
+    virtual ~OutputUi() = default;
+    // The file to write; empty when the user cancelled.
+    virtual QString AskSaveFileName(const QString& suggested, const QString& filter);
+    // Lets the user choose printer and options; false when cancelled.
+    virtual bool AskPrinter(QPrinter& printer);
+    virtual void OpenDocument(const QString& fileName);
+    virtual void Progress(const QString& stage, int done, int total);
+};
+
+// Export switches, as the report windows set them before each export.
+struct ExportOptions {
+    QString fileName;
+    bool showDialog = true;
+    bool openAfterExport = true;
+    bool showProgress = true;
+};
+
+// A file export of prepared pages: asks for the file when the dialog is on, writes it, shows
+// progress when asked and opens the file afterwards when asked.
+class ReportExport {
+public:
+    virtual ~ReportExport() = default;
+    ExportOptions& Options() { return m_options; }
+    // False when the user cancelled the file dialog. Raises ReportError when writing fails.
+    bool Export(const PreparedReport& pages, OutputUi& ui);
+
+protected:
+    virtual QString FileFilter() const = 0;
+    virtual void Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress) = 0;
+
+private:
+    ExportOptions m_options;
+};
+
+// PDF through QPdfWriter; PDF/A-1b when `pdfA` is set.
+class PdfExport : public ReportExport {
+public:
+    bool pdfA = false;
+    QString title;
+    QString author;
+
+protected:
+    QString FileFilter() const override { return QStringLiteral("PDF files (*.pdf)"); }
+    void Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress) override;
+};
+
+// A spreadsheet (.xlsx): the text items of all pages laid out on one sheet by their positions;
+// numbers and dates stay numbers and dates with the template's formats.
+class XlsxExport : public ReportExport {
+protected:
+    QString FileFilter() const override { return QStringLiteral("Excel workbooks (*.xlsx)"); }
+    void Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress) override;
+};
+
+// Paints every page on an open printer (also the preview's printer). False when it cannot start.
+bool PrintPages(const PreparedReport& pages, QPrinter& printer, const ProgressHandler& progress = {});
+
+// Prints on the printer the options name, with the print dialog when they say so.
+// Returns whether it printed (false when cancelled or when no printer could be used).
+bool PrintReport(const PreparedReport& pages, const PrintOptions& options, OutputUi& ui);
+
+} // namespace platform::report
