@@ -1,0 +1,263 @@
+// The schema upgrade from the version 1.0 fixture: it must reach 39.0 with the layout of the
+// creation script, resume after a failed step, and leave a current database alone.
+#include "desktop/core/SchemaUpgrade.h"
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/Database.h"
+#include "platform/firebird/FbError.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Script.h"
+#include "platform/firebird/Transaction.h"
+#include "sqlscript/tests/SchemaFacts.h"
+#include "testing/firebird/TempDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform::firebird;
+using desktop::SchemaUpgrade;
+using desktop::UpgradeOutcome;
+using testing_support::TempDatabase;
+
+namespace {
+
+QString sourceText(const QString& relative)
+{
+    QFile f(QDir(qEnvironmentVariable("ZYN_SOURCE_DIR", QStringLiteral(ZYN_SOURCE_DIR_DEFAULT))).filePath(relative));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("cannot read " + relative.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+void execute(Database& db, const QString& sql)
+{
+    Transaction tr(db, TransactionKind::Write);
+    InTransaction(tr, [&] { Query(db, tr, sql).ExecQuery(); });
+}
+
+// The version 1.0 fixture, made once per test run; each test works on a copy.
+QString versionOneTemplate()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath("v1.fdb");
+        Database db;
+        db.Create(file, TempDatabase::user(), TempDatabase::password());
+        RunScript(db, sourceText("sqlscript/upgrade-1.0.sql"));
+        return file;
+    }();
+    return path;
+}
+
+// A company database at version 1.0, with the user's connection (`user`) and the administrator's
+// upgrade connection (`admin`) apart, as the program has them.
+class SchemaUpgradeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::copy(versionOneTemplate(), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        connectAdmin();
+        user.Connect(path, TempDatabase::user(), TempDatabase::password());
+    }
+
+    void connectAdmin() { admin.Connect(path, TempDatabase::user(), TempDatabase::password()); }
+
+    // The guard and version reads go through the user's connection, as the window's do.
+    bool columnExists(const QString& field, const QString& table)
+    {
+        Transaction check(user, TransactionKind::Read);
+        check.Start();
+        Query q(user, check,
+                "SELECT RDB$FIELD_NAME, RDB$RELATION_NAME FROM RDB$RELATION_FIELDS  "
+                "WHERE RDB$FIELD_NAME = :FieldName AND RDB$RELATION_NAME = :TableName");
+        q.SetParam("FieldName", field);
+        q.SetParam("TableName", table);
+        q.ExecQuery();
+        const bool found = !q.Eof();
+        check.Rollback();
+        return found;
+    }
+
+    QString storedVersion()
+    {
+        Transaction read(user, TransactionKind::Read);
+        Query q(user, read, "SELECT DBVERSION FROM SYSTEMOPT");
+        q.ExecQuery();
+        return q.FieldByName("DBVERSION").AsString();
+    }
+
+    SchemaUpgrade upgrade()
+    {
+        return SchemaUpgrade(
+            admin, [this](const QString& f, const QString& t) { return columnExists(f, t); },
+            [this] { return storedVersion(); }, [this](const QString& line) { memo.prepend(line); });
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("company.fdb");
+    Database admin;
+    Database user;
+    QStringList memo; // newest line first, as the window shows it
+};
+
+} // namespace
+
+TEST_F(SchemaUpgradeTest, VersionOneReachesTheCurrentVersionWithTheCreationScriptsLayout)
+{
+    ASSERT_EQ(storedVersion(), "1.0");
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    EXPECT_EQ(storedVersion(), "39.0");
+
+    ASSERT_EQ(memo.size(), 2 * 38);
+    EXPECT_EQ(memo.first(), "Data upgraded to version 39");
+    EXPECT_EQ(memo.last(), "Upgrading to version 2");
+    for (int n = 2; n <= 39; ++n) {
+        EXPECT_EQ(memo[memo.size() - 1 - 2 * (n - 2)], QStringLiteral("Upgrading to version %1").arg(n));
+        EXPECT_EQ(memo[memo.size() - 2 - 2 * (n - 2)], QStringLiteral("Data upgraded to version %1").arg(n));
+    }
+
+    TempDatabase created = TempDatabase::Company();
+    Database fresh;
+    created.connect(fresh);
+    const QStringList expected = sqlscript::ReadObjects(fresh);
+    const QStringList actual = sqlscript::ReadObjects(admin);
+    for (const QString& line : expected)
+        EXPECT_TRUE(actual.contains(line)) << "missing after upgrade: " << line.toStdString();
+    for (const QString& line : actual)
+        EXPECT_TRUE(expected.contains(line)) << "only after upgrade: " << line.toStdString();
+}
+
+TEST_F(SchemaUpgradeTest, UpgradedTablesWorkAsInANewDatabase)
+{
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    Transaction tr(admin, TransactionKind::Write);
+    Query doc(admin, tr, "INSERT INTO BILLINGDOCS (BILLID, GOODSTOTAL, VATAMOUNT, ALLOCAMOUNT) "
+                         "VALUES (1, 100, 15, 115) RETURNING PAIDFLAG, DOCTYPE");
+    doc.ExecQuery();
+    EXPECT_EQ(doc.FieldByName("PAIDFLAG").AsInteger(), 1);
+    EXPECT_EQ(doc.FieldByName("DOCTYPE").AsInteger(), 103);
+    Query mail(admin, tr, "INSERT INTO EMAILSEND (ACCOUNT) VALUES ('ACC001') RETURNING ID");
+    mail.ExecQuery();
+    EXPECT_EQ(mail.FieldByName("ID").AsString().toStdString(), "1");
+    tr.Commit();
+
+    // The new tables belong to the program's role, which the upgrade created.
+    Transaction read(admin, TransactionKind::Read);
+    Query grants(admin, read,
+                 "SELECT COUNT(*) AS N FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'ZYN719_USER' "
+                 "AND RDB$RELATION_NAME = 'QUICKTXT' AND RDB$PRIVILEGE = 'S'");
+    grants.ExecQuery();
+    EXPECT_EQ(grants.FieldByName("N").AsInteger(), 1);
+}
+
+TEST_F(SchemaUpgradeTest, StepWhoseColumnExistsOnlyWritesItsVersion)
+{
+    // An older installation already made the queue table by hand.
+    execute(admin, "CREATE TABLE EMAILSEND (ID RECID NOT NULL PRIMARY KEY, NOTE STR_50)");
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    EXPECT_EQ(storedVersion(), "39.0");
+    EXPECT_TRUE(columnExists("NOTE", "EMAILSEND"));
+    EXPECT_FALSE(columnExists("ATTACHFILE", "EMAILSEND"));
+    EXPECT_TRUE(columnExists("EMLATTACHMENT", "EMAILSEND")); // a later step still adds its column
+    Transaction read(admin, TransactionKind::Read);
+    Query gen(admin, read, "SELECT COUNT(*) AS N FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_EMAILSEND'");
+    gen.ExecQuery();
+    EXPECT_EQ(gen.FieldByName("N").AsInteger(), 0);
+}
+
+TEST_F(SchemaUpgradeTest, FailedStepKeepsThePreviousVersionAndTheNextRunResumesThere)
+{
+    execute(admin, "CREATE GENERATOR GEN_CONTRACTHEADER"); // makes step 22 fail half way
+    EXPECT_FALSE(upgrade().Run());
+    EXPECT_EQ(storedVersion(), "21.0");
+    EXPECT_TRUE(memo.first().contains("GEN_CONTRACTHEADER")) << memo.first().toStdString();
+    EXPECT_EQ(memo[1], "Upgrading to version 22");
+    EXPECT_FALSE(columnExists("CONTRACTTIME", "BILLING")); // the step's first change went back too
+
+    execute(admin, "DROP GENERATOR GEN_CONTRACTHEADER");
+    memo.clear();
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    EXPECT_EQ(memo.last(), "Upgrading to version 22");
+    EXPECT_EQ(storedVersion(), "39.0");
+}
+
+TEST_F(SchemaUpgradeTest, CurrentOrUnknownVersionsRunNoStep)
+{
+    const struct {
+        const char* version;
+        bool ok;
+    } cases[] = {{"39.0", true}, {"17.5", false}, {"39.0 ", false}, {"", false}, {"40.0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Transaction tr(admin, TransactionKind::Write);
+        InTransaction(tr, [&] {
+            Query q(admin, tr, "UPDATE SYSTEMOPT SET DBVERSION = :V");
+            q.SetParam("V", c.version);
+            q.ExecQuery();
+        });
+        memo.clear();
+        EXPECT_EQ(upgrade().Run(), c.ok);
+        EXPECT_EQ(storedVersion(), c.version);
+        EXPECT_FALSE(columnExists("ID", "EMAILSEND"));
+        if (!c.ok) {
+            ASSERT_EQ(memo.size(), 1);
+            EXPECT_TRUE(memo.first().contains(QStringLiteral("\"%1\"").arg(c.version))) << memo.first().toStdString();
+        } else {
+            EXPECT_TRUE(memo.isEmpty());
+        }
+    }
+}
+
+TEST_F(SchemaUpgradeTest, ProceedAsksFirstAndTellsHowItEnded)
+{
+    int connects = 0;
+    int clears = 0;
+    auto clear = [&] { ++clears; };
+    auto connect = [&] {
+        ++connects;
+        admin.Disconnect();
+        connectAdmin();
+    };
+
+    {
+        maker::ScriptedTaskMessages messages;
+        messages.answer(maker::mrNo);
+        EXPECT_EQ(upgrade().Proceed(clear, connect), UpgradeOutcome::Declined);
+        EXPECT_EQ(connects, 0);
+        EXPECT_EQ(clears, 0);
+        ASSERT_EQ(messages.asked().size(), 1);
+        EXPECT_EQ(messages.asked()[0].instruction, "Proceed with Upgrade");
+        EXPECT_EQ(messages.asked()[0].content,
+                  "We are ready to upgrade your database. Please make sure that you have a current valid backup"
+                  "\r\rAre you ready to upgrade your data");
+        EXPECT_EQ(storedVersion(), "1.0");
+    }
+    {
+        execute(admin, "CREATE GENERATOR GEN_OUTHOURS"); // step 13 fails
+        maker::ScriptedTaskMessages messages;
+        messages.answer(maker::mrYes).answer(maker::mrOK);
+        EXPECT_EQ(upgrade().Proceed(clear, connect), UpgradeOutcome::Failed);
+        EXPECT_EQ(connects, 1);
+        EXPECT_EQ(clears, 1);
+        EXPECT_FALSE(admin.Connected());
+        ASSERT_EQ(messages.asked().size(), 2);
+        EXPECT_EQ(messages.asked()[1].title, "Failed");
+        EXPECT_EQ(messages.asked()[1].content, "The data upgrade did not complete. Closing");
+        EXPECT_EQ(storedVersion(), "12.0");
+    }
+    {
+        connectAdmin();
+        execute(admin, "DROP GENERATOR GEN_OUTHOURS");
+        maker::ScriptedTaskMessages messages;
+        messages.answer(0).answer(maker::mrOK); // a dialog that could not show counts as going on
+        EXPECT_EQ(upgrade().Proceed(clear, connect), UpgradeOutcome::Completed);
+        EXPECT_FALSE(admin.Connected());
+        ASSERT_EQ(messages.asked().size(), 2);
+        EXPECT_EQ(messages.asked()[1].title, "Completed");
+        EXPECT_EQ(messages.asked()[1].content, "Your data is now upto date");
+        EXPECT_EQ(storedVersion(), "39.0");
+    }
+}
