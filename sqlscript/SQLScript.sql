@@ -1,9 +1,9 @@
 /*
   Company database creation script, schema version 39.0.
 
-  Run on a freshly created, empty database (SQL dialect 3, default character
-  set WIN1251, page size 4096). It writes no data rows: the creating program
-  inserts the SYSTEMOPT row with DBVERSION '39.0' and the first users.
+  Run on a freshly created, empty database (SQL dialect 3, page size 4096).
+  It writes no data rows: the creating program inserts the SYSTEMOPT row with
+  DBVERSION '39.0' and the first users.
 
   Tables and generators are granted to the role ZYN719_USER, not to PUBLIC:
   only the users that are given this role (and connect with it) reach a
