@@ -1,0 +1,179 @@
+#include "ReportTestSupport.h"
+
+#include "platform/firebird/Database.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+#include "platform/report/FirebirdQueries.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
+#include "testing/firebird/TempDatabase.h"
+
+using namespace platform::report;
+using namespace platform::report::testing;
+
+namespace {
+
+QByteArray VirtualTemplate(const QByteArray& links, const QByteArray& sql)
+{
+    return "<zreport name=\"v\"><data><virtualquery name=\"vqTotals\">" + links + "<sql>" + sql +
+           "</sql></virtualquery></data><page><data dataset=\"vqTotals\"><row height=\"5\">"
+           "<text width=\"100\" height=\"5\">[vqTotals.K]=[vqTotals.V]</text></row></data></page></zreport>";
+}
+
+QString Rows(Report& report)
+{
+    if (!report.Prepare())
+        return QStringLiteral("cancelled");
+    return report.PreparedPages().IsEmpty() ? QString() : report.PreparedPages().PageTexts(0).join(QLatin1Char('|'));
+}
+
+} // namespace
+
+TEST(VirtualQuery, JoinsAndFiltersTheReportsOwnRows)
+{
+    MemoryTable sales = SalesTable(2);
+    struct Case {
+        const char* name;
+        QByteArray links;
+        QByteArray sql;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"source named in another case", "<link>DBSALES||T1</link>",
+         "SELECT ACCOUNT AS K, SUM(AMOUNT) AS V FROM T1 GROUP BY ACCOUNT ORDER BY ACCOUNT", "A100=1760.75|B200=1700|C300=2"},
+        {"a schema of its own", "<link>dbSales|hist|T1</link>",
+         "SELECT 'n' AS K, COUNT(*) AS V FROM hist.T1 WHERE SOLD &gt;= '2024-03-04'", "n=4"},
+        {"two sources joined", "<link>dbSales||S</link><link>dbRates||R</link>",
+         "SELECT S.ITEM AS K, S.AMOUNT * R.FACTOR AS V FROM S JOIN R ON R.ACCOUNT = S.ACCOUNT ORDER BY S.ITEM",
+         "Audit=4000|Credit=-600"},
+        {"a link without table stops the query", "<link>dbSales|</link>", "SELECT 1 AS K, 2 AS V", ""},
+        {"a source that does not exist gives an empty table", "<link>dbNothing||T1</link>",
+         "SELECT COUNT(*) AS K, 0 AS V FROM T1", "0=0"},
+        {"an SQL error shows no rows", "<link>dbSales||T1</link>", "SELECT NOPE FROM T1", ""},
+    };
+    MemoryTable rates({QStringLiteral("ACCOUNT"), QStringLiteral("FACTOR")});
+    rates.AppendRow({QStringLiteral("B200"), 2});
+    for (const Case& c : cases) {
+        Report report;
+        report.RegisterDataset(QStringLiteral("dbSales"), &sales);
+        report.RegisterDataset(QStringLiteral("dbRates"), &rates);
+        report.LoadFromText(VirtualTemplate(c.links, c.sql), QStringLiteral("v"));
+        EXPECT_EQ(Rows(report).toStdString(), c.expected) << c.name;
+    }
+}
+
+TEST(VirtualQuery, ChangedSqlIsRunOnTheNextPreparation)
+{
+    MemoryTable sales = SalesTable(0);
+    Report report;
+    report.RegisterDataset(QStringLiteral("dbSales"), &sales);
+    report.LoadFromText(VirtualTemplate("<link>dbSales||T1</link>", "SELECT 'all' AS K, COUNT(*) AS V FROM T1"),
+                        QStringLiteral("v"));
+    EXPECT_EQ(Rows(report).toStdString(), "all=5");
+    report.Definition().virtualQueries[0].sql = QStringLiteral("SELECT 'neg' AS K, COUNT(*) AS V FROM T1 WHERE AMOUNT < 0");
+    EXPECT_EQ(Rows(report).toStdString(), "neg=1");
+}
+
+// Template queries run on the program's Firebird connection with their parameters bound.
+class FirebirdTemplateQuery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_file.connect(m_db);
+        platform::firebird::Transaction ddl(m_db, platform::firebird::TransactionKind::Write);
+        platform::firebird::Query(m_db, ddl, QStringLiteral("CREATE TABLE DOCS (BILLNO VARCHAR(8), ACCOUNT VARCHAR(20), "
+                                                             "AMOUNT NUMERIC(15,2), BILLDATE DATE)")).ExecQuery();
+        ddl.Commit();
+        platform::firebird::Query insert(m_db, m_write, QStringLiteral("INSERT INTO DOCS VALUES (:B, :A, :M, :D)"));
+        const QVariantList rows[] = {{QStringLiteral("BI000001"), QStringLiteral("A100"), 100.0, QDate(2024, 1, 5)},
+                                     {QStringLiteral("BI000002"), QStringLiteral("A100"), 250.5, QDate(2024, 2, 5)},
+                                     {QStringLiteral("BI000003"), QStringLiteral("B200"), 75.0, QDate(2024, 2, 9)}};
+        for (const QVariantList& r : rows) {
+            insert.SetParam(QStringLiteral("B"), r[0]);
+            insert.SetParam(QStringLiteral("A"), r[1]);
+            insert.SetParam(QStringLiteral("M"), r[2]);
+            insert.SetParam(QStringLiteral("D"), r[3]);
+            insert.ExecQuery();
+        }
+        m_write.Commit();
+    }
+
+    testing_support::TempDatabase m_file = testing_support::TempDatabase::Empty();
+    platform::firebird::Database m_db;
+    platform::firebird::Transaction m_write{m_db, platform::firebird::TransactionKind::Write};
+    platform::firebird::Transaction m_read{m_db, platform::firebird::TransactionKind::Read};
+};
+
+TEST_F(FirebirdTemplateQuery, BindsValuesAndExpressionsAsParameters)
+{
+    FirebirdQueryProvider provider(m_db, m_read);
+    Report report;
+    report.SetQueryProvider(QStringLiteral("firebird"), &provider);
+    report.LoadFromText(R"(<zreport name="q"><data>
+        <database name="zynDB" kind="firebird"/>
+        <query name="qryDocs" database="zynDB">
+          <sql>SELECT BILLNO, AMOUNT, BILLDATE FROM DOCS WHERE ACCOUNT = :ACC AND BILLDATE &gt;= :FROMDATE ORDER BY BILLNO</sql>
+          <param name="ACC" type="text" value="A100"/>
+          <param name="FromDate" type="date" expression="StartDate"/>
+        </query></data>
+        <page><data dataset="qryDocs"><row height="5"><text width="100" height="5">[qryDocs.BILLNO] [qryDocs.AMOUNT] [qryDocs.BILLDATE]</text></row></data></page></zreport>)",
+                        QStringLiteral("q"));
+    report.SetVariable(QStringLiteral("StartDate"), QStringLiteral("EncodeDate(2024, 1, 1)"));
+    EXPECT_EQ(Rows(report).toStdString(), "BI000001 100 05/01/2024|BI000002 250.5 05/02/2024");
+
+    // The runner's way: a value as text, the expression cleared.
+    QueryParam& from = report.Definition().queries[0].params[1];
+    from.value = QStringLiteral("2024-02-01");
+    from.expression.clear();
+    EXPECT_EQ(Rows(report).toStdString(), "BI000002 250.5 05/02/2024");
+
+    // A value meant to change the statement stays a value.
+    report.Definition().queries[0].params[0].value = QStringLiteral("A100' OR '1'='1");
+    EXPECT_EQ(Rows(report).toStdString(), "");
+
+    from.value = QStringLiteral("not a date");
+    EXPECT_THROW(report.Prepare(), ReportError);
+}
+
+TEST_F(FirebirdTemplateQuery, DetailQueryOpensAgainForEveryMasterRow)
+{
+    FirebirdQueryProvider provider(m_db, m_read);
+    MemoryTable accounts({QStringLiteral("ACCOUNT")});
+    accounts.AppendRow({QStringLiteral("B200")});
+    accounts.AppendRow({QStringLiteral("A100")});
+    Report report;
+    report.SetQueryProvider(QStringLiteral("firebird"), &provider);
+    report.RegisterDataset(QStringLiteral("dbAccounts"), &accounts);
+    report.LoadFromText(R"(<zreport name="q"><data>
+        <query name="qryDocs" master="dbAccounts"><sql>SELECT BILLNO FROM DOCS WHERE ACCOUNT = :ACC ORDER BY BILLNO</sql>
+          <param name="ACC" expression="dbAccounts.ACCOUNT"/></query></data>
+        <page><data dataset="dbAccounts"><row height="5"><text width="50" height="5">[dbAccounts.ACCOUNT]</text></row>
+          <detail dataset="qryDocs"><row height="5"><text left="10" width="50" height="5">[qryDocs.BILLNO]</text></row></detail>
+        </data></page></zreport>)",
+                        QStringLiteral("q"));
+    EXPECT_EQ(Rows(report).toStdString(), "B200|BI000003|A100|BI000001|BI000002");
+}
+
+TEST_F(FirebirdTemplateQuery, RefusesMissingConnectionsAndParameters)
+{
+    const QByteArray xml = R"(<zreport name="q"><data><query name="qryDocs"><sql>SELECT BILLNO FROM DOCS WHERE ACCOUNT = :ACC</sql></query></data>
+        <page><data dataset="qryDocs"><row height="5"/></data></page></zreport>)";
+    Report report;
+    report.LoadFromText(xml, QStringLiteral("q"));
+    try {
+        report.Prepare();
+        ADD_FAILURE() << "prepared without a connection";
+    } catch (const ReportError& e) {
+        EXPECT_NE(e.message().indexOf(QLatin1String("needs a firebird connection")), -1) << e.what();
+    }
+    FirebirdQueryProvider provider(m_db, m_read);
+    report.SetQueryProvider(QStringLiteral("firebird"), &provider);
+    try {
+        report.Prepare();
+        ADD_FAILURE() << "prepared without the parameter";
+    } catch (const ReportError& e) {
+        EXPECT_NE(e.message().indexOf(QLatin1String("parameter :ACC, which the template does not define")), -1) << e.what();
+    }
+    report.Definition().queries[0].sql = QStringLiteral("SELECT NOPE FROM DOCS");
+    EXPECT_THROW(report.Prepare(), ReportError);
+}
