@@ -85,26 +85,44 @@ std::string Table::columns(const KeyDef* key) const
     return c;
 }
 
-bool Table::read(Statement& s, bool withKey, Row& row)
+Row Table::read(Statement& s, bool withKey)
+{
+    Row row;
+    row.id = s.integer(0);
+    row.ver = s.integer(1);
+    row.data.assign(s.blob(2));
+    if (withKey) {
+        row.key.assign(s.blob(3));
+        row.seq = s.integer(4);
+    }
+    return row;
+}
+
+bool Table::readOne(Statement& s, bool withKey, Row& row)
 {
     Cursor c(s);
     if (!c->step())
         return false;
-    row.id = c->integer(0);
-    row.ver = c->integer(1);
-    row.data.assign(c->blob(2));
-    if (withKey) {
-        row.key.assign(c->blob(3));
-        row.seq = c->integer(4);
-    }
+    row = read(s, withKey);
     return true;
 }
 
 bool Table::seek(const KeyDef& key, Seek how, std::string_view value, int64_t seq, Row& row)
 {
+    std::deque<Row> rows;
+    seekRows(key, how, value, seq, 1, rows);
+    if (rows.empty())
+        return false;
+    row = std::move(rows.front());
+    return true;
+}
+
+void Table::seekRows(const KeyDef& key, Seek how, std::string_view value, int64_t seq, int limit,
+                     std::deque<Row>& rows)
+{
     const std::string k = Slot("k", key.slot), s = Slot("s", key.slot);
-    const std::string up = " ORDER BY " + k + "," + s + " LIMIT 1";
-    const std::string down = " ORDER BY " + k + " DESC," + s + " DESC LIMIT 1";
+    const std::string up = " ORDER BY " + k + "," + s + " LIMIT ?3";
+    const std::string down = " ORDER BY " + k + " DESC," + s + " DESC LIMIT ?3";
     std::string where, order = up;
     switch (how) {
     case Seek::First: break;
@@ -116,18 +134,21 @@ bool Table::seek(const KeyDef& key, Seek how, std::string_view value, int64_t se
     case Seek::Before: where = " WHERE (" + k + "," + s + ")<(?1,?2)"; order = down; break;
     }
     Statement& st = db_.statement("SELECT " + columns(&key) + " FROM " + schema_ + ".records" + where + order);
+    Cursor c(st);
     if (how != Seek::First && how != Seek::Last)
-        st.bind(1, value);
+        c->bind(1, value);
     if (how == Seek::After || how == Seek::Before)
-        st.bind(2, seq);
-    return read(st, true, row);
+        c->bind(2, seq);
+    c->bind(3, int64_t(limit));
+    while (c->step())
+        rows.push_back(read(st, true));
 }
 
 bool Table::fetch(int64_t id, const KeyDef* key, Row& row)
 {
     Statement& st = db_.statement("SELECT " + columns(key) + " FROM " + schema_ + ".records WHERE id=?1");
     st.bind(1, id);
-    return read(st, key != nullptr, row);
+    return readOne(st, key != nullptr, row);
 }
 
 bool Table::step(Step how, int64_t fromId, Row& row)
@@ -139,7 +160,7 @@ bool Table::step(Step how, int64_t fromId, Row& row)
                                   clauses[int(how)]);
     if (how == Step::Next || how == Step::Previous)
         st.bind(1, fromId);
-    return read(st, false, row);
+    return readOne(st, false, row);
 }
 
 int64_t Table::insert(std::string_view data)
@@ -264,6 +285,7 @@ int16_t DataFile::Create(const std::string& path, const uint8_t* spec, uint64_t 
 DataFile::DataFile(const std::string& path)
     : path_(path), db_(path, false), locks_(path), table_(db_, "main", spec_)
 {
+    db_.exec("PRAGMA cache_size=-16384");
     load();
     locks_.holdOpen();
 }
@@ -321,6 +343,19 @@ void DataFile::unlockRecord(int64_t id)
         recordLocks_.erase(it);
         locks_.unlockRecord(id);
     }
+}
+
+DataFile::ChangeMark DataFile::changeMark()
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return std::nullopt;
+    unsigned char counter[4];
+    if (file->pMethods->xRead(file, counter, 4, 24) != SQLITE_OK)
+        return std::nullopt;
+    const uint32_t value = uint32_t(counter[0]) << 24 | uint32_t(counter[1]) << 16 | uint32_t(counter[2]) << 8 | counter[3];
+    return std::make_pair(value, localWrites_);
 }
 
 bool DataFile::ownerMatches(const std::string& name) const

@@ -5,8 +5,10 @@
 #include "platform/btrieve/LockFile.h"
 #include "platform/btrieve/Sqlite.h"
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::btrieve {
@@ -46,6 +48,9 @@ public:
         : db_(connection), schema_(std::move(schema)), spec_(spec) {}
 
     bool seek(const KeyDef& key, Seek how, std::string_view value, int64_t seq, Row& row);
+    // Up to limit records from the place, nearest first, appended to rows.
+    void seekRows(const KeyDef& key, Seek how, std::string_view value, int64_t seq, int limit,
+                  std::deque<Row>& rows);
     bool fetch(int64_t id, const KeyDef* key, Row& row);
     bool step(Step how, int64_t fromId, Row& row);
     // Inserts and gives the new record's id; a duplicate unique key throws status 5.
@@ -57,7 +62,8 @@ public:
 
 private:
     std::string columns(const KeyDef* key) const;
-    bool read(Statement& s, bool withKey, Row& row);
+    static Row read(Statement& s, bool withKey);
+    bool readOne(Statement& s, bool withKey, Row& row);
 
     Connection& db_;
     std::string schema_;
@@ -86,6 +92,13 @@ public:
     bool ownerMatches(const std::string& name) const;
     void setOwner(const std::string& name, int mode);
 
+    // Marks a change of the file's records: SQLite's change counter in the file header (every
+    // commit of any process moves it) with the writes of this process, committed or not.
+    // Nothing when the header cannot be read.
+    using ChangeMark = std::optional<std::pair<uint32_t, uint64_t>>;
+    ChangeMark changeMark();
+    void noteWrite() { ++localWrites_; }
+
     // Operations 31 and 32; the file must be open by this process alone.
     int16_t addKey(const KeyDef& key, int number);
     int16_t dropKey(int number, bool renumber);
@@ -99,6 +112,7 @@ private:
     FileSpec spec_;
     Table table_;
     std::map<int64_t, int> recordLocks_;
+    uint64_t localWrites_ = 0;
 };
 
 } // namespace platform::btrieve

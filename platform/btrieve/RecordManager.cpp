@@ -1,6 +1,7 @@
 #include "platform/btrieve/RecordManager.h"
 #include "platform/btrieve/Statuses.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -49,6 +50,9 @@ std::string OwnerName(const uint8_t* p, size_t length)
     return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), limit));
 }
 
+// A walk reads ahead a few records at first, more as it goes on.
+constexpr int FirstBatch = 4, LargestBatch = 256;
+
 bool Lockable(int base)
 {
     return (base >= op::GetEqual && base <= op::GetLast) || base == op::BeginTransaction ||
@@ -57,6 +61,8 @@ bool Lockable(int base)
 }
 
 } // namespace
+
+RecordManager::RecordManager() : pid_(uint32_t(getpid())) {}
 
 int16_t RecordManager::call(uint16_t operation, uint8_t* positionBlock, uint8_t* data,
                             uint32_t* dataLength, uint8_t* key, uint8_t keyLength, int8_t keyNumber)
@@ -89,6 +95,7 @@ int16_t RecordManager::dispatch(int base, Call& c)
     case op::BeginTransaction:
         if (txn_)
             return status::TransactionActive;
+        dropAllAhead();
         txn_ = std::make_unique<Transaction>(lockWaitMs_);
         return status::Success;
     case op::EndTransaction: return endTransaction(true);
@@ -105,6 +112,8 @@ int16_t RecordManager::dispatch(int base, Call& c)
     Position* p = find(c.pos);
     if (!p)
         return status::FileNotOpen;
+    if (base != op::GetNext && base != op::GetPrevious)
+        dropAhead(*p);
     switch (base) {
     case op::Close: return close(c, *p);
     case op::Insert: return insert(c, *p);
@@ -139,7 +148,7 @@ RecordManager::Position* RecordManager::find(const uint8_t* pos)
         return nullptr;
     BlockHeader h;
     std::memcpy(&h, pos, sizeof h);
-    if (std::memcmp(h.mark, Mark, 4) != 0 || h.pid != uint32_t(getpid()))
+    if (std::memcmp(h.mark, Mark, 4) != 0 || h.pid != pid_)
         return nullptr;
     const auto it = positions_.find(h.handle);
     return it == positions_.end() ? nullptr : &it->second;
@@ -170,6 +179,7 @@ Table& RecordManager::reader(DataFile& file)
 template <typename Body>
 void RecordManager::write(const std::shared_ptr<DataFile>& file, Body body)
 {
+    file->noteWrite();
     if (txn_) {
         Table* t = txn_->table(*file);
         body(t ? *t : txn_->join(file));
@@ -219,7 +229,7 @@ int16_t RecordManager::open(Call& c)
     BlockHeader h;
     std::memcpy(h.mark, Mark, 4);
     h.handle = handle;
-    h.pid = uint32_t(getpid());
+    h.pid = pid_;
     std::memset(c.pos, 0, 128);
     std::memcpy(c.pos, &h, sizeof h);
     return status::Success;
@@ -267,6 +277,7 @@ int16_t RecordManager::endTransaction(bool commit)
         }
     }
     txn_.reset();
+    dropAllAhead();
     for (auto& [handle, p] : positions_)
         releaseLocks(p);
     return result;
@@ -415,10 +426,40 @@ bool RecordManager::findRow(Call& c, Position& p, const KeyDef& key, Get kind, R
             return next && t.seek(key, Seek::First, {}, 0, row);
         if (p.edge == Edge::AfterLast)
             return !next && t.seek(key, Seek::Last, {}, 0, row);
-        return t.seek(key, next ? Seek::After : Seek::Before, p.keyPos, p.seqPos, row);
+        return readAhead(p, t, key, next, row);
     }
     }
     return false;
+}
+
+bool RecordManager::readAhead(Position& p, Table& t, const KeyDef& key, bool forward, Row& row)
+{
+    // The mark is taken before reading, so a change made meanwhile only costs a fresh read.
+    const DataFile::ChangeMark mark = p.file->changeMark();
+    if (p.ahead.empty() || p.aheadForward != forward || !mark || mark != p.aheadMark) {
+        p.ahead.clear();
+        p.batch = std::clamp(p.batch * 2, FirstBatch, LargestBatch);
+        t.seekRows(key, forward ? Seek::After : Seek::Before, p.keyPos, p.seqPos, p.batch, p.ahead);
+        p.aheadForward = forward;
+        p.aheadMark = mark;
+    }
+    if (p.ahead.empty())
+        return false;
+    row = std::move(p.ahead.front());
+    p.ahead.pop_front();
+    return true;
+}
+
+void RecordManager::dropAhead(Position& p)
+{
+    p.ahead.clear();
+    p.batch = 0;
+}
+
+void RecordManager::dropAllAhead()
+{
+    for (auto& [handle, p] : positions_)
+        dropAhead(p);
 }
 
 int16_t RecordManager::get(Call& c, Position& p, Get kind)

@@ -14,6 +14,7 @@ namespace platform::btrieve {
 
 class RecordManager {
 public:
+    RecordManager();
     int16_t call(uint16_t operation, uint8_t* positionBlock, uint8_t* data, uint32_t* dataLength,
                  uint8_t* key, uint8_t keyLength, int8_t keyNumber);
     void setLockWait(int milliseconds) { lockWaitMs_ = milliseconds; }
@@ -36,6 +37,11 @@ private:
         bool current = false;
         int64_t singleLock = 0;
         std::set<int64_t> multiLocks;
+        // Records read ahead by a walk, valid while the file's change mark stays.
+        std::deque<Row> ahead;
+        bool aheadForward = true;
+        DataFile::ChangeMark aheadMark;
+        int batch = 0;
     };
 
     struct Call {
@@ -71,6 +77,9 @@ private:
 
     bool findRow(Call& c, Position& p, const KeyDef& key, Get kind, Row& row, int16_t& failure);
     int16_t positionOn(Position& p, const KeyDef& key, int keyNum);
+    bool readAhead(Position& p, Table& t, const KeyDef& key, bool forward, Row& row);
+    static void dropAhead(Position& p);
+    void dropAllAhead();
     int16_t lockRecord(Position& p, int64_t id, int bias);
     int16_t deliver(Call& c, Position& p, const Row& row, const KeyDef* key, int keyNum);
     void releaseLocks(Position& p);
@@ -86,6 +95,7 @@ private:
     std::map<std::string, std::weak_ptr<DataFile>> files_;
     std::unique_ptr<Transaction> txn_;
     int lockWaitMs_ = 10000;
+    uint32_t pid_;
 };
 
 } // namespace platform::btrieve

@@ -190,3 +190,31 @@ TEST(ClientLibrary, AMissingLibraryLeavesOurRecordManager)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TwoFiles, WalkSeesWhatOthersChangedMeanwhile)
+{
+    fx::FillRecords(headers, {Row("B", 2), Row("D", 4), Row("F", 6), Row("H", 8)});
+    Client c, mine;
+    ASSERT_EQ(c.open(headers), 0);
+    ASSERT_EQ(mine.open(headers), 0);
+    ProbeProcess other;
+    ASSERT_EQ(other.open(0, headers).status, 0);
+
+    auto next = [&] { return c.get(op::GetNext, 0) == 0 ? QByteArray(c.data.constData(), 1) : QByteArray("end"); };
+    ASSERT_EQ(c.get(op::GetFirst, 0), 0);
+    EXPECT_EQ(next(), "D");
+    ASSERT_EQ(other.call(op::Insert, 0, 0, {}, Row("E", 5), RecLen).status, 0);
+    EXPECT_EQ(next(), "E") << "another process inserted after the place";
+    ASSERT_EQ(other.call(op::GetEqual, 0, 0, Code("F"), {}, 64).status, 0);
+    ASSERT_EQ(other.call(op::Delete, 0, 0, {}, {}, 0).status, 0);
+    ASSERT_EQ(mine.get(op::GetEqual, 0, Code("H")), 0);
+    ASSERT_EQ(mine.update(Row("H", 80)), 0);
+    EXPECT_EQ(next(), "H") << "F went away";
+    EXPECT_EQ(NumberAt<int32_t>(c.data, 8), 80) << "another position of this process changed it";
+    EXPECT_EQ(next(), "O");
+    EXPECT_EQ(next(), "end");
+}
+
+} // namespace
