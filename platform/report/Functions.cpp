@@ -40,6 +40,8 @@ QDateTime DateTime(const QVariant& v)
         return QDateTime(v.toDate(), QTime(0, 0));
     case QMetaType::QDateTime:
         return v.toDateTime();
+    case QMetaType::QTime:
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
     case QMetaType::QString: {
         const QString t = v.toString().trimmed();
         for (const char* f : {"dd/MM/yyyy", "yyyy-MM-dd", "dd/MM/yyyy hh:mm:ss", "yyyy-MM-dd hh:mm:ss"}) {
@@ -116,7 +118,9 @@ const QHash<QString, Builtin>& Builtins()
         {QStringLiteral("STRTOFLOAT"), {1, 1, [](Args a) { return QVariant(ToFloat(a[0])); }}},
         {QStringLiteral("STRTODATE"), {1, 1, [](Args a) { return QVariant(DateOf(a[0])); }}},
         {QStringLiteral("FORMATFLOAT"), {2, 2, [](Args a) { return QVariant(FormatFloat(Text(a[0]), Number(a[1]))); }}},
-        {QStringLiteral("FORMATDATETIME"), {2, 2, [](Args a) { return QVariant(FormatDateTime(Text(a[0]), DateTime(a[1]))); }}},
+        {QStringLiteral("FORMATDATETIME"), {2, 2, [](Args a) {
+             return a[1].isNull() ? QVariant(QString()) : QVariant(FormatDateTime(Text(a[0]), DateTime(a[1])));
+         }}},
         {QStringLiteral("DATETOSTR"), {1, 1, [](Args a) { return QVariant(DateOf(a[0]).toString(QStringLiteral("dd/MM/yyyy"))); }}},
         {QStringLiteral("TIMETOSTR"), {1, 1, [](Args a) { return QVariant(DateTime(a[0]).time().toString(QStringLiteral("hh:mm:ss"))); }}},
         {QStringLiteral("DATE"), {0, 0, [](Args) { return QVariant(QDate::currentDate()); }}},
