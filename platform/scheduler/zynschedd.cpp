@@ -63,12 +63,11 @@ private:
         watch();
         const QDateTime now = readClock(clockFile_);
         if (now.isValid()) {
-            if (!last_.isValid())
+            // A clock set back starts counting again from the new time.
+            if (!last_.isValid() || now < last_)
                 last_ = now;
-            if (now >= last_) {
-                service_.pass(last_, now);
-                last_ = now;
-            }
+            service_.pass(last_, now);
+            last_ = now;
         }
         int wait = RescanMs;
         if (clockFile_.isEmpty() && now.isValid()) {
