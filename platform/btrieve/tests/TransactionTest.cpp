@@ -218,3 +218,42 @@ TEST_F(TwoFiles, WalkSeesWhatOthersChangedMeanwhile)
 }
 
 } // namespace
+
+namespace {
+
+// Document numbering as the ledger does it: the user record read under a no-wait lock inside a
+// transaction, advanced, unlocked, and committed with the document.
+TEST(Numbering, TwoWorkstationsNeverTakeTheSameNumber)
+{
+    QTemporaryDir dir;
+    const QString users = dir.filePath("accuser.dat");
+    auto user = [](uint8_t id, const char* next) { return Record(16).number(0, id).text(1, 8, next).number(12, int32_t(0)); };
+    fx::CreateDataFile(users, {16, {{{{0, 1, keytype::UnsignedBinary}}}}});
+    fx::FillRecords(users, {user(3, "IN000041")});
+    const QByteArray key3(1, char(3));
+
+    ProbeProcess first;
+    ASSERT_EQ(first.open(0, users).status, 0);
+    ASSERT_EQ(first.call(op::BeginTransaction + op::ConcurrentBias, 0, 0, {}, {}, 0).status, 0);
+    ASSERT_EQ(first.call(op::GetEqual + op::SingleNoWait, 0, 0, key3, {}, 16).status, 0);
+
+    Client second;
+    ASSERT_EQ(second.open(users), 0);
+    EXPECT_EQ(second.get(op::GetEqual + op::SingleNoWait, 0, key3, 16), status::RecordInUse);
+
+    ASSERT_EQ(first.call(op::Update, 0, 0, {}, user(3, "IN000042"), 16).status, 0);
+    ASSERT_EQ(first.call(op::Unlock, 0, 0, {}, {}, 4).status, 0);
+    ASSERT_EQ(second.get(op::GetEqual + op::SingleNoWait, 0, key3, 16), 0);
+    EXPECT_EQ(second.data.mid(1, 8), "IN000041") << "the first one's change is not committed";
+    SetLockWaitTimeout(100);
+    EXPECT_EQ(second.update(user(3, "IN000042")), status::FileInUse) << "the file is written in a transaction";
+
+    ASSERT_EQ(first.call(op::EndTransaction, 0, 0, {}, {}, 0).status, 0);
+    EXPECT_EQ(second.update(user(3, "IN000042")), status::Conflict) << "the number was taken meanwhile";
+    ASSERT_EQ(second.get(op::GetEqual + op::SingleNoWait, 0, key3, 16), 0);
+    EXPECT_EQ(second.data.mid(1, 8), "IN000042");
+    EXPECT_EQ(second.update(user(3, "IN000043")), 0);
+    SetLockWaitTimeout(10000);
+}
+
+} // namespace
