@@ -5,6 +5,9 @@
 // (the offscreen platform under ctest).
 int main(int argc, char** argv)
 {
+    // Test discovery runs the program without the ctest environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
