@@ -286,7 +286,7 @@ void TTaskItem::GetBinaryData(QIODevice& AStream)
 
 QString TTaskItem::Name() const { return TTaskScheduler::StripJobExtension(FTaskName); }
 
-QString TTaskItem::workItemText(QString ps::TaskDefinition::*field) { return NeedEither().*field; }
+QString TTaskItem::definitionText(QString ps::TaskDefinition::*field) { return NeedEither().*field; }
 
 void TTaskItem::setDefinitionText(QString ps::TaskDefinition::*field, const QString& value)
 {
@@ -294,11 +294,11 @@ void TTaskItem::setDefinitionText(QString ps::TaskDefinition::*field, const QStr
     MarkDirty();
 }
 
-QString TTaskItem::Comment() { return workItemText(&ps::TaskDefinition::description); }
+QString TTaskItem::Comment() { return definitionText(&ps::TaskDefinition::description); }
 void TTaskItem::SetComment(const QString& Value) { setDefinitionText(&ps::TaskDefinition::description, Value); }
-QString TTaskItem::Creator() { return workItemText(&ps::TaskDefinition::author); }
+QString TTaskItem::Creator() { return definitionText(&ps::TaskDefinition::author); }
 void TTaskItem::SetCreator(const QString& Value) { setDefinitionText(&ps::TaskDefinition::author, Value); }
-QString TTaskItem::AccountName() { return workItemText(&ps::TaskDefinition::userId); }
+QString TTaskItem::AccountName() { return definitionText(&ps::TaskDefinition::userId); }
 
 // ---- program actions ----------------------------------------------------------------
 

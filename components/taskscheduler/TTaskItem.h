@@ -173,7 +173,7 @@ private:
     void registerDefinition(const QString& name, const QString& userId);
     QString actionText(QString platform::scheduler::ActionDef::*field, int type);
     void setActionText(QString platform::scheduler::ActionDef::*field, int type, const QString& value);
-    QString workItemText(QString platform::scheduler::TaskDefinition::*field);
+    QString definitionText(QString platform::scheduler::TaskDefinition::*field);
     void setDefinitionText(QString platform::scheduler::TaskDefinition::*field, const QString& value);
 
     std::unique_ptr<WorkItem> FWorkItem;                                       // FInterface, older interface

@@ -377,6 +377,7 @@ TASK_TRIGGER TTrigger::GetMonthlyDOWTrigger()
     return FTaskTrigger;
 }
 
+// The scheduler's words for a trigger; both interfaces describe a stored trigger alike.
 QString TTrigger::AsString() const
 {
     if (FInterfaceVista)

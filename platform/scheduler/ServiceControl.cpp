@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <cerrno>
@@ -18,7 +19,11 @@ ServiceControl::ServiceControl(QString storeRoot, QString program)
 
 QString ServiceControl::defaultProgram()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/zynschedd");
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/zynschedd");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("zynschedd"));
+    return onPath.isEmpty() ? beside : onPath;
 }
 
 bool ServiceControl::isRunning() const

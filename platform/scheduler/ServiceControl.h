@@ -9,7 +9,7 @@ class ServiceControl {
 public:
     explicit ServiceControl(QString storeRoot, QString program = defaultProgram());
 
-    // zynschedd beside the running program.
+    // zynschedd beside the running program, else the one on the search path.
     static QString defaultProgram();
     static QString lockFileName() { return QStringLiteral("zynschedd.lock"); }
 

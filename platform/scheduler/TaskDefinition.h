@@ -33,7 +33,6 @@ enum LogonKind : int { LogonNone = 0, LogonPassword = 1, LogonS4U = 2, LogonInte
 // "Z" or an offset; durations are ISO 8601 texts ("" = none).
 struct TriggerDef {
     int type = TriggerTime;
-    QString id;
     QString startBoundary;
     QString endBoundary;
     bool enabled = true;

@@ -25,7 +25,7 @@ constexpr auto OwnerOnlyDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
 QJsonObject toJson(const TriggerDef& t)
 {
     return QJsonObject{
-        {"type", t.type}, {"id", t.id}, {"startBoundary", t.startBoundary}, {"endBoundary", t.endBoundary},
+        {"type", t.type}, {"startBoundary", t.startBoundary}, {"endBoundary", t.endBoundary},
         {"enabled", t.enabled}, {"repetitionInterval", t.repetitionInterval},
         {"repetitionDuration", t.repetitionDuration}, {"stopAtDurationEnd", t.stopAtDurationEnd},
         {"randomDelay", t.randomDelay}, {"daysInterval", t.daysInterval}, {"weeksInterval", t.weeksInterval},
@@ -38,7 +38,6 @@ TriggerDef triggerFromJson(const QJsonObject& o)
 {
     TriggerDef t;
     t.type = o["type"].toInt(t.type);
-    t.id = o["id"].toString();
     t.startBoundary = o["startBoundary"].toString();
     t.endBoundary = o["endBoundary"].toString();
     t.enabled = o["enabled"].toBool(true);

@@ -125,6 +125,13 @@ int main(int argc, char* argv[])
     TaskStore store(parser.value(storeOption));
     ScheduleService service(store, QTimeZone::systemTimeZone());
 
+    // One service per store, also for a single pass.
+    QLockFile lock(store.root() + QLatin1Char('/') + ServiceControl::lockFileName());
+    if (!lock.tryLock(2000)) {
+        qInfo("zynschedd: the service already runs for %s", qUtf8Printable(store.root()));
+        return 1;
+    }
+
     if (parser.isSet(onceOption)) {
         const QDateTime since = QDateTime::fromString(parser.value(sinceOption), Qt::ISODateWithMs);
         const QDateTime now = QDateTime::fromString(parser.value(nowOption), Qt::ISODateWithMs);
@@ -137,11 +144,6 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    QLockFile lock(store.root() + QLatin1Char('/') + ServiceControl::lockFileName());
-    if (!lock.tryLock(2000)) {
-        qInfo("zynschedd: the service already runs for %s", qUtf8Printable(store.root()));
-        return 1;
-    }
     Daemon daemon(service, store, parser.value(clockOption));
     QTimer::singleShot(0, &daemon, [&daemon] { daemon.begin(); });
     return app.exec();
