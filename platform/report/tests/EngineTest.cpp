@@ -1,5 +1,6 @@
 #include "ReportTestSupport.h"
 
+#include "platform/report/PageRenderer.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 
@@ -345,4 +346,48 @@ TEST(MemoryTable, SortsByFieldsAndRefusesUnknownOnes)
         order << t.Value(0).toString() + t.Value(1).toString();
     EXPECT_EQ(order.join(QLatin1Char(',')).toStdString(), "9,a1,b5,b2");
     EXPECT_THROW(t.Sort(QStringLiteral("NOPE")), ReportError);
+}
+
+TEST(ReportEngine, PicturesLinesAndRectangles)
+{
+    QTemporaryDir dir;
+    QImage logo(200, 100, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    MemoryTable items({QStringLiteral("PICTURE")});
+    items.AppendRow({QStringLiteral("logo.png")});
+    items.AppendRow({QStringLiteral("missing.png")});
+    QFile file(dir.filePath(QStringLiteral("pictures.fr3")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Page(R"(<reporttitle height="20">
+        <picture name="Logo" left="0" top="0" width="40" height="40" file="logo.png"/>
+        <line left="0" top="19" width="190" height="0" linewidth="0.5"/>
+        <rect left="100" top="0" width="20" height="10" fill="#00FF00"/></reporttitle>
+      <data dataset="dbItems"><row height="10"><picture width="10" height="10" keepaspect="false" expression="dbItems.PICTURE"/></row></data>)"));
+    file.close();
+    Report report;
+    report.RegisterDataset(QStringLiteral("dbItems"), &items);
+    report.LoadFromFile(file.fileName());
+    ASSERT_TRUE(report.Prepare());
+    const PreparedReport& pages = report.PreparedPages();
+    std::vector<const PreparedItem*> images, lines, rects;
+    for (const PreparedItem& item : pages.Pages()[0].items) {
+        if (item.kind == PreparedItem::Kind::Image) images.push_back(&item);
+        if (item.kind == PreparedItem::Kind::Line) lines.push_back(&item);
+        if (item.kind == PreparedItem::Kind::Rect) rects.push_back(&item);
+    }
+    ASSERT_EQ(images.size(), 2u); // the missing file shows nothing
+    EXPECT_EQ(images[0]->rect, QRectF(10, 10, 40, 20));  // kept its 2:1 shape inside 40 x 40
+    EXPECT_EQ(images[1]->rect, QRectF(10, 30, 10, 10));  // stretched to the box
+    EXPECT_EQ(images[0]->image, images[1]->image);       // one copy of the file
+    EXPECT_EQ(pages.Image(images[0]->image).size(), QSize(200, 100));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->rect, QRectF(10, 29, 190, 0));
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(pages.Style(rects[0]->style).fill, QColor(0, 255, 0));
+    // The red logo and green box are painted where they belong.
+    const QImage page = RenderPageImage(pages, 0, 25.4); // one pixel per millimetre
+    EXPECT_EQ(page.pixelColor(30, 20), QColor(Qt::red));
+    EXPECT_EQ(page.pixelColor(115, 15), QColor(0, 255, 0));
+    EXPECT_EQ(page.pixelColor(150, 100), QColor(Qt::white));
 }

@@ -142,3 +142,25 @@ TEST(ShippedTemplates, BillDocumentPrintsEachDocumentWithItsTotals)
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-singlefile"),
                                          pdf.Options().fileName, TestOutputFolder() + QStringLiteral("/billdocument-page1")});
 }
+
+// The example of README.md is a template the engine reads.
+TEST(ShippedTemplates, ReadmeExampleLoads)
+{
+    QFile readme(QDir(qEnvironmentVariable("ZYN_SOURCE_DIR", QStringLiteral(ZYN_REPORT_SOURCE_DIR)))
+                     .filePath(QStringLiteral("platform/report/README.md")));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const int start = text.indexOf(QLatin1String("<?xml"));
+    const int end = text.indexOf(QLatin1String("</zreport>"), start);
+    ASSERT_GT(start, 0);
+    ASSERT_GT(end, start);
+    Report report;
+    ASSERT_NO_THROW(report.LoadFromText(text.mid(start, end - start + 10).toUtf8(), QStringLiteral("README.md")));
+    const ReportTemplate& t = report.Definition();
+    EXPECT_EQ(t.queries.size(), 2u);
+    EXPECT_EQ(t.virtualQueries.size(), 1u);
+    EXPECT_EQ(t.dialogs.size(), 1u);
+    ASSERT_EQ(t.pages.size(), 1u);
+    EXPECT_EQ(t.pages[0].data[0].groups.size(), 1u);
+    EXPECT_EQ(report.Variable(QStringLiteral("Company")).toStdString(), "'O''Brien & Co'");
+}
