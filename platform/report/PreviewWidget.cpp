@@ -34,7 +34,7 @@ void WidgetOutputUi::OpenDocument(const QString& fileName)
 
 void WidgetOutputUi::Progress(const QString& stage, int done, int total)
 {
-    static QPointer<QProgressDialog> dialog;
+    QPointer<QProgressDialog>& dialog = m_progress;
     if (!dialog) {
         dialog = new QProgressDialog(m_parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/report/Output.h"
 
+#include <QPointer>
+#include <QProgressDialog>
 #include <QWidget>
 
 class QPrintPreviewWidget;
@@ -21,6 +23,7 @@ public:
 
 private:
     QWidget* m_parent;
+    QPointer<QProgressDialog> m_progress;
 };
 
 // The preview of prepared pages: page navigation, zoom, print and PDF export. It keeps a copy of

@@ -657,10 +657,14 @@ private:
         }
     }
 
-    void Accumulate(RunData& d)
+    // Page-wide aggregates count a row once it has its place, so a row that moves to the next
+    // page counts there; the others count it before it prints (running totals include it).
+    void Accumulate(RunData& d, bool pageWide)
     {
         for (int index : d.aggregates) {
             AggState& a = m_aggs[index];
+            if ((a.resetScope == &m_pageScope) != pageWide)
+                continue;
             ++a.count;
             if (!a.argument)
                 continue;
@@ -752,13 +756,16 @@ private:
                 ResetAggregates(&g);
                 if (g.def->startNewPage && m_bodyOnPage && !firstRow)
                     NewPage();
+                else if (g.header && m_bodyOnPage && m_y + g.header->def->height + d.row.def->height > m_bottom)
+                    NewPage(); // a group header never stays alone at the foot of a page
                 if (g.header)
                     OutputBand(*g.header, Role::Body);
             }
             firstRow = false;
             m_line = ++line;
-            Accumulate(d);
+            Accumulate(d, false);
             OutputBand(d.row, Role::Body);
+            Accumulate(d, true);
             for (auto& detail : d.details) {
                 RunDataBand(*detail);
                 m_line = line;

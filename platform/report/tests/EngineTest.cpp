@@ -391,3 +391,22 @@ TEST(ReportEngine, PicturesLinesAndRectangles)
     EXPECT_EQ(page.pixelColor(115, 15), QColor(0, 255, 0));
     EXPECT_EQ(page.pixelColor(150, 100), QColor(Qt::white));
 }
+
+TEST(ReportEngine, PageFooterTotalsCountTheRowsOfTheirPage)
+{
+    MemoryTable rows({QStringLiteral("N")});
+    for (int i = 1; i <= 60; ++i)
+        rows.AppendRow({i});
+    Report report;
+    report.RegisterDataset(QStringLiteral("dbRows"), &rows);
+    report.LoadFromText(Page(R"(<data dataset="dbRows"><row height="10"><text width="20" height="5">[dbRows.N] [SUM(dbRows.N)]</text></row></data>
+        <pagefooter height="5"><text width="100" height="5">rows [COUNT()] sum [SUM(dbRows.N)]</text></pagefooter>)"),
+                        QStringLiteral("p"));
+    ASSERT_TRUE(report.Prepare());
+    const PreparedReport& pages = report.PreparedPages();
+    ASSERT_EQ(pages.PageCount(), 3); // 27 rows of 10 mm fit above the footer
+    EXPECT_EQ(pages.PageTexts(0).last().toStdString(), "rows 27 sum 378");
+    EXPECT_EQ(pages.PageTexts(1).first().toStdString(), "28 406"); // a running total includes its row
+    EXPECT_EQ(pages.PageTexts(1).last().toStdString(), "rows 27 sum 1107");
+    EXPECT_EQ(pages.PageTexts(2).last().toStdString(), "rows 6 sum 345");
+}
