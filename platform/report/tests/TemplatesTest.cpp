@@ -66,7 +66,7 @@ TEST(ShippedTemplates, LoadAndPrepareOverEmptyRows)
         QMap<QString, QStringList> datasets;
         for (const PageDef& page : report.Definition().pages)
             CollectDatasets(page.data, QString(), datasets);
-        for (const QString& other : {QStringLiteral("dbCustomer"), QStringLiteral("dbSummary")}) {
+        for (const QString& other : {QStringLiteral("dbCustomer"), QStringLiteral("dbSummary"), QStringLiteral("dbTSNotes")}) {
             if (xml.contains(other + QLatin1Char('.')))
                 datasets[other];
         }
@@ -86,7 +86,7 @@ TEST(ShippedTemplates, LoadAndPrepareOverEmptyRows)
             ADD_FAILURE() << e.what();
         }
     }
-    EXPECT_GE(count, 12);
+    EXPECT_GE(count, 19);
 }
 
 TEST(ShippedTemplates, BillDocumentPrintsEachDocumentWithItsTotals)
