@@ -86,7 +86,7 @@ TEST(ShippedTemplates, LoadAndPrepareOverEmptyRows)
             ADD_FAILURE() << e.what();
         }
     }
-    EXPECT_GE(count, 19);
+    EXPECT_GE(count, 31);
 }
 
 TEST(ShippedTemplates, BillDocumentPrintsEachDocumentWithItsTotals)
