@@ -66,7 +66,8 @@ TEST(ShippedTemplates, LoadAndPrepareOverEmptyRows)
         QMap<QString, QStringList> datasets;
         for (const PageDef& page : report.Definition().pages)
             CollectDatasets(page.data, QString(), datasets);
-        for (const QString& other : {QStringLiteral("dbCustomer"), QStringLiteral("dbSummary"), QStringLiteral("dbTSNotes")}) {
+        for (const QString& other : {QStringLiteral("dbCustomer"), QStringLiteral("dbSummary"), QStringLiteral("dbTSNotes"),
+                                     QStringLiteral("tblSystemOpt")}) {
             if (xml.contains(other + QLatin1Char('.')))
                 datasets[other];
         }
@@ -86,7 +87,7 @@ TEST(ShippedTemplates, LoadAndPrepareOverEmptyRows)
             ADD_FAILURE() << e.what();
         }
     }
-    EXPECT_GE(count, 31);
+    EXPECT_GE(count, 39);
 }
 
 TEST(ShippedTemplates, BillDocumentPrintsEachDocumentWithItsTotals)
