@@ -843,11 +843,14 @@ private:
         if (band.def->startNewPage && m_bodyOnPage && role == Role::Body)
             NewPage();
         std::vector<PreparedItem> items;
+        std::vector<size_t> growing; // texts that reach the band's bottom
         std::vector<CompiledObject*> crossTabs;
         double height = band.def->height;
         for (auto& co : band.objects) {
             if (!co->visible.IsEmpty() && !ToBool(co->visible.Evaluate(*this)))
                 continue;
+            if (co->def->type == ReportObject::Type::Text && std::abs(co->def->geometry.bottom() - band.def->height) < 0.01)
+                growing.push_back(items.size());
             PreparedItem item;
             item.style = co->style;
             item.rect = co->def->geometry;
@@ -872,12 +875,8 @@ private:
             }
         }
         // Objects that reach the band's bottom grow with it, so table cells keep their frames.
-        if (height > band.def->height) {
-            for (PreparedItem& item : items) {
-                if (item.kind == PreparedItem::Kind::Text && std::abs(item.rect.bottom() - band.def->height) < 0.01)
-                    item.rect.setBottom(height);
-            }
-        }
+        for (size_t index : growing)
+            items[index].rect.setBottom(height);
         if (role == Role::Body && m_bodyOnPage && m_y + height > m_bottom + 1e-6)
             NewPage();
         Place(items, m_y);

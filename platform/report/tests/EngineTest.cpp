@@ -290,17 +290,21 @@ TEST(ReportEngine, StretchedTextGrowsItsBandAndTheFramesBeside)
     report.RegisterDataset(QStringLiteral("dbNotes"), &notes);
     report.LoadFromText(Page(R"(<data dataset="dbNotes"><row height="5">
         <text width="60" height="5" stretch="true">[dbNotes.TXT]</text>
-        <text left="60" width="20" height="5" frame="all">[Line]</text></row></data>)"),
+        <text left="60" width="20" height="5" frame="all">[Line]</text>
+        <text left="80" width="60" height="5" stretch="true" frame="all">two
+lines</text></row></data>)"),
                         QStringLiteral("s"));
     ASSERT_TRUE(report.Prepare());
-    std::vector<QRectF> texts, numbers;
+    std::vector<QRectF> texts, numbers, shortStretched;
     for (const PreparedItem& item : report.PreparedPages().Pages()[0].items)
-        (item.rect.left() < 69 ? texts : numbers).push_back(item.rect);
+        (item.rect.left() < 69 ? texts : item.rect.left() < 89 ? numbers : shortStretched).push_back(item.rect);
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_DOUBLE_EQ(texts[0].height(), 5.0);
     EXPECT_GT(texts[1].height(), 15.0);
     EXPECT_DOUBLE_EQ(texts[2].top(), texts[1].bottom());
     EXPECT_DOUBLE_EQ(numbers[1].height(), texts[1].height());
+    EXPECT_DOUBLE_EQ(shortStretched[1].height(), texts[1].height()); // stretched less, still level
+    EXPECT_GT(shortStretched[0].height(), 5.0);                         // two lines need more than 5 mm
+    EXPECT_DOUBLE_EQ(texts[0].height(), shortStretched[0].height());
 }
 
 TEST(ReportEngine, DialogValuesSetByTheProgramReachTheReport)
