@@ -1,12 +1,17 @@
 #include "ReportTestSupport.h"
 
+#include "platform/report/DialogPageWindow.h"
 #include "platform/report/Output.h"
 #include "platform/report/PageRenderer.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -255,4 +260,35 @@ TEST_F(PreparedSales, PreviewShowsThePagesAndPages)
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull()); // the window frees itself when closed
+}
+
+TEST(DialogPageWindow, ShowsTheControlsAndWritesBackOnOk)
+{
+    Report report;
+    report.LoadFromText(R"(<zreport name="d"><dialog name="Options" caption="Report options">
+        <edit name="edtName" caption="Name" text="Smith"/><dateedit name="dtFrom" date="2024-01-01"/>
+        <checkbox name="chkAll" caption="All"/><combobox name="cbOrder" items="Employee|Customer" itemindex="0"/></dialog>
+        <page><summary height="5"><text width="150" height="5">[edtName.Text]/[dtFrom.Date]/[chkAll.Checked]/[cbOrder.Text]</text></summary></page></zreport>)",
+                        QStringLiteral("d"));
+    int shown = 0;
+    report.SetDialogRunner([&shown](DialogPageDef& page) {
+        ++shown;
+        DialogPageWindow window(page);
+        window.show();
+        auto* name = window.findChild<QLineEdit*>(QStringLiteral("edtName"));
+        EXPECT_EQ(name->text().toStdString(), shown == 1 ? "Smith" : "Jones"); // the page keeps what OK wrote
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Jones"));
+        window.findChild<QDateEdit*>(QStringLiteral("dtFrom"))->setDate(QDate(2024, 6, 30));
+        QTest::mouseClick(window.findChild<QCheckBox*>(QStringLiteral("chkAll")), Qt::LeftButton, {}, QPoint(5, 5));
+        window.findChild<QComboBox*>(QStringLiteral("cbOrder"))->setCurrentIndex(1);
+        if (shown == 1)
+            window.accept();
+        else
+            window.reject();
+        return window.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(report.Prepare());
+    EXPECT_EQ(report.PreparedPages().PageTexts(0).value(0).toStdString(), "Jones/30/06/2024/True/Customer");
+    EXPECT_FALSE(report.Prepare());
 }
