@@ -20,7 +20,8 @@ Database::~Database()
     }
 }
 
-void Database::attachOrCreate(const QString& databaseName, const QString& user, const QString& password, bool create)
+void Database::attachOrCreate(const QString& databaseName, const QString& user, const QString& password, const QString& role,
+                              const CreateOptions* create)
 {
     if (Connected())
         throw FbError(QStringLiteral("Already connected to %1").arg(m_databaseName));
@@ -36,9 +37,14 @@ void Database::attachOrCreate(const QString& databaseName, const QString& user, 
         builder->insertString(st, isc_dpb_user_name, maker::ToAnsi(user).constData());
         builder->insertString(st, isc_dpb_password, maker::ToAnsi(password).constData());
         builder->insertInt(st, isc_dpb_sql_dialect, 3);
+        if (!role.isEmpty())
+            builder->insertString(st, isc_dpb_sql_role_name, maker::ToAnsi(role).constData());
         if (create) {
-            builder->insertInt(st, isc_dpb_page_size, 8192);
-            builder->insertInt(st, isc_dpb_force_write, 0);
+            builder->insertInt(st, isc_dpb_page_size, create->pageSize);
+            if (!create->defaultCharacterSet.isEmpty())
+                builder->insertString(st, isc_dpb_set_db_charset, create->defaultCharacterSet.toLatin1().constData());
+            if (!create->forcedWrites)
+                builder->insertInt(st, isc_dpb_force_write, 0);
         }
         const unsigned len = builder->getBufferLength(st);
         const unsigned char* buf = builder->getBuffer(st);
@@ -49,14 +55,14 @@ void Database::attachOrCreate(const QString& databaseName, const QString& user, 
     m_user = user;
 }
 
-void Database::Connect(const QString& databaseName, const QString& user, const QString& password)
+void Database::Connect(const QString& databaseName, const QString& user, const QString& password, const QString& role)
 {
-    attachOrCreate(databaseName, user, password, false);
+    attachOrCreate(databaseName, user, password, role, nullptr);
 }
 
-void Database::Create(const QString& databaseName, const QString& user, const QString& password)
+void Database::Create(const QString& databaseName, const QString& user, const QString& password, const CreateOptions& options)
 {
-    attachOrCreate(databaseName, user, password, true);
+    attachOrCreate(databaseName, user, password, QString(), &options);
 }
 
 void Database::Disconnect()

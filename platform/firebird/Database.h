@@ -18,12 +18,22 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    void Connect(const QString& databaseName, const QString& user, const QString& password);
+    // role: the SQL role to take (the program's rights come through its role); empty for none.
+    void Connect(const QString& databaseName, const QString& user, const QString& password, const QString& role = QString());
     void Disconnect();
     bool Connected() const;
 
-    // Creates a database (SQL dialect 3, page size 8192) and leaves this object attached to it.
-    void Create(const QString& databaseName, const QString& user, const QString& password);
+    struct CreateOptions {
+        int pageSize = 8192;
+        QString defaultCharacterSet; // empty: the engine's (NONE)
+        bool forcedWrites = true;    // off only for throw-away databases (tests)
+    };
+    // Creates a database (SQL dialect 3) and leaves this object attached to it.
+    void Create(const QString& databaseName, const QString& user, const QString& password, const CreateOptions& options);
+    void Create(const QString& databaseName, const QString& user, const QString& password)
+    {
+        Create(databaseName, user, password, CreateOptions());
+    }
     // Drops the attached database; afterwards the object is disconnected.
     void Drop();
 
@@ -36,7 +46,8 @@ public:
     Firebird::IAttachment* attachment() const;
 
 private:
-    void attachOrCreate(const QString& databaseName, const QString& user, const QString& password, bool create);
+    void attachOrCreate(const QString& databaseName, const QString& user, const QString& password, const QString& role,
+                        const CreateOptions* create);
 
     Firebird::IAttachment* m_attachment = nullptr;
     QString m_databaseName;

@@ -49,17 +49,9 @@ void runService(const QString& service, const QString& user, const QString& pass
 
 } // namespace
 
-ServerUsers::ServerUsers(QString server, QString user, QString password)
-    : m_server(std::move(server)), m_user(std::move(user)), m_password(std::move(password))
+ServerUsers::ServerUsers(QString service, QString user, QString password)
+    : m_service(std::move(service)), m_user(std::move(user)), m_password(std::move(password))
 {
-}
-
-QString ServerUsers::serviceName() const
-{
-    const QString server = m_server.trimmed();
-    if (server.isEmpty() || server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("service_mgr");
-    return server + QStringLiteral(":service_mgr");
 }
 
 bool ServerUsers::Exists(const QString& userName) const
@@ -67,7 +59,7 @@ bool ServerUsers::Exists(const QString& userName) const
     bool found = false;
     const QByteArray wanted = maker::ToAnsi(userName.trimmed());
     runService(
-        serviceName(), m_user, m_password,
+        m_service, m_user, m_password,
         [&](auto* st, Builder* b) {
             b->insertTag(st, isc_action_svc_display_user);
             b->insertString(st, isc_spb_sec_username, wanted.constData());
@@ -98,7 +90,7 @@ bool ServerUsers::Exists(const QString& userName) const
 
 void ServerUsers::Add(const QString& userName, const QString& password, const QString& firstName) const
 {
-    runService(serviceName(), m_user, m_password, [&](auto* st, Builder* b) {
+    runService(m_service, m_user, m_password, [&](auto* st, Builder* b) {
         b->insertTag(st, isc_action_svc_add_user);
         b->insertString(st, isc_spb_sec_username, maker::ToAnsi(userName.trimmed()).constData());
         b->insertString(st, isc_spb_sec_password, maker::ToAnsi(password).constData());
@@ -108,7 +100,7 @@ void ServerUsers::Add(const QString& userName, const QString& password, const QS
 
 void ServerUsers::Modify(const QString& userName, const QString& password, const QString& firstName) const
 {
-    runService(serviceName(), m_user, m_password, [&](auto* st, Builder* b) {
+    runService(m_service, m_user, m_password, [&](auto* st, Builder* b) {
         b->insertTag(st, isc_action_svc_modify_user);
         b->insertString(st, isc_spb_sec_username, maker::ToAnsi(userName.trimmed()).constData());
         b->insertString(st, isc_spb_sec_password, maker::ToAnsi(password).constData());
@@ -118,7 +110,7 @@ void ServerUsers::Modify(const QString& userName, const QString& password, const
 
 void ServerUsers::Delete(const QString& userName) const
 {
-    runService(serviceName(), m_user, m_password, [&](auto* st, Builder* b) {
+    runService(m_service, m_user, m_password, [&](auto* st, Builder* b) {
         b->insertTag(st, isc_action_svc_delete_user);
         b->insertString(st, isc_spb_sec_username, maker::ToAnsi(userName.trimmed()).constData());
     });

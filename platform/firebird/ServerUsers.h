@@ -3,12 +3,12 @@
 
 namespace platform::firebird {
 
-// The server's user administration through its services manager. server is empty (or "localhost")
-// for this machine's engine, else the host name (with "/port" when not the default port).
+// The server's user administration through its services manager. service is "service_mgr" for
+// this machine's engine, else "host:service_mgr" (or "host/port:service_mgr").
 // Every call attaches, does its work and detaches; failures raise FbError with the server's message.
 class ServerUsers {
 public:
-    ServerUsers(QString server, QString user, QString password);
+    ServerUsers(QString service, QString user, QString password);
 
     bool Exists(const QString& userName) const;
     void Add(const QString& userName, const QString& password, const QString& firstName) const;
@@ -17,9 +17,7 @@ public:
     void Delete(const QString& userName) const;
 
 private:
-    QString serviceName() const;
-
-    QString m_server;
+    QString m_service;
     QString m_user;
     QString m_password;
 };

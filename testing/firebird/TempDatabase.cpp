@@ -2,6 +2,7 @@
 
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/Script.h"
+#include "testing/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,14 @@ namespace testing_support {
 
 namespace {
 
-QString sourceFile(const QString& relative)
+QString sourceFile(const QString& relative) { return QDir(SourceDir()).filePath(relative); }
+
+// Test databases need no forced writes: nothing in them has to survive a power cut.
+platform::firebird::Database::CreateOptions throwAway()
 {
-    const QString root = qEnvironmentVariable("ZYN_SOURCE_DIR", QStringLiteral(ZYN_SOURCE_DIR_DEFAULT));
-    return QDir(root).filePath(relative);
+    platform::firebird::Database::CreateOptions options;
+    options.forcedWrites = false;
+    return options;
 }
 
 QString readText(const QString& path)
@@ -42,7 +47,7 @@ TempDatabase TempDatabase::Empty()
 {
     TempDatabase t;
     platform::firebird::Database db;
-    db.Create(t.m_path, user(), password());
+    db.Create(t.m_path, user(), password(), throwAway());
     return t;
 }
 
@@ -53,7 +58,7 @@ TempDatabase TempDatabase::Company()
     static QString templatePath = templateDir.filePath(QStringLiteral("template.fdb"));
     std::call_once(once, [] {
         platform::firebird::Database db;
-        db.Create(templatePath, user(), password());
+        db.Create(templatePath, user(), password(), throwAway());
         platform::firebird::RunScript(db, readText(sourceFile(QStringLiteral("sqlscript/SQLScript.sql"))));
     });
     TempDatabase t;

@@ -10,7 +10,7 @@ using platform::firebird::ServerUsers;
 // The engine's own security database: adding, finding, changing and removing a server user.
 TEST(ServerUsers, AddFindModifyAndDelete)
 {
-    const ServerUsers admin(QString(), "SYSDBA", "masterkey");
+    const ServerUsers admin("service_mgr", "SYSDBA", "masterkey");
     const QString name = "ZT" + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
     ASSERT_FALSE(admin.Exists(name));
     admin.Add(name, "first'pw", "Tester");

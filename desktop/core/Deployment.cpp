@@ -1,0 +1,15 @@
+#include "desktop/core/Deployment.h"
+
+#include "maker/SpecialFolders.h"
+#include "platform/ini/IniFile.h"
+
+namespace desktop {
+
+QString DeploymentPassPhrase()
+{
+    const platform::ini::IniFile ini(maker::AppFolder() + QStringLiteral("zyn719.ini"));
+    return ini.ReadString(QStringLiteral("Security"), QStringLiteral("PassPhrase"),
+                          QStringLiteral("7D41A2C9-E6B0-4F83-9A15-C2D8E4B7F360"));
+}
+
+} // namespace desktop

@@ -1,0 +1,120 @@
+#include "desktop/core/CompanyList.h"
+#include "desktop/core/CreateDatabase.h"
+#include "desktop/core/DefaultCompany.h"
+#include "desktop/core/FBDefaultLibrary.h"
+
+#include "platform/firebird/Database.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+#include "testing/TestPaths.h"
+#include "testing/firebird/TempDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace desktop;
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
+
+namespace {
+
+class CreateDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
+        FBServerAddress.clear();
+        FBAdminUser = testing_support::TempDatabase::user();
+        FBAdminPassword = testing_support::TempDatabase::password();
+        creator.log = [this](const QString& line) { memo << line; };
+        creator.scriptFile = QDir(testing_support::SourceDir()).filePath("sqlscript/SQLScript.sql");
+        creator.companyListFile = folder.filePath("CompanyList.dat");
+    }
+
+    QStringList column(const QString& path, const QString& sql)
+    {
+        platform::firebird::Database db;
+        db.Connect(path, FBAdminUser, FBAdminPassword);
+        Transaction tr(db, TransactionKind::Read);
+        Query q(db, tr, sql);
+        QStringList values;
+        for (q.ExecQuery(); !q.Eof(); q.Next())
+            values << q.Fields(0).AsString();
+        tr.Commit();
+        return values;
+    }
+
+    QTemporaryDir xdg;
+    QTemporaryDir folder;
+    TCreateDatabase creator;
+    QStringList memo;
+};
+
+} // namespace
+
+TEST_F(CreateDatabase, MakesTheSchemaSettingsRowAndAdministratorAndListsIt)
+{
+    QString name = folder.filePath("TB2026");
+    QList<InitialUser> users{{"", "", "skipped", ""}};
+    ASSERT_TRUE(creator.Create(name, "/srv/reports", "/srv/pdf", users)) << creator.errorText.toStdString();
+    EXPECT_EQ(name, folder.filePath("TB2026.fdb"));
+    EXPECT_TRUE(QFileInfo::exists(name));
+    EXPECT_EQ(LoadCompanyList(creator.companyListFile), QStringList({name}));
+    EXPECT_EQ(column(name, "SELECT DBVERSION || '|' || SHAREDREPORT || '|' || PDFFOLDER FROM SYSTEMOPT WHERE ID = 1"),
+              QStringList({"39.0|/srv/reports|/srv/pdf"}));
+    EXPECT_EQ(column(name, "SELECT CRMID || '|' || FULLNAME || '|' || ENABLED FROM ZYNUSERS"),
+              QStringList({FBAdminUser + "|System User|1"}));
+    EXPECT_TRUE(memo.contains("Executing creation script. Please be patient"));
+    EXPECT_TRUE(memo.contains("Setting intial system settings"));
+}
+
+TEST_F(CreateDatabase, RefusesBlankAndExistingNames)
+{
+    QList<InitialUser> users;
+    QString blank = "  ";
+    EXPECT_FALSE(creator.Create(blank, {}, {}, users));
+    EXPECT_EQ(creator.errorText, "Please enter a valid database name");
+    QString existing = folder.filePath("there.fdb");
+    QFile(existing).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(creator.Create(existing, {}, {}, users));
+    EXPECT_EQ(creator.errorText, "Database: " + existing + "\r\rAlready exists");
+    EXPECT_TRUE(LoadCompanyList(creator.companyListFile).isEmpty());
+}
+
+TEST_F(CreateDatabase, AFailedScriptLeavesNoDatabaseBehind)
+{
+    const QString badScript = folder.filePath("bad.sql");
+    QFile f(badScript);
+    f.open(QIODevice::WriteOnly);
+    f.write("CREATE TABLE A (X INTEGER);\nCREATE TABLE oops (;\n");
+    f.close();
+    creator.scriptFile = badScript;
+    QString name = folder.filePath("broken.fdb");
+    QList<InitialUser> users;
+    EXPECT_FALSE(creator.Create(name, {}, {}, users));
+    EXPECT_FALSE(QFileInfo::exists(name));
+    EXPECT_TRUE(memo.contains("Failed to create new database"));
+    EXPECT_TRUE(memo.filter("ERROR: " + name).size() == 1);
+    EXPECT_TRUE(LoadCompanyList(creator.companyListFile).isEmpty());
+}
+
+TEST_F(CreateDatabase, DefaultCompanyIsCreatedOnceOnALocalServer)
+{
+    // The default company lives in the settings folder (XDG_DATA_HOME of this test).
+    creator.companyListFile = CompanyListFileName();
+    QString error;
+    const QString first = DefaultCompanyDatabase(creator, &error);
+    ASSERT_FALSE(first.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(first.endsWith("ZYN Tolvan/ZYN719/Default.fdb")) << first.toStdString();
+    EXPECT_EQ(LoadCompanyList(CompanyListFileName()), QStringList({first}));
+    EXPECT_EQ(DefaultCompanyDatabase(creator, &error), first); // listed now: opened, not made again
+
+    FBServerAddress = "DBSRV";
+    SaveCompanyList(CompanyListFileName(), {});
+    EXPECT_TRUE(DefaultCompanyDatabase(creator, &error).isEmpty()); // a remote server gets no default company
+    FBServerAddress.clear();
+}

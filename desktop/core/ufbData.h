@@ -1,0 +1,80 @@
+#pragma once
+#include "platform/firebird/Database.h"
+#include "platform/firebird/Dataset.h"
+#include "platform/firebird/Transaction.h"
+
+#include <functional>
+
+namespace platform::firebird {
+class FbError;
+}
+
+namespace desktop {
+
+// The data module: the program's one connection to the company database, its transactions and the
+// datasets behind user, group and permission security. One instance lives while the program runs
+// (fbData()); tests make their own.
+class TfbData {
+public:
+    TfbData();
+    ~TfbData();
+    TfbData(const TfbData&) = delete;
+    TfbData& operator=(const TfbData&) = delete;
+
+    platform::firebird::Database zynDB;
+    platform::firebird::Transaction TransRead;       // write, nowait, read committed, record versions
+    platform::firebird::Transaction TransWrite;      // write, read committed, wait, no record versions
+    platform::firebird::Transaction UpdateTrans;     // as TransWrite, for work that commits apart
+    platform::firebird::Transaction TransPermission; // as TransWrite, for the security datasets
+
+    platform::firebird::Dataset tblUserDetails;
+    platform::firebird::Dataset tblUserAccess;
+    platform::firebird::Dataset tblGroups;
+    platform::firebird::Dataset tblGrpAccess;
+    platform::firebird::Dataset tblGrpMember;
+    platform::firebird::Dataset tblPermission;
+
+    // The steps every connection runs after it is made, in this order. Each is filled by the part
+    // of the program that owns it; an empty step is skipped.
+    struct AfterConnectSteps {
+        std::function<void()> registerReportDataSource; // ODBC data source for the external report writer
+        std::function<void()> showConnected;            // status bar: database and user
+        std::function<void(bool)> enableActions;        // main window actions (also on disconnect)
+        std::function<void()> showAccountsLinkActions;  // ledger actions of the configured link
+        std::function<void()> checkDBVersion;           // schema upgrade or end of the program
+        std::function<void()> setSpellingFiles;
+        std::function<void()> checkProgramVersion;
+        std::function<void()> activateSecurity;         // the permission layer logs the user in
+        std::function<void()> deactivateSecurity;
+        std::function<void()> showDisconnected;         // status bar cleared
+    } steps;
+
+    // Connects to DatabaseName (through BuildConnectionPath) as LoginUserID with LoginPassword and
+    // runs the after-connect steps. A connect failure is raised to the caller.
+    void Connect();
+    // Closes the security datasets, detaches, and runs the after-disconnect steps.
+    void Disconnect();
+    bool Connected() const { return zynDB.Connected(); }
+
+    void OpenSecurityTables();
+    void CloseSecurityTables();
+
+    // Asks what to do about a lost connection: Retry waits for the server and connects again
+    // (true when that worked), Cancel closes the connection.
+    bool zynDBLostConnect(const platform::firebird::FbError& error);
+
+    // Milliseconds to wait before connecting again after a lost connection.
+    int ReconnectWaitMs = 3000;
+
+private:
+    void zynDBBeforeConnect(QString* path) const;
+    void zynDBAfterConnect();
+    void zynDBAfterDisconnect();
+    void prepareSecurityDatasets();
+    void clearUserPasswords();
+};
+
+// The program's data module; raises when none exists.
+TfbData& fbData();
+
+} // namespace desktop

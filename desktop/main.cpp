@@ -1,0 +1,41 @@
+#include "desktop/core/checkprevious.h"
+#include "desktop/core/ufbData.h"
+#include "desktop/core/views/ufrmDesktop.h"
+
+#include "maker/zynTaskDialog.h"
+#include "platform/ui/TaskDialogPresenter.h"
+
+#include <QApplication>
+#include <QPointer>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZYN_VERSION));
+
+    QPointer<desktop::TfrmDesktop> window;
+    if (desktop::CheckPreviousInstance([&window] {
+            if (window)
+                window->BringToFront();
+        }))
+        return 0;
+
+    const QString title = QStringLiteral("Vaza vud Udurivo (ZYN719)");
+    QApplication::setApplicationDisplayName(title);
+    maker::SetApplicationTitle(title);
+    platform::ui::TaskDialogPresenter presenter;
+    maker::SetTaskMessagePresenter(&presenter);
+
+    int result = 0;
+    {
+        desktop::TfrmDesktop frmDesktop;
+        window = &frmDesktop;
+        presenter.setMainWindow(&frmDesktop);
+        desktop::TfbData fbData;
+        frmDesktop.showMaximized();
+        result = QApplication::exec();
+        maker::SetTaskMessagePresenter(nullptr);
+    }
+    desktop::ReleaseInstance();
+    return result;
+}
