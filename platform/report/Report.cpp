@@ -111,9 +111,7 @@ void Report::LoadFromFile(const QString& fileName)
     Clear();
     m_template = std::move(loaded);
     m_fileName = fileName;
-    m_name = m_template.name;
-    for (const VariableDef& v : m_template.variables)
-        SetVariable(v.name, v.expression);
+    TakeTemplateSettings();
 }
 
 void Report::LoadFromText(const QByteArray& xml, const QString& sourceName)
@@ -121,9 +119,17 @@ void Report::LoadFromText(const QByteArray& xml, const QString& sourceName)
     ReportTemplate loaded = ReadTemplateText(xml, sourceName);
     Clear();
     m_template = std::move(loaded);
+    TakeTemplateSettings();
+}
+
+void Report::TakeTemplateSettings()
+{
     m_name = m_template.name;
     for (const VariableDef& v : m_template.variables)
         SetVariable(v.name, v.expression);
+    m_print.printerName = m_template.printer;
+    m_print.showDialog = m_template.printDialog;
+    m_print.copies = m_template.copies;
 }
 
 void Report::SetVariable(const QString& name, const QString& expression)

@@ -111,6 +111,7 @@ public:
     void SetDialogRunner(DialogRunner runner) { m_dialogRunner = std::move(runner); }
     const DialogRunner& Dialogs() const { return m_dialogRunner; }
 
+    // Loaded from the template's printer, printdialog and copies; the program may change them.
     PrintOptions& Print() { return m_print; }
 
     // Prepares the pages. With `clearPrevious` false the new pages are appended to those already
@@ -121,6 +122,8 @@ public:
     const PreparedReport& PreparedPages() const { return m_prepared; }
 
 private:
+    void TakeTemplateSettings();
+
     ReportTemplate m_template;
     QString m_fileName;
     QString m_name;

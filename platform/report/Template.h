@@ -156,6 +156,10 @@ struct DialogPageDef {
 
 struct ReportTemplate {
     QString name;
+    // The report's own print options: printer (empty: the default one), dialog, copies.
+    QString printer;
+    bool printDialog = true;
+    int copies = 1;
     QString folder; // where the template file lies; relative picture files resolve against it
     std::vector<VariableDef> variables;
     std::vector<DatabaseDef> databases;

@@ -31,6 +31,9 @@ public:
                                   .arg(m_source, root.tagName()));
         ReportTemplate t;
         t.name = root.attribute(QStringLiteral("name"));
+        t.printer = root.attribute(QStringLiteral("printer"));
+        t.printDialog = Flag(root, "printdialog", true);
+        t.copies = std::max(1, static_cast<int>(Number(root, "copies", 1)));
         for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             const QString tag = e.tagName();
             if (tag == QLatin1String("variables"))

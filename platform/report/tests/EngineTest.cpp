@@ -414,3 +414,15 @@ TEST(ReportEngine, PageFooterTotalsCountTheRowsOfTheirPage)
     EXPECT_EQ(pages.PageTexts(1).last().toStdString(), "rows 27 sum 1107");
     EXPECT_EQ(pages.PageTexts(2).last().toStdString(), "rows 6 sum 345");
 }
+
+TEST(ReportEngine, PrintOptionsComeFromTheTemplate)
+{
+    Report report;
+    report.LoadFromText(R"(<zreport name="p" printer="Accounts HP" printdialog="false" copies="2"><page/></zreport>)", QStringLiteral("p"));
+    EXPECT_EQ(report.Print().printerName.toStdString(), "Accounts HP");
+    EXPECT_FALSE(report.Print().showDialog);
+    EXPECT_EQ(report.Print().copies, 2);
+    report.LoadFromText(R"(<zreport name="q"><page/></zreport>)", QStringLiteral("q"));
+    EXPECT_TRUE(report.Print().printerName.isEmpty());
+    EXPECT_TRUE(report.Print().showDialog);
+}
