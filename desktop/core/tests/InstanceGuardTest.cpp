@@ -1,4 +1,4 @@
-#include "testing/TestPaths.h"
+#include <QFileInfo>
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,8 @@ private:
     QProcess m_process;
 };
 
-QString probe() { return QDir(testing_support::BinDir()).filePath("instance_probe"); }
+// The probe is built beside the test programs.
+QString probe() { return QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).dir().filePath("instance_probe"); }
 
 } // namespace
 
