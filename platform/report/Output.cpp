@@ -39,6 +39,8 @@ void OutputUi::OpenDocument(const QString&) {}
 
 void OutputUi::Progress(const QString&, int, int) {}
 
+void OutputUi::ShowPreview(Report&) {}
+
 bool ReportExport::Export(const PreparedReport& pages, OutputUi& ui)
 {
     QString fileName = m_options.fileName;

@@ -20,6 +20,8 @@ public:
     virtual bool AskPrinter(QPrinter& printer);
     virtual void OpenDocument(const QString& fileName);
     virtual void Progress(const QString& stage, int done, int total);
+    // Shows the report's prepared pages in the preview window (headless: nothing).
+    virtual void ShowPreview(Report& report);
 };
 
 // Export switches, as the report windows set them before each export.

@@ -50,6 +50,11 @@ void WidgetOutputUi::Progress(const QString& stage, int done, int total)
     QApplication::processEvents();
 }
 
+void WidgetOutputUi::ShowPreview(Report& report)
+{
+    platform::report::ShowPreview(report, *this, m_parent);
+}
+
 PreviewWidget::PreviewWidget(const PreparedReport& pages, const PrintOptions& print, OutputUi& ui, QWidget* parent)
     : QWidget(parent), m_pages(pages), m_print(print), m_ui(ui), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {

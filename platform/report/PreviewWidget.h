@@ -20,6 +20,7 @@ public:
     bool AskPrinter(QPrinter& printer) override;
     void OpenDocument(const QString& fileName) override;
     void Progress(const QString& stage, int done, int total) override;
+    void ShowPreview(Report& report) override;
 
 private:
     QWidget* m_parent;
@@ -53,7 +54,8 @@ private:
     QLabel* m_pageLabel = nullptr;
 };
 
-// Shows the report's prepared pages in a preview window of their own (freed when closed).
+// Shows the report's prepared pages in a preview window of their own (freed when closed);
+// `ui` serves the window's print and PDF buttons and must outlive it.
 PreviewWidget* ShowPreview(Report& report, OutputUi& ui, QWidget* parent = nullptr);
 
 } // namespace platform::report

@@ -107,6 +107,7 @@ public:
     void SetBeforePrint(BeforePrintHandler handler) { m_beforePrint = std::move(handler); }
     const BeforePrintHandler& BeforePrint() const { return m_beforePrint; }
     void SetProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+    const ProgressHandler& Progress() const { return m_progress; }
     void ReportProgress(const QString& stage, int done, int total) const;
     void SetDialogRunner(DialogRunner runner) { m_dialogRunner = std::move(runner); }
     const DialogRunner& Dialogs() const { return m_dialogRunner; }
