@@ -76,20 +76,6 @@ void MemoryTable::Sort(const QString& orderBy)
     m_position = 0;
 }
 
-MemoryTable MemoryTable::CopyOf(Dataset& source)
-{
-    MemoryTable table(source.FieldNames());
-    const int count = table.m_fields.size();
-    for (bool ok = source.First(); ok; ok = source.Next()) {
-        QVariantList row;
-        row.reserve(count);
-        for (int i = 0; i < count; ++i)
-            row.append(source.Value(i));
-        table.m_rows.push_back(std::move(row));
-    }
-    return table;
-}
-
 bool MemoryTable::First()
 {
     m_position = 0;

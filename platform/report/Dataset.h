@@ -35,11 +35,8 @@ public:
     void AppendRow(const QVariantList& values); // missing trailing values are null
     void Clear() { m_rows.clear(); m_position = 0; }
     int RowCount() const { return static_cast<int>(m_rows.size()); }
-    const QVariantList& Row(int index) const { return m_rows[index]; }
     // Orders the rows (stable) by the listed fields; raises ReportError for an unknown field.
     void Sort(const QString& orderBy);
-    // Copies every row of another dataset (its current position is lost).
-    static MemoryTable CopyOf(Dataset& source);
 
     QStringList FieldNames() const override { return m_fields; }
     bool First() override;

@@ -137,7 +137,8 @@ void Report::SetVariable(const QString& name, const QString& expression)
     const QString key = name.trimmed().toLower();
     if (key.isEmpty())
         throw ReportError(QStringLiteral("A report variable needs a name"));
-    m_variables.insert(key, qMakePair(name.trimmed(), expression));
+    const auto it = m_variables.constFind(key);
+    m_variables.insert(key, qMakePair(it == m_variables.constEnd() ? name.trimmed() : it->first, expression));
 }
 
 QString Report::Variable(const QString& name) const

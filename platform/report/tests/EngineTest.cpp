@@ -155,6 +155,7 @@ TEST(ReportEngine, VariablesHoldExpressionTexts)
     report.SetVariable(QStringLiteral("ReportFullName"), QStringLiteral("'C:\\Reports\\Invoice.fr3'"));
     ASSERT_TRUE(report.Prepare());
     EXPECT_EQ(report.PreparedPages().PageTexts(0).value(0).toStdString(), "O'Brien|25|C:\\Reports\\Invoice.fr3");
+    EXPECT_EQ(report.VariableNames().join(QLatin1Char(',')).toStdString(), "Customer,Rate,ReportFullName");
 
     report.SetVariable(QStringLiteral("Customer"), QStringLiteral("Customer + 'x'"));
     EXPECT_THROW(report.Prepare(), ReportError);
@@ -349,6 +350,7 @@ TEST(MemoryTable, SortsByFieldsAndRefusesUnknownOnes)
     for (bool ok = t.First(); ok; ok = t.Next())
         order << t.Value(0).toString() + t.Value(1).toString();
     EXPECT_EQ(order.join(QLatin1Char(',')).toStdString(), "9,a1,b5,b2");
+    EXPECT_EQ(t.RowCount(), 4);
     EXPECT_THROW(t.Sort(QStringLiteral("NOPE")), ReportError);
 }
 
