@@ -1,0 +1,80 @@
+#include "platform/com/Activation.h"
+
+#include "platform/com/ComError.h"
+#include "platform/com/Guid.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <dlfcn.h>
+
+namespace platform::com {
+
+namespace {
+
+// Loads the class's library and creates the object; `detail` says what went wrong.
+HRESULT activate(const CLSID& clsid, IUnknown* outer, std::uint32_t context, const IID& iid, void** object,
+                 const ClassRegistry& registry, QString* detail)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    if (!(context & CLSCTX_INPROC_SERVER))
+        return REGDB_E_CLASSNOTREG;
+
+    const QString path = registry.modulePath(clsid);
+    if (path.isEmpty())
+        return REGDB_E_CLASSNOTREG;
+    if (!QDir::isAbsolutePath(path) || !QFile::exists(path)) {
+        *detail = path;
+        return CO_E_DLLNOTFOUND;
+    }
+    // The library stays loaded for the life of the process, as the objects it makes may.
+    void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        *detail = QString::fromLocal8Bit(dlerror());
+        return CO_E_DLLNOTFOUND;
+    }
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(library, "DllGetClassObject"));
+    if (!getClassObject) {
+        *detail = path;
+        return CO_E_ERRORINDLL;
+    }
+    IClassFactory* factory = nullptr;
+    HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr))
+        return hr;
+    if (!factory)
+        return E_POINTER;
+    hr = factory->CreateInstance(nullptr, iid, object);
+    factory->Release();
+    return hr;
+}
+
+} // namespace
+
+HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, std::uint32_t context, const IID& iid, void** object,
+                         const ClassRegistry& registry)
+{
+    QString detail;
+    return activate(clsid, outer, context, iid, object, registry, &detail);
+}
+
+void* CreateComObjectRaw(const CLSID& clsid, const IID& iid, const ClassRegistry& registry)
+{
+    void* object = nullptr;
+    QString detail;
+    const HRESULT hr = activate(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object, registry, &detail);
+    if (SUCCEEDED(hr) && object)
+        return object;
+    QString text = HResultText(FAILED(hr) ? hr : E_POINTER);
+    if (hr == REGDB_E_CLASSNOTREG)
+        text += QStringLiteral(" ") + GuidToText(clsid);
+    else if (!detail.isEmpty())
+        text += QStringLiteral(": ") + detail;
+    throw ComError(FAILED(hr) ? hr : E_POINTER, text);
+}
+
+} // namespace platform::com
