@@ -1,0 +1,169 @@
+#include "platform/ui/GridModel.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
+namespace platform::ui {
+
+namespace {
+
+bool isFraction(const QVariant& v)
+{
+    const int type = v.typeId();
+    return type == QMetaType::Double || type == QMetaType::Float;
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Double: case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString shownText(const QVariant& v, const GridColumn& column)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (column.kind == ColumnKind::Check)
+        return v.toInt() == 1 ? QStringLiteral("1") : QStringLiteral("0");
+    switch (v.typeId()) {
+    case QMetaType::QDate: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+    case QMetaType::QDateTime: return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm"));
+    default: break;
+    }
+    if (isFraction(v))
+        return QString::number(v.toDouble(), 'f', column.decimals);
+    return v.toString();
+}
+
+int indexOfField(const QStringList& names, const QString& field)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void GridModel::setColumns(const QList<GridColumn>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    mapColumns();
+    endResetModel();
+}
+
+void GridModel::setRows(const QStringList& fieldNames, std::vector<QVariantList> rows)
+{
+    // Rows go out and come in rather than resetting the model, so that the header keeps the
+    // user's column order and widths.
+    if (!m_rows.empty()) {
+        beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
+        m_rows.clear();
+        endRemoveRows();
+    }
+    m_fieldNames = fieldNames;
+    mapColumns();
+    if (!rows.empty()) {
+        beginInsertRows(QModelIndex(), 0, static_cast<int>(rows.size()) - 1);
+        m_rows = std::move(rows);
+        endInsertRows();
+    }
+}
+
+void GridModel::mapColumns()
+{
+    m_columnFields.clear();
+    for (const GridColumn& c : m_columns)
+        m_columnFields.push_back(indexOfField(m_fieldNames, c.field));
+}
+
+int GridModel::columnOf(const QString& field) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QVariant GridModel::value(int row, const QString& field) const
+{
+    const int index = indexOfField(m_fieldNames, field);
+    if (row < 0 || row >= rowCount() || index < 0)
+        return QVariant();
+    return m_rows[static_cast<size_t>(row)].value(index);
+}
+
+QVariant GridModel::raw(int row, int column) const
+{
+    const int f = m_columnFields[static_cast<size_t>(column)];
+    return f < 0 ? QVariant() : m_rows[static_cast<size_t>(row)].value(f);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns.size(); }
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const GridColumn& column = m_columns[index.column()];
+    const QVariant v = raw(index.row(), index.column());
+    switch (role) {
+    case Qt::EditRole:
+        return v;
+    case Qt::DisplayRole:
+        return column.kind == ColumnKind::Check ? QVariant() : QVariant(shownText(v, column));
+    case Qt::CheckStateRole:
+        if (column.kind == ColumnKind::Check)
+            return v.toInt() == 1 ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        if (isNumber(v) && column.kind == ColumnKind::Auto)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case Qt::UserRole: // the text the filter row compares
+        return shownText(v, column);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns[section].caption;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void GridFilterModel::setColumnFilter(int column, const QString& text)
+{
+    if (text.isEmpty())
+        m_filters.remove(column);
+    else
+        m_filters.insert(column, text);
+    invalidateRowsFilter();
+}
+
+bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
+        const QModelIndex index = sourceModel()->index(sourceRow, it.key(), sourceParent);
+        if (!index.data(Qt::UserRole).toString().contains(it.value(), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+} // namespace platform::ui

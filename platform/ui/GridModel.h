@@ -1,0 +1,71 @@
+#pragma once
+#include "platform/ui/GridLayout.h"
+
+#include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace platform::ui {
+
+// How a column shows its values. Auto: numbers right-aligned (fractions with `decimals` places),
+// dates in the short local format, texts as they are. Check: 1 shows a ticked box.
+enum class ColumnKind { Auto, Check };
+
+// One designed column of a grid view.
+struct GridColumn {
+    QString field;    // the row field it shows (dataset column name)
+    QString caption;  // header text
+    int width = 100;
+    GridSummary summary = GridSummary::None; // footer cell
+    bool visible = true;
+    ColumnKind kind = ColumnKind::Auto;
+    int decimals = 2; // for fractional numbers and sums
+};
+
+// The rows of a grid: every field of each row (also those no column shows) and the columns.
+// EditRole gives the raw value (used for sorting, sums and keys), DisplayRole the shown text.
+class GridModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setColumns(const QList<GridColumn>& columns);
+    void setRows(const QStringList& fieldNames, std::vector<QVariantList> rows);
+
+    const QList<GridColumn>& columns() const { return m_columns; }
+    GridColumn& column(int index) { return m_columns[index]; }
+    int columnOf(const QString& field) const; // -1 when no column shows the field
+    // Any field of a row, shown or not; invalid for an unknown field or row.
+    QVariant value(int row, const QString& field) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void mapColumns();
+    QVariant raw(int row, int column) const;
+    QStringList m_fieldNames;
+    std::vector<QVariantList> m_rows;
+    QList<GridColumn> m_columns;
+    std::vector<int> m_columnFields; // field index per column, -1 when the rows lack it
+};
+
+// Sorting and the filter row: a row passes when, for every column with a filter text, its shown
+// text contains that text (case ignored; a check column compares "1" or "0").
+class GridFilterModel : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setColumnFilter(int column, const QString& text);
+    QString columnFilter(int column) const { return m_filters.value(column); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QMap<int, QString> m_filters;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,233 @@
+#include "platform/ui/DataGrid.h"
+
+#include "platform/firebird/Dataset.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+#include "testing/firebird/TempDatabase.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+using platform::firebird::Dataset;
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
+using testing_support::TempDatabase;
+
+namespace {
+
+const QList<GridColumn> kColumns = {
+    {.field = "CODE", .caption = "Code", .width = 70},
+    {.field = "NAME", .caption = "Name", .width = 140},
+    {.field = "BLOCKED", .caption = "Blocked", .width = 50, .kind = ColumnKind::Check},
+    {.field = "AMOUNT", .caption = "Amount", .width = 80, .summary = GridSummary::Sum},
+    {.field = "ID", .caption = "Id", .visible = false},
+};
+
+std::vector<QVariantList> sampleRows()
+{
+    return {{1, "C1", "Alpha", 0, 10.5}, {2, "C2", "Beta", 1, 20.25}, {3, "C3", "Alphabet", 0, 4.0}, {4, "C4", "Gamma", 0, QVariant()}};
+}
+
+QStringList shownColumn(const DataGrid& grid, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < grid.shownRowCount(); ++r)
+        texts << grid.view()->model()->index(r, column).data().toString();
+    return texts;
+}
+
+// The captions from left to right as the user sees them.
+QStringList visibleOrder(const DataGrid& grid)
+{
+    const QHeaderView* header = grid.view()->horizontalHeader();
+    QStringList captions;
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical))
+            captions << grid.model()->columns()[logical].caption;
+    }
+    return captions;
+}
+
+struct SampleGrid {
+    DataGrid grid;
+    SampleGrid()
+    {
+        grid.showRows({"ID", "CODE", "NAME", "BLOCKED", "AMOUNT"}, sampleRows(), kColumns);
+        grid.setFilterRowVisible(true);
+        grid.resize(500, 300);
+        grid.show();
+    }
+};
+
+} // namespace
+
+TEST(DataGrid, ShowsTheRowsOfADatasetAndMovesItsCurrentRecordWithTheFocus)
+{
+    const TempDatabase company = TempDatabase::Company();
+    platform::firebird::Database db;
+    company.connect(db);
+    Transaction read(db, TransactionKind::Read);
+    Transaction write(db, TransactionKind::Write);
+    {
+        Query insert(db, write, "INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, BLOCKED) VALUES (:A, :N, :B)");
+        for (const auto& [account, name, blocked] : {std::tuple{"ACC01", "First", 0}, {"ACC02", "Second", 1}}) {
+            insert.SetParam("A", account);
+            insert.SetParam("N", name);
+            insert.SetParam("B", blocked);
+            insert.ExecQuery();
+        }
+        write.Commit();
+    }
+    Dataset customers(db, read, write);
+    customers.SelectSQL = "SELECT ACCOUNTNR, NAME, BLOCKED FROM ACCCUSTOMER ORDER BY ACCOUNTNR";
+    customers.TableName = "ACCCUSTOMER";
+    customers.KeyFields = {"ACCOUNTNR"};
+    customers.Open();
+
+    DataGrid grid;
+    grid.showDataset(customers, {{.field = "ACCOUNTNR", .caption = "Account No."},
+                                 {.field = "NAME", .caption = "Customer Name"},
+                                 {.field = "BLOCKED", .caption = "Blocked", .kind = ColumnKind::Check}});
+    EXPECT_EQ(grid.shownRowCount(), 2);
+    EXPECT_EQ(grid.view()->model()->headerData(1, Qt::Horizontal).toString(), "Customer Name");
+    EXPECT_EQ(grid.view()->model()->index(1, 2).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    grid.focusRow(1);
+    EXPECT_EQ(grid.focusedValue("ACCOUNTNR").toString(), "ACC02");
+    EXPECT_EQ(customers.FieldByName("ACCOUNTNR").AsString(), "ACC02");
+
+    // A change posted through the dataset shows after reload, on the same focused row.
+    customers.Edit();
+    customers.SetField("NAME", "Second Ltd");
+    customers.Post();
+    grid.reload();
+    EXPECT_EQ(grid.focusedValue("NAME").toString(), "Second Ltd");
+    EXPECT_EQ(shownColumn(grid, 1), QStringList({"First", "Second Ltd"}));
+}
+
+TEST(DataGrid, FilterRowNarrowsTheRowsAndTheFooterSumsWhatIsShown)
+{
+    SampleGrid s;
+    EXPECT_EQ(s.grid.footerText("AMOUNT"), "34.75");
+    EXPECT_EQ(s.grid.footerText("NAME"), "");
+    EXPECT_EQ(s.grid.view()->model()->index(0, 3).data().toString(), "10.50");
+
+    QTest::keyClicks(s.grid.filterEditor("NAME"), "alpha");
+    EXPECT_EQ(shownColumn(s.grid, 0), QStringList({"C1", "C3"}));
+    EXPECT_EQ(s.grid.footerText("AMOUNT"), "14.50");
+
+    s.grid.setFilterText("BLOCKED", "1"); // a check column filters on 1 or 0
+    EXPECT_EQ(s.grid.shownRowCount(), 0);
+    EXPECT_EQ(s.grid.footerText("AMOUNT"), "0.00");
+    s.grid.setFilterText("NAME", "");
+    EXPECT_EQ(shownColumn(s.grid, 0), QStringList({"C2"}));
+
+    s.grid.setColumnSummary("CODE", GridSummary::Count);
+    EXPECT_EQ(s.grid.footerText("CODE"), "1");
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(s.grid.grab().save("screenshots/DataGrid_filter.png"));
+}
+
+TEST(DataGrid, HeaderClickSortsByValueNotByText)
+{
+    SampleGrid s;
+    QHeaderView* header = s.grid.view()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(3) + 10, 5));
+    // 4.0 before 10.5 (as text "10.50" would sort before "4.00"); the empty amount goes last.
+    EXPECT_EQ(shownColumn(s.grid, 0), QStringList({"C3", "C1", "C2", "C4"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(3) + 10, 5));
+    EXPECT_EQ(shownColumn(s.grid, 0), QStringList({"C4", "C2", "C1", "C3"}));
+}
+
+TEST(DataGrid, EnterAndDoubleClickChooseTheFocusedRowOnly)
+{
+    SampleGrid s;
+    QSignalSpy chosen(&s.grid, &DataGrid::rowChosen);
+    s.grid.view()->setFocus();
+    QTest::keyClick(s.grid.view(), Qt::Key_Return); // no focused row yet
+    EXPECT_EQ(chosen.count(), 0);
+
+    s.grid.focusRow(2);
+    QTest::keyClick(s.grid.view(), Qt::Key_Return);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(s.grid.focusedValue("ID").toInt(), 3) << "a hidden column's value is still read";
+
+    const QRect cell = s.grid.view()->visualRect(s.grid.view()->model()->index(1, 1));
+    QTest::mouseClick(s.grid.view()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(s.grid.view()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(chosen.count(), 2);
+    EXPECT_EQ(s.grid.focusedValue("CODE").toString(), "C2");
+}
+
+TEST(DataGrid, LayoutFileCycleKeepsOrderWidthsSortAndInAUserLayoutFilterAndSummary)
+{
+    QTemporaryDir dir;
+    QStringList designedOrder;
+    {
+        SampleGrid s;
+        designedOrder = visibleOrder(s.grid);
+        ASSERT_TRUE(SaveGridLayoutFile(dir.filePath("factory.dat"), s.grid.currentLayout(false)));
+
+        QHeaderView* header = s.grid.view()->horizontalHeader();
+        header->moveSection(header->visualIndex(1), 0); // Name to the front
+        header->resizeSection(3, 123);
+        s.grid.view()->sortByColumn(1, Qt::DescendingOrder);
+        s.grid.setFilterText("NAME", "e");
+        s.grid.setColumnSummary("CODE", GridSummary::Count);
+        ASSERT_TRUE(SaveGridLayoutFile(dir.filePath("user.dat"), s.grid.currentLayout(true)));
+    }
+
+    SampleGrid fresh;
+    const auto user = LoadGridLayoutFile(dir.filePath("user.dat"));
+    ASSERT_TRUE(user.has_value());
+    fresh.grid.applyLayout(*user);
+    EXPECT_EQ(visibleOrder(fresh.grid), QStringList({"Name", "Code", "Blocked", "Amount"}));
+    EXPECT_EQ(fresh.grid.view()->horizontalHeader()->sectionSize(3), 123);
+    EXPECT_TRUE(fresh.grid.view()->isColumnHidden(4)) << "the designed hidden column stays hidden";
+    EXPECT_EQ(fresh.grid.filterText("NAME"), "e");
+    EXPECT_EQ(fresh.grid.footerText("CODE"), "2");
+    EXPECT_EQ(shownColumn(fresh.grid, 1), QStringList({"Beta", "Alphabet"}));
+
+    // The designed layout brings back order, widths and sort; it holds no filter of its own.
+    const auto factory = LoadGridLayoutFile(dir.filePath("factory.dat"));
+    ASSERT_TRUE(factory.has_value());
+    EXPECT_FALSE(factory->hasFilterAndSummary);
+    EXPECT_FALSE(factory->toBytes().contains("filters"));
+    fresh.grid.applyLayout(*factory);
+    EXPECT_EQ(visibleOrder(fresh.grid), designedOrder);
+    EXPECT_EQ(fresh.grid.view()->horizontalHeader()->sectionSize(3), 80);
+    EXPECT_EQ(shownColumn(fresh.grid, 0), QStringList({"C2", "C3"})) << "unsorted, filter kept";
+}
+
+TEST(DataGrid, ForeignOrBrokenLayoutFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not json", "DevExpress\x01\x02"},
+        {"other format", R"({"format":"other","version":1,"columns":[]})"},
+        {"newer version", R"({"format":"zyngrid","version":2,"columns":[]})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(GridLayout::fromBytes(c.bytes).has_value()) << c.name;
+    EXPECT_FALSE(LoadGridLayoutFile(dir.filePath("missing.dat")).has_value());
+    EXPECT_FALSE(SaveGridLayoutFile(dir.filePath("no/such/folder/x.dat"), GridLayout()));
+
+    // Columns a layout names that the grid no longer has are passed over.
+    SampleGrid s;
+    GridLayout layout;
+    layout.columns = {{"GONE", 0, 50, true}, {"AMOUNT", 1, 90, true}};
+    s.grid.applyLayout(layout);
+    EXPECT_EQ(visibleOrder(s.grid), QStringList({"Amount", "Code", "Name", "Blocked"}));
+}
