@@ -1,9 +1,15 @@
-# zyn_add_tests(<name> SOURCES <files...> LIBS <targets...>)
+# zyn_add_tests(<name> [QT_APP] SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per module, registered with ctest test by test.
+# QT_APP: the tests run inside one QApplication (testing/qtmain) instead of creating their own.
 function(zyn_add_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_APP" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(ARG_QT_APP)
+    set(main testing_qtmain)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest ${main} GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Where the sources and the built programs are (testing/TestPaths.h reads these).
   target_compile_definitions(${name} PRIVATE ZYN_SOURCE_DIR_DEFAULT="${CMAKE_SOURCE_DIR}"

@@ -38,8 +38,10 @@ QDateTime readClock(const QString& clockFile)
 // task falls due, and once a minute.
 class Daemon : public QObject {
 public:
-    Daemon(ScheduleService& service, TaskStore store, QString clockFile)
-        : service_(service), store_(std::move(store)), clockFile_(std::move(clockFile))
+    // started: the clock as read before the service took its lock, so that a clock that moves
+    // while the service starts up is still seen as a move.
+    Daemon(ScheduleService& service, TaskStore store, QString clockFile, QDateTime started)
+        : service_(service), store_(std::move(store)), clockFile_(std::move(clockFile)), last_(std::move(started))
     {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, &Daemon::tick);
@@ -51,7 +53,6 @@ public:
     void begin()
     {
         service_.recoverStaleRuns();
-        last_ = readClock(clockFile_);
         if (last_.isValid())
             service_.startEventTasks(last_);
         tick();
@@ -125,6 +126,7 @@ int main(int argc, char* argv[])
     TaskStore store(parser.value(storeOption));
     ScheduleService service(store, QTimeZone::systemTimeZone());
 
+    const QDateTime started = readClock(parser.value(clockOption));
     // One service per store, also for a single pass.
     QLockFile lock(store.root() + QLatin1Char('/') + ServiceControl::lockFileName());
     if (!lock.tryLock(2000)) {
@@ -144,7 +146,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    Daemon daemon(service, store, parser.value(clockOption));
+    Daemon daemon(service, store, parser.value(clockOption), started);
     QTimer::singleShot(0, &daemon, [&daemon] { daemon.begin(); });
     return app.exec();
 }
