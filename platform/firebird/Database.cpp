@@ -21,7 +21,7 @@ Database::~Database()
 }
 
 void Database::attachOrCreate(const QString& databaseName, const QString& user, const QString& password, const QString& role,
-                              const CreateOptions* create)
+                              const CreateOptions* create, int forcedWrites)
 {
     if (Connected())
         throw FbError(QStringLiteral("Already connected to %1").arg(m_databaseName));
@@ -39,6 +39,8 @@ void Database::attachOrCreate(const QString& databaseName, const QString& user, 
         builder->insertInt(st, isc_dpb_sql_dialect, 3);
         if (!role.isEmpty())
             builder->insertString(st, isc_dpb_sql_role_name, maker::ToAnsi(role).constData());
+        if (forcedWrites >= 0)
+            builder->insertInt(st, isc_dpb_force_write, forcedWrites);
         if (create) {
             builder->insertInt(st, isc_dpb_page_size, create->pageSize);
             if (!create->defaultCharacterSet.isEmpty())
@@ -80,6 +82,13 @@ void Database::Disconnect()
 }
 
 bool Database::Connected() const { return m_attachment != nullptr; }
+
+void Database::SetForcedWrites(const QString& databaseName, const QString& user, const QString& password, bool on)
+{
+    Database db;
+    db.attachOrCreate(databaseName, user, password, QString(), nullptr, on ? 1 : 0);
+    db.Disconnect();
+}
 
 void Database::Drop()
 {

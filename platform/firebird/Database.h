@@ -34,6 +34,10 @@ public:
     {
         Create(databaseName, user, password, CreateOptions());
     }
+    // Switches forced (synchronous) writes of a database on or off; the database's owner or the
+    // administrator may. A database is loaded fastest with them off, then switched on for use.
+    static void SetForcedWrites(const QString& databaseName, const QString& user, const QString& password, bool on);
+
     // Drops the attached database; afterwards the object is disconnected.
     void Drop();
 
@@ -47,7 +51,7 @@ public:
 
 private:
     void attachOrCreate(const QString& databaseName, const QString& user, const QString& password, const QString& role,
-                        const CreateOptions* create);
+                        const CreateOptions* create, int forcedWrites = -1);
 
     Firebird::IAttachment* m_attachment = nullptr;
     QString m_databaseName;

@@ -359,3 +359,26 @@ TEST_F(DataLayer, FailedPostKeepsTheEditAndRollsBack)
     ds.Post();
     EXPECT_EQ(ds.RecordCount(), 1);
 }
+
+TEST(DatabaseCreate, ForcedWritesCanBeSwitchedAfterALoad)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("load.fdb");
+    Database::CreateOptions options;
+    options.forcedWrites = false;
+    {
+        Database db;
+        db.Create(path, TempDatabase::user(), TempDatabase::password(), options);
+    }
+    auto forcedWrites = [&] {
+        Database db;
+        db.Connect(path, TempDatabase::user(), TempDatabase::password());
+        Transaction tr(db, TransactionKind::Read);
+        Query q(db, tr, "SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+        q.ExecQuery();
+        return q.Fields(0).AsInteger();
+    };
+    EXPECT_EQ(forcedWrites(), 0);
+    Database::SetForcedWrites(path, TempDatabase::user(), TempDatabase::password(), true);
+    EXPECT_EQ(forcedWrites(), 1);
+}
