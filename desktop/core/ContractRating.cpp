@@ -1,0 +1,302 @@
+#include "desktop/core/ContractRating.h"
+#include "desktop/core/Rating.h"
+#include "desktop/core/ufbData.h"
+
+#include "platform/firebird/Database.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+
+#include <cmath>
+#include <vector>
+
+namespace desktop {
+
+using platform::firebird::Query;
+using platform::firebird::TDateTime;
+using platform::firebird::Transaction;
+
+namespace {
+
+// Hours are kept to hundredths, as the entries store them; bands and used hours are compared so.
+qint64 hundredths(double hours) { return std::llround(hours * 100.0); }
+double fromHundredths(qint64 value) { return static_cast<double>(value) / 100.0; }
+
+struct Contract {
+    qint64 id = 0;
+    QString empId;
+    double billable = 0; // the band's lower bound
+    double billHigh = 0; // the band's upper bound
+    double rateDefault = 0;
+    double rateOverHours = 0;
+};
+
+bool isGeneralContract(const QString& empId)
+{
+    const QString e = empId.trimmed();
+    return e.isEmpty() || e == QLatin1String("-1");
+}
+
+double bandSize(double billable, double billHigh) { return billHigh - billable + (billable != 0 ? 1 : 0); }
+
+// The account's contracts in force on the date, in band order.
+std::vector<Contract> contractsInForce(const QString& account, const QDate& date, Transaction* within)
+{
+    const auto q = OpenCoreQuery(QStringLiteral("SELECT ID, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS FROM CUSTCONTRACT"
+                                                " WHERE ACCOUNTNR = :ACCOUNT AND CONTRACTSTART <= :WORKDATE"
+                                                " AND CONTRACTEND >= :WORKDATE AND BLOCKED <> 1"
+                                                " ORDER BY BILLABLE, BILLHIGH, ID"),
+                                 {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("WORKDATE"), date}}, within);
+    std::vector<Contract> contracts;
+    for (; !q->Eof(); q->Next()) {
+        Contract c;
+        c.id = q->FieldByName(QStringLiteral("ID")).AsInt64();
+        c.empId = q->FieldByName(QStringLiteral("EMPID")).AsString();
+        c.billable = q->FieldByName(QStringLiteral("BILLABLE")).AsDouble();
+        c.billHigh = q->FieldByName(QStringLiteral("BILLHIGH")).AsDouble();
+        c.rateDefault = q->FieldByName(QStringLiteral("RATEDEFAULT")).AsDouble();
+        c.rateOverHours = q->FieldByName(QStringLiteral("RATEOVERHRS")).AsDouble();
+        contracts.push_back(c);
+    }
+    return contracts;
+}
+
+int coverageKind(const maker::TZYNstringArray& codes, const QString& activityCode)
+{
+    if (codes.isEmpty())
+        return 2;
+    return codes.contains(activityCode) ? 1 : 0;
+}
+
+QString noteField(qint64 entryId, const QString& column, Transaction* within)
+{
+    if (!platform::firebird::IsPlainIdentifier(column))
+        return {};
+    try {
+        return OpenCoreQuery(QStringLiteral("SELECT %1 FROM BILLINGNOTES WHERE ID = :ID").arg(column), {{QStringLiteral("ID"), entryId}},
+                             within)
+            ->Fields(0)
+            .AsString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The defaults that every saved entry gets: quantity, tax code, bill type, charge unit, minimum charge
+// and the value after prompt-payment terms.
+void applyEntryDefaults(QVariantMap& row)
+{
+    const QString code = row.value(QStringLiteral("RATEID")).toString();
+    const QString empId = row.value(QStringLiteral("EMPID")).toString();
+    const QString account = row.value(QStringLiteral("ACCOUNTNR")).toString();
+    const int rateType = row.value(QStringLiteral("RATETYPE")).toInt();
+    double qty = row.value(QStringLiteral("QTY")).toDouble();
+
+    const double defaultQty = GetDefaultQty(code, empId, account, rateType);
+    if (defaultQty != 0 && qty == 0)
+        qty = defaultQty;
+    if (row.value(QStringLiteral("TAXCODE")).toInt() < 1 && rateType < kRateAdmin)
+        row[QStringLiteral("TAXCODE")] = GetCodeTaxCode(rateType, code);
+    if (row.value(QStringLiteral("BILLTYPE")).toInt() < 1)
+        row[QStringLiteral("BILLTYPE")] = std::max(1, GetDefaultBillType(account, code, rateType));
+    if (const double rounded = RoundToChargeUnit(code, account, qty))
+        qty = rounded;
+    const double minimum = GetMinCharge(code, account);
+    if (minimum != 0 && qty < minimum) {
+        qty = minimum;
+        row[QStringLiteral("MINCHARGE")] = 1;
+    }
+    row[QStringLiteral("QTY")] = qty;
+    const double rate = row.value(QStringLiteral("RATE")).toDouble();
+    row[QStringLiteral("TERMSPAYMENT")] = rateType == kRateActivity ? CalcTermsPayment(code, account, rate * qty) : 0.0;
+}
+
+void insertRow(Transaction& tr, const QString& table, const QVariantMap& row)
+{
+    QStringList columns, values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        if (!platform::firebird::IsPlainIdentifier(it.key()))
+            continue; // a column that cannot be named is not copied
+        columns << it.key();
+        values << QLatin1Char(':') + it.key();
+    }
+    Query insert(tr.database(), tr,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    for (const QString& column : columns)
+        insert.SetParam(column, row.value(column));
+    insert.ExecQuery();
+}
+
+QVariant timeOf(TDateTime value) { return platform::firebird::FromTDateTime(value).time(); }
+
+// Writes one remainder row after `parentId` for `hours` hundredths and gives back the hundredths that
+// still remain (0 when the chain is done) and the new row's id.
+qint64 writeRemainderRow(Transaction& tr, qint64 parentId, qint64 hours, const QString& notes, const QString& workText,
+                         qint64* newId)
+{
+    const auto parent = OpenCoreQuery(QStringLiteral("SELECT * FROM BILLING WHERE ID = :ID"), {{QStringLiteral("ID"), parentId}}, &tr);
+    if (parent->Eof())
+        return 0;
+    QVariantMap row;
+    const QStringList names = parent->FieldNames();
+    for (int i = 0; i < names.size(); ++i)
+        row.insert(names[i], parent->Fields(i).Value());
+
+    *newId = tr.database().GenId(QStringLiteral("GEN_BILLING"));
+    row[QStringLiteral("ID")] = *newId;
+
+    const double h = fromHundredths(hours);
+    const TDateTime start = parent->FieldByName(QStringLiteral("TIMEEND")).AsTDateTime();
+    TDateTime end = start + h / 24.0;
+    row[QStringLiteral("HOURSNOCHARGE")] = 0.0;
+    row[QStringLiteral("OTRATE")] = 0;
+    row[QStringLiteral("HOURS")] = h;
+    row[QStringLiteral("QTY")] = h;
+
+    const QString code = row.value(QStringLiteral("RATEID")).toString();
+    const QString empId = row.value(QStringLiteral("EMPID")).toString();
+    const QString account = row.value(QStringLiteral("ACCOUNTNR")).toString();
+    ContractAnswer answer;
+    const bool inBand = ApplyCustomerContract(*newId, account, empId, row.value(QStringLiteral("WORKDATE")).toDate(), code, h,
+                                              answer, &tr);
+    const qint64 fitting = hundredths(answer.fittingHours);
+    qint64 remaining = 0;
+    if (!inBand || fitting <= 0) {
+        row[QStringLiteral("RATE")] = answer.overHoursRate != 0 ? answer.overHoursRate : GetActivityRate(code, empId, account, false);
+    } else {
+        row[QStringLiteral("RATE")] = answer.defaultRate;
+        if (fitting < hours) {
+            end = start + fromHundredths(fitting) / 24.0;
+            row[QStringLiteral("HOURS")] = fromHundredths(fitting);
+            row[QStringLiteral("QTY")] = fromHundredths(fitting);
+            remaining = hours - fitting;
+        }
+    }
+    row[QStringLiteral("TIMESTART")] = timeOf(start);
+    row[QStringLiteral("TIMEEND")] = timeOf(end);
+    applyEntryDefaults(row);
+
+    insertRow(tr, QStringLiteral("BILLING"), row);
+    insertRow(tr, QStringLiteral("BILLINGNOTES"),
+              {{QStringLiteral("ID"), *newId}, {QStringLiteral("NOTES"), notes}, {QStringLiteral("WORKTXT"), workText}});
+    return remaining;
+}
+
+} // namespace
+
+bool ApplyCustomerContract(qint64 entryId, const QString& account, const QString& empId, const QDate& workDate,
+                           const QString& activityCode, double hours, ContractAnswer& answer, Transaction* within)
+{
+    answer.fittingHours = 0;
+    answer.defaultRate = 0;
+    const std::vector<Contract> inForce = contractsInForce(account, workDate, within);
+
+    // The employee's own contracts; only when there are none, the general ones.
+    std::vector<Contract> candidates;
+    const bool own = !isGeneralContract(empId);
+    if (own)
+        for (const Contract& c : inForce)
+            if (c.empId.trimmed() == empId.trimmed())
+                candidates.push_back(c);
+    const bool ownCandidates = !candidates.empty();
+    if (!ownCandidates)
+        for (const Contract& c : inForce)
+            if (isGeneralContract(c.empId))
+                candidates.push_back(c);
+    if (candidates.empty())
+        return false;
+
+    answer.overHoursRate = 0;
+    const qint64 h = hundredths(hours);
+    for (const Contract& c : candidates) {
+        const maker::TZYNstringArray codes = GetContractActivityCodes(c.id);
+        const int kind = coverageKind(codes, activityCode);
+        if (kind == 0)
+            continue;
+        const qint64 used = hundredths(GetContractHoursUsed(account, ownCandidates ? empId : QString(), entryId,
+                                                            kind == 1 ? codes : maker::TZYNstringArray(), workDate, within));
+        const qint64 high = hundredths(c.billHigh);
+        const bool wins = high > used && h <= hundredths(bandSize(c.billable, c.billHigh)) && hundredths(c.billable) <= used;
+        if (!wins) {
+            if (c.rateOverHours < answer.overHoursRate || answer.overHoursRate == 0)
+                answer.overHoursRate = c.rateOverHours;
+            continue;
+        }
+        answer.defaultRate = c.rateDefault;
+        if (used + h <= high) {
+            answer.fittingHours = hours;
+            answer.overHoursRate = 0;
+        } else {
+            answer.fittingHours = fromHundredths(high - used);
+            answer.overHoursRate = c.rateOverHours;
+        }
+        return true;
+    }
+    return false;
+}
+
+qint64 FindContractForActivity(qint64 contractId, const QString& activityCode, int& kind)
+{
+    kind = coverageKind(GetContractActivityCodes(contractId), activityCode);
+    return kind == 0 ? -1 : contractId;
+}
+
+maker::TZYNstringArray GetContractActivityCodes(qint64 contractId)
+{
+    const auto q = OpenCoreQuery(QStringLiteral("SELECT ACTIVITYCODE FROM CONTRACTCODES WHERE CONTRACTID = :ID ORDER BY ID"),
+                                 {{QStringLiteral("ID"), contractId}});
+    maker::TZYNstringArray codes;
+    for (; !q->Eof(); q->Next())
+        codes << q->Fields(0).AsString();
+    return codes;
+}
+
+double GetContractHoursUsed(const QString& account, const QString& empId, qint64 entryId, const maker::TZYNstringArray& codes,
+                            const QDate& workDate, Transaction* within)
+{
+    QString sql = QStringLiteral("SELECT SUM(QTY) FROM BILLING WHERE ACCOUNTNR = :ACCOUNT AND BILLTYPE = 1 AND RATETYPE = 1"
+                                 " AND WORKDATE BETWEEN :FIRSTDAY AND :LASTDAY AND ID <> :ENTRYID");
+    QVariantMap params{{QStringLiteral("ACCOUNT"), account},
+                       {QStringLiteral("FIRSTDAY"), QDate(workDate.year(), workDate.month(), 1)},
+                       {QStringLiteral("LASTDAY"), QDate(workDate.year(), workDate.month(), workDate.daysInMonth())},
+                       {QStringLiteral("ENTRYID"), entryId}};
+    if (!empId.isEmpty()) {
+        sql += QStringLiteral(" AND EMPID = :EMPID");
+        params.insert(QStringLiteral("EMPID"), empId);
+    }
+    if (!codes.isEmpty()) {
+        QStringList alternatives;
+        for (int i = 0; i < codes.size(); ++i) {
+            alternatives << QStringLiteral(":CODE%1").arg(i);
+            params.insert(QStringLiteral("CODE%1").arg(i), codes[i]);
+        }
+        sql += QStringLiteral(" AND RATEID IN (%1)").arg(alternatives.join(QStringLiteral(", ")));
+    }
+    return OpenCoreQuery(sql, params, within)->Fields(0).AsDouble();
+}
+
+double GetContractBandSize(qint64 contractId)
+{
+    const auto q = OpenCoreQuery(QStringLiteral("SELECT BILLABLE, BILLHIGH FROM CUSTCONTRACT WHERE ID = :ID"), {{QStringLiteral("ID"), contractId}});
+    return bandSize(q->FieldByName(QStringLiteral("BILLABLE")).AsDouble(), q->FieldByName(QStringLiteral("BILLHIGH")).AsDouble());
+}
+
+void CreateOverflowEntry(qint64 parentId, double hours)
+{
+    Transaction& tr = fbData().TransWrite;
+    platform::firebird::InTransaction(tr, [&] {
+        const QString notes = noteField(parentId, QStringLiteral("NOTES"), &tr);
+        const QString workText = noteField(parentId, QStringLiteral("WORKTXT"), &tr);
+        // Each link takes at least a hundredth, so the chain ends.
+        qint64 remaining = hundredths(hours);
+        qint64 parent = parentId;
+        while (remaining > 0) {
+            qint64 next = 0;
+            remaining = writeRemainderRow(tr, parent, remaining, notes, workText, &next);
+            parent = next;
+        }
+    });
+}
+
+QString GetBillingNoteField(qint64 entryId, const QString& column) { return noteField(entryId, column, nullptr); }
+
+} // namespace desktop

@@ -1,0 +1,136 @@
+#include "desktop/core/DocumentAmounts.h"
+#include "desktop/core/Rating.h"
+
+#include "maker/ZYNCommon.h"
+#include "platform/firebird/FbError.h"
+#include "platform/firebird/Query.h"
+
+#include <cmath>
+#include <functional>
+
+namespace desktop {
+
+namespace {
+
+// One entry of a document with what its amounts need.
+struct DocumentLine {
+    int billType = 0;
+    bool contractTime = false;
+    double actualValue = 0; // QTY x RATE for billable lines, else 0
+    double termsPayment = 0;
+    double discountPercent = 0;
+    double taxRate = 0;
+    QDate billDate;
+    int termDays = 0;
+    int termType = 0;
+};
+
+// The document's billed entries of bill types 1, 2 and 4, with the customer's prompt-payment term
+// (else the activity's in the customer's rate group). Stops quietly at a database failure.
+void forEachDocumentLine(const QString& billNo, const std::function<void(const DocumentLine&)>& visit)
+{
+    try {
+        const auto q = OpenCoreQuery(
+            QStringLiteral("SELECT A.BILLTYPE, A.CONTRACTTIME, A.TERMSPAYMENT,"
+                           " IIF(A.BILLTYPE = 1, A.QTY * A.RATE, 0) AS ACTUALVALUE,"
+                           " J.BILLDATE, J.BILLDISCOUNT, C.TAXRATE,"
+                           " COALESCE(D.TERMDAYS, F.TERMDAYS) AS CLIENTDAYS, COALESCE(D.TERMTYPE, F.TERMTYPE) AS CLIENTTYPE"
+                           " FROM BILLING A"
+                           " JOIN BILLINGDOCS J ON J.BILLID = A.ID"
+                           " LEFT JOIN ACCCUSTOMER B ON B.ACCOUNTNR = A.ACCOUNTNR"
+                           " LEFT JOIN ACCTAXCODES C ON C.TAXCODE = A.TAXCODE"
+                           " LEFT JOIN TERMCODES D ON D.ID = B.TERMCODE"
+                           " LEFT JOIN ACTIVITYRATE E ON E.ACTIVITYCODE = A.RATEID AND E.RATEID = B.RATEID"
+                           " LEFT JOIN TERMCODES F ON F.ID = E.TERMCODE"
+                           " WHERE A.BILLED = 1 AND J.BILLNO = :BILLNO AND A.BILLTYPE IN (1, 2, 4)"
+                           " ORDER BY A.ID, J.ID"),
+            {{QStringLiteral("BILLNO"), billNo}});
+        for (; !q->Eof(); q->Next()) {
+            DocumentLine line;
+            line.billType = q->FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
+            line.contractTime = q->FieldByName(QStringLiteral("CONTRACTTIME")).AsBoolean();
+            line.actualValue = q->FieldByName(QStringLiteral("ACTUALVALUE")).AsDouble();
+            line.termsPayment = q->FieldByName(QStringLiteral("TERMSPAYMENT")).AsDouble();
+            line.discountPercent = q->FieldByName(QStringLiteral("BILLDISCOUNT")).AsDouble();
+            line.taxRate = q->FieldByName(QStringLiteral("TAXRATE")).AsDouble();
+            line.billDate = q->FieldByName(QStringLiteral("BILLDATE")).AsDate();
+            line.termDays = q->FieldByName(QStringLiteral("CLIENTDAYS")).AsInteger();
+            line.termType = q->FieldByName(QStringLiteral("CLIENTTYPE")).AsInteger();
+            visit(line);
+        }
+    } catch (const platform::firebird::FbError&) {
+        // the totals keep what was summed before the failure
+    }
+}
+
+double stepwise(double value) { return maker::RoundStepwise(value, 4, 2); }
+
+bool isChargedLine(const DocumentLine& line) { return line.billType == 1 && !line.contractTime; }
+
+} // namespace
+
+void GetBillTotals(const QString& billNo, double& goodsTotal, double& taxTotal)
+{
+    goodsTotal = 0;
+    taxTotal = 0;
+    forEachDocumentLine(billNo, [&](const DocumentLine& line) {
+        if (!isChargedLine(line))
+            return;
+        const double discount = stepwise(line.actualValue * line.discountPercent / 100.0);
+        goodsTotal += line.actualValue - discount;
+        taxTotal += stepwise((line.actualValue - discount) * line.taxRate / 100.0);
+    });
+}
+
+void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTermsDate)
+{
+    dueTotal = 0;
+    latestTermsDate = QDate(1900, 1, 1);
+    forEachDocumentLine(billNo, [&](const DocumentLine& line) {
+        if (line.termDays != 0 && line.billDate.isValid()) {
+            const QDate from = line.termType == 1
+                                   ? line.billDate
+                                   : QDate(line.billDate.year(), line.billDate.month(), line.billDate.daysInMonth());
+            latestTermsDate = std::max(latestTermsDate, from.addDays(line.termDays));
+        }
+        if (!isChargedLine(line))
+            return;
+        const double base = std::nearbyint(line.termsPayment) != 0 ? line.termsPayment : line.actualValue;
+        const double net = base - stepwise(base * line.discountPercent / 100.0);
+        dueTotal += net + stepwise(line.taxRate * net / 100.0);
+    });
+}
+
+double CalcTaxAmount(int taxCode, double amount)
+{
+    const auto q = OpenCoreQuery(QStringLiteral("SELECT TAXRATE FROM ACCTAXCODES WHERE TAXCODE = :TAXCODE"),
+                                 {{QStringLiteral("TAXCODE"), taxCode}});
+    if (q->Eof())
+        return 0;
+    return maker::RoundHalfUp(amount * q->Fields(0).AsDouble() / 100.0, -2);
+}
+
+QString GetTaxExtCode(int taxCode)
+{
+    return OpenCoreQuery(QStringLiteral("SELECT EXTCODE FROM ACCTAXCODES WHERE TAXCODE = :TAXCODE"), {{QStringLiteral("TAXCODE"), taxCode}})
+        ->Fields(0)
+        .AsString();
+}
+
+int FindTaxCodeByRate(const QDate& date, double taxRate)
+{
+    return OpenCoreQuery(QStringLiteral("SELECT FIRST 1 TAXCODE FROM ACCTAXCODES WHERE TAXRATE = :TAXRATE"
+                                        " AND TAXSTART <= :TAXDATE AND TAXEND >= :TAXDATE ORDER BY TAXCODE"),
+                         {{QStringLiteral("TAXRATE"), taxRate}, {QStringLiteral("TAXDATE"), date}})
+        ->Fields(0)
+        .AsInteger();
+}
+
+double GetDefaultTaxRate()
+{
+    return OpenCoreQuery(QStringLiteral("SELECT FIRST 1 TAXRATE FROM ACCTAXCODES WHERE DEFAULTTAX = 1 ORDER BY TAXCODE"))
+        ->Fields(0)
+        .AsDouble();
+}
+
+} // namespace desktop

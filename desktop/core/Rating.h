@@ -1,0 +1,66 @@
+#pragma once
+// Rates and rating: the money of a timesheet entry. Plain reads over the program's connection; none of
+// them writes and nothing is cached, so a change to a rate table is seen by the next entry at once.
+//
+// Employees are known by their employee id (ZYNUSERS.EMPID, held by BILLING) and by their user key
+// (ZYNUSERS.ID, held by the rate tables); an unknown employee has the user key -1, which matches no row.
+// Where several rows qualify, the one with the lowest key wins, and a rate or quantity of 0 never counts.
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+namespace platform::firebird {
+class Query;
+class Transaction;
+} // namespace platform::firebird
+
+namespace desktop {
+
+// Rate types of an entry.
+constexpr int kRateActivity = 1;
+constexpr int kRateExpense = 2;
+constexpr int kRateAdmin = 3;
+
+// A read of the core routines, run at once with its :NAME values bound: in the data module's read
+// transaction, or in the transaction given when the caller's own uncommitted rows must be seen.
+std::unique_ptr<platform::firebird::Query> OpenCoreQuery(const QString& sql, const QVariantMap& params = {},
+                                                          platform::firebird::Transaction* within = nullptr);
+
+int GetUserKey(const QString& empId);
+QString GetCustomerRateGroup(const QString& account);
+
+// Customer rate for the employee, for any employee, the employee's own rate, then the rate of the
+// customer's rate group (its out-of-hours amount when outOfHours). 0 when none.
+double GetActivityRate(const QString& activityCode, const QString& empId, const QString& account, bool outOfHours);
+// The customer rate whose hour band (both ends inclusive) holds the hours: for the employee, then for any
+// employee. 0 when none.
+double GetActivityRateForHours(const QString& activityCode, const QString& empId, const QString& account,
+                               bool outOfHours, double hours);
+double GetExpenseRate(const QString& expenseCode, const QString& empId, const QString& account);
+// callOut: 0 normal work, 1 call-out.
+double GetDefaultCallOutRate(int userKey, int callOut);
+double GetDefaultQty(const QString& code, const QString& empId, const QString& account, int rateType);
+
+// The quantity rounded up to whole charge units of the activity in the customer's rate group; 0 when
+// there is no charge unit (the caller keeps its quantity).
+double RoundToChargeUnit(const QString& activityCode, const QString& account, double quantity);
+double GetMinCharge(const QString& activityCode, const QString& account);
+// The amount less the prompt-payment percentage (the customer's term code, else the activity's in the
+// customer's rate group), to cents; 0 when no term applies.
+double CalcTermsPayment(const QString& activityCode, const QString& account, double amount);
+
+// 1 billable, 2 not chargeable, 3 do not bill. Rate types 1 to 3 only.
+int GetDefaultBillType(const QString& account, const QString& code, int rateType);
+bool GetRateOverride(const QString& activityCode, const QString& account);
+bool GetBillSeparate(const QString& activityCode, const QString& account);
+// Rate types 1 and 2 only.
+int GetCodeTaxCode(int rateType, const QString& code);
+
+// True when the day's admin hours reach the employee's allowed share of the working day.
+bool AdminTimeExceeded(const QString& empId, const QDate& date);
+
+bool HasCustomerRates(const QString& account);
+bool CustomerRateExists(const QString& code, int rateType, const QString& account);
+
+} // namespace desktop
