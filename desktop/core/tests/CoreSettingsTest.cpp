@@ -1,0 +1,369 @@
+// The core data routines against a company database: settings row, users, shared folders, the
+// report registry and the connect-time decisions.
+#include "desktop/core/CoreSettings.h"
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/ufbData.h"
+
+#include "maker/SpecialFolders.h"
+#include "platform/firebird/Query.h"
+#include "testing/TestPaths.h"
+#include "testing/firebird/TempDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace desktop;
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
+using testing_support::TempDatabase;
+
+namespace {
+
+std::unique_ptr<QCoreApplication> makeApp()
+{
+    static int argc = 1;
+    static char name[] = "desktop_core_tests";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+class CoreSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        qputenv("XDG_DATA_HOME", temp.filePath("data").toUtf8());
+        data.zynDB.Connect(company.path(), TempDatabase::user(), TempDatabase::password());
+        LoginUserID = QStringLiteral("ANNA");
+    }
+
+    // Runs a statement through a connection of its own, as another workstation would.
+    void run(const QString& sql, const QVariantMap& params = {})
+    {
+        platform::firebird::Database db;
+        company.connect(db);
+        Transaction tr(db, TransactionKind::Write);
+        Query q(db, tr, sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.ExecQuery();
+        tr.Commit();
+    }
+
+    void settingsRow(const QString& columns, const QString& values)
+    {
+        run(QStringLiteral("INSERT INTO SYSTEMOPT (ID, %1) VALUES (1, %2)").arg(columns, values));
+    }
+
+    QStringList reportRow(const QString& id)
+    {
+        Transaction tr(data.zynDB, TransactionKind::Read);
+        Query q(data.zynDB, tr, "SELECT REPORTNAME, REPORTTITLE FROM REPORTS WHERE REPORTID = :ID");
+        q.SetParam("ID", id);
+        q.ExecQuery();
+        if (q.Eof())
+            return {};
+        return {q.FieldByName("REPORTNAME").AsString(), q.FieldByName("REPORTTITLE").AsString()};
+    }
+
+    std::unique_ptr<QCoreApplication> app = makeApp(); // the program folder comes from it
+    QTemporaryDir temp;
+    TempDatabase company = TempDatabase::Company();
+    TfbData data;
+};
+
+} // namespace
+
+TEST_F(CoreSettings, SettingsReadTheFirstRowAndGiveNeutralValuesWithoutOne)
+{
+    EXPECT_FALSE(HasAccountsLink());
+    EXPECT_EQ(GetAccountsLink(), 0);
+    EXPECT_EQ(GetDBVersion(), "");
+    EXPECT_FALSE(GetWarnJobNr());
+    EXPECT_EQ(GetSmallBalance(), 0.0);
+    EXPECT_EQ(GetOAuthListenPort(), 0);
+    EXPECT_EQ(GetSystemOption("DBVERSION"), "");
+
+    settingsRow("ACCOUNTSLINK, ACCOUNTSDB, DBVERSION, APVERSION, WARNJOBNR, DEFAULTRATE, SMALLBALANCE, GLTAXADJ, "
+                "TAXCODE, MSAZPORTNO",
+                "2, 'PALCO', '39.0', '1.2.3.4', 1, 'STD', 12.5, '9500000', 3, 8123");
+    EXPECT_TRUE(HasAccountsLink());
+    EXPECT_EQ(GetAccountsLink(), 2);
+    EXPECT_EQ(GetAccountsDB(), "PALCO");
+    EXPECT_EQ(GetDBVersion(), "39.0");
+    EXPECT_EQ(GetAppVersion(), "1.2.3.4");
+    EXPECT_TRUE(GetWarnJobNr());
+    EXPECT_EQ(GetDefaultRateGroup(), "STD");
+    EXPECT_EQ(GetSmallBalance(), 12.5);
+    EXPECT_EQ(GetTaxAdjustGLCode(), "9500000");
+    EXPECT_EQ(GetDefaultTaxCode(), 3);
+    EXPECT_EQ(GetOAuthListenPort(), 8123);
+}
+
+TEST_F(CoreSettings, SetAppVersionWritesEveryRowAndIsSeenByTheNextRead)
+{
+    settingsRow("APVERSION", "'1.0.0.0'");
+    run("INSERT INTO SYSTEMOPT (ID, APVERSION) VALUES (2, '0.9')");
+    EXPECT_EQ(GetAppVersion(), "1.0.0.0");
+    SetAppVersion("2.0.0.7");
+    EXPECT_EQ(GetAppVersion(), "2.0.0.7");
+
+    Transaction tr(data.zynDB, TransactionKind::Read);
+    Query q(data.zynDB, tr, "SELECT COUNT(*) AS N FROM SYSTEMOPT WHERE APVERSION = '2.0.0.7'");
+    q.ExecQuery();
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 2);
+}
+
+TEST_F(CoreSettings, SystemOptionTakesOnlyTheTablesOwnColumns)
+{
+    settingsRow("DBVERSION, SMTPSERVER", "'39.0', 'mail.example.com'");
+    run("INSERT INTO ZYNUSERS (CRMID, PASSWD) VALUES ('ANNA', 'secret')");
+
+    struct Case {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"DBVERSION", "39.0"},
+        {"smtpserver", "mail.example.com"}, // names are not case sensitive, as in SQL
+        {" SMTPSERVER ", "mail.example.com"},
+        {"NOSUCHCOLUMN", ""},
+        {"PASSWD FROM ZYNUSERS --", ""},
+        {"(SELECT FIRST 1 PASSWD FROM ZYNUSERS) AS DBVERSION", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetSystemOption(c.name), c.expected) << c.name;
+
+    // The accepted names are exactly the columns the table has.
+    Transaction tr(data.zynDB, TransactionKind::Read);
+    Query q(data.zynDB, tr, "SELECT TRIM(RDB$FIELD_NAME) AS F FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'SYSTEMOPT'");
+    QSet<QString> columns;
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        columns.insert(q.FieldByName("F").AsString());
+    EXPECT_EQ(columns, QSet<QString>(SystemOptionColumns().begin(), SystemOptionColumns().end()));
+}
+
+TEST_F(CoreSettings, UserRoutinesFindTheLoggedInUserAndEmployees)
+{
+    run("INSERT INTO ZYNUSERS (CRMID, EMPID, FULLNAME, EMAIL, VWBILLING, ENABLED) "
+        "VALUES ('ANNA', 'E01', 'Anna Smit', 'anna@example.com', 1, 1)");
+    run("INSERT INTO ZYNUSERS (CRMID, EMPID, FULLNAME, VWBILLING, ENABLED) VALUES ('BEN', 'E02', 'Ben Dlamini', NULL, 1)");
+
+    QString empId, fullName;
+    EXPECT_TRUE(GetLoginEmployee(empId, fullName));
+    EXPECT_EQ(empId, "E01");
+    EXPECT_EQ(fullName, "Anna Smit");
+    EXPECT_EQ(GetLoginUserEmail(), "anna@example.com");
+    EXPECT_TRUE(CanViewBilling());
+    EXPECT_EQ(GetEmployeeName("E02"), "Ben Dlamini");
+    EXPECT_TRUE(EmployeeExists("E02"));
+    EXPECT_FALSE(EmployeeExists("E99"));
+    EXPECT_EQ(GetEmployeeName("E99"), "");
+
+    LoginUserID = QStringLiteral("BEN");
+    EXPECT_FALSE(CanViewBilling()); // null flag
+
+    LoginUserID = QStringLiteral("NOBODY");
+    EXPECT_FALSE(GetLoginEmployee(empId, fullName));
+    EXPECT_EQ(empId, "");
+    EXPECT_EQ(GetLoginUserEmail(), "");
+    EXPECT_FALSE(CanViewBilling());
+}
+
+TEST_F(CoreSettings, SharedFoldersGetATrailingSeparatorAndAreCreated)
+{
+    const QString reports = temp.filePath("share/reports");
+    const QString pdf = temp.filePath("share/pdf/");
+    const QString dict = temp.filePath("share/dict");
+    settingsRow("SHAREDREPORT, PDFFOLDER, SHAREDDICT", QStringLiteral("'%1', '%2', '%3 '").arg(reports, pdf, dict));
+
+    EXPECT_EQ(GetSharedReportFolder(), reports + "/");
+    EXPECT_EQ(GetPDFFolder(), pdf);
+    EXPECT_EQ(GetSharedDictFolder(), dict + "/");
+    for (const QString& folder : {reports, pdf, dict})
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+
+    const QString settingsFile = GetDesktopSettingsFile();
+    EXPECT_EQ(settingsFile, maker::SettingsFolder() + "RURuduviv/TSSettings.ini");
+    EXPECT_TRUE(settingsFile.startsWith(temp.path()));
+    EXPECT_TRUE(QFileInfo(QFileInfo(settingsFile).path()).isDir());
+}
+
+TEST_F(CoreSettings, BlankOrMissingFoldersFallBackToTheProgramFolder)
+{
+    const QString appReports = maker::AppFolder() + "Reports/";
+    const QString appPdf = maker::AppFolder() + "PDF/";
+    const bool hadReports = QDir(appReports).exists();
+    const bool hadPdf = QDir(appPdf).exists();
+
+    // No settings row, then a row with blank settings.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            settingsRow("SHAREDREPORT, PDFFOLDER, SHAREDDICT", "'  ', '', NULL");
+        EXPECT_EQ(GetSharedReportFolder(), appReports);
+        EXPECT_EQ(GetPDFFolder(), appPdf);
+        EXPECT_EQ(GetSharedDictFolder(), "");
+        EXPECT_TRUE(QDir(appReports).exists());
+        EXPECT_TRUE(QDir(appPdf).exists());
+    }
+    if (!hadReports)
+        QDir().rmdir(appReports);
+    if (!hadPdf)
+        QDir().rmdir(appPdf);
+}
+
+TEST_F(CoreSettings, ReportRegistryInsertsRepairsAndHonoursItsRows)
+{
+    const QString folder = temp.filePath("reports") + "/";
+    settingsRow("SHAREDREPORT", QStringLiteral("'%1'").arg(temp.filePath("reports")));
+
+    // No row: made from the caller's defaults.
+    QString file = "DailyTS.fr3", title = "Daily Timesheet Entries";
+    GetReportFile("Daily Time", file, title);
+    EXPECT_EQ(file, folder + "DailyTS.fr3");
+    EXPECT_EQ(title, "Daily Timesheet Entries");
+    EXPECT_EQ(reportRow("Daily Time"), QStringList({"DailyTS.fr3", "Daily Timesheet Entries"}));
+
+    // An administrator pointed the id at another template and title.
+    run("UPDATE REPORTS SET REPORTNAME = 'DailyTS-branch.fr3', REPORTTITLE = 'Branch day' WHERE REPORTID = 'Daily Time'");
+    file = "DailyTS.fr3";
+    title = "Daily Timesheet Entries";
+    GetReportFile("Daily Time", file, title);
+    EXPECT_EQ(file, folder + "DailyTS-branch.fr3");
+    EXPECT_EQ(title, "Branch day");
+
+    // Blank name and title are repaired with the defaults.
+    run("INSERT INTO REPORTS (REPORTID, REPORTNAME, REPORTTITLE) VALUES ('Holidays', ' ', 'Public holidays')");
+    run("INSERT INTO REPORTS (REPORTID, REPORTNAME, REPORTTITLE) VALUES ('GL Codes', 'gl2.fr3', NULL)");
+    file = "holidays.fr3";
+    title = "Holidays";
+    GetReportFile("Holidays", file, title);
+    EXPECT_EQ(file, folder + "holidays.fr3");
+    EXPECT_EQ(title, "Public holidays");
+    EXPECT_EQ(reportRow("Holidays"), QStringList({"holidays.fr3", "Public holidays"}));
+    file = "glcodes.fr3";
+    title = "GL Codes";
+    GetReportFile("GL Codes", file, title);
+    EXPECT_EQ(file, folder + "gl2.fr3");
+    EXPECT_EQ(title, "GL Codes");
+    EXPECT_EQ(reportRow("GL Codes"), QStringList({"gl2.fr3", "GL Codes"}));
+
+    // Blank defaults come from the registered table.
+    file.clear();
+    title.clear();
+    GetReportFile("Credit Free Txt", file, title);
+    EXPECT_EQ(file, folder + "creditfreetxt.fr3");
+    EXPECT_EQ(title, "Credit Fixed Bill");
+}
+
+TEST_F(CoreSettings, RegistryWritesLeaveTheCallersOpenWorkAlone)
+{
+    // A bill run keeps its rows in the shared write transaction until the user confirms.
+    Query pending(data.zynDB, data.TransWrite, "INSERT INTO BILLINGDOCS (BILLID) VALUES (77)");
+    pending.ExecQuery();
+    QString file, title;
+    GetReportFile("Billing Document", file, title);
+    EXPECT_EQ(reportRow("Billing Document"), QStringList({"billdocument.fr3", "Billing Document"}));
+    ASSERT_TRUE(data.TransWrite.InTransaction());
+    data.TransWrite.Rollback();
+
+    Transaction tr(data.zynDB, TransactionKind::Read);
+    Query q(data.zynDB, tr, "SELECT COUNT(*) AS N FROM BILLINGDOCS");
+    q.ExecQuery();
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 0);
+}
+
+TEST(ReportRegistry, EveryIdIsUniqueAndItsTemplateShips)
+{
+    QSet<QString> ids;
+    const QDir templates(testing_support::SourceDir() + "/templates");
+    for (const ReportDefault& r : RegisteredReports()) {
+        EXPECT_FALSE(ids.contains(r.reportId)) << r.reportId;
+        ids.insert(r.reportId);
+        EXPECT_TRUE(templates.exists(r.file)) << r.file;
+    }
+    EXPECT_EQ(ids.size(), 40);
+}
+
+TEST(DBVersion, OlderIsDecidedByNumberNotByText)
+{
+    struct Case {
+        const char* version;
+        bool older;
+    } cases[] = {
+        {"39.0", false}, {"39.0 ", false}, {"40.0", false}, {"39.1", false},
+        {"4.0", true},   // sorts after "39.0" as text
+        {"38.0", true},  {"1.0", true},    {"", true},      {"abc", true}, {"39.0x", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOlderDBVersion(c.version), c.older) << c.version;
+}
+
+TEST_F(CoreSettings, CheckDBVersionDecidesFromTheStoredVersion)
+{
+    settingsRow("DBVERSION", "'39.0'");
+    struct Case {
+        const char* stored;
+        int answer;          // to the upgrade question
+        const char* after;   // what the upgrade window leaves (nullptr: the window must not open)
+        bool windowFailed;
+        DBVersionCheck expected;
+    } cases[] = {
+        {"39.0", 0, nullptr, false, DBVersionCheck::Current},
+        {"39.0 ", 0, nullptr, false, DBVersionCheck::Current},
+        {"38.0", kUpgradeCancel, nullptr, false, DBVersionCheck::Terminate},
+        {"38.0", kUpgradeMyData, "39.0", false, DBVersionCheck::Reconnect},
+        {"4.0", kUpgradeMyData, "4.0", false, DBVersionCheck::Terminate}, // cancelled window: still older
+        {"21.0", kUpgradeMyData, "21.0", true, DBVersionCheck::Terminate},
+        {"40.0", kUpgradeMyData, "40.0", false, DBVersionCheck::Reconnect}, // newer than the program
+    };
+    for (const Case& c : cases) {
+        run("UPDATE SYSTEMOPT SET DBVERSION = :V", {{"V", c.stored}});
+        int asked = 0;
+        bool windowShown = false;
+        const DBVersionCheck result = CheckDBVersion(
+            [&] {
+                ++asked;
+                return c.answer;
+            },
+            [&] {
+                windowShown = true;
+                if (c.after)
+                    run("UPDATE SYSTEMOPT SET DBVERSION = :V", {{"V", c.after}});
+                return !c.windowFailed;
+            });
+        EXPECT_EQ(result, c.expected) << c.stored << " / " << c.answer;
+        EXPECT_EQ(asked, c.expected == DBVersionCheck::Current ? 0 : 1) << c.stored;
+        EXPECT_EQ(windowShown, c.after != nullptr) << c.stored;
+    }
+}
+
+TEST_F(CoreSettings, LedgerActionsFollowTheConfiguredLink)
+{
+    settingsRow("ACCOUNTSLINK", "0");
+    struct Case {
+        const char* link;
+        QStringList visible;
+    } cases[] = {
+        {"0", {"Process_SummaryList"}},
+        {"1", {"Process_pastelInvoice", "Process_PastelAllocate", "Report_NotPaid"}},
+        {"2", {"Process_palInvoice"}},
+        {"3", {}},
+        {"NULL", {"Process_SummaryList"}}, // unset reads as no link
+    };
+    for (const Case& c : cases) {
+        run(QStringLiteral("UPDATE SYSTEMOPT SET ACCOUNTSLINK = %1").arg(c.link));
+        const QList<ActionVisibility> actions = ShowAccountsLinkActions();
+        EXPECT_EQ(actions.size(), 5);
+        QStringList visible;
+        for (const ActionVisibility& a : actions)
+            if (a.visible)
+                visible << a.action;
+        EXPECT_EQ(visible, c.visible) << c.link;
+    }
+}
