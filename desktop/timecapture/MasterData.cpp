@@ -1,0 +1,90 @@
+#include "desktop/timecapture/MasterData.h"
+
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+#include "platform/report/Dataset.h"
+
+#include <exception>
+
+namespace desktop {
+
+using platform::firebird::Dataset;
+using platform::firebird::Query;
+
+PickList ReadPickList(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
+                      const QVariantMap& params)
+{
+    PickList list;
+    Query q(db, tr, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        list.append({q.Fields(0).Value(), q.Fields(1).AsString()});
+    return list;
+}
+
+bool PostQuietly(Dataset& ds)
+{
+    try {
+        ds.Post();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool PostOrReport(Dataset& ds)
+{
+    try {
+        ds.Post();
+        return true;
+    } catch (const std::exception& e) {
+        ShowFailure(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool DeleteQuietly(Dataset& ds)
+{
+    try {
+        ds.Delete();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ConfirmDelete(const QString& question, bool noPreselected)
+{
+    return maker::ShowTaskMessage(QString(), question, QString(), maker::cbYes | maker::cbNo, maker::tiQuestion,
+                                  noPreselected ? maker::mrNo : maker::mrYes) != maker::mrNo;
+}
+
+bool AskYes(const QString& question, bool noPreselected)
+{
+    return maker::ShowTaskMessage(QString(), question, QString(), maker::cbYes | maker::cbNo, maker::tiQuestion,
+                                  noPreselected ? maker::mrNo : maker::mrYes) == maker::mrYes;
+}
+
+void ShowFailure(const QString& text)
+{
+    maker::ShowTaskMessage(QString(), text, QString(), maker::cbOK, maker::tiInformation, maker::mrOK);
+}
+
+void CopyToMemoryTable(Dataset& ds, platform::report::MemoryTable& table)
+{
+    table.SetFields(ds.FieldNames());
+    table.Clear();
+    const int keep = ds.RecNo();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        QVariantList row;
+        for (const QString& f : ds.FieldNames())
+            row << ds.FieldByName(f).Value();
+        table.AppendRow(row);
+    }
+    if (keep >= 0)
+        ds.MoveTo(keep);
+}
+
+} // namespace desktop

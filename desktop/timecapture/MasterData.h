@@ -1,0 +1,58 @@
+#pragma once
+#include "platform/firebird/Dataset.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+namespace platform::firebird {
+class Database;
+class Transaction;
+} // namespace platform::firebird
+namespace platform::report {
+class MemoryTable;
+}
+
+namespace desktop {
+
+// Small pieces the master-data windows share: pick lists, the two ways a post ends (kept quiet,
+// or reported) and the deletion question.
+
+// One entry of a pick list: the stored key and what the user reads.
+struct PickItem {
+    QVariant key;
+    QString text;
+};
+using PickList = QList<PickItem>;
+
+// Rows of a read-only statement as a pick list: column 0 the key, column 1 the text.
+PickList ReadPickList(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
+                      const QVariantMap& params = {});
+
+// Posts a pending edit; a database error is swallowed and the row stays in edit. True when posted.
+bool PostQuietly(platform::firebird::Dataset& ds);
+// Posts a pending edit; a database error is shown with its text and the row stays in edit, so that
+// nothing the user typed is lost. True when posted (or nothing was pending).
+bool PostOrReport(platform::firebird::Dataset& ds);
+// Deletes the current row; a database error is swallowed. True when deleted.
+bool DeleteQuietly(platform::firebird::Dataset& ds);
+
+// The deletion question (question icon, Yes and No); true when the user did not answer No.
+bool ConfirmDelete(const QString& question, bool noPreselected = false);
+// A plain question (question icon, Yes and No); true only for Yes.
+bool AskYes(const QString& question, bool noPreselected = false);
+// The error text of a failure, information icon and OK.
+void ShowFailure(const QString& text);
+
+// Every row of the dataset as a memory table for a report; the current position is kept.
+void CopyToMemoryTable(platform::firebird::Dataset& ds, platform::report::MemoryTable& table);
+
+// True while the dataset has an edit or insert pending.
+inline bool Editing(const platform::firebird::Dataset& ds)
+{
+    using S = platform::firebird::Dataset::State;
+    return ds.state() == S::Edit || ds.state() == S::Insert;
+}
+
+} // namespace desktop

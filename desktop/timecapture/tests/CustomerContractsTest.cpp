@@ -1,0 +1,113 @@
+#include "desktop/timecapture/Customers.h"
+
+#include "MasterDataFixture.h"
+
+using namespace desktop;
+using timecapture_tests::MasterDataTest;
+
+namespace {
+
+class ContractsTest : public MasterDataTest {
+protected:
+    void SetUp() override
+    {
+        MasterDataTest::SetUp();
+        run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, RATEID) VALUES ('ACME', 'Acme Ltd', 'STD')");
+        ASSERT_TRUE(customers.OpenCustomer("ACME"));
+    }
+    Customers customers{data};
+    CustomerContracts& contracts = customers.Contracts;
+};
+
+} // namespace
+
+TEST_F(ContractsTest, ANewContractIsMonthlyForEveryEmployeeAndInForce)
+{
+    contracts.AppendContract();
+    EXPECT_EQ(contracts.Contracts.FieldByName("CONTRACTTYPE").AsInteger(), 1);
+    EXPECT_EQ(contracts.Contracts.FieldByName("ACCOUNTNR").AsString(), "ACME");
+    EXPECT_EQ(contracts.Contracts.FieldByName("EMPID").AsString(), "-1");
+    contracts.Contracts.SetField("BILLABLE", 0);
+    contracts.Contracts.SetField("BILLHIGH", 10);
+    ASSERT_TRUE(contracts.SaveContract());
+    EXPECT_EQ(value("SELECT BLOCKED FROM CUSTCONTRACT WHERE ACCOUNTNR = 'ACME'").toInt(), 0);
+    EXPECT_FALSE(value("SELECT BLOCKED FROM CUSTCONTRACT WHERE ACCOUNTNR = 'ACME'").isNull());
+
+    // an employee cleared (or blanked) is stored as a general contract
+    for (const QVariant& cleared : {QVariant(), QVariant(QStringLiteral("   "))}) {
+        contracts.Contracts.Edit();
+        contracts.Contracts.SetField("EMPID", "E7");
+        ASSERT_TRUE(contracts.SaveContract());
+        contracts.Contracts.Edit();
+        contracts.Contracts.SetField("EMPID", cleared);
+        ASSERT_TRUE(contracts.SaveContract());
+        EXPECT_EQ(value("SELECT EMPID FROM CUSTCONTRACT WHERE ACCOUNTNR = 'ACME'").toString(), "-1");
+    }
+}
+
+TEST_F(ContractsTest, CodesBelongToTheFocusedContractAndGoWithIt)
+{
+    run("INSERT INTO ACTIVITY (ACTIVITYCODE, ACTDESCRIPTION, BLOCKED) VALUES ('CONS', 'Consulting', 0)");
+    contracts.AppendContract();
+    ASSERT_TRUE(contracts.SaveContract());
+    const qint64 id = contracts.Contracts.FieldByName("ID").AsInt64();
+    ASSERT_GT(id, 0);
+    contracts.ContractChanged();
+
+    contracts.AppendCode();
+    EXPECT_EQ(contracts.ContractCodes.FieldByName("ACTIVITYTYPE").AsInteger(), 1);
+    contracts.ContractCodes.SetField("ACTIVITYCODE", "CONS");
+    ASSERT_TRUE(contracts.SaveCode());
+    contracts.AppendCode();
+    contracts.ContractCodes.SetField("ACTIVITYCODE", "  "); // a row without a code goes at once
+    ASSERT_TRUE(contracts.SaveCode());
+    EXPECT_EQ(contracts.ContractCodes.RecordCount(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTCODES WHERE CONTRACTID = :ID", {{"ID", id}}), 1);
+    EXPECT_EQ(contracts.ActivityCodes().size(), 1);
+
+    messages.answer(maker::mrNo);
+    EXPECT_FALSE(contracts.DeleteContract());
+    EXPECT_EQ(messages.asked()[0].defaultButton, maker::mrNo);
+    messages.answer(maker::mrYes);
+    EXPECT_TRUE(contracts.DeleteContract());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTCONTRACT"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTCODES"), 0);
+}
+
+TEST_F(ContractsTest, OnlyOneFeeEntryAndItsBandsFollowOnFromTheLastSaved)
+{
+    contracts.OpenFee();
+    EXPECT_TRUE(contracts.CreateContract());
+    EXPECT_EQ(contracts.ContractHeader.FieldByName("ACCOUNTNO").AsString(), "ACME");
+    contracts.ContractHeader.SetField("HOURS", 10);
+    contracts.ContractHeader.SetField("FEE", 500);
+
+    contracts.AddRate(); // posts the entry first
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTHEADER WHERE ACCOUNTNO = 'ACME'"), 1);
+    EXPECT_DOUBLE_EQ(contracts.ContractLines.FieldByName("HRSSTART").AsDouble(), 10.01);
+    contracts.ContractLines.SetField("HRSEND", 20);
+    contracts.ContractLines.SetField("RATETOUSE", 90);
+    ASSERT_TRUE(contracts.SaveRate());
+    contracts.AddRate();
+    EXPECT_DOUBLE_EQ(contracts.ContractLines.FieldByName("HRSSTART").AsDouble(), 20.01);
+    contracts.ContractLines.SetField("HRSEND", 30);
+    ASSERT_TRUE(contracts.SaveRate());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTLINES"), 2);
+
+    EXPECT_FALSE(contracts.CreateContract()); // the account has its entry
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTHEADER"), 1);
+
+    messages.answer(maker::mrYes);
+    EXPECT_TRUE(contracts.DeleteContractFee());
+    EXPECT_EQ(messages.asked()[0].instruction, "Delete the Contract Fee Entry");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTHEADER"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTLINES"), 0);
+}
+
+TEST_F(ContractsTest, ABandWithoutFeeHoursOrSavedLineHasNoProposedStart)
+{
+    contracts.OpenFee();
+    ASSERT_TRUE(contracts.CreateContract());
+    contracts.AddRate();
+    EXPECT_TRUE(contracts.ContractLines.FieldByName("HRSSTART").IsNull());
+}
