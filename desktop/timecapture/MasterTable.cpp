@@ -1,0 +1,145 @@
+#include "desktop/timecapture/MasterTable.h"
+
+#include "desktop/core/ufbData.h"
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/FbError.h"
+#include "platform/firebird/Query.h"
+
+namespace desktop {
+
+using platform::firebird::Dataset;
+using platform::firebird::Query;
+using platform::firebird::TransactionKind;
+
+MasterTable::MasterTable(MasterTableSpec spec)
+    : m_spec(std::move(spec)), m_trans(fbData().zynDB, TransactionKind::Write), m_data(fbData().zynDB, m_trans, m_trans)
+{
+    m_data.SelectSQL = m_spec.selectSQL;
+    m_data.TableName = m_spec.tableName;
+    m_data.KeyFields = QStringList{m_spec.keyField};
+    m_data.OnNewRecord = [this](Dataset& d) {
+        if (!m_spec.generator.isEmpty())
+            d.SetField(m_spec.keyField, NextGeneratorValue(m_spec.generator));
+        if (m_spec.newRow)
+            m_spec.newRow(d);
+    };
+    m_data.BeforePost = [this](Dataset& d) {
+        if (m_spec.beforePost)
+            m_spec.beforePost(d);
+    };
+    m_data.AfterPost = [this](Dataset& d) {
+        if (m_spec.dropAfterPost && m_spec.dropAfterPost(d))
+            d.Delete();
+        else if (m_spec.afterPost)
+            m_spec.afterPost(d);
+    };
+}
+
+MasterTable::~MasterTable()
+{
+    Close();
+}
+
+void MasterTable::Open()
+{
+    m_data.Open();
+}
+
+void MasterTable::Close()
+{
+    if (!m_data.Active())
+        return;
+    Save();
+    m_data.Close();
+    if (m_trans.InTransaction())
+        m_trans.Commit();
+}
+
+void MasterTable::Append()
+{
+    if (!Save())
+        return;
+    m_data.Append();
+}
+
+void MasterTable::Cancel()
+{
+    m_data.Cancel();
+}
+
+bool MasterTable::Save()
+{
+    try {
+        m_data.Post();
+    } catch (const Refusal& refusal) {
+        maker::ShowTaskMessage(QString(), QString::fromUtf8(refusal.what()), QString(), maker::cbOK,
+                               maker::tiInformation, 0);
+    } catch (const std::exception&) {
+        // the database refused the row: it stays in edit on screen
+    }
+    const auto state = m_data.state();
+    return state != Dataset::State::Edit && state != Dataset::State::Insert;
+}
+
+bool MasterTable::DeleteAsked()
+{
+    if (m_data.IsEmpty() && m_data.state() != Dataset::State::Insert)
+        return false;
+    if (!m_spec.deleteQuestion.isEmpty()
+        && maker::ShowTaskMessage(QString(), m_spec.deleteQuestion, QString(), maker::cbYes | maker::cbNo,
+                                  maker::tiQuestion, m_spec.deleteDefaultButton)
+               == maker::mrNo)
+        return false;
+    if (m_spec.deleteGuard && m_data.state() != Dataset::State::Insert) {
+        const QString refusal = m_spec.deleteGuard(m_data);
+        if (!refusal.isEmpty()) {
+            maker::ShowTaskMessage(QString(), refusal, QString(), maker::cbOK, maker::tiInformation, 0);
+            return false;
+        }
+    }
+    try {
+        m_data.Delete();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void MasterTable::RemoveAll()
+{
+    auto& tr = fbData().TransWrite;
+    try {
+        platform::firebird::InTransaction(tr, [&] {
+            Query q(fbData().zynDB, tr, QStringLiteral("DELETE FROM %1").arg(m_spec.tableName));
+            q.ExecQuery();
+        });
+    } catch (const std::exception&) {
+        // removal refused: nothing changed
+    }
+    m_data.Cancel();
+    m_data.Open();
+}
+
+bool FieldBlank(const Dataset& data, const QString& field)
+{
+    return data.FieldByName(field).AsString().trimmed().isEmpty();
+}
+
+qint64 NextGeneratorValue(const QString& generator)
+{
+    return fbData().zynDB.GenId(generator);
+}
+
+QVariant LookupValue(const QString& sql, const QVariantMap& params)
+{
+    auto& data = fbData();
+    Query q(data.zynDB, data.TransRead, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.ExecQuery();
+    const QVariant value = q.Eof() ? QVariant() : q.Fields(0).Value();
+    q.Close();
+    return value;
+}
+
+} // namespace desktop
