@@ -1,0 +1,351 @@
+#include "desktop/core/MailQueue.h"
+
+#include "desktop/core/CoreSettings.h"
+#include "desktop/core/MailSetup.h"
+#include "desktop/core/ufbData.h"
+
+#include "maker/EZYNError.h"
+#include "maker/SpecialFolders.h"
+#include "maker/ZYNFiles.h"
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/Dataset.h"
+#include "platform/firebird/FbError.h"
+#include "platform/firebird/Query.h"
+#include "platform/mail/MailError.h"
+#include "platform/mail/MimeComposer.h"
+#include "platform/mail/SmtpClient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace desktop {
+
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+using platform::mail::MailMessage;
+
+namespace {
+
+constexpr int kMailImage = 12;
+const QString kClosingLine = QStringLiteral("sent directly from zyn tolvan time and billing");
+
+// Firebird's answers when another transaction holds the row: lock conflict, deadlock, update conflict.
+constexpr long kRowConflictCodes[] = {335544345L, 335544336L, 335544451L};
+
+// Runs a select in the data module's read transaction and hands the query, on its first row, to
+// read; ends the transaction again when this call started it.
+template <typename Read>
+auto readQuery(const QString& sql, const QVariantMap& params, Read&& read)
+{
+    TfbData& data = fbData();
+    Transaction& tr = data.TransRead;
+    const bool started = !tr.InTransaction();
+    try {
+        auto result = [&] {
+            Query q(data.zynDB, tr, sql);
+            for (auto it = params.begin(); it != params.end(); ++it)
+                q.SetParam(it.key(), it.value());
+            q.ExecQuery();
+            return read(q);
+        }();
+        if (started)
+            tr.Commit();
+        return result;
+    } catch (...) {
+        if (started && tr.InTransaction())
+            tr.Rollback();
+        throw;
+    }
+}
+
+QString firstText(const QString& sql, const QVariantMap& params, const QString& column)
+{
+    return readQuery(sql, params, [&](const Query& q) { return q.FieldByName(column).AsString(); });
+}
+
+void showStatus(const MailContext& context, int image, const QString& text)
+{
+    if (context.showStatus)
+        context.showStatus(image, text);
+}
+
+// The file parts of a message: the document, then the extra files; missing files are left out
+// and a failure with an extra file is ignored.
+void attachFiles(MailMessage& message, const QString& documentFile, const QStringList& extraFiles)
+{
+    const QString document = documentFile.trimmed();
+    if (QFile::exists(document))
+        message.parts << platform::mail::filePart(document);
+    for (const QString& extra : extraFiles) {
+        try {
+            if (QFile::exists(extra.trimmed()))
+                message.parts << platform::mail::filePart(extra.trimmed());
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// Sends through the Office365 sender, which writes fresh tokens into the settings row.
+void sendThroughOffice365(const platform::mail::ServerSettings& smtp, const MailMessage& message, const MailContext& context)
+{
+    TfbData& data = fbData();
+    platform::firebird::Dataset settings(data.zynDB, data.UpdateTrans, data.UpdateTrans);
+    settings.SelectSQL = QStringLiteral("SELECT * FROM SYSTEMOPT ORDER BY ID");
+    settings.TableName = QStringLiteral("SYSTEMOPT");
+    settings.KeyFields = QStringList{QStringLiteral("ID")};
+    settings.AutoCommit = true;
+    settings.Open();
+    components::Office365Options options = context.office365;
+    if (options.caFile.isEmpty())
+        options.caFile = context.caFile;
+    QString error;
+    if (!components::SendMailOAuth2(smtp, message, QDir::tempPath() + u'/', error, settings, options))
+        throw maker::EZYNError(error);
+}
+
+// The standard attachments of a set: existing, not blank, not blocked, in the order of DETAILS.
+QStringList standardAttachments(const QVariant& setId)
+{
+    if (setId.isNull())
+        return {};
+    return readQuery(QStringLiteral("SELECT ATTACHMENT FROM EMLATTACHMENT WHERE (MAINID = :SETID OR SUBID = :SETID) "
+                                    "AND BLOCKED = 0 ORDER BY DETAILS"),
+                     {{QStringLiteral("SETID"), setId}}, [](Query& q) {
+                         QStringList files;
+                         for (; !q.Eof(); q.Next()) {
+                             const QString file = q.FieldByName(QStringLiteral("ATTACHMENT")).AsString().trimmed();
+                             if (!file.isEmpty() && QFile::exists(file))
+                                 files << file;
+                         }
+                         return files;
+                     });
+}
+
+struct QueuedEmail {
+    QString id;
+    QString attachFile;
+    QString account;
+    int recType = 0;
+    QVariant attachmentSet;
+};
+
+QList<QueuedEmail> queuedEmails()
+{
+    return readQuery(QStringLiteral("SELECT ID, ATTACHFILE, ACCOUNT, RECTYPE, EMLATTACHMENT FROM EMAILSEND WHERE EMAILSENT = 0"), {},
+                     [](Query& q) {
+                         QList<QueuedEmail> rows;
+                         for (; !q.Eof(); q.Next())
+                             rows << QueuedEmail{q.FieldByName(QStringLiteral("ID")).AsString(),
+                                                 q.FieldByName(QStringLiteral("ATTACHFILE")).AsString().trimmed(),
+                                                 q.FieldByName(QStringLiteral("ACCOUNT")).AsString(),
+                                                 q.FieldByName(QStringLiteral("RECTYPE")).AsInteger(),
+                                                 q.FieldByName(QStringLiteral("EMLATTACHMENT")).Value()};
+                         return rows;
+                     });
+}
+
+// Locks a queued row for this transaction; false when another workstation has sent it or is
+// sending it now.
+bool lockQueuedRow(const QString& id)
+{
+    TfbData& data = fbData();
+    try {
+        Query q(data.zynDB, data.TransWrite, QStringLiteral("SELECT ID FROM EMAILSEND WHERE ID = :ID AND EMAILSENT = 0 WITH LOCK"));
+        q.SetParam(QStringLiteral("ID"), id);
+        q.ExecQuery();
+        return !q.Eof();
+    } catch (const platform::firebird::FbError& e) {
+        for (long code : kRowConflictCodes)
+            if (e.errorCode() == code)
+                return false;
+        throw;
+    }
+}
+
+void markSent(const QString& id)
+{
+    TfbData& data = fbData();
+    Query q(data.zynDB, data.TransWrite, QStringLiteral("UPDATE EMAILSEND SET EMAILSENT = 1, EMAILDATE = :NOW WHERE ID = :ID"));
+    q.SetParam(QStringLiteral("NOW"), QDateTime::currentDateTime());
+    q.SetParam(QStringLiteral("ID"), id);
+    q.ExecQuery();
+}
+
+void processPendingEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+QString GetCustomerDocEmail(const QString& account)
+{
+    return readQuery(QStringLiteral("SELECT EMAIL, DOCSEMAIL FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"),
+                     {{QStringLiteral("ACCOUNT"), account}}, [](const Query& q) {
+                         const QString documents = q.FieldByName(QStringLiteral("DOCSEMAIL")).AsString();
+                         return documents.trimmed().isEmpty() ? q.FieldByName(QStringLiteral("EMAIL")).AsString() : documents;
+                     });
+}
+
+bool HasQueuedEmails()
+{
+    return readQuery(QStringLiteral("SELECT FIRST 1 ID FROM EMAILSEND WHERE EMAILSENT = 0"), {},
+                     [](const Query& q) { return !q.Eof(); });
+}
+
+QString BillNumberOfFile(const QString& documentFile)
+{
+    QString name = documentFile;
+    const qsizetype slash = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/'));
+    name = name.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+void BuildEmailMessage(int recType, QString& subject, QString& body, const QString& recipient, const QString& documentFile)
+{
+    const QString billNo = BillNumberOfFile(documentFile);
+    readQuery(QStringLiteral("SELECT MSGSUBJECT, MSGTEXT FROM EMAILMSG WHERE RECTYPE = :RECTYPE"),
+              {{QStringLiteral("RECTYPE"), recType}}, [&](const Query& q) {
+                  subject = q.FieldByName(QStringLiteral("MSGSUBJECT")).AsString().trimmed();
+                  body = q.FieldByName(QStringLiteral("MSGTEXT")).AsString().trimmed();
+                  return 0;
+              });
+
+    struct Document {
+        double total = 0;
+        QString account, name;
+    };
+    const Document document = readQuery(
+        QStringLiteral("SELECT FIRST 1 D.GOODSTOTAL, D.VATAMOUNT, C.ACCOUNTNR, C.NAME FROM BILLINGDOCS D "
+                       "LEFT JOIN BILLING B ON B.ID = D.BILLID LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
+                       "WHERE D.BILLNO = :BILLNO ORDER BY D.ID"),
+        {{QStringLiteral("BILLNO"), billNo}}, [](const Query& q) {
+            return Document{q.FieldByName(QStringLiteral("GOODSTOTAL")).AsDouble() + q.FieldByName(QStringLiteral("VATAMOUNT")).AsDouble(),
+                            q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString().trimmed(),
+                            q.FieldByName(QStringLiteral("NAME")).AsString().trimmed()};
+        });
+    const QString contact = firstText(QStringLiteral("SELECT FIRST 1 CONTACT FROM ACCCUSTOMER WHERE EMAIL = :EMAIL"),
+                                      {{QStringLiteral("EMAIL"), recipient}}, QStringLiteral("CONTACT"))
+                                .trimmed();
+
+    const QList<QPair<QString, QString>> codes = {
+        {QStringLiteral("%BILLNO%"), billNo},
+        {QStringLiteral("%BILLTOTAL%"), QString::number(document.total, 'f', 2)},
+        {QStringLiteral("%BILLACCOUNT%"), document.account},
+        {QStringLiteral("%BILLNAME%"), document.name},
+        {QStringLiteral("%EMAILTO%"), recipient.trimmed()},
+        {QStringLiteral("%BILLCONTACT%"), contact},
+    };
+    for (const auto& [code, value] : codes) {
+        subject.replace(code, value, Qt::CaseSensitive);
+        body.replace(code, value, Qt::CaseSensitive);
+    }
+}
+
+QString EmlCopyFileName(const QString& recipient, const QDateTime& moment)
+{
+    QString name = recipient;
+    for (QChar c : {u',', u';', u'.', u' '})
+        name.remove(c);
+    return QStringLiteral("msg_") + name.trimmed() + moment.toString(QStringLiteral("yyyyMMddhhmmss")) +
+           QString::number(moment.time().msec()) + QStringLiteral(".eml");
+}
+
+bool SendDocumentEmail(const QString& recipient, int recType, const QString& documentFile, const QStringList& extraFiles,
+                       bool saveCopy, const MailContext& context)
+{
+    const QString sender = GetSenderAddress();
+    const QString cc = GetCcAddress();
+    QString subject, body;
+    BuildEmailMessage(recType, subject, body, recipient, documentFile);
+    const QString copyName = EmlCopyFileName(recipient, QDateTime::currentDateTime());
+    if (recipient.trimmed().isEmpty())
+        return false;
+    const SmtpSetup setup = ConfigureSmtp(context.caFile);
+    if (setup.smtp.host.isEmpty())
+        return false;
+
+    MailMessage message;
+    message.charset = QStringLiteral("iso-8859-1");
+    message.from = {sender, sender};
+    message.replyTo = {sender, sender};
+    message.subject = subject;
+    message.date = QDateTime::currentDateTime();
+    message.recipients = platform::mail::parseAddressList(recipient);
+    if (!cc.isEmpty())
+        message.ccList = platform::mail::parseAddressList(cc);
+    message.body = QStringList{body, QStringLiteral(" "), kClosingLine}.join(QStringLiteral("\r\n"));
+    attachFiles(message, documentFile, extraFiles);
+
+    QByteArray composed;
+    const int oauthPort = GetOAuthListenPort();
+    if (maker::IsOffice365Host(setup.smtp.host, oauthPort) && oauthPort > 0) {
+        sendThroughOffice365(setup.smtp, message, context);
+        composed = platform::mail::composeMessage(message);
+    } else {
+        platform::mail::SmtpClient client(setup.smtp);
+        client.connect();
+        composed = client.send(message);
+        client.disconnect();
+    }
+    if (saveCopy) {
+        try {
+            platform::mail::saveEml(composed, maker::SettingsFolder() + QStringLiteral("emlMsg/") + copyName);
+        } catch (const platform::mail::MailError&) {
+            // a copy that cannot be written is not worth stopping for
+        }
+    }
+    return true;
+}
+
+bool SendQueuedEmails(bool saveCopies, const MailContext& context)
+{
+    if (context.setBusy)
+        context.setBusy(true);
+    showStatus(context, kMailImage, QStringLiteral("Sending queued emails..."));
+    TfbData& data = fbData();
+    bool result = true;
+    try {
+        // Without a server nothing can go out: the rows stay queued for a run that can send them.
+        if (ConfigureSmtp(context.caFile).smtp.host.isEmpty())
+            throw maker::EZYNError(QStringLiteral("No SMTP server is set up in the System Settings; the queued emails were not sent."));
+        for (const QueuedEmail& row : queuedEmails()) {
+            const QString address = GetCustomerDocEmail(row.account);
+            if (address.trimmed().isEmpty() || !QFile::exists(row.attachFile))
+                continue;
+            data.TransWrite.StartIfNeeded();
+            if (!lockQueuedRow(row.id)) {
+                data.TransWrite.Rollback();
+                continue;
+            }
+            showStatus(context, kMailImage, QStringLiteral("sending document to ") + address + u'/' + row.attachFile);
+            processPendingEvents();
+            if (!SendDocumentEmail(address, row.recType, row.attachFile, standardAttachments(row.attachmentSet), saveCopies,
+                                   context)) {
+                data.TransWrite.Rollback();
+                continue;
+            }
+            showStatus(context, kMailImage, QStringLiteral("Message sent"));
+            markSent(row.id);
+            data.TransWrite.Commit();
+        }
+    } catch (const std::exception& e) {
+        result = false;
+        if (data.TransWrite.InTransaction())
+            data.TransWrite.Rollback();
+        const QString text = QString::fromStdString(e.what());
+        maker::ShowTaskMessage(QString(), QString(),
+                               QStringLiteral("ERROR: While trying to send the email. The following message was recieved\r") + text,
+                               maker::cbOK, maker::tiInformation, 0);
+        showStatus(context, kMailImage, QStringLiteral("ERROR: ") + text);
+    }
+    if (context.setBusy)
+        context.setBusy(false);
+    showStatus(context, -1, QString());
+    return result;
+}
+
+} // namespace desktop

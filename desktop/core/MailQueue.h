@@ -1,0 +1,53 @@
+#pragma once
+#include "components/office365/zynoffice365.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace desktop {
+
+// What the queue and the senders need from around them. The main window fills it; tests leave the
+// callbacks empty.
+struct MailContext {
+    // Status panel 4 of the main window: an image index (-1: none) and a text.
+    std::function<void(int image, const QString& text)> showStatus;
+    // The hourglass while the queue runs.
+    std::function<void(bool busy)> setBusy;
+    // Certificates to trust besides the system's store (SMTP and token endpoint).
+    QString caFile;
+    // The Office365 sender's choices (browser, waiting time).
+    components::Office365Options office365;
+};
+
+// The address documents go to: DOCSEMAIL when it is not blank, else EMAIL.
+QString GetCustomerDocEmail(const QString& account);
+// True when EMAILSEND holds a row with EMAILSENT = 0.
+bool HasQueuedEmails();
+
+// The bill number a document file stands for: its base name without folder and extension.
+QString BillNumberOfFile(const QString& documentFile);
+
+// Fills subject and body from the message text of the record type (1 bill, 2 credit note) with the
+// document's codes replaced: %BILLNO%, %BILLTOTAL%, %BILLACCOUNT%, %BILLNAME%, %EMAILTO%,
+// %BILLCONTACT% (exact case).
+void BuildEmailMessage(int recType, QString& subject, QString& body, const QString& recipient,
+                       const QString& documentFile);
+
+// The name of a sent message's copy: "msg_", the recipients without ",", ";", "." and blanks, the
+// moment as yyyymmddhhnnss and milliseconds, ".eml".
+QString EmlCopyFileName(const QString& recipient, const QDateTime& moment);
+
+// Composes one document message and sends it over SMTP, or through the Office365 sender when the
+// host is an Office365 host with an authorization port. Returns false when nothing was sent
+// because the recipient or the SMTP host is blank; raises on a failure to send.
+bool SendDocumentEmail(const QString& recipient, int recType, const QString& documentFile, const QStringList& extraFiles,
+                       bool saveCopy, const MailContext& context = {});
+
+// Sends every queued document (EMAILSENT = 0), each in a transaction of its own that marks it sent.
+// Stops at the first failure with a message; true when nothing stopped it.
+bool SendQueuedEmails(bool saveCopies, const MailContext& context = {});
+
+} // namespace desktop
