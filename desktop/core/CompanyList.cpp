@@ -17,9 +17,12 @@ QStringList LoadCompanyList(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QStringList companies;
-    for (const QByteArray& line : file.readAll().split('\n'))
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
         if (!line.trimmed().isEmpty())
-            companies << QString::fromUtf8(line).trimmed();
+            companies << QString::fromUtf8(line); // as typed: blanks around an entry stay
+    }
     return companies;
 }
 

@@ -40,6 +40,7 @@ void TCreateDatabase::write(const QString& line) const
 bool TCreateDatabase::Create(QString& name, const QString& reportFolder, const QString& pdfFolder, QList<InitialUser>& users)
 {
     errorText.clear();
+    nameRefused = true;
     if (name.trimmed().isEmpty()) {
         errorText = QStringLiteral("Please enter a valid database name");
         return false;
@@ -48,6 +49,7 @@ bool TCreateDatabase::Create(QString& name, const QString& reportFolder, const Q
         errorText = QStringLiteral("Database: ") + name + QStringLiteral("\r\r") + QStringLiteral("Already exists");
         return false;
     }
+    nameRefused = false;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".fdb");
     Database db;

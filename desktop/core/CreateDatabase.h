@@ -1,4 +1,6 @@
 #pragma once
+#include "desktop/core/Deployment.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -26,12 +28,13 @@ public:
     std::function<void(const QString&)> log; // one line of the result memo
     QString scriptFile;                      // default: AppFolder + "sqlscript/SQLScript.sql"
     QString companyListFile;                 // default: SettingsFolder + "CompanyList.dat"
-    QString initialPassword = QStringLiteral("KOBALTW"); // a server user whose password cell is empty gets this
+    QString initialPassword = InitialUserPassword(); // a server user whose password cell is empty gets this
 
     // name gets ".fdb" when it has no extension. True when the database was created; on a failure
     // the half-made database is dropped and the error is in the log and in errorText.
     bool Create(QString& name, const QString& reportFolder, const QString& pdfFolder, QList<InitialUser>& users);
     QString errorText;
+    bool nameRefused = false; // the last Create refused the name (blank or taken) before touching the server
 
     void CreateSystemSettings(platform::firebird::Database& db, platform::firebird::Transaction& tr,
                                      const QString& reportFolder, const QString& pdfFolder);

@@ -1,5 +1,6 @@
 #include "desktop/core/ufbData.h"
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/Login.h"
 #include "desktop/core/SchemaUpgrade.h"
 
 #include "maker/ZYNCommon.h"
@@ -94,12 +95,17 @@ void TfbData::prepareSecurityDatasets()
 
 void TfbData::zynDBBeforeConnect(QString* path) const { *path = BuildConnectionPath(DatabaseName); }
 
-void TfbData::Connect()
+bool TfbData::Connect()
 {
     QString path;
     zynDBBeforeConnect(&path);
     zynDB.Connect(path, LoginUserID, LoginPassword, kProgramRole);
+    if (!ValidateLoginUser(LoginUserID)) {
+        zynDB.Disconnect(); // before any step: a refused user leaves the database as it was
+        return false;
+    }
     zynDBAfterConnect();
+    return true;
 }
 
 void TfbData::zynDBAfterConnect()
@@ -202,8 +208,7 @@ bool TfbData::zynDBLostConnect(const FbError& error)
     Disconnect();
     QThread::msleep(static_cast<unsigned long>(ReconnectWaitMs)); // give the server time to come back
     try {
-        Connect();
-        return true;
+        return Connect();
     } catch (const FbError&) {
         return false;
     }

@@ -49,9 +49,12 @@ public:
         std::function<void()> showDisconnected;         // status bar cleared
     } steps;
 
-    // Connects to DatabaseName (through BuildConnectionPath) as LoginUserID with LoginPassword and
-    // runs the after-connect steps. A connect failure is raised to the caller.
-    void Connect();
+    // Connects to DatabaseName (through BuildConnectionPath) as LoginUserID with LoginPassword.
+    // The user is checked first (ValidateLoginUser): a user the company database does not know or
+    // has disabled is detached again before any after-connect step ran, so nothing changes, and the
+    // result is false. Otherwise the after-connect steps run and the result is true.
+    // A connect failure is raised to the caller.
+    bool Connect();
     // Closes the security datasets, detaches, and runs the after-disconnect steps.
     void Disconnect();
     bool Connected() const { return zynDB.Connected(); }

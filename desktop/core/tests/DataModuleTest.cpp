@@ -25,6 +25,7 @@ protected:
         DatabaseName = company.path();
         LoginUserID = TempDatabase::user();
         LoginPassword = TempDatabase::password();
+        run("INSERT INTO ZYNUSERS (CRMID, FULLNAME, PASSWD, ENABLED) VALUES ('SYSDBA', 'System User', '', 1)");
         run("INSERT INTO ZYNUSERS (CRMID, FULLNAME, PASSWD, ENABLED) VALUES ('ANNA', 'Anna', 'old', NULL)");
         run("INSERT INTO ZYNUSERS (CRMID, FULLNAME, PASSWD, ENABLED) VALUES ('BEN', 'Ben', 'pw', 0)");
     }
@@ -71,7 +72,7 @@ TEST_F(DataModule, ConnectRunsTheStepsInOrderAndClearsStoredPasswords)
     EXPECT_EQ(order, QStringList({"odbc", "status", "enable", "ledger", "version", "spelling", "program", "security"}));
     EXPECT_EQ(scalar(data, "SELECT COUNT(*) FROM ZYNUSERS WHERE PASSWD <> '' OR ENABLED IS NULL"), "0");
     EXPECT_EQ(scalar(data, "SELECT ENABLED FROM ZYNUSERS WHERE CRMID = 'BEN'"), "0"); // a disabled user stays so
-    EXPECT_EQ(data.tblUserDetails.RecordCount(), 2);
+    EXPECT_EQ(data.tblUserDetails.RecordCount(), 3);
 
     order.clear();
     data.Disconnect();

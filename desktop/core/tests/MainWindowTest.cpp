@@ -1,9 +1,14 @@
 #include "desktop/core/CompanyList.h"
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/Login.h"
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/core/views/ufrmLogin.h"
+#include "desktop/core/views/ufrmOpenData.h"
 
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/Query.h"
 #include "platform/ini/IniFile.h"
 #include "testing/firebird/TempDatabase.h"
 
@@ -11,15 +16,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace desktop;
+using testing_support::TempDatabase;
 
 namespace {
-// The application object lives as long as the test that needs it.
+
 std::unique_ptr<QApplication> makeApp()
 {
     static int argc = 1;
@@ -28,40 +40,149 @@ std::unique_ptr<QApplication> makeApp()
     return std::make_unique<QApplication>(argc, argv);
 }
 
-QStringList statusTexts(const QMainWindow& w)
+// Acts on a modal window of type W as soon as it is the active modal window (modal windows run
+// their own event loop, so the test acts from a timer as a user's clicks would arrive).
+template <class W>
+void whenModal(QObject* owner, std::function<void(W*)> act)
 {
-    QStringList texts;
-    for (const QLabel* label : w.statusBar()->findChildren<QLabel*>())
-        texts << label->text();
-    return texts;
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, act] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start(20);
 }
+
+void logIn(TfrmLogin* login, const QString& user, const QString& password)
+{
+    login->edtUserID->clear();
+    QTest::keyClicks(login->edtUserID, user);
+    QTest::keyClicks(login->edtPWD, password);
+    QTest::mouseClick(login->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+}
+
+QStringList enabledActions(const TfrmDesktop& w)
+{
+    QStringList names;
+    for (const QAction* a : w.findChildren<QAction*>())
+        if (a->isEnabled() && !a->objectName().isEmpty())
+            names << a->objectName();
+    names.sort();
+    return names;
+}
+
+// A workstation with settings (administrator, update folder without an update) and one company
+// whose users are the administrator and a disabled BEN.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
+        FBServerAddress.clear();
+        FBAdminUser = TempDatabase::user();
+        FBAdminPassword = TempDatabase::password();
+        AutoUpdateFolder = updates.path();
+        QDir().mkpath(xdg.filePath("ZYN Tolvan/ZYN719"));
+        SaveConnectionSettings(SettingsFileName());
+        ASSERT_TRUE(SaveCompanyList(CompanyListFileName(), {company.path()}));
+        platform::firebird::Database db;
+        company.connect(db);
+        platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Write);
+        for (const char* sql : {"INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('SYSDBA', 'System User', 1)",
+                                "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('BEN', 'Ben Botha', 0)"}) {
+            platform::firebird::Query q(db, tr, sql);
+            q.ExecQuery();
+        }
+        GrantProgramRole(db, tr, "BEN");
+        tr.Commit();
+    }
+
+    std::unique_ptr<QApplication> app = makeApp();
+    QTemporaryDir xdg, updates;
+    TempDatabase company = TempDatabase::Company();
+};
+
 } // namespace
 
-TEST(MainWindow, StartsConnectsToTheCompanyAndSavesItsPortOnClose)
+TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
 {
-    const auto app = makeApp();
-    QTemporaryDir xdg;
-    qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
-    const testing_support::TempDatabase company = testing_support::TempDatabase::Company();
-    ASSERT_TRUE(SaveCompanyList(CompanyListFileName(), {company.path()}));
-    FBAdminUser.clear();
-    FBServerAddress.clear();
-
     TfbData data;
     TfrmDesktop window;
-    window.resize(900, 600);
+    window.resize(1000, 640);
+    QStringList offered;
+    whenModal<TfrmOpenData>(&window, [&](TfrmOpenData* open) {
+        for (int i = 0; i < open->lstDatasets->count(); ++i)
+            offered << open->lstDatasets->item(i)->text();
+        QTest::mouseClick(open->btnOpen, Qt::LeftButton);
+    });
+    whenModal<TfrmLogin>(&window, [](TfrmLogin* login) { logIn(login, "sysdba", "masterkey"); });
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.Connected(); }, 20000));
-    EXPECT_TRUE(statusTexts(window).contains(company.path()));
-    EXPECT_TRUE(statusTexts(window).contains("SYSDBA"));
-    EXPECT_EQ(data.tblUserDetails.RecordCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.Connected() && !QApplication::activeModalWidget(); }, 30000));
+    EXPECT_EQ(offered, QStringList({company.path()}));
+    EXPECT_EQ(LoginUserID, "SYSDBA");
+    EXPECT_EQ(window.findChild<QLabel*>("appStatus0")->text(), company.path());
+    EXPECT_EQ(window.findChild<QLabel*>("appStatus1")->text(), "System User");
+    EXPECT_TRUE(window.Action("Help_UsersConnected")->isEnabled());
+    EXPECT_FALSE(window.Action("Edit_Customers")->isEnabled()); // its window is not built yet
 
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(window.grab().save("screenshots/frmDesktop.png"));
+    // A child window kind exists at most once and an open one comes back restored.
+    int made = 0;
+    window.SetWindow("Edit_Customers", {[&](TfrmDesktop&) {
+                                            ++made;
+                                            return new QLabel("customers");
+                                        },
+                                        {}});
+    window.EnableActions(true);
+    window.Action("Edit_Customers")->trigger();
+    ASSERT_EQ(window.mdiArea()->subWindowList().size(), 1);
+    QMdiSubWindow* child = window.mdiArea()->subWindowList().front();
+    EXPECT_EQ(child->widget()->objectName(), "frmCustomerList");
+    child->showMinimized();
+    window.Action("Edit_Customers")->trigger();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(window.mdiArea()->subWindowList().size(), 1);
+    EXPECT_FALSE(child->isMinimized());
+
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    EXPECT_TRUE(window.grab().save(QDir::currentPath() + "/screenshots/frmDesktop.png"));
+
+    QPointer<QMdiSubWindow> closing = child;
+    child->close();
+    QTest::qWaitFor([&] { return closing.isNull(); }, 2000);
+    EXPECT_TRUE(window.mdiArea()->subWindowList().isEmpty());
 
     window.close();
     EXPECT_FALSE(data.Connected());
     EXPECT_EQ(platform::ini::IniFile(SettingsFileName()).ReadInteger("BroadCast", "BroadCast_Port", 0), 10950);
+    EXPECT_FALSE(platform::ini::IniFile(xdg.filePath("ZYN Tolvan/ZYN719/toolbar.ini")).ReadString("Layout", "State", "").isEmpty());
+    EXPECT_EQ(platform::ini::IniFile(TfrmLogin::SettingsFile()).ReadString("TSLogin", "edtUserID.Text", ""), "SYSDBA");
     EXPECT_TRUE(QDir(xdg.filePath("ZYN Tolvan/ZYN719/emlMsg")).exists());
     EXPECT_TRUE(QDir(xdg.filePath("ZYN Tolvan/ZYN719/EmailBill")).exists());
+}
+
+TEST_F(MainWindow, ARefusedUserThenCancelLeavesOnlyTheFourActions)
+{
+    maker::ScriptedTaskMessages messages;
+    TfbData data;
+    TfrmDesktop window;
+    whenModal<TfrmOpenData>(&window, [](TfrmOpenData* open) { QTest::mouseClick(open->btnOpen, Qt::LeftButton); });
+    bool refusedShown = false;
+    whenModal<TfrmLogin>(&window, [&](TfrmLogin* login) {
+        logIn(login, "ben", "pw");
+        refusedShown = !messages.asked().isEmpty();
+        EXPECT_TRUE(login->isVisible()); // stays open for another attempt
+        QTest::mouseClick(login->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusedShown && !QApplication::activeModalWidget(); }, 30000));
+    EXPECT_EQ(messages.asked().front().content, "User ID not valid or disabled from log-in");
+    EXPECT_FALSE(data.Connected());
+    for (const QString& name : enabledActions(window))
+        EXPECT_TRUE(QStringList({"File_LogOut", "File_Exit", "Help_About", "Help_Content"}).contains(name)) << name.toStdString();
+    EXPECT_TRUE(window.Action("File_LogOut")->isEnabled());
+    EXPECT_TRUE(window.Action("File_Exit")->isEnabled());
+    window.close();
 }

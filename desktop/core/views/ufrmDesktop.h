@@ -1,45 +1,91 @@
 #pragma once
-#include <QMainWindow>
+#include "desktop/core/UpdateCheck.h"
+#include "desktop/core/views/DesktopWindows.h"
+#include "platform/report/Output.h"
+#include "platform/report/Report.h"
 
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
 class QLabel;
 class QMdiArea;
-class QAction;
 
 namespace desktop {
 
-// The main window: MDI area, status bar (database, user) and the File menu. It loads the settings
-// when created and connects after its first paint.
+struct ActionSpec;
+
+// "ZYN719 Time & Billing": the MDI main window. Loads the settings when created, runs the start-up
+// (connection settings, update folder, update check, company, log-in) after its first paint,
+// offers every function as an action of its menus and closes the connection and saves its layout
+// when it closes. Other windows reach its report component through frmDesktop().
 class TfrmDesktop : public QMainWindow {
     Q_OBJECT
 public:
     TfrmDesktop();
     ~TfrmDesktop() override;
 
+    // Every action on or off; log-out, exit, about and help contents stay on. Actions whose window
+    // is not built here stay off.
     void EnableActions(bool on);
+    // Closes every child window and the connection; actions off.
     void CloseDatabase();
+    // The log-in window; without an accepted user the database is closed again.
+    void ShowLogin();
     // Shows the window in front, restored when it was minimized.
     void BringToFront();
 
     QMdiArea* mdiArea() const { return m_mdi; }
+    QAction* Action(const QString& name) const { return m_actions.value(name); }
+    // Gives an action its window (replacing the one of the window table).
+    void SetWindow(const QString& action, DesktopWindow window);
+    // Runs an action as its menu entry does.
+    void Execute(const QString& action);
+
+    // The report component the report and billing windows share, with its PDF export (PDF/A).
+    platform::report::Report zynReport;
+    platform::report::PdfExport zynPDFExport;
+
+    // The update question (dlgUpdate): UpdateMySoftware or AbortTheUpdate.
+    std::function<int(const UpdateOffer&)> AskForUpdate;
 
 public slots:
     void File_OpenExecute();
+    void File_LogOutExecute();
+    void Setup_FirebirdExecuteExecute();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();
     void FormPaint();
+    void createActions();
+    void createToolbars();
     void wireDataModule();
+    bool runnable(const QString& action) const;
+    void openChild(const ActionSpec& spec, const DesktopWindow& window);
+    void openModal(const DesktopWindow& window);
+    // True when the program ends for an update.
+    bool UpdateCheck();
+    void loadLayout();
+    void saveLayout() const;
+    QString toolbarFile() const;
 
     QMdiArea* m_mdi = nullptr;
+    QLabel* m_statusImage = nullptr;
     QLabel* m_statusDatabase = nullptr;
     QLabel* m_statusUser = nullptr;
-    QAction* m_open = nullptr;
-    QAction* m_exit = nullptr;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, DesktopWindow> m_windows;
+    QHash<QString, std::function<void()>> m_commands;
     bool m_painted = false;
 };
+
+// The program's main window; nullptr before it is created.
+TfrmDesktop* frmDesktop();
 
 } // namespace desktop

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+namespace desktop {
+
+class TfbData;
+
+// Set by a successful log-in check: the user's key (ZYNUSERS.ID) and full name.
+extern int LoginUserKey;
+extern QString LoginFullName;
+
+// True when the program's connection is open and ZYNUSERS holds an enabled row (ENABLED = 1) whose
+// CRMID is the log-in id; then LoginUserKey and LoginFullName take its ID and FULLNAME.
+// Any failure while reading gives false.
+bool ValidateLoginUser(const QString& loginId);
+
+enum class LoginOutcome {
+    Accepted,      // connected as an enabled user of the company database
+    ConnectFailed, // the server refused the connection (user, password, database)
+    Refused,       // the server accepted, the company database does not know or has disabled the user
+};
+
+struct LoginAttempt {
+    LoginOutcome outcome = LoginOutcome::ConnectFailed;
+    QString message; // what the log-in window shows; empty when accepted
+};
+
+// One press of "Login": connects the data module to DatabaseName as the user id (upper case) with
+// the password. A refused user leaves no connection and nothing changed in the database, and
+// LoginUserID and LoginPassword are cleared.
+LoginAttempt LogIn(TfbData& data, const QString& userId, const QString& password);
+
+} // namespace desktop

@@ -1,0 +1,42 @@
+#include "desktop/core/UpdateCheck.h"
+
+#include "maker/EZYNError.h"
+#include "maker/ZYNFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace desktop {
+
+UpdateOffer CheckForUpdate(const QString& updateFolder, const QString& programVersion)
+{
+    UpdateOffer offer;
+    if (!maker::ReadUpdateInfo(updateFolder, offer.version, offer.cabinet))
+        return offer;
+    offer.offered = programVersion.trimmed() != offer.version && !offer.version.trimmed().isEmpty()
+                    && !offer.cabinet.trimmed().isEmpty();
+    return offer;
+}
+
+QString CopyUpdateCabinet(const QString& updateFolder, const QString& cabinet, const QString& appFolder)
+{
+    // ReadUpdateInfo accepts only a plain file name, so the cabinet is always one of the update folder.
+    const QString source = maker::FixTrailingBackslash(updateFolder, 0) + cabinet.trimmed();
+    const QString updates = maker::FixTrailingBackslash(appFolder, 0) + QStringLiteral("Updates/");
+    QDir().mkpath(updates);
+    const QString target = updates + cabinet.trimmed();
+    QFile::remove(target);
+    QFile file(source);
+    if (!file.copy(target))
+        throw maker::EZYNError(QStringLiteral("Cannot copy the update %1 to %2: %3").arg(source, target, file.errorString()));
+    return target;
+}
+
+QString UnpackerProgram(const QString& appFolder) { return maker::FixTrailingBackslash(appFolder, 0) + QStringLiteral("qulLoad"); }
+
+QStringList UnpackerArguments(const QString& cabinetCopy, const QString& appFolder, const QString& programPath)
+{
+    return {cabinetCopy, maker::FixTrailingBackslash(appFolder, 0), programPath};
+}
+
+} // namespace desktop

@@ -1,0 +1,178 @@
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/Login.h"
+#include "desktop/core/PasswordChange.h"
+#include "desktop/core/UsersConnected.h"
+#include "desktop/core/ufbData.h"
+
+#include "platform/firebird/FbError.h"
+#include "platform/firebird/Query.h"
+#include "testing/firebird/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace desktop;
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
+using testing_support::TempDatabase;
+
+namespace {
+
+// A company database with four users that all hold the program's role: enabled, disabled, never
+// set (NULL) and one the server knows but the company database does not.
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FBServerAddress.clear();
+        DatabaseName = company.path();
+        LoginUserKey = 0;
+        LoginFullName.clear();
+        platform::firebird::Database db;
+        company.connect(db);
+        Transaction tr(db, TransactionKind::Write);
+        for (const char* sql : {"INSERT INTO ZYNUSERS (CRMID, FULLNAME, PASSWD, ENABLED) VALUES ('ANNA', 'Anna Smit', 'a', NULL)",
+                                "INSERT INTO ZYNUSERS (CRMID, FULLNAME, PASSWD, ENABLED) VALUES ('BEN', 'Ben Botha', 'b', 0)",
+                                "INSERT INTO ZYNUSERS (CRMID, FULLNAME, PASSWD, ENABLED) VALUES ('CARL', 'Carl Dube', 'c', 1)"}) {
+            Query q(db, tr, QString::fromLatin1(sql));
+            q.ExecQuery();
+        }
+        for (const char* user : {"ANNA", "BEN", "CARL", "DORA"})
+            GrantProgramRole(db, tr, QString::fromLatin1(user));
+        tr.Commit();
+        data.steps.enableActions = [this](bool on) { steps << (on ? "enable" : "disable"); };
+        data.steps.activateSecurity = [this] { steps << "security"; };
+    }
+
+    // The users table as the administrator sees it: CRMID, ENABLED (or "null") and PASSWD.
+    QStringList users() const
+    {
+        platform::firebird::Database db;
+        company.connect(db);
+        Transaction tr(db, TransactionKind::Read);
+        Query q(db, tr, "SELECT CRMID || ':' || COALESCE(ENABLED, 'null') || ':' || PASSWD FROM ZYNUSERS ORDER BY CRMID");
+        QStringList rows;
+        for (q.ExecQuery(); !q.Eof(); q.Next())
+            rows << q.Fields(0).AsString();
+        tr.Commit();
+        return rows;
+    }
+
+    QString currentUser()
+    {
+        return platform::firebird::InTransaction(data.TransRead, [&] {
+            Query q(data.zynDB, data.TransRead, "SELECT CURRENT_USER FROM RDB$DATABASE");
+            q.ExecQuery();
+            return q.Fields(0).AsString().trimmed();
+        });
+    }
+
+    TempDatabase company = TempDatabase::Company();
+    TfbData data;
+    QStringList steps;
+};
+
+} // namespace
+
+TEST_F(LoginTest, RefusedUsersLeaveNoConnectionAndNothingChanged)
+{
+    const QStringList before = users();
+    struct Case {
+        const char* typed;
+        const char* why;
+    };
+    for (const Case& c : {Case{"BEN", "ENABLED 0"}, Case{"anna", "ENABLED null"}, Case{"DORA", "not in ZYNUSERS"}}) {
+        const LoginAttempt attempt = LogIn(data, c.typed, "pw");
+        EXPECT_EQ(attempt.outcome, LoginOutcome::Refused) << c.why;
+        EXPECT_EQ(attempt.message, "User ID not valid or disabled from log-in") << c.why;
+        EXPECT_FALSE(data.Connected()) << c.why;
+        EXPECT_TRUE(LoginUserID.isEmpty() && LoginPassword.isEmpty()) << c.why;
+    }
+    EXPECT_TRUE(steps.isEmpty()) << steps.join(",").toStdString(); // no after-connect step ran
+    EXPECT_EQ(users(), before);                                   // no ENABLED set, no password cleared
+}
+
+TEST_F(LoginTest, AnEnabledUserIsAcceptedAfterARefusalWithTheNewCredentials)
+{
+    EXPECT_EQ(LogIn(data, "BEN", "pw").outcome, LoginOutcome::Refused);
+    const LoginAttempt attempt = LogIn(data, "carl", "secret");
+    ASSERT_EQ(attempt.outcome, LoginOutcome::Accepted) << attempt.message.toStdString();
+    EXPECT_TRUE(attempt.message.isEmpty());
+    EXPECT_EQ(LoginUserID, "CARL"); // typed in lower case, sent in upper case
+    EXPECT_EQ(LoginPassword, "secret");
+    EXPECT_EQ(LoginFullName, "Carl Dube");
+    EXPECT_GT(LoginUserKey, 0);
+    EXPECT_EQ(currentUser(), "CARL");
+    EXPECT_EQ(steps, QStringList({"enable", "security"}));
+    data.Disconnect();
+    // The after-connect steps of an accepted user clear the stored passwords and enable NULL rows.
+    EXPECT_EQ(users(), QStringList({"ANNA:1:", "BEN:0:", "CARL:1:"}));
+}
+
+TEST_F(LoginTest, ServerRefusalIsReportedWithTheServerText)
+{
+    DatabaseName = company.path() + ".missing";
+    const LoginAttempt attempt = LogIn(data, "CARL", "pw");
+    EXPECT_EQ(attempt.outcome, LoginOutcome::ConnectFailed);
+    EXPECT_TRUE(attempt.message.startsWith("Failed to connect to database. Your user name or password may not be valid, please "
+                                           "check \r\rResponse from Firebird server: "));
+    EXPECT_GT(attempt.message.size(), 120); // the server's own text follows
+    EXPECT_FALSE(data.Connected());
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(LoginTest, ValidateLoginUserNeedsAnOpenConnection)
+{
+    EXPECT_FALSE(ValidateLoginUser("CARL"));
+    ASSERT_EQ(LogIn(data, "CARL", "pw").outcome, LoginOutcome::Accepted);
+    EXPECT_TRUE(ValidateLoginUser("CARL"));
+    EXPECT_FALSE(ValidateLoginUser("BEN"));
+    EXPECT_FALSE(ValidateLoginUser("carl")); // the id is compared as stored
+}
+
+TEST(PasswordChange, MismatchIsRefusedBeforeTheServerIsAsked)
+{
+    // The administrator settings point nowhere: a call to the server would fail, not mismatch.
+    FBServerAddress = "no-such-host.invalid";
+    FBProtocol = "TCP";
+    const PasswordChangeResult mismatch = ChangePassword("CARL", "Carl Dube", "old", "new1", "new2");
+    EXPECT_EQ(mismatch.outcome, PasswordChangeOutcome::Mismatch);
+    EXPECT_EQ(mismatch.message, "The re-enter password does not match the new password captured\rPlease correct and try again");
+    const PasswordChangeResult failed = ChangePassword("CARL", "Carl Dube", "old", "new", "new");
+    EXPECT_EQ(failed.outcome, PasswordChangeOutcome::Failed);
+    EXPECT_EQ(failed.message, "Failed to change password for Carl Dube");
+    FBServerAddress.clear();
+}
+
+TEST(UsersConnected, TheListingsOwnConnectionIsHidden)
+{
+    const QString program = "/opt/zyn/zyn719";
+    struct Case {
+        Attachment attachment;
+        bool own;
+    };
+    const Case cases[] = {
+        {{"SYSDBA", "", "", "/opt/zyn/zyn719"}, true},
+        {{" SYSDBA ", "", "", " /OPT/ZYN/ZYN719 "}, true}, // trimmed; the path without regard to case
+        {{"CARL", "", "", "/opt/zyn/zyn719"}, false},      // the workstation's log-in connection
+        {{"SYSDBA", "", "", "/usr/bin/isql-fb"}, false},   // the administrator in another program
+        {{"SYSDBA", "", "", ""}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOwnListingConnection(c.attachment, "SYSDBA ", program), c.own) << c.attachment.application.toStdString();
+}
+
+TEST_F(LoginTest, UsersConnectedListsTheLogInButNotTheListingConnection)
+{
+    ASSERT_EQ(LogIn(data, "CARL", "pw").outcome, LoginOutcome::Accepted);
+    const QList<Attachment> list =
+        LoadAttachments(data.zynDB.DatabaseName(), TempDatabase::user(), TempDatabase::password(), "/opt/zyn/zyn719");
+    QStringList names;
+    for (const Attachment& a : list)
+        names << a.user;
+    EXPECT_EQ(names, QStringList({"CARL"}));
+    EXPECT_FALSE(list.value(0).timeStamp.isEmpty());
+
+    EXPECT_THROW(LoadAttachments(company.path() + ".missing", TempDatabase::user(), TempDatabase::password(), "x"),
+                 platform::firebird::FbError);
+}

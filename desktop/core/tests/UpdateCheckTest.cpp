@@ -1,0 +1,70 @@
+#include "desktop/core/UpdateCheck.h"
+
+#include "maker/EZYNError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace desktop;
+
+namespace {
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+} // namespace
+
+TEST(UpdateCheck, OfferedOnlyForAnotherPublishedVersionWithACabinet)
+{
+    struct Case {
+        const char* description; // nullptr: no zynUpdate.ini
+        const char* programVersion;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"Version=2.1.0.7\nCabinet=zyn2107.cab\n", "2.1.0.6", true},
+        {"Version=2.1.0.7\nCabinet=zyn2107.cab\n", " 2.1.0.7 ", false}, // the program's version is trimmed
+        {"Version=2.1.0.7\n", "2.1.0.6", false},                         // no cabinet named
+        {"Version=\nCabinet=zyn.cab\n", "2.1.0.6", false},               // no version published
+        {"Version=2.1.0.7\nCabinet=  \n", "2.1.0.6", false},
+        {"Version=2.1.0.7\nCabinet=../zyn.cab\n", "2.1.0.6", false},    // a cabinet outside the folder is refused
+        {"Version=2.1.0.7\nCabinet=/tmp/zyn.cab\n", "2.1.0.6", false},
+        {nullptr, "2.1.0.6", false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        if (c.description)
+            writeFile(folder.filePath("zynUpdate.ini"), c.description);
+        EXPECT_EQ(CheckForUpdate(folder.path(), c.programVersion).offered, c.offered) << (c.description ? c.description : "none");
+    }
+    QTemporaryDir folder;
+    writeFile(folder.filePath("ZYNUPDATE.INI"), "v=3.0.0.1\nc=zyn3001.cab\n");
+    const UpdateOffer offer = CheckForUpdate(folder.path(), "2.1.0.6");
+    EXPECT_TRUE(offer.offered);
+    EXPECT_EQ(offer.version, "3.0.0.1");
+    EXPECT_EQ(offer.cabinet, "zyn3001.cab");
+}
+
+TEST(UpdateCheck, CabinetIsCopiedIntoUpdatesAndTheUnpackerGetsThreeArguments)
+{
+    QTemporaryDir updates, app;
+    writeFile(updates.filePath("zyn3001.cab"), "new cabinet");
+    QDir().mkpath(app.filePath("Updates"));
+    writeFile(app.filePath("Updates/zyn3001.cab"), "an older copy");
+
+    const QString copy = CopyUpdateCabinet(updates.path(), "zyn3001.cab", app.path());
+    EXPECT_EQ(copy, app.filePath("Updates/zyn3001.cab"));
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "new cabinet"); // the older copy is replaced
+
+    EXPECT_EQ(UnpackerProgram(app.path()), app.path() + "/qulLoad");
+    EXPECT_EQ(UnpackerArguments(copy, app.path(), app.filePath("zyn719")),
+              QStringList({app.filePath("Updates/zyn3001.cab"), app.path() + "/", app.filePath("zyn719")}));
+
+    EXPECT_THROW(CopyUpdateCabinet(updates.path(), "missing.cab", app.path()), maker::EZYNError);
+}

@@ -1,0 +1,55 @@
+#include "desktop/core/views/DesktopWindows.h"
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/Login.h"
+#include "desktop/core/ufbData.h"
+#include "desktop/core/views/ufrmChangePWD.h"
+#include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/core/views/ufrmFBUsersConnected.h"
+#include "desktop/core/views/ufrmFirebird.h"
+
+#include <memory>
+
+namespace desktop {
+
+namespace {
+template <class Window>
+Window* make(TfrmDesktop& desktop)
+{
+    return new Window(&desktop);
+}
+} // namespace
+
+QHash<QString, DesktopWindow> DesktopWindows()
+{
+    return {
+        {QStringLiteral("Setup_FirebirdExecute"),
+         {[](TfrmDesktop& desktop) {
+              auto* w = make<TfrmFirebird>(desktop);
+              w->IniFileName = QStringLiteral("vozurev.ini");
+              w->CacheFileName = QStringLiteral("zynfb.cache");
+              return w;
+          },
+          {}}},
+        {QStringLiteral("File_ChangePwd"),
+         {[](TfrmDesktop& desktop) -> QWidget* {
+              if (LoginUserID.trimmed().isEmpty())
+                  return nullptr;
+              auto* w = make<TfrmChangePWD>(desktop);
+              w->UserID = LoginUserID;
+              w->UserName = LoginFullName;
+              return w;
+          },
+          {}}},
+        {QStringLiteral("Help_UsersConnected"),
+         {[](TfrmDesktop& desktop) {
+              auto w = std::make_unique<TfrmFBUsersConnected>(&desktop);
+              w->AdminUser = FBAdminUser;
+              w->AdminPassword = FBAdminPassword;
+              w->LoadAttachments(fbData().zynDB);
+              return w.release();
+          },
+          {}}},
+    };
+}
+
+} // namespace desktop
