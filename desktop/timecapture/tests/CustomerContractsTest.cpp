@@ -1,3 +1,4 @@
+#include "desktop/timecapture/ContractRateTest.h"
 #include "desktop/timecapture/Customers.h"
 
 #include "MasterDataFixture.h"
@@ -110,4 +111,28 @@ TEST_F(ContractsTest, ABandWithoutFeeHoursOrSavedLineHasNoProposedStart)
     ASSERT_TRUE(contracts.CreateContract());
     contracts.AddRate();
     EXPECT_TRUE(contracts.ContractLines.FieldByName("HRSSTART").IsNull());
+}
+
+TEST_F(ContractsTest, TheRateTestShowsWhatTheContractRatingGives)
+{
+    run("INSERT INTO CUSTCONTRACT (ACCOUNTNR, CONTRACTTYPE, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS, "
+        "CONTRACTSTART, CONTRACTEND, BLOCKED) VALUES ('ACME', 1, '-1', 0, 10, 100, 150, '2026-01-01', '2026-12-31', 0)");
+    run("INSERT INTO BILLING (ACCOUNTNR, EMPID, RATEID, RATETYPE, WORKDATE, BILLTYPE, HOURS, QTY, RATE) "
+        "VALUES ('ACME', 'E7', 'CONS', 1, '2026-03-02', 1, 8, 8, 100)");
+    const struct {
+        QDate date;
+        int hours;
+        double fitting, rate, over;
+    } cases[] = {
+        {QDate(2026, 3, 10), 1, 1, 100, 0},  // fits into the band's two remaining hours
+        {QDate(2026, 3, 10), 4, 2, 100, 150}, // two hours still fit; the rest is over the contract hours
+        {QDate(2026, 4, 10), 4, 4, 100, 0},  // a new month starts the band again
+        {QDate(2027, 1, 10), 4, 0, 0, 0},    // no contract in force
+    };
+    for (const auto& c : cases) {
+        const ContractAnswer a = CheckContractRate({"ACME", "E7", "CONS", c.date, c.hours});
+        EXPECT_DOUBLE_EQ(a.fittingHours, c.fitting) << c.date.toString().toStdString() << " " << c.hours;
+        EXPECT_DOUBLE_EQ(a.defaultRate, c.rate) << c.date.toString().toStdString() << " " << c.hours;
+        EXPECT_DOUBLE_EQ(a.overHoursRate, c.over) << c.date.toString().toStdString() << " " << c.hours;
+    }
 }
