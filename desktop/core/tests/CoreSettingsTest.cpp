@@ -121,7 +121,7 @@ TEST_F(CoreSettings, SetAppVersionWritesEveryRowAndIsSeenByTheNextRead)
 
 TEST_F(CoreSettings, SystemOptionTakesOnlyTheTablesOwnColumns)
 {
-    settingsRow("DBVERSION, SMTPSERVER", "'39.0', 'mail.example.com'");
+    settingsRow("DBVERSION, SMTPSERVER, OLACCESSTOKEN, TAXCODE", "'39.0', 'mail.example.com', 'token text', 3");
     run("INSERT INTO ZYNUSERS (CRMID, PASSWD) VALUES ('ANNA', 'secret')");
 
     struct Case {
@@ -131,6 +131,8 @@ TEST_F(CoreSettings, SystemOptionTakesOnlyTheTablesOwnColumns)
         {"DBVERSION", "39.0"},
         {"smtpserver", "mail.example.com"}, // names are not case sensitive, as in SQL
         {" SMTPSERVER ", "mail.example.com"},
+        {"OLACCESSTOKEN", "token text"}, // a memo column
+        {"TAXCODE", "3"},
         {"NOSUCHCOLUMN", ""},
         {"PASSWD FROM ZYNUSERS --", ""},
         {"(SELECT FIRST 1 PASSWD FROM ZYNUSERS) AS DBVERSION", ""},
