@@ -144,8 +144,13 @@ void DataGrid::setColumns(const QList<GridColumn>& columns)
 
 void DataGrid::showDataset(platform::firebird::Dataset& dataset, const QList<GridColumn>& columns)
 {
-    m_dataset = &dataset;
     setColumns(columns);
+    setDataset(dataset);
+}
+
+void DataGrid::setDataset(platform::firebird::Dataset& dataset)
+{
+    m_dataset = &dataset;
     reload();
 }
 

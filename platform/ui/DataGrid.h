@@ -42,6 +42,8 @@ public:
     // The designed columns; the rows stay (their fields are matched by name).
     void setColumns(const QList<GridColumn>& columns);
     void showDataset(platform::firebird::Dataset& dataset, const QList<GridColumn>& columns);
+    // Shows another dataset's rows in the columns the grid has (their arrangement stays).
+    void setDataset(platform::firebird::Dataset& dataset);
     void showRows(const QStringList& fieldNames, std::vector<QVariantList> rows, const QList<GridColumn>& columns);
     // Reads the bound dataset's rows again, keeping sort, filter and the focused row where it can.
     void reload();
