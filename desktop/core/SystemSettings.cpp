@@ -1,0 +1,310 @@
+#include "desktop/core/SystemSettings.h"
+
+#include "desktop/core/CoreSettings.h"
+#include "desktop/core/MailQueue.h"
+#include "desktop/core/MailSetup.h"
+#include "desktop/core/SchemaUpgrade.h"
+#include "desktop/core/ufbData.h"
+
+#include "maker/ZYNCommon.h"
+#include "maker/ZYNFiles.h"
+#include "maker/zynTaskDialog.h"
+#include "platform/com/Activation.h"
+#include "platform/com/DispatchClient.h"
+#include "platform/com/Guid.h"
+#include "platform/firebird/Query.h"
+#include "platform/mail/Pop3Client.h"
+#include "platform/mail/SmtpClient.h"
+
+#include <QDir>
+
+namespace desktop {
+
+using platform::firebird::Dataset;
+using platform::firebird::Query;
+using platform::firebird::TransactionKind;
+
+const QString kPastelBillNumberMessage = QStringLiteral(
+    "As your integrating with Pastel please make your \rnext billing nr 8 characters in length\rIt just saves a lot of problems");
+
+namespace {
+
+// Raised by the post check to abandon a post without a further message.
+struct PostAbandoned : std::exception {};
+
+// The Palladium ledger server (coclass zyntbpalladium) and the members this window uses, by their
+// dispatch identifiers on the dual interface Izyntbpalladium.
+const platform::com::CLSID kPalladiumClass = *platform::com::GuidFromText(QStringLiteral("{C74E2E74-6883-40FA-A024-552E63BC6261}"));
+const platform::com::IID kPalladiumInterface = *platform::com::GuidFromText(QStringLiteral("{26C69980-5C10-4B36-BC2A-DB7EF8C63C35}"));
+enum PalladiumMember : platform::com::DISPID {
+    sqlServer = 201,
+    sqlPortNo = 202,
+    sqlUsername = 203,
+    sqlPassword = 204,
+    sqlCompanyDB = 205,
+    palDataversion = 206,
+};
+constexpr int kPalladiumEnterprise = 3;
+
+const QStringList kUpperCaseColumns = {QStringLiteral("NEXTBILLNO"), QStringLiteral("BILLINGNO"), QStringLiteral("CREDITNO"),
+                                       QStringLiteral("GLTAXADJ")};
+
+void notice(const QString& text, const QString& title = QString(), maker::TTaskDialogIcon icon = maker::tiInformation)
+{
+    maker::ShowTaskMessage(title, QString(), text, maker::cbOK, icon, 0);
+}
+
+template <typename Read>
+QList<SystemSettings::Choice> readChoices(const QString& sql, Read&& read)
+{
+    TfbData& data = fbData();
+    platform::firebird::Transaction tr(data.zynDB, TransactionKind::Read);
+    Query q(data.zynDB, tr, sql);
+    q.ExecQuery();
+    QList<SystemSettings::Choice> choices;
+    for (; !q.Eof(); q.Next())
+        choices << read(q);
+    tr.Commit();
+    return choices;
+}
+
+void postQuietly(Dataset& dataset)
+{
+    try {
+        dataset.Post();
+    } catch (const std::exception&) {
+        // posts in this window fail silently; the row stays in edit
+    }
+}
+
+} // namespace
+
+SystemSettings::SystemSettings()
+    : m_rowTransaction(fbData().zynDB, TransactionKind::Write), m_reportTransaction(fbData().zynDB, TransactionKind::Write),
+      m_row(fbData().zynDB, m_rowTransaction, m_rowTransaction), m_reports(fbData().zynDB, m_reportTransaction, m_reportTransaction)
+{
+    m_row.SelectSQL = QStringLiteral("SELECT * FROM SYSTEMOPT ORDER BY ID");
+    m_row.TableName = QStringLiteral("SYSTEMOPT");
+    m_row.KeyFields = QStringList{QStringLiteral("ID")};
+    m_row.AutoCommit = true;
+    m_row.OnNewRecord = [](Dataset& row) { row.SetField(QStringLiteral("ID"), 1); };
+    m_row.BeforePost = [this](Dataset& row) { beforePost(row); };
+
+    m_reports.SelectSQL = QStringLiteral("SELECT REPORTID, REPORTNAME, REPORTTITLE FROM REPORTS ORDER BY REPORTID");
+    m_reports.TableName = QStringLiteral("REPORTS");
+    m_reports.KeyFields = QStringList{QStringLiteral("REPORTID")};
+    m_reports.AutoCommit = true;
+}
+
+SystemSettings::~SystemSettings() = default;
+
+void SystemSettings::Open()
+{
+    m_row.Open();
+    if (m_row.IsEmpty()) {
+        m_row.Append();
+        m_row.SetField(QStringLiteral("DBVERSION"), kCurrentDBVersion);
+        m_row.SetField(QStringLiteral("APVERSION"), maker::GetExeVersion());
+        postQuietly(m_row);
+    }
+    loadCredentials();
+    if (m_row.FieldByName(QStringLiteral("WARNJOBNR")).IsNull())
+        SetValue(QStringLiteral("WARNJOBNR"), 1);
+    m_reports.Open();
+}
+
+void SystemSettings::loadCredentials()
+{
+    const auto plain = [this](const char* column) { return maker::ScrambleText(m_row.FieldByName(QString::fromLatin1(column)).AsString()); };
+    ledgerUser = plain("ACCOUNTUSER");
+    ledgerPassword = plain("ACCOUNTPWD");
+    smtpPassword = plain("SMTPPWD");
+    pop3Password = plain("POP3PWD");
+}
+
+void SystemSettings::beforePost(Dataset& row)
+{
+    if (GetAccountsLink() == 1 && row.FieldByName(QStringLiteral("BILLINGNO")).AsString().trimmed().size() < 8) {
+        notice(kPastelBillNumberMessage);
+        throw PostAbandoned();
+    }
+    row.SetField(QStringLiteral("SMTPPWD"), maker::ScrambleText(smtpPassword));
+    row.SetField(QStringLiteral("POP3PWD"), maker::ScrambleText(pop3Password));
+    row.SetField(QStringLiteral("ACCOUNTUSER"), maker::ScrambleText(ledgerUser));
+    row.SetField(QStringLiteral("ACCOUNTPWD"), maker::ScrambleText(ledgerPassword));
+}
+
+void SystemSettings::EditRow()
+{
+    m_row.Edit();
+}
+
+void SystemSettings::SetValue(const QString& column, const QVariant& value)
+{
+    m_row.Edit();
+    const bool upper = kUpperCaseColumns.contains(column.toUpper()) && value.typeId() == QMetaType::QString;
+    m_row.SetField(column, upper ? QVariant(value.toString().toUpper()) : value);
+}
+
+bool SystemSettings::PostRow()
+{
+    postQuietly(m_row);
+    return m_row.state() == Dataset::State::Browse;
+}
+
+void SystemSettings::CancelAll()
+{
+    m_row.Cancel();
+    m_reports.Cancel();
+    loadCredentials();
+}
+
+QList<SystemSettings::Choice> SystemSettings::RateGroups()
+{
+    return readChoices(QStringLiteral("SELECT RATEID, DESCRIPTION FROM RATECODE WHERE BLOCKED IS DISTINCT FROM 1 ORDER BY RATEID"),
+                       [](const Query& q) {
+                           const QString id = q.FieldByName(QStringLiteral("RATEID")).AsString();
+                           return Choice{id, q.FieldByName(QStringLiteral("DESCRIPTION")).AsString(), id};
+                       });
+}
+
+QList<SystemSettings::Choice> SystemSettings::TaxCodes()
+{
+    return readChoices(QStringLiteral("SELECT TAXCODE, TAXDESCR, TAXRATE FROM ACCTAXCODES ORDER BY TAXCODE"), [](const Query& q) {
+        return Choice{q.FieldByName(QStringLiteral("TAXCODE")).AsString(), q.FieldByName(QStringLiteral("TAXDESCR")).AsString(),
+                      QString::number(q.FieldByName(QStringLiteral("TAXRATE")).AsDouble(), 'f', 2)};
+    });
+}
+
+bool SystemSettings::OAuthButtonVisible(const QString& smtpServer)
+{
+    const int port = GetOAuthListenPort();
+    return port != 0 && maker::IsOffice365Host(smtpServer, port);
+}
+
+SystemSettings::FolderDialogText SystemSettings::FolderDialogFor(const QString& column)
+{
+    const QString c = column.toUpper();
+    if (c == u"SHAREDREPORT")
+        return {QStringLiteral("Selected shared reports folder"), QStringLiteral("Shared Reports folder")};
+    if (c == u"PDFFOLDER")
+        return {QStringLiteral("Selected PDF Export folder"), QStringLiteral("Shared PDF Export folder")};
+    if (c == u"ACCOUNTSDB")
+        return {QStringLiteral("Select Accounts software Data folder"), QStringLiteral("Select Accounts Data Folder")};
+    return {QStringLiteral("Select shared dictionary folder"), QStringLiteral("Shared dictionary folder")};
+}
+
+void SystemSettings::StoreFolder(const QString& column, const QString& folder)
+{
+    SetValue(column, column.toUpper() == u"ACCOUNTSDB" ? folder : maker::PathToUNC(folder));
+    PostRow();
+}
+
+void SystemSettings::SendTestMessage(const QString& recipient, const QString& sender, const MailContext& context)
+{
+    EditRow();
+    PostRow();
+    if (recipient.trimmed().isEmpty() || sender.trimmed().isEmpty())
+        return;
+    if (context.setBusy)
+        context.setBusy(true);
+    try {
+        const SmtpSetup setup = ConfigureSmtp(context.caFile);
+        platform::mail::MailMessage message;
+        message.charset = QStringLiteral("iso-8859-1");
+        message.from = {QStringLiteral("Zyn Tolvan Vaza vud Udurivo"), sender.trimmed()};
+        message.replyTo = message.from;
+        message.subject = QStringLiteral("Test email from ");
+        message.date = QDateTime::currentDateTime();
+        message.recipients = {{QString(), recipient.trimmed()}};
+        QStringList lines = {QStringLiteral("Welcome to ZYN Time & Billing"),
+                             QStringLiteral("If you have received this email then your SMTP settings are correct"),
+                             QStringLiteral("Thank you for using ZYN Time & Billing"), QStringLiteral(" "),
+                             QStringLiteral("Vaza vud Udurivo by ZYN Tolvan - www.zyntolvan.co.za - support.zyntolvan.co.za")};
+        if (m_row.FieldByName(QStringLiteral("USEIMAP")).AsBoolean())
+            lines << QStringLiteral("Message added using IMAP");
+        message.body = lines.join(QStringLiteral("\r\n"));
+
+        const int port = GetOAuthListenPort();
+        QString error;
+        if (port != 0 && maker::IsOffice365Host(setup.smtp.host, port)) {
+            components::Office365Options options = context.office365;
+            if (options.caFile.isEmpty())
+                options.caFile = context.caFile;
+            if (components::SendMailOAuth2(setup.smtp, message, QDir::tempPath() + u'/', error, m_row, options))
+                notice(QStringLiteral("Email message has been sent, please check your email inbox "));
+            else
+                notice(error);
+        } else {
+            platform::mail::SmtpClient client(setup.smtp);
+            client.connect();
+            client.send(message);
+            client.disconnect();
+            notice(QStringLiteral("Email message has been sent, please check your email inbox "));
+        }
+    } catch (const std::exception& e) {
+        notice(QString::fromStdString(e.what()));
+    }
+    if (context.setBusy)
+        context.setBusy(false);
+}
+
+void SystemSettings::TestPop3(const QString& caFile)
+{
+    EditRow();
+    PostRow();
+    try {
+        platform::mail::testPop3Login(ConfigurePop3(m_row, caFile));
+        notice(QStringLiteral("Connection made successfully to POP3 Server"));
+    } catch (const std::exception& e) {
+        notice(QString::fromStdString(e.what()));
+    }
+}
+
+SystemSettings::PalladiumConnection SystemSettings::PalladiumValues() const
+{
+    PalladiumConnection c;
+    c.server = m_row.FieldByName(QStringLiteral("ACCOUNTSSERVER")).AsString();
+    c.user = ledgerUser;
+    c.password = ledgerPassword;
+    c.database = m_row.FieldByName(QStringLiteral("ACCOUNTSDB")).AsString();
+    bool ok = false;
+    const int port = m_row.FieldByName(QStringLiteral("ACCOUNTPORT")).AsString().trimmed().toInt(&ok);
+    c.port = ok ? port : 1433;
+    return c;
+}
+
+void SystemSettings::Save()
+{
+    PostRow();
+    postQuietly(m_reports);
+    if (m_row.FieldByName(QStringLiteral("ACCOUNTSLINK")).AsInteger() != 2)
+        return;
+    if (!m_row.FieldByName(QStringLiteral("CREDITNO")).AsString().startsWith(QStringLiteral("CN")))
+        notice(QStringLiteral("Credit notes should begin CN, so that the correct title appears on the customer document screen"));
+    try {
+        using namespace platform::com;
+        ComPtr<IDispatch> server = CreateComObject<IDispatch>(kPalladiumClass, kPalladiumInterface);
+        const PalladiumConnection c = PalladiumValues();
+        PutProperty(server.get(), sqlServer, Variant(c.server));
+        PutProperty(server.get(), sqlUsername, Variant(c.user));
+        PutProperty(server.get(), sqlPassword, Variant(c.password));
+        PutProperty(server.get(), sqlCompanyDB, Variant(c.database));
+        PutProperty(server.get(), sqlPortNo, Variant(static_cast<std::int32_t>(c.port)));
+        if (GetProperty(server.get(), palDataversion).toInt() != kPalladiumEnterprise)
+            notice(QStringLiteral("Vaza vud Udurivo will only function correctly on transfering documents if you are using "
+                                  "Palladium Enterprise Version"),
+                   QStringLiteral("Warning"), maker::tiWarning);
+    } catch (const std::exception& e) {
+        notice(QString::fromStdString(e.what()));
+    }
+}
+
+void SystemSettings::Close()
+{
+    PostRow();
+    postQuietly(m_reports);
+    m_reports.Close();
+}
+
+} // namespace desktop

@@ -1,0 +1,101 @@
+#pragma once
+#include "platform/firebird/Dataset.h"
+#include "platform/firebird/Transaction.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace desktop {
+
+struct MailContext;
+
+// The rules of the system settings window, without the window: the settings row SYSTEMOPT and the
+// report registry REPORTS, each on a write transaction of its own whose every post commits; the
+// four credentials that the row keeps scrambled, held in plain text while the window is open; the
+// checks before a post, the folder, mail, POP3 and ledger buttons.
+class SystemSettings {
+public:
+    SystemSettings();
+    ~SystemSettings();
+    SystemSettings(const SystemSettings&) = delete;
+    SystemSettings& operator=(const SystemSettings&) = delete;
+
+    platform::firebird::Dataset& settingsRow() { return m_row; }
+    platform::firebird::Dataset& reports() { return m_reports; }
+
+    // Opens the row (making it when the table has none), the plain credentials and the registry.
+    void Open();
+
+    // The unbound fields: plain texts of ACCOUNTUSER, ACCOUNTPWD, SMTPPWD and POP3PWD.
+    QString ledgerUser, ledgerPassword, smtpPassword, pop3Password;
+
+    // Writes a column of the row, putting it into edit first. Texts of the upper-case columns
+    // (bill numbers, the tax adjustment GL code) are stored upper case.
+    void SetValue(const QString& column, const QVariant& value);
+    // Puts the row into edit (a change of an unbound field).
+    void EditRow();
+    // Posts a pending edit of the row; failures and the abandoned post are ignored. True when the
+    // row is no longer in edit.
+    bool PostRow();
+    void CancelAll();
+
+    // Lists that are read again whenever they drop down.
+    struct Choice {
+        QString key;
+        QString description;
+        QString value; // the rate group's own id, or the tax rate
+    };
+    static QList<Choice> RateGroups(); // RATECODE rows not blocked, by RATEID
+    static QList<Choice> TaxCodes();   // ACCTAXCODES by TAXCODE
+
+    // Which fields the link shows: the four Palladium fields with link 2, the Pastel group with 1.
+    static bool PalladiumFieldsVisible(int link) { return link == 2; }
+    static bool PastelGroupVisible(int link) { return link == 1; }
+    // "MS/AZ Oauth2..." shows for an Office365 server when the stored authorization port is set.
+    static bool OAuthButtonVisible(const QString& smtpServer);
+
+    // The folder dialog of a folder column: its title and caption.
+    struct FolderDialogText {
+        QString title, caption;
+    };
+    static FolderDialogText FolderDialogFor(const QString& column);
+    // Stores a chosen folder: ACCOUNTSDB as chosen, the shared folders as other workstations reach
+    // them; then posts (failure ignored).
+    void StoreFolder(const QString& column, const QString& folder);
+
+    // "Send Test Message" with the two typed addresses; nothing when either is blank. Shows the
+    // notice of success or the error text.
+    void SendTestMessage(const QString& recipient, const QString& sender, const MailContext& context);
+    // "Test connection": logs in to the POP3 server and out; shows the notice or the error text.
+    void TestPop3(const QString& caFile = {});
+
+    // "Save ": posts the row and the registry (failures ignored); with link 2 the credit-number
+    // notice and the Palladium version check. The window closes afterwards whatever happened.
+    void Save();
+    // Closing in any way: posts what is pending (failures ignored) and closes the registry.
+    void Close();
+
+    // The values the ledger server gets: the stored server, the typed user, password, database
+    // and port (1433 when the port does not read as a number).
+    struct PalladiumConnection {
+        QString server, user, password, database;
+        int port = 1433;
+    };
+    PalladiumConnection PalladiumValues() const;
+
+private:
+    void beforePost(platform::firebird::Dataset& row);
+    void loadCredentials();
+
+    platform::firebird::Transaction m_rowTransaction;
+    platform::firebird::Transaction m_reportTransaction;
+    platform::firebird::Dataset m_row;
+    platform::firebird::Dataset m_reports;
+};
+
+// The message of the Pastel bill-number rule.
+extern const QString kPastelBillNumberMessage;
+
+} // namespace desktop
