@@ -265,6 +265,7 @@ TEST_F(CoreSettings, ReportRegistryInsertsRepairsAndHonoursItsRows)
 
 TEST_F(CoreSettings, RegistryWritesLeaveTheCallersOpenWorkAlone)
 {
+    settingsRow("SHAREDREPORT", QStringLiteral("'%1'").arg(temp.filePath("reports")));
     // A bill run keeps its rows in the shared write transaction until the user confirms.
     Query pending(data.zynDB, data.TransWrite, "INSERT INTO BILLINGDOCS (BILLID) VALUES (77)");
     pending.ExecQuery();
