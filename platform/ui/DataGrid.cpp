@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -117,10 +118,11 @@ DataGrid::DataGrid(QWidget* parent)
     connect(header, &QHeaderView::sectionMoved, this, relayout);
     connect(header, &QHeaderView::geometriesChanged, this, relayout);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayout);
+    // A filter change removes and inserts rows in many small runs: sum once after them all.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_proxy, signal, this, [this] { updateFooter(); });
-    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] { updateFooter(); });
-    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] { updateFooter(); });
+        connect(m_proxy, signal, this, &DataGrid::footerStale);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &DataGrid::footerStale);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &DataGrid::footerStale);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         followFocus();
         emit focusedRowChanged();
@@ -205,8 +207,20 @@ void DataGrid::rebuildStrips()
     updateFooter();
 }
 
-void DataGrid::updateFooter()
+void DataGrid::footerStale()
 {
+    if (m_footerStale)
+        return;
+    m_footerStale = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_footerStale)
+            updateFooter();
+    });
+}
+
+void DataGrid::updateFooter() const
+{
+    m_footerStale = false;
     bool anySummary = false;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn& column = m_model->columns()[c];
@@ -271,6 +285,8 @@ void DataGrid::setColumnSummary(const QString& field, GridSummary summary)
 
 QString DataGrid::footerText(const QString& field) const
 {
+    if (m_footerStale)
+        updateFooter();
     const auto* label = static_cast<QLabel*>(m_footer->cell(m_model->columnOf(field)));
     return label ? label->text() : QString();
 }

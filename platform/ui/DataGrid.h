@@ -79,7 +79,9 @@ protected:
 
 private:
     void rebuildStrips();
-    void updateFooter();
+    // Row changes mark the footer stale; it is summed once per batch of changes (or when read).
+    void footerStale();
+    void updateFooter() const;
     void followFocus();
     int focusedSourceRow() const;
 
@@ -89,6 +91,7 @@ private:
     ColumnStrip* m_filterRow;
     ColumnStrip* m_footer;
     platform::firebird::Dataset* m_dataset = nullptr;
+    mutable bool m_footerStale = false;
 };
 
 } // namespace platform::ui
