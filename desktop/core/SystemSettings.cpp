@@ -15,6 +15,7 @@
 #include "platform/firebird/Query.h"
 #include "platform/mail/Pop3Client.h"
 #include "platform/mail/SmtpClient.h"
+#include "platform/report/Dataset.h"
 
 #include <QDir>
 
@@ -272,6 +273,35 @@ SystemSettings::PalladiumConnection SystemSettings::PalladiumValues() const
     const int port = m_row.FieldByName(QStringLiteral("ACCOUNTPORT")).AsString().trimmed().toInt(&ok);
     c.port = ok ? port : 1433;
     return c;
+}
+
+void SystemSettings::FillReportTables(platform::report::MemoryTable& systemOpt, platform::report::MemoryTable& reports)
+{
+    PostRow();
+    m_row.Refresh();
+    postQuietly(m_reports);
+    const auto copy = [](Dataset& from, platform::report::MemoryTable& to, bool allRows) {
+        to.Clear();
+        to.SetFields(from.FieldNames());
+        const auto row = [&] {
+            QVariantList values;
+            for (const QString& name : from.FieldNames())
+                values << from.FieldByName(name).Value();
+            to.AppendRow(values);
+        };
+        if (!allRows) {
+            if (!from.IsEmpty())
+                row();
+            return;
+        }
+        const int position = from.RecNo();
+        for (from.First(); !from.Eof(); from.Next())
+            row();
+        if (position >= 0)
+            from.MoveTo(position);
+    };
+    copy(m_row, systemOpt, false);
+    copy(m_reports, reports, true);
 }
 
 void SystemSettings::Save()

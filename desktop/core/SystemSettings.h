@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace platform::report {
+class MemoryTable;
+}
+
 namespace desktop {
 
 struct MailContext;
@@ -70,6 +74,10 @@ public:
     void SendTestMessage(const QString& recipient, const QString& sender, const MailContext& context);
     // "Test connection": logs in to the POP3 server and out; shows the notice or the error text.
     void TestPop3(const QString& caFile = {});
+
+    // "Print Settings": posts a pending edit (failure ignored), reads the row again and copies the
+    // row and the registry into the report's datasets "tblSystemOpt" and "tblReports".
+    void FillReportTables(platform::report::MemoryTable& systemOpt, platform::report::MemoryTable& reports);
 
     // "Save ": posts the row and the registry (failures ignored); with link 2 the credit-number
     // notice and the Palladium version check. The window closes afterwards whatever happened.

@@ -1,0 +1,156 @@
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/tests/RatingFixture.h"
+#include "desktop/core/tests/WidgetTestApp.h"
+#include "desktop/core/views/ufrmSystemSettings.h"
+
+#include "maker/ZYNCommon.h"
+#include "maker/zynTaskDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace desktop;
+
+namespace {
+
+class SystemSettingsWindow : public RatingFixture {
+protected:
+    void SetUp() override
+    {
+        RatingFixture::SetUp();
+        app = desktop_tests::EnsureWidgetApp();
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        insert("SYSTEMOPT", {{"ID", 1}, {"DBVERSION", "39.0"}, {"ACCOUNTSLINK", 0}, {"BILLINGNO", "BI000001"},
+                             {"CREDITNO", "CR000001"}, {"SMTPSERVER", "smtp.office365.com"}, {"MSAZPORTNO", 5000}});
+        insert("REPORTS", {{"REPORTID", "Billing Document"}, {"REPORTNAME", "billdocument.fr3"}, {"REPORTTITLE", "Billing Document"}});
+    }
+
+    template <typename T>
+    T* find(QWidget& window, const QString& name)
+    {
+        T* widget = window.findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+
+    static void choose(QComboBox* combo, int index)
+    {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    std::unique_ptr<QApplication> app;
+    QTemporaryDir home;
+    maker::ScriptedTaskMessages messages;
+};
+
+bool rowVisible(QWidget* field)
+{
+    auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());
+    return form && form->isRowVisible(field);
+}
+
+} // namespace
+
+TEST_F(SystemSettingsWindow, PagesFieldsAndTheLinkRules)
+{
+    TfrmSystemOpt window;
+    window.resize(720, 560);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QStringList pages;
+    for (int i = 0; i < window.pages()->count(); ++i)
+        pages << window.pages()->tabText(i);
+    EXPECT_EQ(pages, QStringList({"General Settings", "Accounts Link", "SMTP Settings", "POP3 Settings", "Default Reports"}));
+    EXPECT_EQ(window.windowTitle(), "System Settings");
+    EXPECT_EQ(window.pages()->currentIndex(), 0);
+
+    // the Office365 button follows the server text
+    window.pages()->setCurrentIndex(2);
+    auto* oauth = find<QPushButton>(window, "btnOAuth2");
+    EXPECT_TRUE(oauth->isVisible());
+    QLineEdit* server = find<QLineEdit>(window, "edtSMTPSERVER");
+    server->selectAll();
+    QTest::keyClicks(server, "mail.practice.test");
+    EXPECT_FALSE(oauth->isVisible());
+
+    // the link shows the Palladium fields or the Pastel group
+    window.pages()->setCurrentIndex(1);
+    auto* link = find<QComboBox>(window, "cmbACCOUNTSLINK");
+    auto* palladiumServer = find<QLineEdit>(window, "edtACCOUNTSSERVER");
+    auto* pastel = find<QGroupBox>(window, "grpPastel");
+    EXPECT_FALSE(rowVisible(palladiumServer));
+    EXPECT_FALSE(pastel->isVisible());
+    choose(link, 2);
+    EXPECT_TRUE(rowVisible(palladiumServer));
+    EXPECT_FALSE(pastel->isVisible());
+    choose(link, 1);
+    EXPECT_FALSE(rowVisible(palladiumServer));
+    EXPECT_TRUE(pastel->isVisible());
+
+    // bill numbers are typed in upper case
+    window.pages()->setCurrentIndex(0);
+    QLineEdit* billing = find<QLineEdit>(window, "edtBILLINGNO");
+    billing->selectAll();
+    QTest::keyClicks(billing, "bi000777");
+    EXPECT_EQ(billing->text(), "BI000777");
+
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    window.grab().save(QDir::currentPath() + "/screenshots/system_settings.png");
+
+    QList<ActionVisibility> applied;
+    window.showAccountsLinkActions = [&](const QList<ActionVisibility>& actions) { applied = actions; };
+    QTest::mouseClick(find<QPushButton>(window, "btnSave"), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(scalar("SELECT BILLINGNO FROM SYSTEMOPT").toString(), "BI000777");
+    EXPECT_EQ(scalar("SELECT ACCOUNTSLINK FROM SYSTEMOPT").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT SMTPSERVER FROM SYSTEMOPT").toString(), "mail.practice.test");
+    EXPECT_FALSE(applied.isEmpty()); // the main window's ledger actions follow the saved link
+    EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+TEST_F(SystemSettingsWindow, PalladiumSaveReportsTheMissingServerAndStillCloses)
+{
+    exec("UPDATE SYSTEMOPT SET ACCOUNTSLINK = 2");
+    TfrmSystemOpt window;
+    window.show();
+    window.Save();
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(messages.asked().size(), 2);
+    EXPECT_TRUE(messages.asked()[0].content.startsWith("Credit notes should begin CN"));
+    EXPECT_TRUE(messages.asked()[1].content.startsWith("Class not registered"));
+}
+
+TEST_F(SystemSettingsWindow, EscapeKeepsTheEditAndTheRegistryGridTakesEditsAndNewRows)
+{
+    TfrmSystemOpt window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.pages()->setCurrentIndex(4);
+    auto* grid = find<QTableWidget>(window, "grdReports");
+    ASSERT_EQ(grid->rowCount(), 2); // the registered report and the row for a new one
+    EXPECT_FALSE(grid->item(0, 0)->flags() & Qt::ItemIsEditable);
+    grid->item(0, 2)->setText("Fee Invoice");
+    grid->setItem(1, 0, new QTableWidgetItem("Summary List"));
+    EXPECT_EQ(grid->rowCount(), 3);
+    grid->item(1, 1)->setText("SummaryList.fr3");
+    EXPECT_EQ(scalar("SELECT REPORTTITLE FROM REPORTS WHERE REPORTID = 'Billing Document'").toString(), "Fee Invoice");
+    EXPECT_EQ(scalar("SELECT REPORTNAME FROM REPORTS WHERE REPORTID = 'Summary List'").toString(), "SummaryList.fr3");
+
+    window.pages()->setCurrentIndex(3);
+    auto* pop3 = find<QLineEdit>(window, "edtPOP3PWD");
+    QTest::keyClicks(pop3, "inbox pw");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(scalar("SELECT POP3PWD FROM SYSTEMOPT").toString(), maker::ScrambleText(QStringLiteral("inbox pw")));
+}
