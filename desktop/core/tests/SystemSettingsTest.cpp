@@ -8,6 +8,9 @@
 #include "maker/zynTaskDialog.h"
 #include "testing/smtp/MailServer.h"
 #include "testing/smtp/MessageInspector.h"
+#include "platform/report/Dataset.h"
+#include "platform/report/Report.h"
+#include "testing/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -274,4 +277,31 @@ TEST_F(SystemSettingsRules, Pop3ConnectionTest)
     EXPECT_EQ(texts[0], "Connection made successfully to POP3 Server");
     EXPECT_NE(texts[1], texts[0]);
     EXPECT_FALSE(texts[1].contains("wrong"));
+}
+
+TEST_F(SystemSettingsRules, PrintedSettingsCarryTheRowAndTheRegistry)
+{
+    settingsRow({{"ACCOUNTSLINK", 2}, {"ACCOUNTSDB", "PALDB01"}});
+    insert("REPORTS", {{"REPORTID", "Billing Document"}, {"REPORTNAME", "billdocument.fr3"}, {"REPORTTITLE", "Fee Invoice"}});
+    insert("REPORTS", {{"REPORTID", "Summary List"}, {"REPORTNAME", "SummaryList.fr3"}, {"REPORTTITLE", "Summary List"}});
+    SystemSettings settings;
+    settings.Open();
+    settings.SetValue("ACCOUNTSDB", "PALDB02"); // a pending edit is posted first
+
+    platform::report::MemoryTable row, registry;
+    settings.FillReportTables(row, registry);
+    EXPECT_EQ(row.RowCount(), 1);
+    EXPECT_EQ(registry.RowCount(), 2);
+
+    platform::report::Report report;
+    report.LoadFromFile(testing_support::SourceDir() + "/templates/systemopt.fr3");
+    report.RegisterDataset("tblSystemOpt", &row);
+    report.RegisterDataset("tblReports", &registry);
+    ASSERT_TRUE(report.Prepare());
+    const QString text = report.PreparedPages().PageTexts(0).join('|');
+    EXPECT_TRUE(text.contains("PALDB02")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Palladium PALDB02")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Fee Invoice")) << text.toStdString();
+    EXPECT_TRUE(text.contains("SummaryList.fr3")) << text.toStdString();
+    EXPECT_EQ(scalar("SELECT ACCOUNTSDB FROM SYSTEMOPT").toString(), "PALDB02");
 }
