@@ -2,13 +2,12 @@
 
 #include "desktop/timecapture/CodesAndRates.h"
 
+#include "desktop/core/Deployment.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
 #include "maker/EZYNError.h"
-#include "maker/SpecialFolders.h"
 #include "maker/ZYNCommon.h"
 #include "maker/zynTaskDialog.h"
-#include "platform/ini/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,12 +15,6 @@
 namespace desktop {
 
 using platform::firebird::Dataset;
-
-QString InitialServerPassword()
-{
-    const platform::ini::IniFile ini(maker::AppFolder() + QStringLiteral("zyn719.ini"));
-    return ini.ReadString(QStringLiteral("Security"), QStringLiteral("InitialPassword"), QStringLiteral("KOBALTW"));
-}
 
 namespace {
 
@@ -105,7 +98,7 @@ void TUserList::addServerUser(Dataset& d)
                 d.Refresh();
                 return;
             }
-            added = AddFirebirdUser(crmId, InitialServerPassword(), d.FieldByName(QStringLiteral("FULLNAME")).AsString());
+            added = AddFirebirdUser(crmId, InitialUserPassword(), d.FieldByName(QStringLiteral("FULLNAME")).AsString());
             if (added) {
                 auto& tr = fbData().TransWrite;
                 platform::firebird::InTransaction(tr, [&] { GrantProgramRole(fbData().zynDB, tr, crmId); });

@@ -7,10 +7,6 @@
 
 namespace desktop {
 
-// The password a new database-server user starts with: setting "InitialPassword" of section
-// "Security" in "zyn719.ini" beside the program, shipped as KOBALTW.
-QString InitialServerPassword();
-
 // The users and employees (ZYNUSERS) as the users window edits them.
 // After a post the row's log-in id gets a server user when it has none and the save is one that
 // makes a log-in: a new row, a changed log-in id, an employee enabled again, or a retry after a

@@ -1,5 +1,7 @@
 #include "desktop/timecapture/LedgerCodes.h"
 
+#include "desktop/billing/LedgerLink.h"
+
 #include "maker/zynTaskDialog.h"
 
 namespace desktop {
@@ -34,11 +36,19 @@ std::function<void(Dataset&)> internalWithoutLink(bool hasAccountsLink)
     };
 }
 
-// The retrievals belong to the billing side's ledger link, which is not in place yet.
-void retrieveFromLedger(LedgerCodeKind)
+void retrieveFromLedger(LedgerCodeKind kind)
 {
-    maker::ShowTaskMessage(QString(), QStringLiteral("The link to the accounts system is not available"), QString(), maker::cbOK,
-                           maker::tiInformation, 0);
+    switch (kind) {
+    case LedgerCodeKind::Items:
+        RetrieveProducts();
+        break;
+    case LedgerCodeKind::GLCodes:
+        RetrieveGLCodes();
+        break;
+    case LedgerCodeKind::TaxCodes:
+        RetrieveTaxCodes();
+        break;
+    }
 }
 
 } // namespace

@@ -39,7 +39,7 @@ public:
 
     void Open();
     void Close();  // posts a pending row first (failure swallowed)
-    void Append(); // posts a pending row first
+    virtual void Append(); // posts a pending row first
     void Cancel();
     // Posts a pending row; a refused post is shown by the caller's rule or swallowed, and the row
     // stays in edit. True when nothing is pending afterwards.

@@ -42,7 +42,7 @@ public:
     bool LoadYear(const QString& year);
     bool YearLoaded() const { return m_year > 0; }
     int year() const { return m_year; }
-    void Append(); // only while a year is loaded
+    void Append() override; // only while a year is loaded
 
 private:
     int m_year = 0;

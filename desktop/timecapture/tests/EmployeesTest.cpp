@@ -1,4 +1,5 @@
 #include "desktop/timecapture/Employees.h"
+#include "desktop/core/Deployment.h"
 #include "desktop/timecapture/tests/CompanyDataFixture.h"
 
 #include "platform/firebird/ServerUsers.h"
@@ -64,7 +65,7 @@ TEST_F(Employees, ANewEmployeeGetsAServerUserWithTheProgramRoleOnce)
     EXPECT_TRUE(roleHolders().contains(user.name));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_TRUE(shown()[0].startsWith("The user has been added to the security database\r"));
-    EXPECT_FALSE(shown()[0].contains(InitialServerPassword())) << "the password is not shown";
+    EXPECT_FALSE(shown()[0].contains(InitialUserPassword())) << "the password is not shown";
 
     // An administrator removes the server user: a later save does not bring it back.
     ServerUserName::users().Delete(user.name);

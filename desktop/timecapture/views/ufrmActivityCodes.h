@@ -1,0 +1,13 @@
+#pragma once
+#include "desktop/timecapture/views/MasterTableWindow.h"
+
+namespace desktop {
+
+// "Activity Codes": activity codes with their ledger link, tax code and bill type.
+class TfrmActivityCodes : public TMasterTableWindow {
+    Q_OBJECT
+public:
+    explicit TfrmActivityCodes(QWidget* parent = nullptr);
+};
+
+} // namespace desktop

@@ -1,0 +1,13 @@
+#pragma once
+#include "desktop/timecapture/views/MasterTableWindow.h"
+
+namespace desktop {
+
+// "Expense Codes": expense codes with their ledger link and tax code.
+class TfrmExpenseCode : public TMasterTableWindow {
+    Q_OBJECT
+public:
+    explicit TfrmExpenseCode(QWidget* parent = nullptr);
+};
+
+} // namespace desktop

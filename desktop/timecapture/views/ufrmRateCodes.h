@@ -1,0 +1,13 @@
+#pragma once
+#include "desktop/timecapture/views/MasterTableWindow.h"
+
+namespace desktop {
+
+// "Rate Codes": the rate groups customers belong to.
+class TfrmRateCodes : public TMasterTableWindow {
+    Q_OBJECT
+public:
+    explicit TfrmRateCodes(QWidget* parent = nullptr);
+};
+
+} // namespace desktop

@@ -1,0 +1,24 @@
+#pragma once
+#include "desktop/timecapture/views/MasterTableWindow.h"
+
+namespace platform::ui {
+class DataGrid;
+}
+
+namespace desktop {
+
+// "Work Week": the work weeks with their working days and hours, and beside them the out-of-hours
+// bands of the focused week.
+class TfrmWorkWeek : public TMasterTableWindow {
+    Q_OBJECT
+public:
+    explicit TfrmWorkWeek(QWidget* parent = nullptr);
+
+    platform::ui::DataGrid* grdOutHours = nullptr;
+    void btnOutHoursClick();
+
+private:
+    void showBands();
+};
+
+} // namespace desktop
