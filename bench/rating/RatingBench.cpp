@@ -1,0 +1,238 @@
+// Rating 10,000 timesheet entries as the posting pipeline rates them: call-out and out-of-hours
+// rules, contract bands, then the rate lookup with default quantity, charge unit, minimum charge,
+// terms, bill type and tax code. Customers with own rates, employees with own rates, rate groups,
+// contracts and out-of-hours bands are mixed.
+//
+// The data layer's statement calls (execute, fetch, free) are wrapped at link time and timed, so the
+// figures separate the bare queries that the look-ups run from the rating's own work.
+#include "desktop/core/ContractRating.h"
+#include "desktop/core/OutOfHours.h"
+#include "desktop/core/Rating.h"
+#include "desktop/core/ufbData.h"
+
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+#include "testing/firebird/TempDatabase.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+using namespace desktop;
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
+
+// ---- time spent inside the data layer's statement calls -----------------------------------------
+
+namespace {
+std::chrono::nanoseconds g_dbTime{0};
+long g_executes = 0;
+
+struct DbClock {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ~DbClock() { g_dbTime += std::chrono::steady_clock::now() - start; }
+};
+} // namespace
+
+extern "C" {
+void __real__ZN8platform8firebird5Query9ExecQueryEv(Query* self);
+void __real__ZN8platform8firebird5Query4NextEv(Query* self);
+void __real__ZN8platform8firebird5QueryD1Ev(Query* self);
+
+void __wrap__ZN8platform8firebird5Query9ExecQueryEv(Query* self)
+{
+    ++g_executes;
+    DbClock clock;
+    __real__ZN8platform8firebird5Query9ExecQueryEv(self);
+}
+void __wrap__ZN8platform8firebird5Query4NextEv(Query* self)
+{
+    DbClock clock;
+    __real__ZN8platform8firebird5Query4NextEv(self);
+}
+void __wrap__ZN8platform8firebird5QueryD1Ev(Query* self)
+{
+    DbClock clock;
+    __real__ZN8platform8firebird5QueryD1Ev(self);
+}
+}
+
+namespace {
+
+constexpr int kEntries = 10000;
+constexpr int kEmployees = 20;
+constexpr int kCustomers = 100;
+constexpr int kActivities = 20;
+const QDate kMonthStart(2026, 3, 1);
+
+// A small deterministic generator, so that every run rates the same entries.
+struct Lcg {
+    quint32 state = 12345;
+    int next(int bound)
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<quint32>(bound));
+    }
+};
+
+QString emp(int i) { return QStringLiteral("E%1").arg(i, 2, 10, QLatin1Char('0')); }
+QString account(int i) { return QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')); }
+QString activity(int i) { return QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')); }
+
+struct Entry {
+    QString emp, account, code;
+    QDate date;
+    double start, end;
+};
+
+// The company: customers 0..29 have customer rates, 30..49 contracts, the rest only their rate group;
+// employees 0..9 have own rates; one work week with out-of-hours bands before 07:00 and after 18:00
+// and Saturdays and Sundays off; 2,000 billed hours already in the month.
+class RatingCompany {
+public:
+    RatingCompany()
+    {
+        company.connect(data.zynDB);
+        Transaction tr(data.zynDB, TransactionKind::Write);
+        auto run = [&](const QString& sql, const QVariantList& values) {
+            Query q(data.zynDB, tr, sql);
+            for (int i = 0; i < values.size(); ++i)
+                q.SetParam(QStringLiteral("P%1").arg(i), values[i]);
+            q.ExecQuery();
+        };
+        QString week = QStringLiteral("INSERT INTO WORKWEEK (ID, DESCRIPTION, WORKHOURS");
+        QString values = QStringLiteral(") VALUES (1, 'Week', 40");
+        for (int d = 1; d <= 7; ++d) {
+            week += QStringLiteral(", DAY0%1, DAY0%1START, DAY0%1END").arg(d);
+            values += QStringLiteral(", %1, '08:00', '17:00'").arg(d <= 5 ? 1 : 0);
+        }
+        run(week + values + QLatin1Char(')'), {});
+        for (int d = 1; d <= 5; ++d) {
+            run(QStringLiteral("INSERT INTO WORKOUTHOURS (WORKWEEK, DAYNO, HRSSTART, HRSEND) VALUES (1, :P0, '00:00', '07:00')"), {d});
+            run(QStringLiteral("INSERT INTO WORKOUTHOURS (WORKWEEK, DAYNO, HRSSTART, HRSEND) VALUES (1, :P0, '18:00', '23:59')"), {d});
+        }
+        run(QStringLiteral("INSERT INTO TERMCODES (ID, TERMTYPE, TERMDAYS, TERMPERCENT) VALUES (1, 1, 30, 2.5)"), {});
+        for (int e = 0; e < kEmployees; ++e)
+            run(QStringLiteral("INSERT INTO ZYNUSERS (EMPID, FULLNAME, WORKWEEK) VALUES (:P0, :P0, 1)"), {emp(e)});
+        for (int a = 0; a < kActivities; ++a) {
+            run(QStringLiteral("INSERT INTO ACTIVITY (ACTIVITYCODE, BILLTYPE, TAXCODE, CALLOUT) VALUES (:P0, 1, 1, :P1)"),
+                {activity(a), a == 0 ? 1 : 0});
+            for (int g = 0; g < 5; ++g)
+                run(QStringLiteral("INSERT INTO ACTIVITYRATE (RATEID, ACTIVITYCODE, RATE, OTRATE, CHARGEUNIT, MINCHARGE, TERMCODE)"
+                                   " VALUES (:P0, :P1, :P2, :P3, :P4, :P5, :P6)"),
+                    {QStringLiteral("G%1").arg(g), activity(a), 500.0 + a, 750.0 + a, a % 2 ? 0.25 : 0.0, a % 3 ? 0.5 : 0.0,
+                     a % 4 ? QVariant() : QVariant(1)});
+        }
+        for (int c = 0; c < kCustomers; ++c)
+            run(QStringLiteral("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, RATEID, TERMCODE, NOOTHRS) VALUES (:P0, :P0, :P1, :P2, :P3)"),
+                {account(c), QStringLiteral("G%1").arg(c % 5), c % 7 ? QVariant() : QVariant(1), c % 11 == 0 ? 1 : 0});
+        for (int c = 0; c < 30; ++c)
+            for (int a = 0; a < kActivities; a += 2)
+                run(QStringLiteral("INSERT INTO CUSTOMERRATE (ACCOUNTNR, EMPID, RATETYPE, RATEID, RATEVALUE, OTRATE)"
+                                   " SELECT :P0, ID, 1, :P1, :P2, 0 FROM ZYNUSERS WHERE EMPID = :P3"),
+                    {account(c), activity(a), 600.0 + c, emp(c % kEmployees)});
+        for (int e = 0; e < 10; ++e)
+            for (int a = 1; a < kActivities; a += 2)
+                run(QStringLiteral("INSERT INTO EMPLOYEERATE (USERID, RATETYPE, RATEID, RATEVALUE, OTRATE)"
+                                   " SELECT ID, 1, :P0, :P1, 0 FROM ZYNUSERS WHERE EMPID = :P2"),
+                    {activity(a), 550.0 + e, emp(e)});
+        for (int c = 30; c < 50; ++c) {
+            run(QStringLiteral("INSERT INTO CUSTCONTRACT (ACCOUNTNR, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS,"
+                               " CONTRACTSTART, CONTRACTEND, BLOCKED) VALUES (:P0, NULL, 0, 40, 400, 650, '2026-01-01', '2026-12-31', 0)"),
+                {account(c)});
+            run(QStringLiteral("INSERT INTO CUSTCONTRACT (ACCOUNTNR, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS,"
+                               " CONTRACTSTART, CONTRACTEND, BLOCKED) VALUES (:P0, :P1, 41, 80, 380, 620, '2026-01-01', '2026-12-31', 0)"),
+                {account(c), emp(c % kEmployees)});
+        }
+        Lcg random;
+        for (int i = 0; i < 2000; ++i)
+            run(QStringLiteral("INSERT INTO BILLING (ACCOUNTNR, EMPID, RATEID, WORKDATE, BILLTYPE, RATETYPE, QTY, HOURS)"
+                               " VALUES (:P0, :P1, :P2, :P3, 1, 1, :P4, :P4)"),
+                {account(random.next(kCustomers)), emp(random.next(kEmployees)), activity(random.next(kActivities)),
+                 kMonthStart.addDays(random.next(31)), 0.5 * (1 + random.next(8))});
+        tr.Commit();
+
+        Lcg pick{777};
+        for (int i = 0; i < kEntries; ++i) {
+            const double start = (6 * 60 + 15 * pick.next(48)) / 1440.0; // 06:00 .. 17:45
+            entries.push_back({emp(pick.next(kEmployees)), account(pick.next(kCustomers)), activity(pick.next(kActivities)),
+                               kMonthStart.addDays(pick.next(31)), start, start + (30 + 15 * pick.next(16)) / 1440.0});
+        }
+    }
+
+    testing_support::TempDatabase company = testing_support::TempDatabase::Company();
+    TfbData data;
+    std::vector<Entry> entries;
+};
+
+// One entry as the posting pipeline rates it; gives its amount after terms.
+double rateEntry(const Entry& e)
+{
+    bool outOfHours = false;
+    if (!IsCallOutActivity(e.code)) {
+        OutOfHoursSpans spans;
+        if (CheckOutOfHours(e.emp, e.account, e.date, e.start, e.end, spans))
+            outOfHours = spans.wholeDay || IsWithinOutOfHoursBand(e.emp, e.date, e.start, e.end);
+    }
+    const double hours = (e.end - e.start) * 24.0;
+    ContractAnswer contract;
+    double rate = 0;
+    if (ApplyCustomerContract(0, e.account, e.emp, e.date, e.code, hours, contract) && contract.fittingHours > 0)
+        rate = contract.defaultRate;
+    else
+        rate = GetActivityRate(e.code, e.emp, e.account, outOfHours);
+    double qty = hours;
+    if (qty == 0)
+        qty = GetDefaultQty(e.code, e.emp, e.account, kRateActivity);
+    if (const double rounded = RoundToChargeUnit(e.code, e.account, qty))
+        qty = rounded;
+    qty = std::max(qty, GetMinCharge(e.code, e.account));
+    benchmark::DoNotOptimize(GetDefaultBillType(e.account, e.code, kRateActivity));
+    benchmark::DoNotOptimize(GetCodeTaxCode(kRateActivity, e.code));
+    return CalcTermsPayment(e.code, e.account, qty * rate);
+}
+
+void BM_RateEntries(benchmark::State& state)
+{
+    RatingCompany company;
+    for (auto _ : state) {
+        g_dbTime = std::chrono::nanoseconds{0};
+        g_executes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        double total = 0;
+        for (const Entry& e : company.entries)
+            total += rateEntry(e);
+        benchmark::DoNotOptimize(total);
+        const double all = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        const double db = std::chrono::duration<double, std::micro>(g_dbTime).count();
+        state.counters["entries"] = kEntries;
+        state.counters["us_per_entry"] = all / kEntries;
+        state.counters["query_us_per_entry"] = db / kEntries;
+        state.counters["own_us_per_entry"] = (all - db) / kEntries;
+        state.counters["queries_per_entry"] = static_cast<double>(g_executes) / kEntries;
+    }
+}
+BENCHMARK(BM_RateEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The floor: one bare indexed look-up (prepare, bind, execute, fetch, free), as each rating step runs.
+void BM_BareLookup(benchmark::State& state)
+{
+    RatingCompany company;
+    Transaction& tr = company.data.TransRead;
+    int i = 0;
+    for (auto _ : state) {
+        Query q(company.data.zynDB, tr,
+                QStringLiteral("SELECT FIRST 1 RATEVALUE FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT AND RATETYPE = 1"
+                               " AND RATEID = :CODE AND RATEVALUE <> 0 ORDER BY ID"));
+        q.SetParam(QStringLiteral("ACCOUNT"), account(i % 30));
+        q.SetParam(QStringLiteral("CODE"), activity(2 * (i % 10)));
+        q.ExecQuery();
+        benchmark::DoNotOptimize(q.Fields(0).AsDouble());
+        ++i;
+    }
+}
+BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
