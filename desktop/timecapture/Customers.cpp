@@ -247,6 +247,19 @@ Customers::Reprint Customers::ReprintTemplate(int docType, int invoiceType)
     return {QStringLiteral("Billing Document"), QStringLiteral("billdocument.fr3")};
 }
 
+void Customers::ReadDocument(const QString& billNo, platform::report::MemoryTable& lines,
+                             platform::report::MemoryTable& notes, platform::report::MemoryTable& customer)
+{
+    const QVariantMap key{{QStringLiteral("BILLNO"), billNo}};
+    QueryToMemoryTable(m_data.zynDB, m_data.TransRead, DocumentLinesSQL(), key, lines);
+    QueryToMemoryTable(m_data.zynDB, m_data.TransRead,
+                       QStringLiteral("SELECT N.* FROM BILLINGNOTES N WHERE N.ID IN "
+                                      "(SELECT D.BILLID FROM BILLINGDOCS D WHERE D.BILLNO = :BILLNO)"),
+                       key, notes);
+    QueryToMemoryTable(m_data.zynDB, m_data.TransRead, QStringLiteral("SELECT * FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR"),
+                       {{QStringLiteral("ACCOUNTNR"), m_account}}, customer);
+}
+
 QString Customers::DocumentLinesSQL()
 {
     return QStringLiteral(

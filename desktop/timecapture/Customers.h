@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace platform::report {
+class MemoryTable;
+}
+
 namespace desktop {
 
 class TfbData;
@@ -75,6 +79,10 @@ public:
     static Reprint ReprintTemplate(int docType, int invoiceType);
     // The lines of one document as the billing templates read them (dbBillings).
     static QString DocumentLinesSQL();
+    // Reads a document for its reprint: its lines (dbBillings), their notes (dbBillNotes) and the
+    // customer (dbCustomer).
+    void ReadDocument(const QString& billNo, platform::report::MemoryTable& lines, platform::report::MemoryTable& notes,
+                      platform::report::MemoryTable& customer);
 
     static QString TermTextSQL(const QString& alias); // the term text of a TERMCODES row
 

@@ -1,9 +1,12 @@
 #include "desktop/timecapture/MasterData.h"
 
+#include "desktop/core/CoreSettings.h"
+#include "desktop/core/frreportlib.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/report/Dataset.h"
+#include "platform/report/Report.h"
 
 #include <exception>
 
@@ -72,6 +75,19 @@ void ShowFailure(const QString& text)
     maker::ShowTaskMessage(QString(), text, QString(), maker::cbOK, maker::tiInformation, maker::mrOK);
 }
 
+void QueryToMemoryTable(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
+                        const QVariantMap& params, platform::report::MemoryTable& table)
+{
+    Query q(db, tr, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.ExecQuery();
+    table.SetFields(q.FieldNames());
+    table.Clear();
+    for (; !q.Eof(); q.Next())
+        table.AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+}
+
 void CopyToMemoryTable(Dataset& ds, platform::report::MemoryTable& table)
 {
     table.SetFields(ds.FieldNames());
@@ -85,6 +101,18 @@ void CopyToMemoryTable(Dataset& ds, platform::report::MemoryTable& table)
     }
     if (keep >= 0)
         ds.MoveTo(keep);
+}
+
+void LoadMasterReport(platform::report::Report& report, const QString& reportId, const QString& defaultFile,
+                      const QString& defaultTitle)
+{
+    QString file = defaultFile;
+    QString title = defaultTitle;
+    GetReportFile(reportId, file, title);
+    report.Clear();
+    report.LoadFromFile(file);
+    report.SetName(title);
+    SetReportFullName(&report, file);
 }
 
 } // namespace desktop

@@ -12,7 +12,8 @@ class Transaction;
 } // namespace platform::firebird
 namespace platform::report {
 class MemoryTable;
-}
+class Report;
+} // namespace platform::report
 
 namespace desktop {
 
@@ -45,8 +46,18 @@ bool AskYes(const QString& question, bool noPreselected = false);
 // The error text of a failure, information icon and OK.
 void ShowFailure(const QString& text);
 
+// The rows of a read-only statement as a memory table.
+void QueryToMemoryTable(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
+                        const QVariantMap& params, platform::report::MemoryTable& table);
+
 // Every row of the dataset as a memory table for a report; the current position is kept.
 void CopyToMemoryTable(platform::firebird::Dataset& ds, platform::report::MemoryTable& table);
+
+// Loads the template registered for the report id (GetReportFile with the defaults) into the
+// report component, named with its title and with its full-name variable set. Raises when the
+// template cannot be loaded.
+void LoadMasterReport(platform::report::Report& report, const QString& reportId, const QString& defaultFile,
+                      const QString& defaultTitle);
 
 // True while the dataset has an edit or insert pending.
 inline bool Editing(const platform::firebird::Dataset& ds)

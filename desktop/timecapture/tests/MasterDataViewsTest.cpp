@@ -1,0 +1,247 @@
+// The master-data windows under the offscreen platform, opened from the main window and driven
+// with the keyboard and mouse as a user would.
+#include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/timecapture/views/MasterDataWindows.h"
+#include "desktop/timecapture/views/ufrmContractCode.h"
+#include "desktop/timecapture/views/ufrmCustomerList.h"
+#include "desktop/timecapture/views/ufrmCustomers.h"
+#include "desktop/timecapture/views/ufrmDefaultItem.h"
+#include "desktop/timecapture/views/ufrmProjects.h"
+#include "desktop/timecapture/views/ufrmTstRate.h"
+#include "desktop/timecapture/views/ufrmViewNote.h"
+#include "platform/ui/DataGrid.h"
+
+#include "MasterDataFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace desktop;
+
+namespace {
+
+std::unique_ptr<QApplication> makeApp()
+{
+    static int argc = 1;
+    static char name[] = "desktop_timecapture_tests";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+// Acts on a modal window of type W as soon as it is the active modal window.
+template <class W>
+void whenModal(QObject* owner, std::function<void(W*)> act)
+{
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, act] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start(20);
+}
+
+void screenshot(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    EXPECT_TRUE(w->grab().save(QDir::currentPath() + "/screenshots/" + name + ".png")) << name.toStdString();
+}
+
+QPushButton* buttonOf(QWidget* w, const QString& caption)
+{
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == caption && b->isVisibleTo(w))
+            return b;
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+void click(QWidget* w, const QString& caption)
+{
+    QPushButton* b = buttonOf(w, caption);
+    ASSERT_NE(b, nullptr) << caption.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void type(QWidget* w, const QString& editorName, const QString& text)
+{
+    auto* e = w->findChild<QLineEdit*>(editorName);
+    ASSERT_NE(e, nullptr) << editorName.toStdString();
+    e->setFocus();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+}
+
+class MasterDataViews : public timecapture_tests::MasterDataTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
+        QDir().mkpath(xdg.filePath("ZYN Tolvan/ZYN719"));
+        MasterDataTest::SetUp();
+        run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, RATEID) VALUES ('ACME', 'Acme Ltd', 'STD')");
+        desk = std::make_unique<TfrmDesktop>();
+        desk->resize(1100, 720);
+        const auto windows = MasterDataWindows();
+        for (auto it = windows.cbegin(); it != windows.cend(); ++it)
+            desk->SetWindow(it.key(), it.value());
+        desk->EnableActions(true);
+    }
+    void TearDown() override
+    {
+        desk.reset();
+        MasterDataTest::TearDown();
+    }
+
+    template <class W>
+    W* open(const QString& action)
+    {
+        desk->Action(action)->trigger();
+        for (QMdiSubWindow* sub : desk->mdiArea()->subWindowList())
+            if (auto* w = qobject_cast<W*>(sub->widget()))
+                return w;
+        return nullptr;
+    }
+
+    std::unique_ptr<QApplication> app = makeApp();
+    QTemporaryDir xdg;
+    std::unique_ptr<TfrmDesktop> desk;
+};
+
+} // namespace
+
+TEST_F(MasterDataViews, CustomerListOpensTheCustomerWhereAContactIsTypedIn)
+{
+    auto* list = open<TfrmCustomerList>("Edit_Customers");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->objectName(), "frmCustomerList");
+    EXPECT_EQ(list->btnRetrieve->text(), "Create Customer");
+    EXPECT_EQ(list->grid->shownRowCount(), 1);
+    list->resize(1000, 500);
+    screenshot(list, "frmCustomerList");
+
+    whenModal<TfrmCustomers>(list, [](TfrmCustomers* c) {
+        EXPECT_EQ(c->lblAccount->text(), "ACME");
+        c->pages->setCurrentIndex(1); // "Additional Contacts"
+        click(c, "&Append");
+        type(c, "edtDeliveyCode", "HQ");
+        type(c, "edtName", "Head office");
+        click(c, "&Save");
+        EXPECT_EQ(c->delivery.grid->shownRowCount(), 1);
+        screenshot(c, "frmCustomers");
+        QTest::mouseClick(c->btnClose, Qt::LeftButton);
+    });
+    list->grid->focusRow(0);
+    click(list, "Customer Details...");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCDELIVERY WHERE ACCOUNTNR = 'ACME' AND DELCODE = 'HQ' AND NAME = 'Head office'"), 1);
+}
+
+TEST_F(MasterDataViews, ANewCustomerIsCreatedFromTheListWithoutALedger)
+{
+    auto* list = open<TfrmCustomerList>("Edit_Customers");
+    ASSERT_NE(list, nullptr);
+    whenModal<QDialog>(list, [](QDialog* input) {
+        auto* e = input->findChild<QLineEdit*>();
+        ASSERT_NE(e, nullptr);
+        QTest::keyClicks(e, "  NEW01 ");
+        QTest::keyClick(e, Qt::Key_Return);
+        whenModal<TfrmCustomers>(qApp, [](TfrmCustomers* c) {
+            EXPECT_EQ(c->lblAccount->text(), "NEW01");
+            type(c, "edtCustomername", "New Customer");
+            QTest::keyClick(c, Qt::Key_Escape);
+        });
+    });
+    click(list, "Create Customer");
+    EXPECT_EQ(value("SELECT NAME FROM ACCCUSTOMER WHERE ACCOUNTNR = 'NEW01'").toString(), "New Customer");
+    EXPECT_EQ(value("SELECT INTERNAL FROM ACCCUSTOMER WHERE ACCOUNTNR = 'NEW01'").toInt(), 1);
+    EXPECT_EQ(list->grid->shownRowCount(), 2);
+}
+
+TEST_F(MasterDataViews, AProjectAndATemplateAreTypedInAndSaved)
+{
+    const struct {
+        const char* action;
+        const char* table;
+        const char* stageTable;
+        const char* shot;
+    } cases[] = {{"Edit_Projects", "PROJECTS", "PROJECTSTAGE", "frmProjects"},
+                 {"edit_ProjectTemplate", "PROJECTTEMPLATE", "PROJECTTEMPLATESTAGE", "frmPrjTemplate"}};
+    for (const auto& c : cases) {
+        auto* w = open<TfrmProjects>(c.action);
+        ASSERT_NE(w, nullptr) << c.action;
+        EXPECT_EQ(w->Data().TemplateMode(), QString(c.table) == "PROJECTTEMPLATE");
+        EXPECT_EQ(w->btnFromTemplate->isVisibleTo(w), !w->Data().TemplateMode());
+        messages.answer(maker::mrYes);
+        click(w, "Create new project...");
+        type(w, "edtProjectTitle", "Year end");
+        type(w, "edtYourProjectcode", "YE26");
+        click(w, "Save project...");
+        w->pages->setCurrentIndex(1);
+        click(w, "Add Stage");
+        type(w, "edtStagecode", "S1");
+        type(w, "edtStageTitle", "Planning");
+        click(w, "Save Stage");
+        w->resize(900, 600);
+        screenshot(w, c.shot);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PROJECTTITLE = 'Year end' AND PROJECTCODE = 'YE26'")
+                            .arg(c.table)),
+                  1)
+            << c.table;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE STAGETITLE = 'Planning'").arg(c.stageTable)), 1);
+        qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+    }
+    EXPECT_EQ(value("SELECT ACCOUNTNR FROM PROJECTTEMPLATE").toString(), "TEMP");
+}
+
+TEST_F(MasterDataViews, TheSmallDialogsShowTheirResults)
+{
+    run("INSERT INTO ACTIVITY (ACTIVITYCODE, ACTDESCRIPTION, BLOCKED) VALUES ('CONS', 'Consulting', 0)");
+    run("INSERT INTO CUSTCONTRACT (ACCOUNTNR, CONTRACTTYPE, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS, "
+        "CONTRACTSTART, CONTRACTEND, BLOCKED) VALUES ('ACME', 1, '-1', 0, 10, 100, 150, '2026-01-01', '2026-12-31', 0)");
+    TfrmTstRate rate;
+    rate.SetAccount("ACME");
+    rate.edtEmployee->setFocus();
+    QTest::keyClicks(rate.edtEmployee, "E7");
+    QTest::keyClicks(rate.edtRateId, "CONS");
+    rate.edtWorkDate->setDate(QDate(2026, 3, 10));
+    rate.edtHours->setValue(4);
+    click(&rate, "Check Rate...");
+    EXPECT_EQ(rate.lblHours->text(), QLocale().toString(4.0, 'f', 2));
+    EXPECT_EQ(rate.lblRate->text(), QLocale().toString(100.0, 'f', 2));
+    screenshot(&rate, "frmTstRate");
+
+    TfrmDefaultItem items;
+    items.LoadAccount("ACME");
+    EXPECT_EQ(items.grid->shownRowCount(), 1);
+    screenshot(&items, "frmDefaultItem");
+    messages.answer(maker::mrYes);
+    items.close();
+
+    TfrmViewNote note;
+    note.memNotes->setPlainText("Met the client");
+    screenshot(&note, "frmViewNote");
+
+    Customers customers(data);
+    ASSERT_TRUE(customers.OpenCustomer("ACME"));
+    TfrmContractCode codes(customers.Contracts);
+    click(&codes, "&Append");
+    EXPECT_EQ(codes.grid->shownRowCount(), 0); // the new row is written on save
+    screenshot(&codes, "frmContractCode");
+}

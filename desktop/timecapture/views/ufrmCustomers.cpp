@@ -1,0 +1,460 @@
+#include "desktop/timecapture/views/ufrmCustomers.h"
+
+#include "desktop/core/Finder.h"
+#include "desktop/core/ufbData.h"
+#include "desktop/core/views/GridLayouts.h"
+#include "desktop/core/views/ufrmFinder.h"
+#include "desktop/timecapture/views/FieldEditors.h"
+#include "desktop/timecapture/views/GridExport.h"
+#include "desktop/timecapture/views/MasterDataPrint.h"
+#include "desktop/timecapture/views/ufrmContractCode.h"
+#include "desktop/timecapture/views/ufrmDefaultItem.h"
+#include "desktop/timecapture/views/ufrmTstRate.h"
+#include "maker/ZYNFiles.h"
+#include "maker/zynTaskDialog.h"
+#include "platform/report/Dataset.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QStyle>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace desktop {
+
+using platform::ui::ColumnKind;
+using platform::ui::DataGrid;
+using platform::ui::GridColumn;
+using platform::ui::GridSummary;
+
+namespace {
+TfrmCustomers* g_open = nullptr;
+
+} // namespace
+
+TfrmCustomers* frmCustomers() { return g_open; }
+
+TfrmCustomers::TfrmCustomers(QWidget* parent) : QDialog(parent), m_customers(fbData())
+{
+    setObjectName(QStringLiteral("frmCustomers"));
+    setWindowTitle(QStringLiteral("Customers Information"));
+    resize(980, 640);
+    auto* layout = new QVBoxLayout(this);
+    pages = new QTabWidget(this);
+    layout->addWidget(pages);
+    buildMainPage();
+    buildDeliveryPage();
+    buildRatesPage();
+    buildContractPage();
+    buildFeePage();
+    buildActivityPage();
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    btnPrint = addButton(bottom, QStringLiteral("Print Details..."), [this] { PrintDetails(); });
+    btnClose = addButton(bottom, QStringLiteral("&Close"), [this] { close(); });
+    layout->addLayout(bottom);
+    pages->setCurrentIndex(0);
+    connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+        const QString caption = pages->tabText(index);
+        if (caption != QLatin1String("Contract Fee"))
+            m_customers.Contracts.LeaveFee();
+        ShowAll();
+    });
+    LoadGridLayouts(this);
+    g_open = this;
+}
+
+TfrmCustomers::~TfrmCustomers()
+{
+    if (g_open == this)
+        g_open = nullptr;
+}
+
+QPushButton* TfrmCustomers::addButton(QHBoxLayout* row, const QString& caption, std::function<void()> action)
+{
+    auto* b = new QPushButton(caption);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, action] {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            ShowFailure(QString::fromUtf8(e.what()));
+        }
+        ShowAll();
+    });
+    row->addWidget(b);
+    return b;
+}
+
+QPushButton* TfrmCustomers::button(const QString& caption) const
+{
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->text() == caption && b->isVisibleTo(const_cast<TfrmCustomers*>(this)))
+            return b;
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+TfrmCustomers::DetailPage TfrmCustomers::makePage(const QString& caption, platform::firebird::Dataset& ds,
+                                                  const QString& gridName, const QList<GridColumn>& columns)
+{
+    DetailPage p;
+    p.page = new QWidget;
+    auto* v = new QVBoxLayout(p.page);
+    p.grid = new DataGrid(p.page);
+    p.grid->setObjectName(gridName);
+    p.grid->showDataset(ds, columns);
+    v->addWidget(p.grid, 1);
+    auto* form = new QFormLayout;
+    v->addLayout(form);
+    p.editors = new FieldEditors(ds, form, this);
+    p.buttons = new QHBoxLayout;
+    v->addLayout(p.buttons);
+    connect(p.grid, &DataGrid::focusedRowChanged, p.editors, &FieldEditors::Load);
+    pages->addTab(p.page, caption);
+    return p;
+}
+
+void TfrmCustomers::resetGrid(const QString& gridName) { RestoreFactoryGridLayout(this, gridName); }
+
+void TfrmCustomers::buildMainPage()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    lblAccount = new QLabel(page);
+    lblAccount->setObjectName(QStringLiteral("lblAccount"));
+    auto* head = new QHBoxLayout;
+    head->addWidget(new QLabel(QStringLiteral("Customer Account: ")));
+    head->addWidget(lblAccount, 1);
+    addButton(head, QStringLiteral("Create new account..."), [this] { CreateNewAccount(); });
+    v->addLayout(head);
+    auto* columns = new QHBoxLayout;
+    auto* left = new QFormLayout;
+    auto* right = new QFormLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    v->addLayout(columns);
+    v->addStretch();
+    auto& c = m_customers.Customer;
+    customerEditors = new FieldEditors(c, left, this);
+    auto* e = customerEditors;
+    e->text("NAME", QStringLiteral("Customer name: "), 50);
+    for (int i = 1; i <= 5; ++i)
+        e->text(QStringLiteral("ADDRESS%1").arg(i), QStringLiteral("Address %1:").arg(i), 50);
+    e->text("CONTACT", QStringLiteral("Contact: "), 50);
+    e->text("TELEPHONE", QStringLiteral("Telephone: "), 50);
+    e->text("FAX", QStringLiteral("Fax:"), 50);
+    e->text("CELLPHONE", QStringLiteral("Cell phone: "), 50);
+    e->text("EMAIL", QStringLiteral("Email address: "), 80);
+    // the second column shares the same row
+    auto* second = new FieldEditors(c, right, this);
+    second->text("SALESCODE", QStringLiteral("Sales code: "), 10);
+    second->text("VATNO", QStringLiteral("Customer Vat Nr:"), 50);
+    second->pick("RATEID", QStringLiteral("Rate Group:"), [this] { return m_customers.RateGroups(); });
+    second->pick("TERMCODE", QStringLiteral("Term code: "), [this] { return m_customers.TermCodes(); });
+    second->number("FIXEDFEE", QStringLiteral("Fixed Invoice Fee: "));
+    second->check("BLOCKED", QStringLiteral("Blocked"));
+    second->check("INTERNAL", QStringLiteral("Internal"));
+    second->check("NOOTHRS", QStringLiteral("Out-of-hours does not apply to customer"));
+    second->check("GRPACCOUNT", QStringLiteral("Account is linked to a group of companies"))
+        ->setToolTip(QStringLiteral("If ticked then user will be informed, to make sure they have used the correct account"));
+    QLineEdit* group = second->readOnly("GRPCODE", QStringLiteral("Main group account: "));
+    auto* find = group->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    connect(find, &QAction::triggered, this, [this] { ChooseGroupAccount(); });
+    right->addRow(new QLabel(QStringLiteral("Document Contact Details")));
+    second->text("DOCSCONTACT", QStringLiteral("Contact: "), 50);
+    second->text("DOCSEMAIL", QStringLiteral("Email: "), 80);
+    m_secondEditors = second;
+    pages->addTab(page, QStringLiteral("Customer Main Contact"));
+}
+
+void TfrmCustomers::buildDeliveryPage()
+{
+    delivery = makePage(QStringLiteral("Additional Contacts"), m_customers.Delivery, QStringLiteral("cxGridDelivery"),
+                        {{.field = "DELCODE", .caption = "Delivery Code", .width = 100},
+                         {.field = "NAME", .caption = "Name", .width = 240},
+                         {.field = "CONTACT", .caption = "Contact", .width = 180}});
+    auto* e = delivery.editors;
+    e->text("DELCODE", QStringLiteral("Delivey Code: "), 15);
+    e->text("NAME", QStringLiteral("Name: "), 50);
+    for (int i = 1; i <= 5; ++i)
+        e->text(QStringLiteral("ADDRESS%1").arg(i), QStringLiteral("Address %1:").arg(i), 50);
+    e->text("CONTACT", QStringLiteral("Contact: "), 50);
+    e->text("TELEPHONE", QStringLiteral("Telephone: "), 50);
+    e->text("FAX", QStringLiteral("Fax:"), 50);
+    e->text("CELLPHONE", QStringLiteral("Cell phone: "), 50);
+    e->text("EMAIL", QStringLiteral("Email address: "), 80);
+    addButton(delivery.buttons, QStringLiteral("&Append"), [this] { m_customers.AppendDelivery(); });
+    addButton(delivery.buttons, QStringLiteral("&Cancel"), [this] { m_customers.Delivery.Cancel(); });
+    addButton(delivery.buttons, QStringLiteral("&Save"), [this] { m_customers.SaveDelivery(); });
+    addButton(delivery.buttons, QStringLiteral("&Delete..."), [this] { m_customers.DeleteDelivery(); });
+}
+
+void TfrmCustomers::buildRatesPage()
+{
+    rates = makePage(QStringLiteral("Customer Rates"), m_customers.Rates, QStringLiteral("cxGridCustomerRates"),
+                     {{.field = "RATETYPE", .caption = "Rate Type", .width = 70},
+                      {.field = "RATEDESCRIPTION", .caption = "Rate Code", .width = 200},
+                      {.field = "EMPID", .caption = "Link to Employee", .width = 100},
+                      {.field = "DEFAULTQTY", .caption = "Default Qty", .width = 80},
+                      {.field = "UOM", .caption = "U.O.M", .width = 60},
+                      {.field = "RATEVALUE", .caption = "Rate Value", .width = 90},
+                      {.field = "HRMIN", .caption = "Hr. Min", .width = 60},
+                      {.field = "HRMAX", .caption = "Hr. Max", .width = 60},
+                      {.field = "OTRATE", .caption = "Overtime Rate", .width = 80, .kind = ColumnKind::Check},
+                      {.field = "DEFAULTBILL", .caption = "Add Item to bill", .width = 90, .kind = ColumnKind::Check}});
+    auto* e = rates.editors;
+    e->pick("RATETYPE", QStringLiteral("Rate Type"), [] {
+        return PickList{{1, QStringLiteral("Activity")}, {2, QStringLiteral("Expense")}};
+    });
+    e->pick("RATEID", QStringLiteral("Rate Code"), [this] { return m_customers.RateCodeList(); });
+    e->pick("EMPID", QStringLiteral("Link to Employee"), [this] { return m_customers.Employees(); });
+    e->number("DEFAULTQTY", QStringLiteral("Default Qty"));
+    e->number("RATEVALUE", QStringLiteral("Rate Value"));
+    e->number("HRMIN", QStringLiteral("Hr. Min"));
+    e->number("HRMAX", QStringLiteral("Hr. Max"));
+    e->check("OTRATE", QStringLiteral("Overtime Rate"));
+    e->check("DEFAULTBILL", QStringLiteral("Add Item to bill"));
+    connect(e, &FieldEditors::edited, this, [this](const QString& field) {
+        if (field == QLatin1String("RATEID")) { // choosing a code saves the row
+            m_customers.SaveRate();
+            ShowAll();
+        }
+    });
+    addButton(rates.buttons, QStringLiteral("&Append"), [this] { m_customers.AppendRate(); });
+    addButton(rates.buttons, QStringLiteral("Cancel"), [this] { m_customers.Rates.Cancel(); });
+    addButton(rates.buttons, QStringLiteral("&Save"), [this] { m_customers.SaveRate(); });
+    addButton(rates.buttons, QStringLiteral("&Delete"), [this] { m_customers.DeleteRate(); });
+    addButton(rates.buttons, QStringLiteral("Add default rates..."), [this] { AddDefaultRates(); });
+    addButton(rates.buttons, QStringLiteral("Reset Grid"), [this] { resetGrid(QStringLiteral("cxGridCustomerRates")); });
+}
+
+void TfrmCustomers::buildContractPage()
+{
+    auto& k = m_customers.Contracts;
+    contracts = makePage(QStringLiteral("Contract Hours"), k.Contracts, QStringLiteral("cxGridContracts"),
+                         {{.field = "CONTRACTTYPE", .caption = "Contract Type", .width = 80},
+                          {.field = "FULLNAME", .caption = "Link to Employee", .width = 150},
+                          {.field = "BILLABLE", .caption = "Hrs Starting", .width = 80},
+                          {.field = "BILLHIGH", .caption = "Hrs Ending", .width = 80},
+                          {.field = "RATEDEFAULT", .caption = "Rate for Contract Hrs.", .width = 120},
+                          {.field = "RATEOVERHRS", .caption = "Rate over contract hrs", .width = 120},
+                          {.field = "CONTRACTSTART", .caption = "Contract Start", .width = 90},
+                          {.field = "CONTRACTEND", .caption = "Contract End", .width = 90},
+                          {.field = "BLOCKED", .caption = "Block", .width = 50, .kind = ColumnKind::Check}});
+    auto* e = contracts.editors;
+    e->pick("EMPID", QStringLiteral("Link to Employee"), [this] { return m_customers.EmployeeIds(); });
+    e->number("BILLABLE", QStringLiteral("Hrs Starting"));
+    e->number("BILLHIGH", QStringLiteral("Hrs Ending"));
+    e->number("RATEDEFAULT", QStringLiteral("Rate for Contract Hrs."));
+    e->number("RATEOVERHRS", QStringLiteral("Rate over contract hrs"))
+        ->setToolTip(QStringLiteral("Leave as zero to use customers default rates"));
+    e->date("CONTRACTSTART", QStringLiteral("Contract Start"));
+    e->date("CONTRACTEND", QStringLiteral("Contract End"));
+    e->check("BLOCKED", QStringLiteral("Block"));
+    connect(contracts.grid, &DataGrid::focusedRowChanged, this, [this] { m_customers.Contracts.ContractChanged(); });
+    addButton(contracts.buttons, QStringLiteral("&Append"), [&k] { k.AppendContract(); });
+    addButton(contracts.buttons, QStringLiteral("Cancel"), [&k] { k.Contracts.Cancel(); });
+    addButton(contracts.buttons, QStringLiteral("&Save"), [&k] { k.SaveContract(); });
+    addButton(contracts.buttons, QStringLiteral("&Delete"), [&k] { k.DeleteContract(); });
+    addButton(contracts.buttons, QStringLiteral("Reset Grid"), [this] { resetGrid(QStringLiteral("cxGridContracts")); });
+    addButton(contracts.buttons, QStringLiteral("Link Activity codes..."), [this] { LinkActivityCodes(); });
+    addButton(contracts.buttons, QStringLiteral("Test Contract Rate..."), [this] { TestContractRate(); });
+}
+
+void TfrmCustomers::buildFeePage()
+{
+    auto& k = m_customers.Contracts;
+    feeLines = makePage(QStringLiteral("Contract Fee"), k.ContractLines, QStringLiteral("cxGridContractLines"),
+                        {{.field = "HRSSTART", .caption = "Hrs Start", .width = 90},
+                         {.field = "HRSEND", .caption = "Hrs End", .width = 90},
+                         {.field = "RATETOUSE", .caption = "Rate", .width = 90}});
+    auto* v = static_cast<QVBoxLayout*>(feeLines.page->layout());
+    auto* headerForm = new QFormLayout;
+    v->insertLayout(0, headerForm);
+    feeEditors = new FieldEditors(k.ContractHeader, headerForm, this);
+    feeEditors->text("CONTRACTTXT", QStringLiteral("Contract text: "), 40);
+    feeEditors->date("EXPIREDATE", QStringLiteral("Contract expires: "));
+    feeEditors->number("FEE", QStringLiteral("Fee:"));
+    feeEditors->number("HOURS", QStringLiteral("for the first (hrs)"));
+    feeEditors->pick("TAXCODE", QStringLiteral("Tax Code: "), [&k] { return k.TaxCodes(); });
+    feeEditors->check("EXCLCALLOUT", QStringLiteral("Exclude Call out activities in time calculation"));
+    feeEditors->check("CALLOUTZERO", QStringLiteral("Call out charges are set to zero"));
+    auto* headerButtons = new QHBoxLayout;
+    v->insertLayout(1, headerButtons);
+    addButton(headerButtons, QStringLiteral("Create Contract"), [&k] { k.CreateContract(); });
+    addButton(headerButtons, QStringLiteral("Delete Contract..."), [&k] { k.DeleteContractFee(); });
+    auto* e = feeLines.editors;
+    e->number("HRSSTART", QStringLiteral("Hrs Start"));
+    e->number("HRSEND", QStringLiteral("Hrs End"));
+    e->number("RATETOUSE", QStringLiteral("Rate"));
+    addButton(feeLines.buttons, QStringLiteral("&Add Rate"), [&k] { k.AddRate(); });
+    addButton(feeLines.buttons, QStringLiteral("&Save"), [&k] { k.SaveRate(); });
+    addButton(feeLines.buttons, QStringLiteral("Cancel"), [&k] { k.ContractLines.Cancel(); });
+    addButton(feeLines.buttons, QStringLiteral("Delete..."), [&k] { k.DeleteRate(); });
+}
+
+void TfrmCustomers::buildActivityPage()
+{
+    activity = makePage(QStringLiteral("Customer Activity"), m_customers.Activity, QStringLiteral("cxGridTS"),
+                        {{.field = "WORKDATE", .caption = "Date", .width = 80},
+                         {.field = "EMPID", .caption = "Employee", .width = 60},
+                         {.field = "FULLNAME", .caption = "Name", .width = 120},
+                         {.field = "RATETYPETXT", .caption = "Rate Type", .width = 70},
+                         {.field = "RATEDESCRIPTION", .caption = "Description", .width = 150},
+                         {.field = "BILLTYPETXT", .caption = "Bill Type", .width = 90},
+                         {.field = "ADJQTY", .caption = "Qty", .width = 60, .summary = GridSummary::Sum},
+                         {.field = "RATE", .caption = "Rate", .width = 70},
+                         {.field = "LINETOTAL", .caption = "Total", .width = 80, .summary = GridSummary::Sum},
+                         {.field = "ACTUALVALUE", .caption = "Actual billed", .width = 90, .summary = GridSummary::Sum},
+                         {.field = "PROJECTTITLE", .caption = "Project", .width = 120},
+                         {.field = "STAGETITLE", .caption = "Stage", .width = 100},
+                         {.field = "INVOICENR", .caption = "Invoice", .width = 80},
+                         {.field = "DOCBILLNO", .caption = "Bill No", .width = 80},
+                         {.field = "BILLDATE", .caption = "Bill Date", .width = 80},
+                         {.field = "BRFDESCR", .caption = "Brief description", .width = 200}});
+    activity.grid->setFilterRowVisible(true);
+    addButton(activity.buttons, QStringLiteral("Export to Excel..."), [this] { ExportActivity(); });
+    addButton(activity.buttons, QStringLiteral("Re-print activity summary"), [this] { ReprintActivity(); });
+    addButton(activity.buttons, QStringLiteral("Reset Grid"), [this] { resetGrid(QStringLiteral("cxGridTS")); });
+}
+
+void TfrmCustomers::ShowAll()
+{
+    lblAccount->setText(m_customers.CurrentAccount());
+    for (DetailPage* p : {&delivery, &rates, &contracts, &activity, &feeLines}) {
+        p->grid->reload();
+        p->editors->Load();
+    }
+    customerEditors->Load();
+    m_secondEditors->Load();
+    feeEditors->Load();
+}
+
+void TfrmCustomers::OpenCustomer(const QString& account)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_customers.OpenCustomer(account);
+    } catch (const std::exception& e) {
+        ShowFailure(QString::fromUtf8(e.what()));
+    }
+    QApplication::restoreOverrideCursor();
+    ShowAll();
+}
+
+void TfrmCustomers::done(int result)
+{
+    if (!m_customers.CloseCustomer())
+        return; // the row that could not be saved stays in edit
+    SaveGridLayouts(this);
+    QDialog::done(result);
+}
+
+void TfrmCustomers::CreateNewAccount()
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(this, QStringLiteral("New Customer Account"),
+                                                QStringLiteral("Enter customer account nr"), QLineEdit::Normal, QString(), &ok);
+    const QString account = Customers::AccountFromInput(ok ? maker::mrYes : maker::mrNo, typed);
+    if (!account.isEmpty())
+        OpenCustomer(account);
+}
+
+void TfrmCustomers::ChooseGroupAccount()
+{
+    TfrmFinder finder(this);
+    finder.SetFinderType(fkCustomers);
+    finder.exec();
+    m_customers.SetGroupAccount(FinderSelection);
+    ShowAll();
+}
+
+void TfrmCustomers::AddDefaultRates()
+{
+    if (lblAccount->text().trimmed().isEmpty())
+        return;
+    TfrmDefaultItem dialog(this);
+    dialog.LoadAccount(m_customers.CurrentAccount());
+    dialog.exec();
+    m_customers.Rates.Refresh();
+}
+
+void TfrmCustomers::LinkActivityCodes()
+{
+    if (!m_customers.Contracts.Contracts.Active() || !PostQuietly(m_customers.Contracts.Contracts))
+        return;
+    m_customers.Contracts.ContractChanged();
+    TfrmContractCode dialog(m_customers.Contracts, this);
+    dialog.exec();
+}
+
+void TfrmCustomers::TestContractRate()
+{
+    PostQuietly(m_customers.Contracts.Contracts);
+    TfrmTstRate dialog(this);
+    dialog.SetAccount(lblAccount->text());
+    dialog.exec();
+}
+
+void TfrmCustomers::ExportActivity()
+{
+    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export to Excel"), QString(),
+                                                QStringLiteral("Excel (*.xlsx);;All Files (*)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xlsx");
+    ExportGridToXlsx(*activity.grid, file);
+    if (maker::ShowTaskMessage(QString(), QStringLiteral("Would you like to open the Excel file now "), QString(),
+                               maker::cbYes | maker::cbNo, maker::tiQuestion, maker::mrYes) != maker::mrNo)
+        maker::ShellExecuteVerb(file, QString(), QString(), QStringLiteral("open"));
+}
+
+void TfrmCustomers::ReprintActivity()
+{
+    if (!activity.grid->hasFocusedRow())
+        return;
+    const auto choice = Customers::ReprintTemplate(activity.grid->focusedValue("DOCTYPE").toInt(),
+                                                   activity.grid->focusedValue("INVOICETYPE").toInt());
+    platform::report::MemoryTable lines, notes, customer;
+    m_customers.ReadDocument(activity.grid->focusedValue("DOCBILLNO").toString(), lines, notes, customer);
+    ShowMasterReport(this, choice.reportId, choice.file, choice.reportId,
+                     {{QStringLiteral("dbBillings"), &lines}, {QStringLiteral("dbBillNotes"), &notes},
+                      {QStringLiteral("dbCustomer"), &customer}});
+}
+
+void TfrmCustomers::PrintDetails()
+{
+    if (!m_customers.PrepareDetailsPrint())
+        return;
+    platform::report::MemoryTable customer, delivery, rates, contracts, codes, header, lines, activity;
+    CopyToMemoryTable(m_customers.Customer, customer);
+    CopyToMemoryTable(m_customers.Delivery, delivery);
+    CopyToMemoryTable(m_customers.Rates, rates);
+    CopyToMemoryTable(m_customers.Contracts.Contracts, contracts);
+    CopyToMemoryTable(m_customers.Contracts.ContractCodes, codes);
+    CopyToMemoryTable(m_customers.Contracts.ContractHeader, header);
+    CopyToMemoryTable(m_customers.Contracts.ContractLines, lines);
+    CopyToMemoryTable(m_customers.Activity, activity);
+    ShowMasterReport(this, QStringLiteral("Customer Details"), QStringLiteral("customerdetails.fr3"),
+                     QStringLiteral("Customer Details"),
+                     {{QStringLiteral("dbCustomer"), &customer}, {QStringLiteral("dbDelivery"), &delivery},
+                      {QStringLiteral("dbCustomerRates"), &rates}, {QStringLiteral("dbContracts"), &contracts},
+                      {QStringLiteral("dbContractCode"), &codes}, {QStringLiteral("dbContractHeader"), &header},
+                      {QStringLiteral("dbContractLines"), &lines}, {QStringLiteral("dbTSEntry"), &activity}});
+}
+
+} // namespace desktop
