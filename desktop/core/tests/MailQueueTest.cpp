@@ -352,3 +352,16 @@ TEST(MailSetupCodes, SettingCodesGiveTheClientSettings)
         EXPECT_EQ(UseTlsFromCode(c.code), c.tls) << c.code;
     }
 }
+
+TEST_F(MailQueue, AnOffice365HostWithoutAnAuthorizationPortGoesOverPlainSmtp)
+{
+    MailServer server(Options{});
+    useServer(server);
+    run("UPDATE SYSTEMOPT SET SMTPSERVER = 'outlook.localhost', MSAZPORTNO = 0");
+    const QString document = queue("BI000123", "ACME");
+
+    ASSERT_TRUE(SendDocumentEmail("accounts@acme.test", 1, document, {}, false, context));
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_TRUE(server.authLog().isEmpty());
+    EXPECT_FALSE(server.messages()[0].tls);
+}
