@@ -58,6 +58,7 @@ bool TCreateDatabase::Create(QString& name, const QString& reportFolder, const Q
         platform::firebird::Database::CreateOptions options;
         options.pageSize = 4096;
         options.defaultCharacterSet = QStringLiteral("WIN1252"); // the workstations' code page
+        options.forcedWrites = false; // the schema loads without a disk sync per statement; switched on below
         db.Create(BuildConnectionPath(name), FBAdminUser, FBAdminPassword, options);
         write(QStringLiteral("Database ") + name + QStringLiteral(" on ") + FBServerAddress + QStringLiteral(" created"));
         db.Disconnect();
@@ -70,6 +71,7 @@ bool TCreateDatabase::Create(QString& name, const QString& reportFolder, const Q
         CreateInitialUsers(db, tr, users);
         write(QStringLiteral("Database has been created ") + name + QStringLiteral(" on ") + FBServerAddress);
         db.Disconnect();
+        Database::SetForcedWrites(BuildConnectionPath(name), FBAdminUser, FBAdminPassword, true);
         AppendCompany(companyListFile.isEmpty() ? CompanyListFileName() : companyListFile, name);
         return true;
     } catch (const std::exception& e) {

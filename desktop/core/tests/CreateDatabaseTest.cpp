@@ -5,10 +5,12 @@
 
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
+#include "platform/firebird/ServerUsers.h"
 #include "platform/firebird/Transaction.h"
 #include "testing/TestPaths.h"
 #include "testing/firebird/TempDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,4 +119,40 @@ TEST_F(CreateDatabase, DefaultCompanyIsCreatedOnceOnALocalServer)
     SaveCompanyList(CompanyListFileName(), {});
     EXPECT_TRUE(DefaultCompanyDatabase(creator, &error).isEmpty()); // a remote server gets no default company
     FBServerAddress.clear();
+}
+
+TEST_F(CreateDatabase, InitialUsersInGridOrderWithServerUsersAndTheAdministratorLast)
+{
+    // Server users with names of their own, removed again after the test.
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    const QString fresh = "ZTNEW" + suffix, known = "ZTKNOWN" + suffix;
+    const platform::firebird::ServerUsers server("service_mgr", FBAdminUser, FBAdminPassword);
+    server.Add(known, "known-pw", "Known");
+    struct Cleanup {
+        const platform::firebird::ServerUsers& server;
+        QStringList names;
+        ~Cleanup()
+        {
+            for (const QString& n : names)
+                try {
+                    server.Delete(n);
+                } catch (...) {
+                }
+        }
+    } cleanup{server, {fresh, known}};
+
+    creator.initialPassword = "INITIAL-PW";
+    QString name = folder.filePath("users.fdb");
+    QList<InitialUser> users{{fresh, "", "Fresh User", "fresh@example.com"}, {"  ", "x", "no id", ""}, {known, "", "Known User", ""}};
+    ASSERT_TRUE(creator.Create(name, {}, {}, users)) << creator.errorText.toStdString();
+    EXPECT_EQ(column(name, "SELECT CRMID || '|' || FULLNAME || '|' || EMAIL || '|' || ENABLED FROM ZYNUSERS ORDER BY ID"),
+              QStringList({fresh + "|Fresh User|fresh@example.com|1", known + "|Known User||1", FBAdminUser + "|System User| |1"}));
+    EXPECT_TRUE(server.Exists(fresh));
+    EXPECT_EQ(users[0].password, "INITIAL-PW"); // the grid shows the password the server user got
+    EXPECT_EQ(users[2].password, "");           // a known server user keeps his own
+    EXPECT_TRUE(memo.contains("Creating user in Firebird " + fresh));
+    EXPECT_TRUE(memo.contains("User " + known + " already exists"));
+    EXPECT_TRUE(memo.filter("INITIAL-PW").isEmpty()); // the memo never shows a password
+    EXPECT_EQ(memo.filter("Adding user").size(), 2);
+    EXPECT_EQ(column(name, "SELECT MON$FORCED_WRITES FROM MON$DATABASE"), QStringList({"1"})); // loaded without, used with
 }

@@ -74,8 +74,8 @@ QStringList enabledActions(const TfrmDesktop& w)
     return names;
 }
 
-// A workstation with settings (administrator, update folder without an update) and one company
-// whose users are the administrator and a disabled BEN.
+// A workstation with settings (administrator, update folder without an update) and one company of
+// the current version whose users are the administrator and a disabled BEN.
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -91,7 +91,8 @@ protected:
         platform::firebird::Database db;
         company.connect(db);
         platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Write);
-        for (const char* sql : {"INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('SYSDBA', 'System User', 1)",
+        for (const char* sql : {"INSERT INTO SYSTEMOPT (ID, DBVERSION, APVERSION) VALUES (1, '39.0', '0.0.0.0')",
+                                "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('SYSDBA', 'System User', 1)",
                                 "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('BEN', 'Ben Botha', 0)"}) {
             platform::firebird::Query q(db, tr, sql);
             q.ExecQuery();

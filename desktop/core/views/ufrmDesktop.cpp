@@ -1,9 +1,14 @@
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/core/ActionRegistry.h"
+#include "desktop/core/CoreSettings.h"
+#include "desktop/core/Presence.h"
+#include "desktop/core/ProgramVersion.h"
+#include "desktop/core/QueuedEmail.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/SecurityReset.h"
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
+#include "desktop/core/views/ufrmDBUpgrade.h"
 #include "desktop/core/views/ufrmLogin.h"
 #include "desktop/core/views/ufrmOpenData.h"
 
@@ -94,6 +99,8 @@ TfrmDesktop::TfrmDesktop()
     statusBar()->addWidget(m_statusDatabase, 3);
     statusBar()->addWidget(m_statusUser, 1);
     m_windows = DesktopWindows();
+    zynUDPClient = new Presence(this);
+    zynUDPClient->EntryFormOpen = [this] { return maker::ActivateMDIChild(m_mdi, QStringLiteral("frmTSEntry")); };
     AskForUpdate = [this](const UpdateOffer&) { return AskUpdateDialog(this); };
     createActions();
     createToolbars();
@@ -140,6 +147,7 @@ void TfrmDesktop::createActions()
     m_commands.insert(QStringLiteral("File_Open"), [this] { File_OpenExecute(); });
     m_commands.insert(QStringLiteral("File_LogOut"), [this] { File_LogOutExecute(); });
     m_commands.insert(QStringLiteral("File_Exit"), [this] { close(); });
+    m_commands.insert(QStringLiteral("Process_QueEmail"), [] { ProcessQueuedEmail(); });
     if (QFileInfo::exists(HelpFile()))
         m_commands.insert(QStringLiteral("Help_Content"), [] { maker::ShellExecuteVerb(HelpFile(), QString(), QString(), QStringLiteral("open")); });
     if (const QString calculator = FindCalculator(); !calculator.isEmpty())
@@ -214,6 +222,39 @@ void TfrmDesktop::wireDataModule()
         m_statusUser->clear();
     };
     data.steps.enableActions = [this](bool on) { EnableActions(on); };
+    data.steps.showAccountsLinkActions = [this] {
+        for (const ActionVisibility& a : ShowAccountsLinkActions())
+            if (QAction* action = Action(a.action))
+                action->setVisible(a.visible);
+    };
+    data.steps.checkDBVersion = [this] { CheckDBVersionStep(); };
+    data.steps.checkProgramVersion = [] { CheckProgramVersion(maker::GetExeVersion()); };
+}
+
+void TfrmDesktop::CheckDBVersionStep()
+{
+    switch (CheckDBVersionWithUpgrade(this)) {
+    case DBVersionCheck::Current:
+        return;
+    case DBVersionCheck::Terminate:
+        fbData().Disconnect();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    case DBVersionCheck::Reconnect:
+        // The log-in in progress ends without a connection; then the upgraded database is opened afresh.
+        fbData().Disconnect();
+        QTimer::singleShot(0, this, &TfrmDesktop::File_LogOutExecute);
+        return;
+    }
+}
+
+void TfrmDesktop::StartPresence()
+{
+    try {
+        zynUDPClient->Start(BroadcastPort, LoadBroadcastAddress(SettingsFileName()));
+    } catch (const std::exception&) {
+        // the workstation then neither answers nor warns
+    }
 }
 
 bool TfrmDesktop::runnable(const QString& action) const { return m_commands.contains(action) || m_windows.contains(action); }
@@ -319,6 +360,7 @@ void TfrmDesktop::FormPaint()
     if (!AutoUpdateFolder.trimmed().isEmpty() && UpdateCheck())
         return;
     File_OpenExecute();
+    StartPresence();
 }
 
 bool TfrmDesktop::UpdateCheck()

@@ -15,6 +15,7 @@ class QMdiArea;
 namespace desktop {
 
 struct ActionSpec;
+class Presence;
 
 // "ZYN719 Time & Billing": the MDI main window. Loads the settings when created, runs the start-up
 // (connection settings, update folder, update check, company, log-in) after its first paint,
@@ -47,6 +48,9 @@ public:
     platform::report::Report zynReport;
     platform::report::PdfExport zynPDFExport;
 
+    // The presence listener and sender (the billing windows ask through it before a billing run).
+    Presence* zynUDPClient = nullptr;
+
     // The update question (dlgUpdate): UpdateMySoftware or AbortTheUpdate.
     std::function<int(const UpdateOffer&)> AskForUpdate;
 
@@ -71,6 +75,8 @@ private:
     void openModal(const DesktopWindow& window);
     // True when the program ends for an update.
     bool UpdateCheck();
+    void StartPresence();
+    void CheckDBVersionStep();
     void loadLayout();
     void saveLayout() const;
     QString toolbarFile() const;

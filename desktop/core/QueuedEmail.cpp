@@ -1,0 +1,24 @@
+#include "desktop/core/QueuedEmail.h"
+#include "desktop/core/MailQueue.h"
+#include "desktop/core/SettingsFile.h"
+
+#include "maker/zynTaskDialog.h"
+
+namespace desktop {
+
+void ProcessQueuedEmail()
+{
+    const bool saveLocal = LoadBillSettings(SettingsFileName()).saveEmlLocal;
+    if (!HasQueuedEmails()) {
+        maker::ShowTaskMessage(QString(), QStringLiteral("No queued emails"), QStringLiteral("There are no queued documents to send out"),
+                               maker::cbOK, maker::tiInformation, 0);
+        return;
+    }
+    if (maker::ShowTaskMessage(QString(), QStringLiteral("Emails to send"),
+                               QStringLiteral("There are document emails ready to send \r\rWould you like to send them now"),
+                               maker::cbYes | maker::cbNo, maker::tiQuestion, 0)
+        == maker::mrYes)
+        SendQueuedEmails(saveLocal);
+}
+
+} // namespace desktop

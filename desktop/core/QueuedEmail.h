@@ -1,0 +1,9 @@
+#pragma once
+
+namespace desktop {
+
+// "Send queued email messages...": tells when nothing waits, otherwise asks and sends the queue,
+// keeping local copies as [SECTION_BILL] Save_EML_Local of the settings file says.
+void ProcessQueuedEmail();
+
+} // namespace desktop
