@@ -4,12 +4,15 @@
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/core/views/ufrmFirebird.h"
 #include "desktop/core/views/ufrmLogin.h"
 #include "desktop/core/views/ufrmOpenData.h"
 
+#include "maker/SpecialFolders.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Query.h"
 #include "platform/ini/IniFile.h"
+#include "testing/TestPaths.h"
 #include "testing/firebird/TempDatabase.h"
 
 #include <QAction>
@@ -185,5 +188,52 @@ TEST_F(MainWindow, ARefusedUserThenCancelLeavesOnlyTheFourActions)
         EXPECT_TRUE(QStringList({"File_LogOut", "File_Exit", "Help_About", "Help_Content"}).contains(name)) << name.toStdString();
     EXPECT_TRUE(window.Action("File_LogOut")->isEnabled());
     EXPECT_TRUE(window.Action("File_Exit")->isEnabled());
+    window.close();
+}
+
+TEST(MainWindowFirstStart, SettingsThenUpdateFolderThenTheDefaultCompanyThenLogIn)
+{
+    const auto app = makeApp();
+    QTemporaryDir xdg;
+    qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
+    FBServerAddress.clear();
+    FBProtocol.clear();
+    FBAdminUser.clear();
+    FBAdminPassword.clear();
+    AutoUpdateFolder.clear();
+    // The default company is made from the creation script in the program folder.
+    const QString script = maker::AppFolder() + "sqlscript/SQLScript.sql";
+    QDir().mkpath(maker::AppFolder() + "sqlscript");
+    if (!QFile::exists(script))
+        QFile::copy(QDir(testing_support::SourceDir()).filePath("sqlscript/SQLScript.sql"), script);
+
+    TfbData data;
+    TfrmDesktop window;
+    QStringList seen, offered;
+    whenModal<TfrmFirebird>(&window, [&](TfrmFirebird* settings) {
+        seen << "settings";
+        QTest::mouseClick(settings->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        whenModal<QDialog>(&window, [&](QDialog* folder) {
+            seen << folder->windowTitle();
+            folder->reject(); // no update folder yet: asked again at the next start
+        });
+    });
+    whenModal<TfrmOpenData>(&window, [&](TfrmOpenData* open) {
+        seen << "company list";
+        for (int i = 0; i < open->lstDatasets->count(); ++i)
+            offered << open->lstDatasets->item(i)->text();
+        QTest::mouseClick(open->btnOpen, Qt::LeftButton);
+    });
+    whenModal<TfrmLogin>(&window, [&](TfrmLogin* login) {
+        seen << "log-in";
+        logIn(login, "SYSDBA", "");
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.Connected() && !QApplication::activeModalWidget(); }, 60000))
+        << seen.join(", ").toStdString();
+    EXPECT_EQ(seen, QStringList({"settings", "ZYN Auto update process", "company list", "log-in"}));
+    EXPECT_EQ(offered, QStringList({maker::SettingsFolder() + "Default.fdb"}));
+    EXPECT_EQ(platform::ini::IniFile(SettingsFileName()).ReadString("Firebird_settings", "User", ""), "SYSDBA");
+    EXPECT_EQ(LoginFullName, "System User");
     window.close();
 }
