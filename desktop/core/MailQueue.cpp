@@ -309,10 +309,11 @@ bool SendQueuedEmails(bool saveCopies, const MailContext& context)
     TfbData& data = fbData();
     bool result = true;
     try {
+        const QList<QueuedEmail> rows = queuedEmails();
         // Without a server nothing can go out: the rows stay queued for a run that can send them.
-        if (ConfigureSmtp(context.caFile).smtp.host.isEmpty())
+        if (!rows.isEmpty() && ConfigureSmtp(context.caFile).smtp.host.isEmpty())
             throw maker::EZYNError(QStringLiteral("No SMTP server is set up in the System Settings; the queued emails were not sent."));
-        for (const QueuedEmail& row : queuedEmails()) {
+        for (const QueuedEmail& row : rows) {
             const QString address = GetCustomerDocEmail(row.account);
             if (address.trimmed().isEmpty() || !QFile::exists(row.attachFile))
                 continue;

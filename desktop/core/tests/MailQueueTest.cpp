@@ -260,8 +260,10 @@ TEST_F(MailQueue, RowsWithoutAnAddressOrAFileStayQueued)
 TEST_F(MailQueue, WithoutAnSmtpServerNothingIsMarkedSent)
 {
     run("UPDATE SYSTEMOPT SET SMTPSERVER = '  '");
-    queue("BI000123", "ACME");
     maker::ScriptedTaskMessages messages;
+    EXPECT_TRUE(SendQueuedEmails(false, context)); // an empty queue needs no server
+    EXPECT_TRUE(messages.asked().isEmpty());
+    queue("BI000123", "ACME");
 
     EXPECT_FALSE(SendQueuedEmails(false, context));
     EXPECT_EQ(sentFlag("BI000123"), "0");
