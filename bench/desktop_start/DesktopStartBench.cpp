@@ -54,6 +54,7 @@ void prepareWorkstation(const QTemporaryDir& xdg, const QTemporaryDir& updates)
     FBAdminUser = TempDatabase::user();
     FBAdminPassword = TempDatabase::password();
     AutoUpdateFolder = updates.path();
+    BroadcastPort = -1; // presence off
     QDir().mkpath(maker::SettingsFolder());
     SaveConnectionSettings(SettingsFileName());
 }

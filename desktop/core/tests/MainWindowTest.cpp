@@ -1,6 +1,7 @@
 #include "desktop/core/CompanyList.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
+#include "desktop/core/Presence.h"
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/ufrmDesktop.h"
@@ -88,6 +89,7 @@ protected:
         FBAdminUser = TempDatabase::user();
         FBAdminPassword = TempDatabase::password();
         AutoUpdateFolder = updates.path();
+        BroadcastPort = -1; // presence off: no fixed port taken by tests
         QDir().mkpath(xdg.filePath("ZYN Tolvan/ZYN719"));
         SaveConnectionSettings(SettingsFileName());
         ASSERT_TRUE(SaveCompanyList(CompanyListFileName(), {company.path()}));
@@ -160,7 +162,8 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
 
     window.close();
     EXPECT_FALSE(data.Connected());
-    EXPECT_EQ(platform::ini::IniFile(SettingsFileName()).ReadInteger("BroadCast", "BroadCast_Port", 0), 10950);
+    EXPECT_FALSE(window.zynUDPClient->Active());
+    EXPECT_EQ(platform::ini::IniFile(SettingsFileName()).ReadInteger("BroadCast", "BroadCast_Port", 0), -1); // written back
     EXPECT_FALSE(platform::ini::IniFile(xdg.filePath("ZYN Tolvan/ZYN719/toolbar.ini")).ReadString("Layout", "State", "").isEmpty());
     EXPECT_EQ(platform::ini::IniFile(TfrmLogin::SettingsFile()).ReadString("TSLogin", "edtUserID.Text", ""), "SYSDBA");
     EXPECT_TRUE(QDir(xdg.filePath("ZYN Tolvan/ZYN719/emlMsg")).exists());
@@ -201,6 +204,10 @@ TEST(MainWindowFirstStart, SettingsThenUpdateFolderThenTheDefaultCompanyThenLogI
     FBAdminUser.clear();
     FBAdminPassword.clear();
     AutoUpdateFolder.clear();
+    QDir().mkpath(maker::SettingsFolder());
+    platform::ini::IniFile ini(SettingsFileName()); // nothing but the presence switched off
+    ini.WriteInteger("BroadCast", "BroadCast_Port", -1);
+    ini.UpdateFile();
     // The default company is made from the creation script in the program folder.
     const QString script = maker::AppFolder() + "sqlscript/SQLScript.sql";
     QDir().mkpath(maker::AppFolder() + "sqlscript");
