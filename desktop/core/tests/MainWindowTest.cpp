@@ -4,7 +4,9 @@
 #include "desktop/core/Presence.h"
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
+#include "desktop/core/views/ufrmChangePWD.h"
 #include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/core/views/ufrmFBUsersConnected.h"
 #include "desktop/core/views/ufrmFirebird.h"
 #include "desktop/core/views/ufrmLogin.h"
 #include "desktop/core/views/ufrmOpenData.h"
@@ -26,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -152,6 +155,30 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
     EXPECT_EQ(window.mdiArea()->subWindowList().size(), 1);
     EXPECT_FALSE(child->isMinimized());
 
+    // The users-connected list shows the log-in connection, not its own; the password window
+    // refuses a re-entered password that differs.
+    QStringList listedUsers;
+    whenModal<TfrmFBUsersConnected>(&window, [&](TfrmFBUsersConnected* users) {
+        for (int row = 0; row < users->grdUsers->rowCount(); ++row)
+            listedUsers << (users->grdUsers->item(row, 0) ? users->grdUsers->item(row, 0)->text() : QString());
+        users->accept();
+    });
+    window.Action("Help_UsersConnected")->trigger();
+    EXPECT_EQ(listedUsers, QStringList({"SYSDBA"}));
+    maker::ScriptedTaskMessages messages;
+    whenModal<TfrmChangePWD>(&window, [&](TfrmChangePWD* change) {
+        EXPECT_EQ(change->UserID, "SYSDBA");
+        QTest::keyClicks(change->edtNew, "one");
+        QTest::keyClicks(change->edtCheck, "two");
+        QTest::mouseClick(change->findChild<QPushButton*>("btnChange"), Qt::LeftButton);
+        EXPECT_TRUE(change->isVisible());
+        change->reject();
+    });
+    window.Action("File_ChangePwd")->trigger();
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked().front().content,
+              "The re-enter password does not match the new password captured\rPlease correct and try again");
+
     QDir().mkpath(QDir::currentPath() + "/screenshots");
     EXPECT_TRUE(window.grab().save(QDir::currentPath() + "/screenshots/frmDesktop.png"));
 
@@ -243,4 +270,29 @@ TEST(MainWindowFirstStart, SettingsThenUpdateFolderThenTheDefaultCompanyThenLogI
     EXPECT_EQ(platform::ini::IniFile(SettingsFileName()).ReadString("Firebird_settings", "User", ""), "SYSDBA");
     EXPECT_EQ(LoginFullName, "System User");
     window.close();
+}
+
+TEST_F(MainWindow, PublishedUpdateIsAskedAndAbortingEndsWithoutConnecting)
+{
+    QFile description(updates.filePath("zynUpdate.ini"));
+    ASSERT_TRUE(description.open(QIODevice::WriteOnly));
+    description.write("Version=99.0.0.1\nCabinet=zyn99.cab\n");
+    description.close();
+    TfbData data;
+    TfrmDesktop window;
+    QStringList asked;
+    window.AskForUpdate = [&](const UpdateOffer& offer) {
+        asked << offer.version + " " + offer.cabinet;
+        return int(AbortTheUpdate);
+    };
+    bool companyListShown = false;
+    whenModal<TfrmOpenData>(&window, [&](TfrmOpenData* open) {
+        companyListShown = true;
+        open->reject();
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
+    EXPECT_EQ(asked, QStringList({"99.0.0.1 zyn99.cab"}));
+    EXPECT_FALSE(companyListShown);
+    EXPECT_FALSE(data.Connected());
 }
