@@ -6,6 +6,7 @@
 #include "platform/firebird/Query.h"
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
 namespace desktop {

@@ -59,7 +59,7 @@ std::vector<Band> outOfHoursBands(int workWeekId, int weekday, const QString& or
     return bands;
 }
 
-bool flagOf(const QString& sql, const QString& param, const QVariant& value)
+bool readFlag(const QString& sql, const QString& param, const QVariant& value)
 {
     const auto q = OpenCoreQuery(sql, {{param, value}});
     return !q->Eof() && q->Fields(0).AsBoolean();
@@ -119,12 +119,12 @@ bool IsWithinOutOfHoursBand(const QString& empId, const QDate& workDate, TDateTi
 
 bool CustomerNoOvertime(const QString& account)
 {
-    return flagOf(QStringLiteral("SELECT NOOTHRS FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"), QStringLiteral("ACCOUNT"), account);
+    return readFlag(QStringLiteral("SELECT NOOTHRS FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"), QStringLiteral("ACCOUNT"), account);
 }
 
 bool IsCallOutActivity(const QString& activityCode)
 {
-    return flagOf(QStringLiteral("SELECT CALLOUT FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"), QStringLiteral("CODE"), activityCode);
+    return readFlag(QStringLiteral("SELECT CALLOUT FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"), QStringLiteral("CODE"), activityCode);
 }
 
 bool IsPublicHoliday(const QDate& date)
