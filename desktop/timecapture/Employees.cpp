@@ -1,13 +1,13 @@
 #include "desktop/timecapture/Employees.h"
 
 #include "desktop/timecapture/CodesAndRates.h"
+#include "desktop/timecapture/MasterData.h"
 
 #include "desktop/core/Deployment.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
 #include "maker/EZYNError.h"
 #include "maker/ZYNCommon.h"
-#include "maker/zynTaskDialog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,11 +17,6 @@ namespace desktop {
 using platform::firebird::Dataset;
 
 namespace {
-
-void notice(const QString& text)
-{
-    maker::ShowTaskMessage(QString(), text, QString(), maker::cbOK, maker::tiInformation, 0);
-}
 
 void upperCase(Dataset& d, const QStringList& fields)
 {
@@ -108,11 +103,11 @@ void TUserList::addServerUser(Dataset& d)
         }
         if (added) {
             m_retry.remove(key);
-            notice(QStringLiteral("The user has been added to the security database\rThe initial password has been set to "
+            ShowFailure(QStringLiteral("The user has been added to the security database\rThe initial password has been set to "
                                   "the installation's initial password\r\rThis password should be changed as soon as possible"));
         } else {
             m_retry.insert(key);
-            notice(QStringLiteral("Failed to add user to Firebird security database"));
+            ShowFailure(QStringLiteral("Failed to add user to Firebird security database"));
         }
     }
     d.Refresh();

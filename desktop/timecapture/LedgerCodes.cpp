@@ -1,6 +1,7 @@
 #include "desktop/timecapture/LedgerCodes.h"
 
 #include "desktop/billing/LedgerLink.h"
+#include "desktop/timecapture/MasterData.h"
 
 #include "maker/zynTaskDialog.h"
 
@@ -9,11 +10,6 @@ namespace desktop {
 using platform::firebird::Dataset;
 
 namespace {
-
-bool askYesNo(const QString& question)
-{
-    return maker::ShowTaskMessage(QString(), question, QString(), maker::cbYes | maker::cbNo, maker::tiQuestion, 0) != maker::mrNo;
-}
 
 // A guard against deleting a ledger code that activities or expense codes point at.
 std::function<QString(const Dataset&)> useGuard(const QString& keyField, int linkTo, const QString& codeName)
@@ -103,7 +99,7 @@ bool RemoveAllCodes(MasterTable& table, LedgerCodeKind kind)
 {
     const QString question = kind == LedgerCodeKind::Items ? QStringLiteral("Remove all of the selected products. Are you sure ")
                                                            : QStringLiteral("Remove all of the selected GL Codes. Are you sure ");
-    if (!askYesNo(question))
+    if (!ConfirmDelete(question))
         return false;
     table.RemoveAll();
     return true;
@@ -114,7 +110,7 @@ bool RetrieveCodes(MasterTable& table, LedgerCodeKind kind)
     const QString what = kind == LedgerCodeKind::Items ? QStringLiteral("products")
                          : kind == LedgerCodeKind::GLCodes ? QStringLiteral("GL Codes")
                                                            : QStringLiteral("Tax Codes");
-    if (!askYesNo(QStringLiteral("This will retrieve/update %1 from your accounts system\r\rDo you wish to continue").arg(what)))
+    if (!ConfirmDelete(QStringLiteral("This will retrieve/update %1 from your accounts system\r\rDo you wish to continue").arg(what)))
         return false;
     table.Save();
     retrieveFromLedger(kind);
@@ -132,8 +128,7 @@ int CheckDefaultTaxCode(Dataset& taxCodes)
     if (at >= 0)
         taxCodes.MoveTo(at);
     if (count != 1)
-        maker::ShowTaskMessage(QString(), QStringLiteral("May be set one of the tax rates as a default tax code"), QString(), maker::cbOK,
-                               maker::tiInformation, 0);
+        ShowFailure(QStringLiteral("May be set one of the tax rates as a default tax code"));
     return count;
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/timecapture/MasterTable.h"
 
 #include "desktop/core/ufbData.h"
+#include "desktop/timecapture/MasterData.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/Query.h"
@@ -72,37 +73,27 @@ bool MasterTable::Save()
     try {
         m_data.Post();
     } catch (const Refusal& refusal) {
-        maker::ShowTaskMessage(QString(), QString::fromUtf8(refusal.what()), QString(), maker::cbOK,
-                               maker::tiInformation, 0);
+        ShowFailure(QString::fromUtf8(refusal.what()));
     } catch (const std::exception&) {
         // the database refused the row: it stays in edit on screen
     }
-    const auto state = m_data.state();
-    return state != Dataset::State::Edit && state != Dataset::State::Insert;
+    return !Editing(m_data);
 }
 
 bool MasterTable::DeleteAsked()
 {
     if (m_data.IsEmpty() && m_data.state() != Dataset::State::Insert)
         return false;
-    if (!m_spec.deleteQuestion.isEmpty()
-        && maker::ShowTaskMessage(QString(), m_spec.deleteQuestion, QString(), maker::cbYes | maker::cbNo,
-                                  maker::tiQuestion, m_spec.deleteDefaultButton)
-               == maker::mrNo)
+    if (!m_spec.deleteQuestion.isEmpty() && !ConfirmDelete(m_spec.deleteQuestion, m_spec.deleteNoPreselected))
         return false;
     if (m_spec.deleteGuard && m_data.state() != Dataset::State::Insert) {
         const QString refusal = m_spec.deleteGuard(m_data);
         if (!refusal.isEmpty()) {
-            maker::ShowTaskMessage(QString(), refusal, QString(), maker::cbOK, maker::tiInformation, 0);
+            ShowFailure(refusal);
             return false;
         }
     }
-    try {
-        m_data.Delete();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return DeleteQuietly(m_data);
 }
 
 void MasterTable::RemoveAll()

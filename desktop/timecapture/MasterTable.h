@@ -24,7 +24,7 @@ struct MasterTableSpec {
     QString deleteQuestion = {}; // empty: the row is deleted without a question
     // Looks for a use of the focused row; a non-empty text refuses the delete and is shown.
     std::function<QString(const platform::firebird::Dataset&)> deleteGuard = {};
-    int deleteDefaultButton = 0; // the button the delete question preselects (0: the first)
+    bool deleteNoPreselected = false; // the delete question preselects No
 };
 
 class MasterTable {

@@ -157,10 +157,7 @@ TCalendarList::TCalendarList()
                   if (date.isValid())
                       d.SetField(QStringLiteral("YEARNO"), date.year());
               },
-          .afterPost = {},
-          .dropAfterPost = {},
           .deleteQuestion = QStringLiteral("Delete the selected holiday entry"),
-          .deleteGuard = {},
       })
 {
 }

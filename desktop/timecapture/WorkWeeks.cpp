@@ -1,6 +1,5 @@
 #include "desktop/timecapture/WorkWeeks.h"
 
-#include "maker/zynTaskDialog.h"
 #include "platform/firebird/Dataset.h"
 
 #include <QStringList>
@@ -74,12 +73,8 @@ TWorkWeekList::TWorkWeekList()
           .tableName = QStringLiteral("WORKWEEK"),
           .keyField = QStringLiteral("ID"),
           .generator = QStringLiteral("GEN_WORKWEEK"),
-          .newRow = {},
           .beforePost = completeWorkWeek,
-          .afterPost = {},
-          .dropAfterPost = {},
           .deleteQuestion = QStringLiteral("Delete the selected work week. Are you sure"),
-          .deleteGuard = {},
       })
 {
 }
@@ -95,7 +90,6 @@ TOutHoursList::TOutHoursList()
           .selectSQL = OutHoursOfWeekSQL(),
           .tableName = QStringLiteral("WORKOUTHOURS"),
           .keyField = QStringLiteral("ID"),
-          .generator = {},
           .newRow =
               [this](Dataset& d) {
                   d.SetField(QStringLiteral("WORKWEEK"), m_workWeek);
@@ -108,11 +102,9 @@ TOutHoursList::TOutHoursList()
                   if (d.FieldByName(QStringLiteral("ID")).IsNull())
                       d.SetField(QStringLiteral("ID"), NextGeneratorValue(QStringLiteral("GEN_OUTHOURS")));
               },
-          .afterPost = {},
           .dropAfterPost = [](const Dataset& d) { return d.FieldByName(QStringLiteral("DAYNO")).AsInteger() <= 0; },
           .deleteQuestion = QStringLiteral("Delete the selected out of hours work. Are you sure"),
-          .deleteGuard = {},
-          .deleteDefaultButton = maker::mrNo,
+          .deleteNoPreselected = true,
       })
 {
 }

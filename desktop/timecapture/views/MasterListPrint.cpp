@@ -3,7 +3,7 @@
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/frreportlib.h"
 #include "desktop/core/views/ufrmDesktop.h"
-#include "maker/zynTaskDialog.h"
+#include "desktop/timecapture/MasterData.h"
 #include "platform/firebird/Dataset.h"
 #include "platform/report/Dataset.h"
 #include "platform/report/PreviewWidget.h"
@@ -11,25 +11,6 @@
 #include <QApplication>
 
 namespace desktop {
-
-namespace {
-
-void copyRows(platform::firebird::Dataset& rows, platform::report::MemoryTable& table)
-{
-    table.Clear();
-    table.SetFields(rows.FieldNames());
-    const int at = rows.RecNo();
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        QVariantList values;
-        for (const QString& field : rows.FieldNames())
-            values << rows.FieldByName(field).Value();
-        table.AppendRow(values);
-    }
-    if (at >= 0)
-        rows.MoveTo(at);
-}
-
-} // namespace
 
 void PrintMasterList(const QString& reportId, const QString& templateFile, const QString& datasetName,
                      platform::firebird::Dataset& rows, QWidget* parent)
@@ -43,7 +24,7 @@ void PrintMasterList(const QString& reportId, const QString& templateFile, const
         QString file = templateFile;
         QString title;
         GetReportFile(reportId, file, title);
-        copyRows(rows, listRows);
+        CopyToMemoryTable(rows, listRows);
         report.Clear();
         report.LoadFromFile(file);
         report.SetName(title);
@@ -52,7 +33,7 @@ void PrintMasterList(const QString& reportId, const QString& templateFile, const
         report.Prepare();
         platform::report::ShowPreview(report, ui, parent);
     } catch (const std::exception& e) {
-        maker::ShowTaskMessage(QString(), QString::fromUtf8(e.what()), QString(), maker::cbOK, maker::tiInformation, 0);
+        ShowFailure(QString::fromUtf8(e.what()));
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "desktop/core/ufbData.h"
 #include "desktop/timecapture/views/MasterListPrint.h"
-#include "platform/firebird/Query.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QCheckBox>
@@ -24,15 +23,7 @@ using platform::firebird::Dataset;
 
 Choices ReadChoices(const QString& sql, const QVariantMap& params)
 {
-    auto& data = fbData();
-    platform::firebird::Query q(data.zynDB, data.TransRead, sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.SetParam(it.key(), it.value());
-    Choices choices;
-    for (q.ExecQuery(); !q.Eof(); q.Next())
-        choices.append({q.Fields(0).Value(), q.Fields(1).AsString()});
-    q.Close();
-    return choices;
+    return ReadPickList(fbData().zynDB, fbData().TransRead, sql, params);
 }
 
 namespace {
@@ -278,13 +269,8 @@ void TMasterTableWindow::reloadRows()
 
 void TMasterTableWindow::onFocusedRowChanged()
 {
-    using S = Dataset::State;
-    const auto state = m_table->data().state();
-    if (state == S::Edit || state == S::Insert) {
-        m_table->Save();
-        if (m_table->data().state() == S::Browse)
-            m_grid->reload();
-    }
+    if (Editing(m_table->data()) && m_table->Save())
+        m_grid->reload();
     refreshEditors();
 }
 

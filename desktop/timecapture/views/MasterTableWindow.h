@@ -1,4 +1,5 @@
 #pragma once
+#include "desktop/timecapture/MasterData.h"
 #include "desktop/timecapture/MasterTable.h"
 #include "platform/ui/GridModel.h"
 
@@ -20,7 +21,7 @@ class DataGrid;
 namespace desktop {
 
 // The choices of a pick list: the stored key and the text shown.
-using Choices = QList<QPair<QVariant, QString>>;
+using Choices = PickList;
 // The first two columns of a read-only statement as choices, read in the read transaction.
 Choices ReadChoices(const QString& sql, const QVariantMap& params = {});
 
