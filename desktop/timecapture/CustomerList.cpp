@@ -32,7 +32,7 @@ QString CustomerList::RetrieveCaption(bool hasAccountsLink)
 QStringList CustomerList::PrintFields()
 {
     return {"ACCOUNTNR", "INTERNAL", "NAME", "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4", "ADDRESS5", "CONTACT",
-            "TELEPHONE", "CELLPHONE", "EMAIL", "BLOCKED", "SALESCODE", "DESCRIPTION"};
+            "TELEPHONE", "CELLPHONE", "EMAIL", "BLOCKED", "SALESCODE", "DESCRIPTION", "RATEID"};
 }
 
 void CustomerList::CopyFilteredRows(const QStringList& fieldNames, const std::vector<QVariantList>& shownRows,

@@ -104,7 +104,7 @@ void CopyToMemoryTable(Dataset& ds, platform::report::MemoryTable& table)
 }
 
 void LoadMasterReport(platform::report::Report& report, const QString& reportId, const QString& defaultFile,
-                      const QString& defaultTitle)
+                      const QString& defaultTitle, const QMap<QString, QString>& variables)
 {
     QString file = defaultFile;
     QString title = defaultTitle;
@@ -113,6 +113,13 @@ void LoadMasterReport(platform::report::Report& report, const QString& reportId,
     report.LoadFromFile(file);
     report.SetName(title);
     SetReportFullName(&report, file);
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it) {
+        try {
+            report.SetVariable(it.key(), it.value());
+        } catch (const std::exception&) {
+            // a template without the variable prints without it
+        }
+    }
 }
 
 } // namespace desktop

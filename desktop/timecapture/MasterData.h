@@ -2,6 +2,7 @@
 #include "platform/firebird/Dataset.h"
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QVariant>
@@ -54,10 +55,11 @@ void QueryToMemoryTable(platform::firebird::Database& db, platform::firebird::Tr
 void CopyToMemoryTable(platform::firebird::Dataset& ds, platform::report::MemoryTable& table);
 
 // Loads the template registered for the report id (GetReportFile with the defaults) into the
-// report component, named with its title and with its full-name variable set. Raises when the
+// report component, named with its title and with its full-name variable set; then the given
+// variables (expression texts) are set, a failure to set one being ignored. Raises when the
 // template cannot be loaded.
 void LoadMasterReport(platform::report::Report& report, const QString& reportId, const QString& defaultFile,
-                      const QString& defaultTitle);
+                      const QString& defaultTitle, const QMap<QString, QString>& variables = {});
 
 // True while the dataset has an edit or insert pending.
 inline bool Editing(const platform::firebird::Dataset& ds)

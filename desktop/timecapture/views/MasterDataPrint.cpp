@@ -11,7 +11,8 @@
 namespace desktop {
 
 void ShowMasterReport(QWidget* parent, const QString& reportId, const QString& defaultFile, const QString& defaultTitle,
-                      const QList<QPair<QString, platform::report::Dataset*>>& datasets)
+                      const QList<QPair<QString, platform::report::Dataset*>>& datasets,
+                      const QMap<QString, QString>& variables)
 {
     TfrmDesktop* desk = frmDesktop();
     if (!desk) {
@@ -20,7 +21,7 @@ void ShowMasterReport(QWidget* parent, const QString& reportId, const QString& d
     }
     platform::report::Report& report = desk->zynReport;
     try {
-        LoadMasterReport(report, reportId, defaultFile, defaultTitle);
+        LoadMasterReport(report, reportId, defaultFile, defaultTitle, variables);
         for (const auto& [name, dataset] : datasets)
             report.RegisterDataset(name, dataset);
         platform::report::WidgetOutputUi ui(parent);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 
@@ -15,6 +16,7 @@ namespace desktop {
 // for the report id is loaded, given the datasets and shown in the preview. A failure shows its
 // text (information icon, OK) and nothing is printed.
 void ShowMasterReport(QWidget* parent, const QString& reportId, const QString& defaultFile, const QString& defaultTitle,
-                      const QList<QPair<QString, platform::report::Dataset*>>& datasets);
+                      const QList<QPair<QString, platform::report::Dataset*>>& datasets,
+                      const QMap<QString, QString>& variables = {});
 
 } // namespace desktop

@@ -9,7 +9,6 @@
 #include "desktop/timecapture/views/FieldEditors.h"
 #include "desktop/timecapture/views/MasterDataPrint.h"
 #include "desktop/timecapture/views/ufrmViewNote.h"
-#include "desktop/core/views/ufrmDesktop.h"
 #include "platform/report/Dataset.h"
 #include "platform/ui/DataGrid.h"
 
@@ -30,6 +29,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QTableView>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -252,6 +252,8 @@ void TfrmProjects::applyCaptions()
             (w->parentWidget() == pages->widget(1) ? stageEditors : projectEditors)->SetRowVisible(w, !t);
     }
     pages->setTabVisible(2, !t);
+    for (const char* field : {"ACTUALEND", "ACTUALHRS", "ACTUALVALUE"})
+        gridStage->view()->setColumnHidden(gridStage->model()->columnOf(QString::fromLatin1(field)), t);
     for (const Caption& c : m_captions)
         projectEditors->SetCaption(c.editor, QString::fromLatin1(t ? c.templateCaption : c.projectCaption));
 }
@@ -308,12 +310,11 @@ void TfrmProjects::PrintProject()
     CopyToMemoryTable(m_projects.StageMemo(), stageMemo);
     if (m_projects.Transactions().Active())
         CopyToMemoryTable(m_projects.Transactions(), trans);
-    if (TfrmDesktop* desk = frmDesktop())
-        desk->zynReport.SetVariable(QStringLiteral("Template"), m_projects.TemplateMode() ? "True" : "False");
     ShowMasterReport(this, QStringLiteral("Project Details"), QStringLiteral("projectdetails.fr3"), QStringLiteral("Project Details"),
                      {{QStringLiteral("dbProjects"), &project}, {QStringLiteral("dbProjectMemo"), &memo},
                       {QStringLiteral("dbProjectStage"), &stages}, {QStringLiteral("dbProjectStageMemo"), &stageMemo},
-                      {QStringLiteral("dbProjectTrans"), &trans}});
+                      {QStringLiteral("dbProjectTrans"), &trans}},
+                     {{QStringLiteral("Template"), m_projects.TemplateMode() ? QStringLiteral("True") : QStringLiteral("False")}});
 }
 
 void TfrmProjects::CreateFromTemplate()
