@@ -35,8 +35,9 @@ TEST_F(Codes, LedgerCodesInUseByActivitiesOrExpensesAreNotDeleted)
         ASSERT_TRUE(table.data().Locate({c.spec.keyField}, {c.code}));
         messages.answer(maker::mrYes);
         EXPECT_EQ(table.DeleteAsked(), c.refusal.isEmpty()) << c.code.toStdString();
-        if (!c.refusal.isEmpty())
+        if (!c.refusal.isEmpty()) {
             EXPECT_EQ(shown().last(), c.refusal);
+        }
     }
     EXPECT_EQ(column("SELECT ITEMCODE FROM ACCPRODUCT ORDER BY 1"), QStringList({"100", "200"}));
     EXPECT_EQ(column("SELECT GLCODE FROM ACCGLCODES"), QStringList({"200"}));
@@ -50,6 +51,17 @@ TEST_F(Codes, LedgerCodesInUseByActivitiesOrExpensesAreNotDeleted)
     EXPECT_EQ(shown().last(), "Remove all of the selected products. Are you sure ");
     EXPECT_EQ(items.data().RecordCount(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCPRODUCT"), "0");
+}
+
+TEST_F(Codes, RetrievalAsksFirst)
+{
+    MasterTable gl(GLCodesSpec(false));
+    gl.Open();
+    messages.answer(maker::mrNo).answer(maker::mrYes);
+    EXPECT_FALSE(RetrieveCodes(gl, LedgerCodeKind::GLCodes));
+    EXPECT_EQ(shown().last(), "This will retrieve/update GL Codes from your accounts system\r\rDo you wish to continue");
+    EXPECT_TRUE(RetrieveCodes(gl, LedgerCodeKind::GLCodes)); // no ledger link: nothing is fetched
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCGLCODES"), "0");
 }
 
 TEST_F(Codes, CodesAddedWithoutALedgerLinkAreInternal)
@@ -75,8 +87,9 @@ TEST_F(Codes, ClosingTaxCodesWantsExactlyOneDefault)
         const qsizetype before = shown().size();
         EXPECT_EQ(CheckDefaultTaxCode(table.data()), defaults);
         EXPECT_EQ(shown().size() - before, warned ? 1 : 0);
-        if (warned)
+        if (warned) {
             EXPECT_EQ(shown().last(), "May be set one of the tax rates as a default tax code");
+        }
         table.Close();
     }
 }

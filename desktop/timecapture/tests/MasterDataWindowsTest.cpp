@@ -111,6 +111,20 @@ TEST_F(MasterDataWindows, EachListTakesARowFromTheKeyboard)
     EXPECT_EQ(shown(), QStringList({"May be set one of the tax rates as a default tax code"})) << "closing the tax codes";
 }
 
+TEST_F(MasterDataWindows, LedgerColumnsAndRetrievalOnlyWithALedgerLink)
+{
+    for (int link : {0, 1}) {
+        run(QString("UPDATE OR INSERT INTO SYSTEMOPT (ID, ACCOUNTSLINK) VALUES (1, %1) MATCHING (ID)").arg(link));
+        Tfrmaccproduct items;
+        TfrmGLCodes gl;
+        EXPECT_EQ(items.button("Retrieve from Accounts...")->isVisibleTo(&items), link == 1);
+        EXPECT_EQ(gl.button("Retrieve GL Codes...")->isVisibleTo(&gl), link == 1);
+        EXPECT_EQ(items.editor("INTERNAL") != nullptr, link == 1);
+        items.close();
+        gl.close();
+    }
+}
+
 TEST_F(MasterDataWindows, HolidaysOfALoadedYear)
 {
     run("INSERT INTO CALENDAR (CALDATE, HOLIDAYINFO, YEARNO) VALUES ('2026-01-01', 'New Years Day', 2026)");

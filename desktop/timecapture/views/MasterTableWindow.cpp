@@ -26,19 +26,14 @@ Choices ReadChoices(const QString& sql, const QVariantMap& params)
     return ReadPickList(fbData().zynDB, fbData().TransRead, sql, params);
 }
 
-namespace {
+void ChoiceBox::showPopup()
+{
+    if (beforePopup)
+        beforePopup();
+    QComboBox::showPopup();
+}
 
-// A combo box that reads its entries again each time its list opens.
-class ChoiceBox : public QComboBox {
-public:
-    std::function<void()> beforePopup;
-    void showPopup() override
-    {
-        if (beforePopup)
-            beforePopup();
-        QComboBox::showPopup();
-    }
-};
+namespace {
 
 void fillChoices(QComboBox* box, const Choices& choices)
 {
@@ -148,8 +143,7 @@ void TMasterTableWindow::setEditors(const QList<FieldEditor>& editors)
             connect(box, &QCheckBox::toggled, this, [this, spec](bool on) { setFieldFromEditor(spec, on ? 1 : 0); });
             w = box;
         } else if (spec.kind == FieldEditor::Choice) {
-            auto* box = new ChoiceBox;
-            box->setParent(this);
+            auto* box = new ChoiceBox(this);
             if (spec.readChoices)
                 box->beforePopup = [box, spec] { fillChoices(box, spec.readChoices()); };
             fillChoices(box, spec.readChoices ? spec.readChoices() : spec.choices);

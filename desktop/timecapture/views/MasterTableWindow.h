@@ -3,6 +3,7 @@
 #include "desktop/timecapture/MasterTable.h"
 #include "platform/ui/GridModel.h"
 
+#include <QComboBox>
 #include <QList>
 #include <QPair>
 #include <QVariant>
@@ -24,6 +25,14 @@ namespace desktop {
 using Choices = PickList;
 // The first two columns of a read-only statement as choices, read in the read transaction.
 Choices ReadChoices(const QString& sql, const QVariantMap& params = {});
+
+// A combo box that reads its entries again each time its list opens.
+class ChoiceBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override;
+};
 
 // How the row editor edits one field of the focused row.
 struct FieldEditor {

@@ -17,7 +17,8 @@ TfrmEmployeeRate::TfrmEmployeeRate(QWidget* parent)
     : TMasterTableWindow(std::make_unique<TEmployeeRateList>(), QStringLiteral("frmEmployeeRate"), QStringLiteral("Employee Rates"), parent)
 {
     topRow()->addWidget(new QLabel(QStringLiteral("Select employee: "), this));
-    cbxEmployee = new QComboBox(this);
+    cbxEmployee = new ChoiceBox(this);
+    cbxEmployee->beforePopup = [this] { fillEmployees(); };
     cbxEmployee->setObjectName(QStringLiteral("cbxEmployee"));
     cbxEmployee->setMinimumWidth(220);
     topRow()->addWidget(cbxEmployee);

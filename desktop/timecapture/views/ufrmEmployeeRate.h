@@ -14,7 +14,7 @@ class TfrmEmployeeRate : public TMasterTableWindow {
 public:
     explicit TfrmEmployeeRate(QWidget* parent = nullptr);
 
-    QComboBox* cbxEmployee = nullptr; // "Select employee: "
+    ChoiceBox* cbxEmployee = nullptr; // "Select employee: ", read again when its list opens
     QPushButton* btnLoad = nullptr;   // "Load Rates"
     QPushButton* btnEnd = nullptr;    // "End Update"
 
