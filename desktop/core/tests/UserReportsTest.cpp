@@ -1,0 +1,187 @@
+// The "User Reports" sub-menu and the running of a user report, against a company database with
+// two employees, and through the main window's menu.
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/UserReports.h"
+#include "desktop/core/ufbData.h"
+#include "desktop/core/views/UserReportsMenu.h"
+#include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/core/tests/WidgetTestApp.h"
+
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/Query.h"
+#include "testing/firebird/TempDatabase.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace desktop;
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
+using testing_support::TempDatabase;
+
+namespace {
+
+const char* const kTemplate =
+    R"(<zreport name="Fees"><page><summary height="8"><text width="180" height="6">Fee listing [ReportFullName]</text></summary></page></zreport>)";
+
+class UserReports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        qputenv("XDG_DATA_HOME", temp.filePath("data").toUtf8());
+        data.zynDB.Connect(company.path(), TempDatabase::user(), TempDatabase::password());
+        LoginUserID = QStringLiteral("ANNA");
+        run("INSERT INTO ZYNUSERS (ID, EMPID, FULLNAME, CRMID, ENABLED) VALUES (1, 'E01', 'Anna', 'ANNA', 1)");
+        run("INSERT INTO ZYNUSERS (ID, EMPID, FULLNAME, CRMID, ENABLED) VALUES (2, 'E02', 'Ben', 'BEN', 1)");
+        run("INSERT INTO SYSTEMOPT (ID, PDFFOLDER) VALUES (1, :PDF)", {{"PDF", pdfFolder()}});
+        templateFile = temp.filePath("fees.fr3");
+        QFile file(templateFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kTemplate);
+        file.close();
+        const struct {
+            const char *id, *title;
+            int incMenu, privateReport;
+            const char* owner;
+        } rows[] = {
+            {"R1", " Fees ", 1, 0, ""},  {"R2", "Anna private", 1, 1, "E01"}, {"R3", "Ben private", 1, 1, "E02"},
+            {"R4", "Hidden", 0, 0, ""}, {"R5", "Another", 1, 0, ""},         {"R6", "Anna hidden", 0, 1, "E01"},
+        };
+        for (const auto& r : rows)
+            run("INSERT INTO USERREPORTS (ID, REPORTTITLE, INCMENU, USERREPORT, USERID, REPORTLOCATION, OUTPUTDEST) "
+                "VALUES (:ID, :TITLE, :INC, :PRIV, :OWNER, :LOC, 3)",
+                {{"ID", r.id}, {"TITLE", r.title}, {"INC", r.incMenu}, {"PRIV", r.privateReport}, {"OWNER", r.owner},
+                 {"LOC", templateFile}});
+    }
+
+    QString pdfFolder() const { return temp.filePath("pdf out"); }
+
+    void run(const char* sql, const QVariantMap& params = {})
+    {
+        Transaction tr(data.zynDB, TransactionKind::Write);
+        Query q(data.zynDB, tr, QString::fromLatin1(sql));
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.ExecQuery();
+        tr.Commit();
+    }
+
+    // LASTRUN and LASTUSER of a row.
+    std::pair<QDateTime, QString> stamp(const char* id)
+    {
+        Transaction tr(data.zynDB, TransactionKind::Read);
+        Query q(data.zynDB, tr, "SELECT LASTRUN, LASTUSER FROM USERREPORTS WHERE ID = :ID");
+        q.SetParam("ID", QString::fromLatin1(id));
+        q.ExecQuery();
+        return {q.FieldByName("LASTRUN").IsNull() ? QDateTime() : q.FieldByName("LASTRUN").AsDateTime(),
+                q.FieldByName("LASTUSER").AsString()};
+    }
+
+    QStringList menuFor(const QString& employee)
+    {
+        QStringList captions;
+        ListUserReportsForMenu(employee, [&](const UserReportMenuEntry& e) { captions << e.id + QLatin1Char(':') + e.caption; });
+        return captions;
+    }
+
+    std::unique_ptr<QApplication> app = desktop_tests::EnsureWidgetApp();
+    QTemporaryDir temp;
+    TempDatabase company = TempDatabase::Company();
+    TfbData data;
+    QString templateFile;
+    maker::ScriptedTaskMessages messages;
+    platform::report::Report report;
+    platform::report::PdfExport pdf;
+    platform::report::OutputUi ui; // headless: no dialog, nothing opened
+};
+
+TEST_F(UserReports, MenuListsPublicAndOwnReportsByTitle)
+{
+    EXPECT_EQ(menuFor("E01"), (QStringList{"R1:Fees...", "R2:Anna private...", "R5:Another..."}));
+    EXPECT_EQ(menuFor("E02"), (QStringList{"R1:Fees...", "R5:Another...", "R3:Ben private..."}));
+    EXPECT_EQ(menuFor(""), (QStringList{"R1:Fees...", "R5:Another..."}));
+}
+
+TEST_F(UserReports, RunWritesThePdfAndStampsTheRow)
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    RunUserReport(QStringLiteral(" R1 "), report, pdf, ui);
+
+    const QString written = pdfFolder() + QStringLiteral("/fees.pdf");
+    ASSERT_TRUE(QFile::exists(written)) << "the PDF folder is made and the PDF written without a dialog";
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {written, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Fee listing ") + templateFile));
+    const auto [lastRun, lastUser] = stamp("R1");
+    EXPECT_GE(lastRun, before);
+    EXPECT_EQ(lastUser, QStringLiteral("E01"));
+    EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+TEST_F(UserReports, FailuresAreShownAndLeaveTheRowUnstamped)
+{
+    const QString missing = temp.filePath("gone.fr3");
+    const QString broken = temp.filePath("broken.fr3");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a template");
+    file.close();
+    run("UPDATE USERREPORTS SET REPORTLOCATION = :LOC WHERE ID = 'R2'", {{"LOC", missing}});
+    run("UPDATE USERREPORTS SET REPORTLOCATION = :LOC WHERE ID = 'R5'", {{"LOC", broken}});
+
+    RunUserReport(QStringLiteral("R2"), report, pdf, ui);
+    RunUserReport(QStringLiteral("R5"), report, pdf, ui);
+    RunUserReport(QStringLiteral("  "), report, pdf, ui);      // no id: nothing
+    RunUserReport(QStringLiteral("NOPE"), report, pdf, ui);    // no row: nothing
+
+    const QList<maker::TaskMessage> asked = messages.asked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].content, QStringLiteral("Report could not be found \r\r") + missing);
+    EXPECT_EQ(asked[0].icon, maker::tiInformation);
+    EXPECT_TRUE(asked[1].content.contains(QStringLiteral("broken.fr3"))) << asked[1].content.toStdString();
+    EXPECT_FALSE(stamp("R2").first.isValid());
+    EXPECT_FALSE(stamp("R5").first.isValid());
+    EXPECT_FALSE(QDir(pdfFolder()).exists());
+}
+
+TEST_F(UserReports, MainWindowMenuFollowsTheLoggedInUser)
+{
+    TfrmDesktop desktop;
+    InstallReportAndSpellingServices(desktop);
+    QMenu* menu = UserReportsMenu(desktop);
+    ASSERT_NE(menu, nullptr);
+    auto captions = [menu] {
+        QStringList list;
+        for (const QAction* a : menu->actions())
+            list << a->text();
+        return list;
+    };
+
+    BuildUserReportsMenu(desktop);
+    EXPECT_EQ(captions(), (QStringList{"Fees...", "Anna private...", "Another..."}));
+    LoginUserID = QStringLiteral("BEN");
+    BuildUserReportsMenu(desktop);
+    EXPECT_EQ(captions(), (QStringList{"Fees...", "Another...", "Ben private..."}));
+
+    menu->actions().constLast()->trigger(); // Ben's own report, as a click would run it
+    EXPECT_TRUE(QFile::exists(pdfFolder() + QStringLiteral("/fees.pdf")));
+    EXPECT_EQ(stamp("R3").second, QStringLiteral("E02"));
+    EXPECT_FALSE(stamp("R1").first.isValid());
+
+    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(menu->grab().save(QDir::currentPath() + QStringLiteral("/screenshots/user_reports_menu.png")));
+    menu->hide();
+}
+
+} // namespace
