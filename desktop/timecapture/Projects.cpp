@@ -101,13 +101,15 @@ void Projects::makeDatasets()
     };
 }
 
-void Projects::SetTemplateMode(bool on)
+bool Projects::SetTemplateMode(bool on)
 {
     if (on == m_templateMode)
-        return;
-    CloseAll();
+        return true;
+    if (!CloseAll())
+        return false;
     m_templateMode = on;
     makeDatasets();
+    return true;
 }
 
 bool Projects::IsOpen() const { return m_project->Active() && (!m_project->IsEmpty() || Editing(*m_project)); }
@@ -123,7 +125,8 @@ void Projects::openDetails(qint64 id)
 
 void Projects::OpenProject(qint64 id)
 {
-    CloseAll();
+    if (!CloseAll())
+        return;
     m_project->SetParam("ID", id);
     m_project->Open();
     m_projectMemo->SetParam("ID", id);
@@ -149,7 +152,8 @@ void Projects::startProjectRow()
 
 bool Projects::CreateNewProject()
 {
-    CloseAll();
+    if (!CloseAll())
+        return false;
     if (!AskYes(QStringLiteral("This will create a new project record. Do you wish to continue")))
         return false;
     startProjectRow();
@@ -157,14 +161,14 @@ bool Projects::CreateNewProject()
     return true;
 }
 
-void Projects::CloseAll()
+bool Projects::CloseAll()
 {
-    for (Dataset* ds : {m_stageMemo.get(), m_stages.get(), m_projectMemo.get(), m_project.get()}) {
-        if (ds->Active())
-            PostQuietly(*ds);
+    for (Dataset* ds : {m_stageMemo.get(), m_stages.get(), m_projectMemo.get(), m_project.get()})
+        if (ds->Active() && !PostOrReport(*ds))
+            return false;
+    for (Dataset* ds : {m_stageMemo.get(), m_stages.get(), m_projectMemo.get(), m_project.get(), m_transactions.get()})
         ds->Close();
-    }
-    m_transactions->Close();
+    return true;
 }
 
 void Projects::SetAccount(const QString& chosen)
@@ -234,7 +238,7 @@ bool Projects::SaveStageNotes() { return PostQuietly(*m_stageMemo); }
 
 bool Projects::DeleteCurrentProject()
 {
-    if (!IsOpen() || !AskYes(QStringLiteral("Delete the selected project. Are you sure"), true))
+    if (m_templateMode || !IsOpen() || !AskYes(QStringLiteral("Delete the selected project. Are you sure"), true))
         return false;
     const qint64 id = m_project->FieldByName("ID").Value().toLongLong();
     for (Dataset* ds : {m_stageMemo.get(), m_stages.get(), m_projectMemo.get(), m_project.get(), m_transactions.get()}) {
@@ -262,7 +266,8 @@ bool Projects::AskCreateFromTemplate()
 
 bool Projects::CreateFromTemplate(qint64 templateId)
 {
-    CloseAll();
+    if (!CloseAll())
+        return false;
     QVariant newId;
     try {
         startProjectRow();

@@ -26,17 +26,19 @@ public:
     platform::firebird::Dataset& Transactions() { return *m_transactions; }
 
     // Switches the datasets between PROJECTS* and PROJECTTEMPLATE* tables; closes what is open.
-    void SetTemplateMode(bool on);
+    // False when the open rows could not be saved (see CloseAll).
+    bool SetTemplateMode(bool on);
     bool TemplateMode() const { return m_templateMode; }
     bool IsOpen() const;
 
-    // Opens a project (or template) by ID with its memo (started when it has none), stages, stage
+    // Opens a project (or template) by ID (nothing when the open one cannot be closed) with its memo (started when it has none), stages, stage
     // memos and transactions.
     void OpenProject(qint64 id);
     // "Create new project...": asks, then opens the datasets with a new row. False on No.
     bool CreateNewProject();
-    // Closes every dataset, posting pending rows first (failures swallowed).
-    void CloseAll();
+    // Closes every dataset, posting pending rows first. A row that cannot be saved is shown with
+    // its error and stays in edit with everything open: false (nothing typed is lost).
+    bool CloseAll();
 
     // The customer finder's choice goes into ACCOUNTNR and the row is posted (failure swallowed).
     void SetAccount(const QString& chosen);
@@ -52,6 +54,7 @@ public:
     bool SaveStageNotes(); // failure swallowed
 
     // Ctrl+Shift+F12: asks (No preselected) and deletes the open project with its stages and memos.
+    // Templates are not deleted (they are blocked instead): nothing happens in template mode.
     bool DeleteCurrentProject();
 
     // "View Notes...": the NOTES of a timesheet entry's BILLINGNOTES row; nothing when it has none.

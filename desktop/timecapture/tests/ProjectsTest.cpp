@@ -167,3 +167,30 @@ TEST_F(ProjectsTest, TransactionsAndEntryNotes)
     EXPECT_EQ(projects.EntryNotes(5).value_or("none"), "Met the client");
     EXPECT_FALSE(projects.EntryNotes(6).has_value());
 }
+
+TEST_F(ProjectsTest, ARowThatCannotBeSavedKeepsTheWindowOpenInsteadOfLosingTheEdit)
+{
+    run("INSERT INTO PROJECTS (ID, ACCOUNTNR, PROJECTTITLE) VALUES (77, 'ACME', 'Old project')");
+    projects.OpenProject(77);
+    projects.Project().Edit();
+    projects.Project().SetField("PROJECTCODE", QString(11, 'C')); // longer than the column
+    EXPECT_FALSE(projects.CloseAll());
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(projects.Project().state(), Dataset::State::Edit);
+    EXPECT_EQ(projects.Project().FieldByName("PROJECTCODE").AsString(), QString(11, 'C'));
+    EXPECT_FALSE(projects.CreateNewProject()); // nothing else opens over it
+    projects.Project().SetField("PROJECTCODE", "P77");
+    EXPECT_TRUE(projects.CloseAll());
+    EXPECT_EQ(value("SELECT PROJECTCODE FROM PROJECTS WHERE ID = 77").toString(), "P77");
+}
+
+TEST_F(ProjectsTest, TemplatesAreNotDeleted)
+{
+    run("INSERT INTO PROJECTTEMPLATE (ID, ACCOUNTNR, PROJECTTITLE) VALUES (500, 'TEMP', 'Annual audit')");
+    projects.SetTemplateMode(true);
+    projects.OpenProject(500);
+    EXPECT_FALSE(projects.DeleteCurrentProject());
+    EXPECT_TRUE(messages.asked().isEmpty());
+    EXPECT_TRUE(projects.IsOpen());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PROJECTTEMPLATE"), 1);
+}

@@ -234,7 +234,8 @@ QWidget* TfrmProjects::buildTransPage()
 
 void TfrmProjects::SetTemplateMode(bool on)
 {
-    m_projects.SetTemplateMode(on);
+    if (!m_projects.SetTemplateMode(on))
+        return;
     gridStage->showDataset(m_projects.Stages(), gridStage->model()->columns());
     gridTrans->showDataset(m_projects.Transactions(), gridTrans->model()->columns());
     // the editors follow the new datasets
@@ -273,7 +274,8 @@ void TfrmProjects::ShowAll()
 
 void TfrmProjects::FindProject()
 {
-    m_projects.CloseAll();
+    if (!m_projects.CloseAll())
+        return;
     FinderSelection.clear();
     TfrmFinder finder(this);
     finder.TemplateMode = m_projects.TemplateMode();
@@ -402,7 +404,10 @@ void TfrmProjects::keyPressEvent(QKeyEvent* event)
 
 void TfrmProjects::closeEvent(QCloseEvent* event)
 {
-    m_projects.CloseAll();
+    if (!m_projects.CloseAll()) {
+        event->ignore(); // the row that could not be saved stays in edit
+        return;
+    }
     SaveGridLayouts(this);
     QWidget::closeEvent(event);
 }
