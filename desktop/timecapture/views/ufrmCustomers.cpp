@@ -229,7 +229,8 @@ void TfrmCustomers::buildRatesPage()
     e->check("DEFAULTBILL", QStringLiteral("Add Item to bill"));
     connect(e, &FieldEditors::edited, this, [this](const QString& field) {
         if (field == QLatin1String("RATEID")) { // choosing a code saves the row
-            m_customers.SaveRate();
+            if (m_customers.SaveRate())
+                m_customers.Rates.Refresh(); // the code's description and unit
             ShowAll();
         }
     });
