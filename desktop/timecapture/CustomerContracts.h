@@ -47,14 +47,12 @@ public:
     bool DeleteRate();                         // asks first
     PickList TaxCodes() const;                 // tax codes valid today
 
-    double LastHrsEnd() const { return m_lastHrsEnd; }
-
 private:
     void prepare();
     TfbData& m_data;
     platform::firebird::Transaction& m_write;
     const QString& m_account;
-    double m_lastHrsEnd = 0;
+    double m_lastHrsEnd = 0; // HRSEND of the band saved last in this window
 };
 
 } // namespace desktop

@@ -96,17 +96,6 @@ QPushButton* TfrmCustomers::addButton(QHBoxLayout* row, const QString& caption, 
     return b;
 }
 
-QPushButton* TfrmCustomers::button(const QString& caption) const
-{
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->text() == caption && b->isVisibleTo(const_cast<TfrmCustomers*>(this)))
-            return b;
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->text() == caption)
-            return b;
-    return nullptr;
-}
-
 TfrmCustomers::DetailPage TfrmCustomers::makePage(const QString& caption, platform::firebird::Dataset& ds,
                                                   const QString& gridName, const QList<GridColumn>& columns)
 {

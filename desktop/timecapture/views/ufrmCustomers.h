@@ -52,7 +52,6 @@ public:
 
     // Reads every page of the dataset's rows again and shows its focused row.
     void ShowAll();
-    QPushButton* button(const QString& caption) const; // a button by its caption, on any page
 
 public slots:
     void CreateNewAccount();
