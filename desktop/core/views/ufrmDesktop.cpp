@@ -7,9 +7,11 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/SecurityReset.h"
 #include "desktop/core/SettingsFile.h"
+#include "desktop/core/Spelling.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/ufrmDBUpgrade.h"
 #include "desktop/core/views/ufrmLogin.h"
+#include "desktop/core/views/UserReportsMenu.h"
 #include "desktop/core/views/ufrmOpenData.h"
 
 #include "maker/EZYNError.h"
@@ -104,6 +106,7 @@ TfrmDesktop::TfrmDesktop()
     AskForUpdate = [this](const UpdateOffer&) { return AskUpdateDialog(this); };
     createActions();
     createToolbars();
+    InstallReportAndSpellingServices(*this);
     auto* reset = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+9")), this);
     reset->setContext(Qt::ApplicationShortcut);
     connect(reset, &QShortcut::activated, this, [this] {
@@ -228,6 +231,7 @@ void TfrmDesktop::wireDataModule()
                 action->setVisible(a.visible);
     };
     data.steps.checkDBVersion = [this] { CheckDBVersionStep(); };
+    data.steps.setSpellingFiles = [] { SetSpellingFiles(); };
     data.steps.checkProgramVersion = [] { CheckProgramVersion(maker::GetExeVersion()); };
 }
 
@@ -417,7 +421,9 @@ void TfrmDesktop::ShowLogin()
         login.showUser = [this](const QString& fullName) { m_statusUser->setText(fullName); };
         login.exec();
     }
-    if (!fbData().Connected())
+    if (fbData().Connected())
+        BuildUserReportsMenu(*this);
+    else
         CloseDatabase();
 }
 
