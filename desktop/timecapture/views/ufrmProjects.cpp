@@ -4,6 +4,7 @@
 #include "desktop/core/ufbData.h"
 #include "desktop/core/frreportlib.h"
 #include "desktop/core/views/GridLayouts.h"
+#include "desktop/core/views/SpellCheckEditors.h"
 #include "desktop/core/views/ufrmFinder.h"
 #include "desktop/timecapture/MasterData.h"
 #include "desktop/timecapture/views/FieldEditors.h"
@@ -103,6 +104,7 @@ TfrmProjects::TfrmProjects(QWidget* parent) : QWidget(parent), m_projects(fbData
     auto* del = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), this);
     connect(del, &QShortcut::activated, this, &TfrmProjects::DeleteProject);
     LoadGridLayouts(this);
+    CheckSpellingAsYouType(m_memoEditor);
     ShowAll();
 }
 
@@ -353,11 +355,13 @@ void TfrmProjects::EditStageNotes()
     auto* v = new QVBoxLayout(&pop);
     auto* text = new QPlainTextEdit(memo.FieldByName("NOTES").AsString(), &pop);
     text->setObjectName(QStringLiteral("memStageNotes"));
+    CheckSpellingAsYouType(text);
     v->addWidget(text);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, &pop);
     connect(box, &QDialogButtonBox::accepted, &pop, &QDialog::accept);
     v->addWidget(box);
     pop.exec();
+    StopCheckingSpelling(text);
     memo.SetField("NOTES", text->toPlainText());
     m_projects.SaveStageNotes();
 }
@@ -408,6 +412,7 @@ void TfrmProjects::closeEvent(QCloseEvent* event)
         event->ignore(); // the row that could not be saved stays in edit
         return;
     }
+    StopCheckingSpelling(m_memoEditor);
     SaveGridLayouts(this);
     QWidget::closeEvent(event);
 }
