@@ -32,7 +32,7 @@ QLabel* note(const QString& text, QWidget* parent)
     return label;
 }
 
-// A field with a browse button beside it (F5 browses, Del clears an empty selection's field).
+// A field with its browse button beside it.
 QWidget* withButton(QLineEdit* edit, QToolButton** button, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -142,15 +142,6 @@ bool TfrmFirebird::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TfrmFirebird::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        reject(); // closes without saving, without the question of "&Cancel"
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TfrmFirebird::selectClientLibrary()

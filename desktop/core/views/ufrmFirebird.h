@@ -8,7 +8,7 @@ class QLineEdit;
 namespace desktop {
 
 // "Firebird Connection Settings": edits the server settings of the settings file. Changes the
-// connection globals and the file only on "&OK".
+// connection globals and the file only on "&OK"; Escape closes without saving or asking.
 class TfrmFirebird : public QDialog {
     Q_OBJECT
 public:
@@ -28,7 +28,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
