@@ -10,6 +10,7 @@
 #include "desktop/timecapture/views/ufrmTstRate.h"
 #include "desktop/timecapture/views/ufrmViewNote.h"
 #include "platform/ui/DataGrid.h"
+#include "testing/TestPaths.h"
 
 #include "MasterDataFixture.h"
 
@@ -244,4 +245,32 @@ TEST_F(MasterDataViews, TheSmallDialogsShowTheirResults)
     click(&codes, "&Append");
     EXPECT_EQ(codes.grid->shownRowCount(), 0); // the new row is written on save
     screenshot(&codes, "frmContractCode");
+}
+
+TEST_F(MasterDataViews, ThePrintedCustomerListIsWhatTheFilterShows)
+{
+    run("UPDATE SYSTEMOPT SET SHAREDREPORT = :F", {{"F", testing_support::SourceDir() + "/templates/"}});
+    run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, RATEID) VALUES ('BETA', 'Beta Bakery', 'STD')");
+    auto* list = open<TfrmCustomerList>("Edit_Customers");
+    ASSERT_NE(list, nullptr);
+    auto printedText = [&] {
+        QStringList texts;
+        for (int p = 0; p < desk->zynReport.PreparedPages().PageCount(); ++p)
+            texts << desk->zynReport.PreparedPages().PageTexts(p);
+        return texts.join('\n');
+    };
+    click(list, "Print customer list...");
+    EXPECT_TRUE(printedText().contains("Acme Ltd"));
+    EXPECT_TRUE(printedText().contains("Beta Bakery"));
+
+    QLineEdit* filter = list->grid->filterEditor("NAME");
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter, "bak");
+    EXPECT_EQ(list->grid->shownRowCount(), 1);
+    click(list, "Print customer list...");
+    EXPECT_TRUE(printedText().contains("Beta Bakery"));
+    EXPECT_FALSE(printedText().contains("Acme Ltd"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != desk.get())
+            w->close(); // the previews
 }
