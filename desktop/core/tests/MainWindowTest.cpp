@@ -135,7 +135,9 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
     EXPECT_EQ(window.findChild<QLabel*>("appStatus0")->text(), company.path());
     EXPECT_EQ(window.findChild<QLabel*>("appStatus1")->text(), "System User");
     EXPECT_TRUE(window.Action("Help_UsersConnected")->isEnabled());
-    EXPECT_FALSE(window.Action("Edit_Customers")->isEnabled()); // its window is not built yet
+    EXPECT_TRUE(window.Action("Edit_Customers")->isEnabled());
+    EXPECT_TRUE(window.Action("Setup_Settings")->isEnabled());
+    EXPECT_FALSE(window.Action("Process_nonbilled")->isEnabled()); // its window is not built yet
 
     // A child window kind exists at most once and an open one comes back restored.
     int made = 0;

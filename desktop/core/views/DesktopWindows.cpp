@@ -6,6 +6,8 @@
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/core/views/ufrmFBUsersConnected.h"
 #include "desktop/core/views/ufrmFirebird.h"
+#include "desktop/core/views/ufrmSystemSettings.h"
+#include "desktop/timecapture/views/MasterDataWindows.h"
 
 #include <memory>
 
@@ -21,7 +23,7 @@ Window* make(TfrmDesktop& desktop)
 
 QHash<QString, DesktopWindow> DesktopWindows()
 {
-    return {
+    QHash<QString, DesktopWindow> windows = {
         {QStringLiteral("Setup_FirebirdExecute"),
          {[](TfrmDesktop& desktop) {
               auto* w = make<TfrmFirebird>(desktop);
@@ -49,7 +51,19 @@ QHash<QString, DesktopWindow> DesktopWindows()
               return w.release();
           },
           {}}},
+        {QStringLiteral("Setup_Settings"),
+         {[](TfrmDesktop& desktop) {
+              auto* w = make<TfrmSystemOpt>(desktop);
+              w->reportComponent = &desktop.zynReport;
+              w->showAccountsLinkActions = [&desktop](const QList<ActionVisibility>& actions) {
+                  desktop.ApplyActionVisibility(actions);
+              };
+              return w;
+          },
+          {}}},
     };
+    windows.insert(MasterDataWindows());
+    return windows;
 }
 
 } // namespace desktop

@@ -209,6 +209,13 @@ void TfrmDesktop::saveLayout() const
     ini.UpdateFile();
 }
 
+void TfrmDesktop::ApplyActionVisibility(const QList<ActionVisibility>& actions)
+{
+    for (const ActionVisibility& a : actions)
+        if (QAction* action = Action(a.action))
+            action->setVisible(a.visible);
+}
+
 void TfrmDesktop::wireDataModule()
 {
     TfbData& data = fbData();
@@ -225,11 +232,7 @@ void TfrmDesktop::wireDataModule()
         m_statusUser->clear();
     };
     data.steps.enableActions = [this](bool on) { EnableActions(on); };
-    data.steps.showAccountsLinkActions = [this] {
-        for (const ActionVisibility& a : ShowAccountsLinkActions())
-            if (QAction* action = Action(a.action))
-                action->setVisible(a.visible);
-    };
+    data.steps.showAccountsLinkActions = [this] { ApplyActionVisibility(ShowAccountsLinkActions()); };
     data.steps.checkDBVersion = [this] { CheckDBVersionStep(); };
     data.steps.setSpellingFiles = [] { SetSpellingFiles(); };
     data.steps.checkProgramVersion = [] { CheckProgramVersion(maker::GetExeVersion()); };

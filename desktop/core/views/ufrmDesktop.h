@@ -1,4 +1,5 @@
 #pragma once
+#include "desktop/core/CoreSettings.h"
 #include "desktop/core/UpdateCheck.h"
 #include "desktop/core/views/DesktopWindows.h"
 #include "platform/report/Output.h"
@@ -30,6 +31,8 @@ public:
     // Every action on or off; log-out, exit, about and help contents stay on. Actions whose window
     // is not built here stay off.
     void EnableActions(bool on);
+    // Shows or hides actions (the ledger actions of the configured link).
+    void ApplyActionVisibility(const QList<ActionVisibility>& actions);
     // Closes every child window and the connection; actions off.
     void CloseDatabase();
     // The log-in window; without an accepted user the database is closed again.
