@@ -1,0 +1,138 @@
+#pragma once
+// The posting pipeline of a timesheet entry: what every save of a BILLING row runs before and after
+// the write (stamp check, completion and refusals, hours and quantity, rating, charge units, minimum
+// charge, prompt-payment value, out-of-hours rules, contract remainder, admin-time warning), the
+// delete rule and the field rules that run while the entry is edited.
+//
+// A save is one transaction of the data module's write transaction: the out-of-hours parts, the
+// entry with its notes and the contract remainder rows are committed together or not at all, and the
+// stored update stamp is checked with the row locked, so two workstations cannot both win.
+#include "maker/EZYNError.h"
+#include "platform/firebird/Field.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+namespace platform::firebird {
+class Transaction;
+}
+
+namespace desktop {
+
+using platform::firebird::TDateTime;
+
+// One entry: its BILLING columns by (upper-case) name, the texts of its BILLINGNOTES row, and the
+// columns as they were last read from the database (empty for a row not written yet).
+struct EntryRecord {
+    QVariantMap columns;
+    QString notes;    // "Work carried out"
+    QString workText; // "Internal Notes:"
+    QVariantMap stored;
+
+    qint64 id() const { return columns.value(QStringLiteral("ID")).toLongLong(); }
+    QString text(const QString& column) const { return columns.value(column).toString().trimmed(); }
+    double number(const QString& column) const { return columns.value(column).toDouble(); }
+    int integer(const QString& column) const { return columns.value(column).toInt(); }
+    bool flag(const QString& column) const { return columns.value(column).toInt() != 0; }
+    QDate date(const QString& column) const { return columns.value(column).toDate(); }
+    TDateTime time(const QString& column) const; // a time of day as a day fraction
+    void setTime(const QString& column, TDateTime value);
+    void set(const QString& column, const QVariant& value) { columns.insert(column, value); }
+};
+
+// A save or delete the rules refused; its message was shown already. The entry stays as it was
+// left by the rules (in edit), and nothing was written.
+class EntryRefused : public maker::EZYNError {
+public:
+    using maker::EZYNError::EZYNError;
+};
+
+// Multiply by 100, add 0.5, cut toward zero, divide by 100.
+double RoundTwo(double value);
+// Decimal hours from start to end (day fractions); an end before the start runs past midnight.
+double HoursBetween(TDateTime start, TDateTime end);
+
+// The BILLING columns a save writes (the creation and update stamps are the database's).
+const QStringList& EntryColumns();
+// The entry and its notes as stored; an empty record (no columns) when there is no such row.
+// Reads in the given transaction, else in the data module's read transaction.
+EntryRecord ReadEntry(qint64 id, platform::firebird::Transaction* within = nullptr);
+
+class EntryPosting {
+public:
+    // windowEmployee: the EMPID of the window the entry is edited in. The rating and out-of-hours
+    // rules use the entry's own EMPID and fall back to it only for an entry without one.
+    explicit EntryPosting(QString windowEmployee);
+
+    enum class SaveResult {
+        Saved,     // written; the entry now holds the stored row
+        Abandoned, // another user had written the row meanwhile; the entry now holds their row
+        Removed,   // the entry had no employee and was deleted again
+    };
+
+    // Runs the whole pipeline over the entry and writes it. Raises EntryRefused for a refusal (the
+    // rules may have changed the entry, as they do for an admin entry with an account) and any
+    // other error of the write; in both cases nothing of the save is written.
+    SaveResult Save(EntryRecord& entry);
+
+    // The delete rule: false, after its message, for an entry used on a billing document; otherwise
+    // the entry and its notes are deleted in one transaction.
+    bool Delete(qint64 id);
+
+    // Sets RATE of row; the account, code, date and hours come from the entry shown.
+    void RateEntry(EntryRecord& row, const EntryRecord& shown);
+
+    // ---- field rules while editing
+    static void LeaveTimeStart(EntryRecord& e, TDateTime startOnEntering);
+    static void ChangeTimeStart(EntryRecord& e);
+    static void LeaveTimeEnd(EntryRecord& e, TDateTime endOnEntering);
+    static void LeaveHours(EntryRecord& e);
+    static void LeaveWorkDate(EntryRecord& e);
+    // Returns whether the quantity editor is writable.
+    static bool ChangeRateType(EntryRecord& e, int previousRateType);
+    // Admin entries lose rate, tax code and terms and are saved (skipping the out-of-hours rules);
+    // returns whether the rate and tax code editors are enabled.
+    bool LeaveRateType(EntryRecord& e);
+    static bool RateEditable(const EntryRecord& e);
+    // Rates the entry again when the code changed (or it has no rate or tax code) and saves it.
+    void LeaveRateCode(EntryRecord& e, const QString& codeOnEntering);
+
+    // ---- pipeline state of the window
+    bool skipOutOfHours = false;
+    bool defaultItemsMode = false;
+    TDateTime baseTime = 0;
+    // Gives the entry a bill number when the user agrees to it on save; by default the employee's
+    // next bill reference. The window puts its own rule (last bill number seen) here.
+    std::function<void(EntryRecord&)> assignBillNo;
+    // Shown while an out-of-hours part is written.
+    std::function<void(bool shown)> splitNotice;
+
+    // Whether the warning picture shows after the last save.
+    bool adminTimeExceeded() const { return m_adminExceeded; }
+    const QString& windowEmployee() const { return m_windowEmployee; }
+    void setWindowEmployee(const QString& empId) { m_windowEmployee = empId; }
+
+private:
+    struct SaveRun;
+    void beforeWrite(EntryRecord& e, SaveRun& run);
+    void outOfHoursRules(EntryRecord& e, SaveRun& run);
+    void rateCodeRule(EntryRecord& e);
+    void splitOutOfHours(EntryRecord& e, bool head, TDateTime boundary, TDateTime length, SaveRun& run);
+    void chargeRules(EntryRecord& row);
+    bool lockAndCheckStamp(EntryRecord& e, SaveRun& run);
+    QString employeeOf(const EntryRecord& e) const;
+    SaveResult abandon(EntryRecord& e, const QString& storedBy, bool billed);
+    void saveSkippingOutOfHours(EntryRecord& e);
+
+    struct Remainder {
+        qint64 entryId = -1; // -1: none pending
+        double hours = 0;
+    };
+    QString m_windowEmployee;
+    bool m_adminExceeded = false;
+    Remainder m_remainder;
+};
+
+} // namespace desktop
