@@ -4,6 +4,8 @@
 #include "desktop/core/UserReports.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/UserReportsMenu.h"
+#include "desktop/core/views/ThesaurusDialog.h"
+#include "desktop/core/Spelling.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/core/tests/WidgetTestApp.h"
 
@@ -15,6 +17,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -155,8 +160,7 @@ TEST_F(UserReports, FailuresAreShownAndLeaveTheRowUnstamped)
 
 TEST_F(UserReports, MainWindowMenuFollowsTheLoggedInUser)
 {
-    TfrmDesktop desktop;
-    InstallReportAndSpellingServices(desktop);
+    TfrmDesktop desktop; // installs the report and spelling services itself
     QMenu* menu = UserReportsMenu(desktop);
     ASSERT_NE(menu, nullptr);
     auto captions = [menu] {
@@ -182,6 +186,42 @@ TEST_F(UserReports, MainWindowMenuFollowsTheLoggedInUser)
     QApplication::processEvents();
     EXPECT_TRUE(menu->grab().save(QDir::currentPath() + QStringLiteral("/screenshots/user_reports_menu.png")));
     menu->hide();
+}
+
+TEST_F(UserReports, MainWindowOpensTheThesaurusOnTheFocusedControl)
+{
+    zynSpell().SetFiles(SpellingFilesIn(temp.filePath("dict")));
+    TfrmDesktop desktop;
+    desktop.EnableActions(true);
+    EXPECT_TRUE(desktop.Action("Help_Thesaurus")->isEnabled());
+    EXPECT_TRUE(desktop.Action("Setup_spell")->isEnabled());
+    EXPECT_EQ(desktop.zynReport.Functions().size(), 4u);
+
+    // a text control of another window has the focus (the main window is not shown: its start-up would run)
+    auto line = std::make_unique<QLineEdit>(QStringLiteral("a happy day"));
+    line->show();
+    QApplication::setActiveWindow(line.get());
+    line->setFocus();
+    line->setCursorPosition(3);
+    ASSERT_EQ(QApplication::focusWidget(), line.get());
+
+    bool shown = false;
+    auto* timer = new QTimer(&desktop);
+    QObject::connect(timer, &QTimer::timeout, &desktop, [&shown, timer] {
+        auto* dialog = qobject_cast<TThesaurusDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        shown = true;
+        const auto found = dialog->lstSynonyms->findItems(QStringLiteral("glad (related term)"), Qt::MatchExactly);
+        if (!found.isEmpty())
+            dialog->lstSynonyms->setCurrentItem(found.constFirst());
+        dialog->accept();
+    });
+    timer->start(10);
+    desktop.Execute(QStringLiteral("Help_Thesaurus"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(line->text(), QStringLiteral("a glad day"));
 }
 
 } // namespace
