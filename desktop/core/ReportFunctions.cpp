@@ -30,8 +30,6 @@ QDate dateArgument(const QVariant& value)
         return value.toDate();
     case QMetaType::QDateTime:
         return value.toDateTime().date();
-    case QMetaType::QString:
-        return QDate::fromString(value.toString().trimmed(), Qt::ISODate);
     default:
         return platform::firebird::FromTDateTime(value.toDouble()).date();
     }

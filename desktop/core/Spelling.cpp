@@ -121,24 +121,26 @@ void TSpellChecker::SetOptions(const SpellOptions& options)
     }
 }
 
-QStringList TSpellChecker::Dictionaries() const
+QStringList TSpellChecker::availableDictionaries() const
 {
     QStringList bases = dictionariesIn(m_files.dictionaryFolder);
     for (const QString& folder : SystemDictionaryFolders)
         if (bases.isEmpty())
             bases = dictionariesIn(folder);
+    return bases;
+}
+
+QStringList TSpellChecker::Dictionaries() const
+{
     QStringList names;
-    for (const QString& base : bases)
+    for (const QString& base : availableDictionaries())
         names << QFileInfo(base).fileName();
     return names;
 }
 
 QString TSpellChecker::dictionaryBase(const QString& name) const
 {
-    QStringList bases = dictionariesIn(m_files.dictionaryFolder);
-    for (const QString& folder : SystemDictionaryFolders)
-        if (bases.isEmpty())
-            bases = dictionariesIn(folder);
+    const QStringList bases = availableDictionaries();
     for (const QString& base : bases)
         if (QFileInfo(base).fileName().compare(name, Qt::CaseInsensitive) == 0)
             return base;

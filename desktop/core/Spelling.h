@@ -85,6 +85,7 @@ public:
 private:
     void loadDictionary();
     void loadThesaurus();
+    QStringList availableDictionaries() const; // base names (without extension) of the usable pairs
     QString dictionaryBase(const QString& name) const;
     QByteArray toDictionary(const QString& text) const;
     QString fromDictionary(const std::string& text) const;

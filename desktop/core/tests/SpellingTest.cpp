@@ -243,6 +243,44 @@ TEST_F(Spelling, MemoUnderlinesAndReplacesFromTheSuggestionMenu)
     EXPECT_EQ(edit.contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
+TEST_F(Spelling, PopupAdapterBuildsGroupsAndSubMenus)
+{
+    QWidget owner;
+    TSpellPopup popup;
+    QMenu* menu = popup.zynSpellPopupCreateMenu(&owner);
+    QStringList suggestions;
+    for (int i = 0; i < 10; ++i)
+        suggestions << QStringLiteral("s%1").arg(i);
+    popup.AddEntries(SpellMenuEntries(suggestions));
+
+    QStringList shown;
+    QMenu* more = nullptr;
+    for (QAction* a : menu->actions()) {
+        shown << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        if (a->menu())
+            more = a->menu();
+    }
+    EXPECT_EQ(shown, (QStringList{"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "More Suggestions", "|", "Ignore All",
+                                  "Add to Dictionary"}));
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(more->actions().size(), 2);
+
+    QAction* s9 = more->actions().constLast();
+    QTimer::singleShot(0, menu, [menu, s9] {
+        s9->trigger(); // a click in the sub-menu
+        menu->close();
+    });
+    QString word;
+    int action = saNone;
+    EXPECT_TRUE(popup.zynSpellPopupDoMenu(QPoint(0, 0), word, action));
+    EXPECT_EQ(word, QStringLiteral("s9"));
+    EXPECT_EQ(action, saReplace);
+
+    QTimer::singleShot(0, menu, [menu] { menu->close(); }); // closed without a choice
+    EXPECT_FALSE(popup.zynSpellPopupDoMenu(QPoint(0, 0), word, action));
+    EXPECT_EQ(action, saNone);
+}
+
 TEST_F(Spelling, LineEditIgnoreAllAndAddFromTheMenu)
 {
     QLineEdit line(QStringLiteral("Vozurev and Zyntolvan"));

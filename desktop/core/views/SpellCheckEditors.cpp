@@ -189,12 +189,12 @@ QObject* TSpellPopup::zynSpellPopupAddMenuItem(const SpellMenuEntry& entry, QMen
     return item;
 }
 
-void TSpellPopup::addEntries(const QList<SpellMenuEntry>& entries, QMenu* subMenu)
+void TSpellPopup::AddEntries(const QList<SpellMenuEntry>& entries, QMenu* subMenu)
 {
     for (const SpellMenuEntry& entry : entries) {
         QObject* item = zynSpellPopupAddMenuItem(entry, subMenu);
         if (auto* menu = qobject_cast<QMenu*>(item))
-            addEntries(entry.children, menu);
+            AddEntries(entry.children, menu);
     }
 }
 
@@ -228,7 +228,7 @@ void ShowSpellMenu(QWidget* editor, TSpellChecker& checker, const QPoint& screen
     }
     TSpellPopup popup;
     std::unique_ptr<QMenu> menu(popup.zynSpellPopupCreateMenu(editor));
-    popup.addEntries(SpellMenuEntries(checker.Suggestions(word)), nullptr);
+    popup.AddEntries(SpellMenuEntries(checker.Suggestions(word)));
     QString chosen;
     int action = saNone;
     if (!popup.zynSpellPopupDoMenu(screenPos, chosen, action))

@@ -43,18 +43,15 @@ public:
     // Shows the popup at the screen position; false when nothing was chosen.
     bool zynSpellPopupDoMenu(const QPoint& screenPos, QString& word, int& action);
     void SpellItemClick(QAction* item);
-
-    QMenu* Popup() const { return m_popup; }
+    // Adds the entries (and their children) one by one through zynSpellPopupAddMenuItem.
+    void AddEntries(const QList<SpellMenuEntry>& entries, QMenu* subMenu = nullptr);
 
 private:
-    void addEntries(const QList<SpellMenuEntry>& entries, QMenu* subMenu);
 
     QMenu* m_popup = nullptr;
     QString m_chosenWord;
     int m_chosenAction = saNone;
     bool m_beginGroup = false;
-
-    friend void ShowSpellMenu(QWidget*, TSpellChecker&, const QPoint&, int);
 };
 
 // The suggestion menu of the misspelt word at `position` in the control, and what the user chose

@@ -41,14 +41,10 @@ void ClearUserReportsMenu(QMenu* menu)
 {
     if (!menu)
         return;
-    try {
-        while (!menu->actions().isEmpty()) {
-            QAction* first = menu->actions().constFirst();
-            menu->removeAction(first);
-            delete first;
-        }
-    } catch (const std::exception&) {
-        // what could not be removed stays
+    while (!menu->actions().isEmpty()) {
+        QAction* first = menu->actions().constFirst();
+        menu->removeAction(first);
+        delete first;
     }
 }
 

@@ -16,7 +16,7 @@ void InstallReportAndSpellingServices(TfrmDesktop& desktop);
 
 // The sub-menu of the main window; nullptr when it has none.
 QMenu* UserReportsMenu(TfrmDesktop& desktop);
-// Removes the first entry until none is left; an error stops the removal.
+// Removes the first entry until none is left.
 void ClearUserReportsMenu(QMenu* menu);
 // Fills the sub-menu with the logged-in employee's reports (after every log-in and after the
 // user-reports window closes). Errors are swallowed; the entries added before one stay.
