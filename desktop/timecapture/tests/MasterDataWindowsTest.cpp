@@ -15,6 +15,9 @@
 #include "desktop/timecapture/views/ufrmUsers.h"
 #include "desktop/timecapture/views/ufrmWorkWeek.h"
 #include "desktop/timecapture/views/ufrmaccProduct.h"
+#include "desktop/timecapture/views/SetupWindows.h"
+#include "desktop/core/ActionRegistry.h"
+#include "desktop/core/views/ufrmDesktop.h"
 #include "platform/report/PreviewWidget.h"
 #include "testing/TestPaths.h"
 
@@ -24,6 +27,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,14 +44,38 @@ char* argv[] = {arg0, nullptr};
 
 } // namespace
 
-class MasterDataWindows : public CompanyData {
+// The windows opened from the main window's actions and driven as a user would.
+class SetupWindowsTest : public CompanyData {
 protected:
     void SetUp() override
     {
         qputenv("XDG_DATA_HOME", settings.path().toLocal8Bit()); // grid layout files
+        QDir().mkpath(settings.filePath("ZYN Tolvan/ZYN719"));
         if (!qApp)
             app = std::make_unique<QApplication>(argc, argv);
         CompanyData::SetUp();
+        desk = std::make_unique<TfrmDesktop>();
+        desk->resize(1100, 720);
+        const auto windows = SetupWindows();
+        for (auto it = windows.cbegin(); it != windows.cend(); ++it)
+            desk->SetWindow(it.key(), it.value());
+        desk->EnableActions(true);
+    }
+    void TearDown() override { desk.reset(); }
+
+    // The window an action opens (a second start brings the same one to the front).
+    TMasterTableWindow* open(const QString& action)
+    {
+        QAction* a = desk->Action(action);
+        EXPECT_NE(a, nullptr) << action.toStdString();
+        if (!a)
+            return nullptr;
+        a->trigger();
+        const QString childName = FindAction(action)->childName;
+        for (QMdiSubWindow* sub : desk->mdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName().compare(childName, Qt::CaseInsensitive) == 0)
+                return qobject_cast<TMasterTableWindow*>(sub->widget());
+        return nullptr;
     }
 
     // Types one row as a user would: the append button, the keys, then "&Save" (a choice posts at once).
@@ -67,56 +97,55 @@ protected:
     {
         const QString folder = QDir::currentPath() + "/screenshots";
         QDir().mkpath(folder);
+        // Drawn without showing the main window, whose first paint runs the program's start-up.
         w.resize(1000, 560);
-        w.show();
-        QApplication::processEvents();
         EXPECT_TRUE(w.grab().save(folder + "/" + name + ".png"));
     }
 
     QTemporaryDir settings;
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<TfrmDesktop> desk;
 };
 
-TEST_F(MasterDataWindows, EachListTakesARowFromTheKeyboard)
+TEST_F(SetupWindowsTest, EachActionOpensItsListWhichTakesARowFromTheKeyboard)
 {
     run("INSERT INTO EXPENSECODE (EXPCODE, EXPDESCRIPTION) VALUES ('KM', 'Travel')");
     run("INSERT INTO ACTIVITY (ACTIVITYCODE, ACTDESCRIPTION) VALUES ('CONSULT', 'Consulting')");
     const struct {
-        QString name;
-        std::function<TMasterTableWindow*()> make;
-        QString appendCaption, field, keys, query, expected;
+        QString action, objectName, appendCaption, field, keys, query, expected;
     } cases[] = {
-        {"RateCodes", [] { return new TfrmRateCodes; }, "&Append", "RATEID", "std", "SELECT RATEID FROM RATECODE", "STD"},
-        {"AdminCodes", [] { return new TfrmAdminCodes; }, "&Append", "ADMINCODE", "lunch", "SELECT ADMINCODE FROM ADMINCODE", "LUNCH"},
-        {"ExpenseCode", [] { return new TfrmExpenseCode; }, "&Append", "EXPCODE", "park", "SELECT EXPLINKTO FROM EXPENSECODE WHERE EXPCODE = 'PARK'", "1"},
-        {"ActivityCodes", [] { return new TfrmActivityCodes; }, "&Append", "ACTIVITYCODE", "audit",
-         "SELECT ACTLINKTO FROM ACTIVITY WHERE ACTIVITYCODE = 'AUDIT'", "1"},
-        {"ExpenseRates", [] { return new TfrmExpenseRates; }, "&Append", "EXPCODE", "", "SELECT EXPCODE FROM EXPENSERATE", "KM"},
-        {"ActivityRates", [] { return new TfrmActivityRates; }, "&Append", "ACTIVITYCODE", "", "SELECT ACTIVITYCODE FROM ACTIVITYRATE", "AUDIT"},
-        {"TermCode", [] { return new TfrmTermCode; }, "&Append", "TERMDAYS", "30", "SELECT TERMDAYS FROM TERMCODES", "30"},
-        {"accProduct", [] { return new Tfrmaccproduct; }, "&Add", "ITEMCODE", "I100", "SELECT ITEMCODE || ':' || INTERNAL FROM ACCPRODUCT", "I100:1"},
-        {"GLCodes", [] { return new TfrmGLCodes; }, "&Append", "GLCODE", "4000", "SELECT GLCODE FROM ACCGLCODES", "4000"},
-        {"TaxCodes", [] { return new TfrmTaxCodes; }, "&Append", "TAXCODE", "1", "SELECT TAXCODE FROM ACCTAXCODES", "1"},
-        {"WorkWeek", [] { return new TfrmWorkWeek; }, "&Append", "DESCRIPTION", "Office", "SELECT DESCRIPTION || ':' || WORKHOURS FROM WORKWEEK",
-         "Office:0.00"},
-        {"Users", [] { return new TfrmUsers; }, "&Append", "EMPID", "e9", "SELECT EMPID || ':' || ENABLED FROM ZYNUSERS", "E9:1"},
+        {"Setup_RateCodes", "frmRateCodes", "&Append", "RATEID", "std", "SELECT RATEID FROM RATECODE", "STD"},
+        {"Setup_AdminCodes", "frmAdminCodes", "&Append", "ADMINCODE", "lunch", "SELECT ADMINCODE FROM ADMINCODE", "LUNCH"},
+        {"Setup_Expensecodes", "frmExpensecode", "&Append", "EXPCODE", "park", "SELECT EXPLINKTO FROM EXPENSECODE WHERE EXPCODE = 'PARK'", "1"},
+        {"Setup_ActivityCode", "frmActivityCodes", "&Append", "ACTIVITYCODE", "audit", "SELECT ACTLINKTO FROM ACTIVITY WHERE ACTIVITYCODE = 'AUDIT'", "1"},
+        {"Edit_ExpenseRates", "frmExpenseRates", "&Append", "EXPCODE", "", "SELECT EXPCODE FROM EXPENSERATE", "KM"},
+        {"Edit_ActivityRate", "frmActivityRates", "&Append", "ACTIVITYCODE", "", "SELECT ACTIVITYCODE FROM ACTIVITYRATE", "AUDIT"},
+        {"Setup_TermCodes", "frmTermCode", "&Append", "TERMDAYS", "30", "SELECT TERMDAYS FROM TERMCODES", "30"},
+        {"Edit_ItemCodes", "frmAccProduct", "&Add", "ITEMCODE", "I100", "SELECT ITEMCODE || ':' || INTERNAL FROM ACCPRODUCT", "I100:1"},
+        {"Edit_GLCodes", "frmGLCodes", "&Append", "GLCODE", "4000", "SELECT GLCODE FROM ACCGLCODES", "4000"},
+        {"Setup_Taxcodes", "frmTaxCodes", "&Append", "TAXCODE", "1", "SELECT TAXCODE FROM ACCTAXCODES", "1"},
+        {"Setup_WorkWeek", "frmWorkWeek", "&Append", "DESCRIPTION", "Office", "SELECT DESCRIPTION || ':' || WORKHOURS FROM WORKWEEK", "Office:0.00"},
+        {"Setup_employee", "frmUsers", "&Append", "EMPID", "e9", "SELECT EMPID || ':' || ENABLED FROM ZYNUSERS", "E9:1"},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<TMasterTableWindow> w(c.make());
+        TMasterTableWindow* w = open(c.action);
+        ASSERT_NE(w, nullptr) << c.action.toStdString();
+        EXPECT_EQ(w->objectName(), c.objectName);
         typeRow(*w, c.appendCaption, c.field, c.keys);
-        EXPECT_EQ(scalar(c.query), c.expected) << c.name.toStdString();
-        screenshot(*w, c.name);
-        w->close();
+        EXPECT_EQ(scalar(c.query), c.expected) << c.action.toStdString();
+        EXPECT_EQ(open(c.action), w) << "one window per action";
+        screenshot(*w->parentWidget(), c.objectName);
+        w->parentWidget()->close();
     }
     EXPECT_EQ(shown(), QStringList({"May be set one of the tax rates as a default tax code"})) << "closing the tax codes";
 }
 
-TEST_F(MasterDataWindows, LedgerColumnsAndRetrievalOnlyWithALedgerLink)
+TEST_F(SetupWindowsTest, LedgerColumnsAndRetrievalOnlyWithALedgerLink)
 {
     for (int link : {0, 1}) {
         run(QString("UPDATE OR INSERT INTO SYSTEMOPT (ID, ACCOUNTSLINK) VALUES (1, %1) MATCHING (ID)").arg(link));
         Tfrmaccproduct items;
-        TfrmGLCodes gl;
+        TfrmGLCodes gl; // made here: the actions bring back the windows opened before
         EXPECT_EQ(items.button("Retrieve from Accounts...")->isVisibleTo(&items), link == 1);
         EXPECT_EQ(gl.button("Retrieve GL Codes...")->isVisibleTo(&gl), link == 1);
         EXPECT_EQ(items.editor("INTERNAL") != nullptr, link == 1);
@@ -125,10 +154,12 @@ TEST_F(MasterDataWindows, LedgerColumnsAndRetrievalOnlyWithALedgerLink)
     }
 }
 
-TEST_F(MasterDataWindows, HolidaysOfALoadedYear)
+TEST_F(SetupWindowsTest, HolidaysOfALoadedYear)
 {
     run("INSERT INTO CALENDAR (CALDATE, HOLIDAYINFO, YEARNO) VALUES ('2026-01-01', 'New Years Day', 2026)");
-    TfrmCalendar w;
+    auto* calendar = qobject_cast<TfrmCalendar*>(open("Setup_Holiday"));
+    ASSERT_NE(calendar, nullptr);
+    TfrmCalendar& w = *calendar;
     w.askYear = [] { return std::optional<QString>("2027"); };
     for (QPushButton* b : w.findChildren<QPushButton*>())
         if (b->text() == "Create new Calendar...")
@@ -143,29 +174,30 @@ TEST_F(MasterDataWindows, HolidaysOfALoadedYear)
     QTest::keyClicks(w.editor("HOLIDAYINFO"), "Year end");
     QTest::mouseClick(w.button("&Save"), Qt::LeftButton);
     EXPECT_EQ(column("SELECT YEARNO || ' ' || HOLIDAYINFO FROM CALENDAR WHERE CALDATE = '2026-12-31'"), QStringList({"2026 Year end"}));
-    screenshot(w, "Calendar");
-    w.close();
+    screenshot(*w.parentWidget(), "frmcalendar");
 }
 
-TEST_F(MasterDataWindows, EmployeeRatesOfTheChosenEmployee)
+TEST_F(SetupWindowsTest, EmployeeRatesOfTheChosenEmployee)
 {
     run("INSERT INTO ZYNUSERS (ID, EMPID, FULLNAME, ENABLED) VALUES (4, 'ANN', 'Ann', 1)");
     run("INSERT INTO EXPENSECODE (EXPCODE, EXPDESCRIPTION) VALUES ('KM', 'Travel')");
-    TfrmEmployeeRate w;
+    auto* rates = qobject_cast<TfrmEmployeeRate*>(open("Edit_EmployeeRates"));
+    ASSERT_NE(rates, nullptr);
+    TfrmEmployeeRate& w = *rates;
     EXPECT_FALSE(w.btnEnd->isEnabled());
     QTest::mouseClick(w.btnLoad, Qt::LeftButton);
     EXPECT_TRUE(w.btnEnd->isEnabled());
     EXPECT_FALSE(w.cbxEmployee->isEnabled());
     typeRow(w, "&Append", "RATEID", "");
     EXPECT_EQ(column("SELECT USERID || ':' || RATEID FROM EMPLOYEERATE"), QStringList({"4:KM"}));
-    screenshot(w, "EmployeeRate");
+    screenshot(*w.parentWidget(), "frmEmployeeRate");
     QTest::mouseClick(w.btnEnd, Qt::LeftButton);
     EXPECT_TRUE(w.cbxEmployee->isEnabled());
-    w.close();
+    w.parentWidget()->close();
     EXPECT_TRUE(QFile::exists(settings.path() + "/ZYN Tolvan/ZYN719/EmployeeRates.grid"));
 }
 
-TEST_F(MasterDataWindows, CommitmentAndBandDialogs)
+TEST_F(SetupWindowsTest, CommitmentAndBandDialogs)
 {
     TfrmEmpCommit commits;
     commits.SetUser(3);
@@ -182,24 +214,23 @@ TEST_F(MasterDataWindows, CommitmentAndBandDialogs)
     screenshot(bands, "OutHours");
 }
 
-TEST_F(MasterDataWindows, PrintListShowsTheListInThePreview)
+TEST_F(SetupWindowsTest, PrintListShowsTheListInThePreview)
 {
     run("INSERT INTO SYSTEMOPT (ID, SHAREDREPORT) VALUES (1, '" + testing_support::SourceDir() + "/templates')");
     run("INSERT INTO RATECODE (RATEID, DESCRIPTION) VALUES ('STD', 'Standard')");
-    TfrmRateCodes w;
-    QTest::mouseClick(w.button("Print List"), Qt::LeftButton);
+    TMasterTableWindow* w = open("Setup_RateCodes");
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w->button("Print List"), Qt::LeftButton);
     EXPECT_TRUE(shown().isEmpty()) << shown().join('\n').toStdString();
     QList<platform::report::PreviewWidget*> previews;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* preview = qobject_cast<platform::report::PreviewWidget*>(top))
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* preview = qobject_cast<platform::report::PreviewWidget*>(widget))
             previews << preview;
     ASSERT_EQ(previews.size(), 1);
     screenshot(*previews[0], "RateCodesPrint");
-    previews[0]->close();
-    delete previews[0];
+    EXPECT_EQ(desk->zynReport.Name(), "Rate Codes");
 
     run("UPDATE SYSTEMOPT SET SHAREDREPORT = '/nonexistent'");
-    QTest::mouseClick(w.button("Print List"), Qt::LeftButton);
+    QTest::mouseClick(w->button("Print List"), Qt::LeftButton);
     ASSERT_EQ(shown().size(), 1) << "a missing template is reported";
-    w.close();
 }

@@ -1,7 +1,8 @@
 #include "desktop/timecapture/views/MasterTableWindow.h"
 
 #include "desktop/core/ufbData.h"
-#include "desktop/timecapture/views/MasterListPrint.h"
+#include "desktop/timecapture/views/MasterDataPrint.h"
+#include "platform/report/Dataset.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QCheckBox>
@@ -310,7 +311,9 @@ void TMasterTableWindow::printClick()
     if (m_print.reread)
         m_table->data().Refresh();
     showRows();
-    PrintMasterList(m_print.reportId, m_print.templateFile, m_print.datasetName, m_table->data(), this);
+    platform::report::MemoryTable rows;
+    CopyToMemoryTable(m_table->data(), rows);
+    ShowMasterReport(this, m_print.reportId, m_print.templateFile, QString(), {{m_print.datasetName, &rows}});
 }
 
 void TMasterTableWindow::keyPressEvent(QKeyEvent* event)
