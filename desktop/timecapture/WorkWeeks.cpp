@@ -1,4 +1,5 @@
 #include "desktop/timecapture/WorkWeeks.h"
+#include "desktop/core/OutOfHours.h"
 
 #include "platform/firebird/Dataset.h"
 
@@ -119,9 +120,7 @@ void TOutHoursList::SetWorkWeek(qint64 workWeekId)
 
 QString TOutHoursList::Title() const
 {
-    return QStringLiteral("Work week: ")
-           + LookupValue(QStringLiteral("SELECT DESCRIPTION FROM WORKWEEK WHERE ID = :ID"), {{QStringLiteral("ID"), m_workWeek}})
-                 .toString();
+    return QStringLiteral("Work week: ") + GetWorkWeekDescription(m_workWeek);
 }
 
 } // namespace desktop
