@@ -8,6 +8,7 @@
 #include "desktop/core/views/ufrmFirebird.h"
 #include "desktop/core/views/ufrmSystemSettings.h"
 #include "desktop/timecapture/views/MasterDataWindows.h"
+#include "desktop/timecapture/views/SetupWindows.h"
 #include "desktop/timecapture/views/ufrmTSEntry.h"
 
 #include <memory>
@@ -64,6 +65,7 @@ QHash<QString, DesktopWindow> DesktopWindows()
           {}}},
     };
     windows.insert(MasterDataWindows());
+    windows.insert(SetupWindows());
     windows.insert(QStringLiteral("Process_TSEmp"), {[](TfrmDesktop& d) -> QWidget* { auto* w = make<TfrmTSEntry>(d); w->FormShow(); w->FormPaint(); return w; }, [](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(false); }});
     return windows;
 }
