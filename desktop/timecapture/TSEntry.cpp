@@ -121,7 +121,7 @@ QList<LookupItem> TSEntry::RateCodes(int rateType) const
 QList<LookupItem> TSEntry::TaxCodes(const QDate& date) const
 {
     return lookup(QStringLiteral("SELECT TAXCODE, TAXCODE, TAXDESCR FROM ACCTAXCODES WHERE TAXSTART <= :D AND TAXEND >= :D "
-                                 "AND COALESCE(TAXDESCR, '') <> '' ORDER BY TAXCODE"),
+                                 "AND COALESCE(TAXDESCR, '') <> '' ORDER BY 1"),
                   {{QStringLiteral("D"), date}});
 }
 

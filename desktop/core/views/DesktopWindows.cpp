@@ -67,6 +67,8 @@ QHash<QString, DesktopWindow> DesktopWindows()
     windows.insert(MasterDataWindows());
     windows.insert(SetupWindows());
     windows.insert(QStringLiteral("Process_TSEmp"), {[](TfrmDesktop& d) -> QWidget* { auto* w = make<TfrmTSEntry>(d); w->FormShow(); w->FormPaint(); return w; }, [](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(false); }});
+    windows.insert(QStringLiteral("Process_TSEmpAllow"), {[](TfrmDesktop& d) -> QWidget* { auto* w = make<TfrmTSEntry>(d); w->FormShow(); w->FormPaint(); return w; }, [](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(true); }});
+    windows.insert(QStringLiteral("Process_TSEmpNoResize"), {[](TfrmDesktop& d) -> QWidget* { auto* w = make<TfrmTSEntry1>(d); w->FormShow(); w->FormPaint(); return w; }, [](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(false); }});
     return windows;
 }
 

@@ -1,41 +1,87 @@
 #include "desktop/timecapture/views/ufrmTSEntry.h"
 
 #include "desktop/core/CoreRoutines.h"
+#include "desktop/core/Finder.h"
 #include "desktop/core/Rating.h"
+#include "desktop/core/views/GridLayouts.h"
+#include "desktop/core/views/SpellCheckEditors.h"
+#include "desktop/core/views/ufrmFinder.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/ui/DataGrid.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QStyle>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace desktop {
 
+using platform::ui::DataGrid;
+using platform::ui::GridColumn;
+
 namespace {
+
+const QString kDayListView = QStringLiteral("cxGridBill");
+
 QString money(double v) { return v < 0 ? QStringLiteral("(%L1)").arg(-v, 0, 'f', 2) : QStringLiteral("%L1").arg(v, 0, 'f', 2); }
+
+TDateTime dayFraction(const QTime& time) { return time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0; }
+
+// Shows the item whose key is the value, none for a value the list does not hold.
+void selectKey(QComboBox* box, const QVariant& key)
+{
+    int index = -1;
+    for (int i = 0; i < box->count() && !key.isNull(); ++i)
+        if (box->itemData(i).toString() == key.toString())
+            index = i;
+    box->setCurrentIndex(index);
+}
+
+void fillLookup(QComboBox* box, const QList<LookupItem>& items, bool descriptionFirst)
+{
+    box->clear();
+    for (const LookupItem& item : items) {
+        const QString shown = item.description.isEmpty() ? item.code
+                              : descriptionFirst         ? QStringLiteral("%1 (%2)").arg(item.description, item.code)
+                                                         : item.code + QStringLiteral(" - ") + item.description;
+        box->addItem(shown, item.key);
+    }
+}
+
+bool ruleRunsOn(const QFocusEvent* event)
+{
+    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+}
+
 } // namespace
 
-TfrmTSEntry::TfrmTSEntry(QWidget* parent) : TfrmTSEntry(parent, QStringLiteral("frmTSEntry"), QStringLiteral("Timesheet Entry"), true) {}
+TfrmTSEntry::TfrmTSEntry(QWidget* parent)
+    : TfrmTSEntry(parent, QStringLiteral("frmTSEntry"), QStringLiteral("Timesheet Entry"), true, false)
+{
+}
 
-TfrmTSEntry::TfrmTSEntry(QWidget* parent, const QString& name, const QString& caption, bool storesPanel)
+TfrmTSEntry::TfrmTSEntry(QWidget* parent, const QString& name, const QString& caption, bool storesPanel, bool showsBilled)
     : QWidget(parent), m_storesPanel(storesPanel)
 {
     setObjectName(name);
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
-    build();
+    build(showsBilled);
+    LoadGridLayouts(this);
 }
 
-void TfrmTSEntry::build()
+void TfrmTSEntry::build(bool showsBilled)
 {
     auto* root = new QHBoxLayout(this);
     m_panel = new QWidget(this);
@@ -43,19 +89,43 @@ void TfrmTSEntry::build()
     auto* left = new QVBoxLayout(m_panel);
     m_lblId = new QLabel(QStringLiteral("ID: "), m_panel);
     m_lblName = new QLabel(QStringLiteral("Employee:"), m_panel);
-    m_dayList = new QTableWidget(0, 5, m_panel);
-    m_dayList->setObjectName(QStringLiteral("cxGridBill"));
-    m_dayList->setHorizontalHeaderLabels({QStringLiteral("Work Date"), QStringLiteral("Start"), QStringLiteral("End "),
-                                          QStringLiteral("Bill To"), QStringLiteral("Rate Details")});
-    m_dayList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_dayList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_dayList->verticalHeader()->hide();
-    left->addWidget(m_lblId);
-    left->addWidget(m_lblName);
+    m_lblId->setObjectName(QStringLiteral("lblID"));
+    m_lblName->setObjectName(QStringLiteral("lblName"));
+    m_employeePicture = new QLabel(m_panel);
+    m_employeePicture->setObjectName(QStringLiteral("imgEmployee"));
+    m_employeePicture->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(32, 32));
+    m_employeePicture->installEventFilter(this);
+    auto* employee = new QHBoxLayout;
+    employee->addWidget(m_employeePicture);
+    auto* labels = new QVBoxLayout;
+    labels->addWidget(m_lblId);
+    labels->addWidget(m_lblName);
+    employee->addLayout(labels, 1);
+    left->addLayout(employee);
+    m_dayList = new DataGrid(m_panel);
+    m_dayList->setObjectName(kDayListView);
+    m_dayList->setColumns({
+        {.field = "WORKDATE", .caption = "Work Date", .width = 80},
+        {.field = "TIMESTART", .caption = "Start", .width = 45},
+        {.field = "TIMEEND", .caption = "End ", .width = 45},
+        {.field = "NAME", .caption = "Bill To", .width = 120},
+        {.field = "RATEDESCR", .caption = "Rate Details", .width = 120},
+        {.field = "BILLTOTAL", .caption = "Bill Total", .width = 80, .visible = false},
+        {.field = "ID", .caption = "ID", .width = 50, .visible = false},
+    });
+    auto* resetGrid = new QToolButton(m_panel);
+    resetGrid->setObjectName(QStringLiteral("btnResetGrid"));
+    resetGrid->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    resetGrid->setToolTip(QStringLiteral("Reset Grid"));
+    connect(resetGrid, &QToolButton::clicked, this, [this] { ResetGrid(); });
+    left->addWidget(resetGrid);
     left->addWidget(m_dayList);
     m_panel->setMinimumWidth(m_storesPanel ? 209 : 257);
     root->addWidget(m_panel);
-    connect(m_dayList, &QTableWidget::cellClicked, this, [this](int row, int) { chooseRow(row); });
+    connect(m_dayList, &DataGrid::focusedRowChanged, this, [this] {
+        if (!m_loadingDayList && m_dayList->hasFocusedRow())
+            chooseRow(m_dayList->focusedValue(QStringLiteral("ID")).toLongLong());
+    });
 
     auto* form = new QFormLayout;
     auto line = [this](const char* name) {
@@ -72,17 +142,23 @@ void TfrmTSEntry::build()
     m_extRef = line("edtExtRef");
     form->addRow(QStringLiteral("External Ref: "), m_extRef);
     m_account = line("edtAccount");
+    auto* findCustomer = new QToolButton(this);
+    findCustomer->setObjectName(QStringLiteral("btnFindCustomer"));
+    findCustomer->setText(QStringLiteral("..."));
     m_customerName = new QLabel(this);
     m_blocked = new QLabel(QStringLiteral("This customer is blocked"), this);
     m_blocked->hide();
     auto* accountRow = new QHBoxLayout;
     accountRow->addWidget(m_account);
-    accountRow->addWidget(m_customerName);
+    accountRow->addWidget(findCustomer);
+    accountRow->addWidget(m_customerName, 1);
     form->addRow(QStringLiteral("Bill to: "), accountRow);
     form->addRow(QString(), m_blocked);
     m_workDate = new QDateEdit(this);
+    m_workDate->setObjectName(QStringLiteral("edtWorkDate"));
     m_workDate->setCalendarPopup(true);
     form->addRow(QStringLiteral("Work Date: "), m_workDate);
+    buildLookups(form);
     m_start = new QTimeEdit(this);
     m_start->setObjectName(QStringLiteral("edtTimeStart"));
     m_start->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -111,6 +187,10 @@ void TfrmTSEntry::build()
     m_total = line("edtTotal");
     m_total->setEnabled(false);
     form->addRow(QStringLiteral("Total:"), m_total);
+    m_taxCode = new QComboBox(this);
+    m_taxCode->setObjectName(QStringLiteral("cbTaxCode"));
+    form->addRow(QStringLiteral("Tax code: "), m_taxCode);
+    connect(m_taxCode, &QComboBox::activated, this, [this] { m_entry.set(QStringLiteral("TAXCODE"), m_taxCode->currentData()); });
     m_hours = line("edtHours");
     m_hoursNoCharge = line("edtHoursNoCharge");
     m_qty = line("edtQty");
@@ -121,8 +201,10 @@ void TfrmTSEntry::build()
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QStringLiteral("memNotes"));
     m_workText = new QPlainTextEdit(this);
+    m_workText->setObjectName(QStringLiteral("memWorkText"));
     form->addRow(QStringLiteral("Work carried out"), m_notes);
     form->addRow(QStringLiteral("Internal Notes:"), m_workText);
+    buildFlags(form, showsBilled);
     m_adminWarning = new QLabel(QStringLiteral("!"), this);
     m_adminWarning->setObjectName(QStringLiteral("imgAdmin"));
     m_adminWarning->setToolTip(QStringLiteral("Your admin time for the day is over the expected percentage. Are you sure!!!"));
@@ -150,7 +232,19 @@ void TfrmTSEntry::build()
     connect(assign, &QPushButton::clicked, this, [this] {
         collect();
         m_rules.AssignNextBillNo(m_entry);
+        m_editing = true;
         showEntry(m_entry);
+    });
+    connect(findCustomer, &QToolButton::clicked, this, [this] {
+        FinderSelection.clear();
+        TfrmFinder finder(this);
+        finder.SetFinderType(fkCustomers);
+        if (finder.exec() != QDialog::Accepted || FinderSelection.isEmpty() || m_entry.columns.isEmpty())
+            return;
+        m_account->setText(FinderSelection);
+        m_rules.posting().skipOutOfHours = true;
+        SaveEntry();
+        m_rules.posting().skipOutOfHours = false;
     });
     connect(m_billNo, &QLineEdit::editingFinished, this, [this] { m_rules.SeeBillNo(m_billNo->text()); });
     connect(m_account, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -159,15 +253,83 @@ void TfrmTSEntry::build()
             PlayAlertSound();
     });
     connect(m_account, &QLineEdit::editingFinished, this, [this] { accountLeft(); });
-    connect(m_rateType, &QComboBox::currentIndexChanged, this, [this] {
-        m_qty->setReadOnly(m_rateType->currentIndex() + 1 != kRateExpense);
-        fillRateCodes();
+    connect(m_rateType, &QComboBox::currentIndexChanged, this, [this] { fillRateCodes(); });
+    connect(m_rateType, &QComboBox::activated, this, [this] {
+        collect();
+        m_qty->setReadOnly(!EntryPosting::ChangeRateType(m_entry, m_previousRateType));
+        m_billType->setCurrentIndex(std::max(0, m_entry.integer(QStringLiteral("BILLTYPE")) - 1));
     });
+    connect(m_workDate, &QDateEdit::dateChanged, this, [this] { fillTaxCodes(); });
     for (QLineEdit* e : {m_billNo, m_extRef, m_account})
         connect(e, &QLineEdit::textEdited, e, [e](const QString& t) { e->setText(t.toUpper()); });
+
+    // Any change the user makes leaves the entry with a pending edit.
+    auto edited = [this] { m_editing = m_editing || !m_entry.columns.isEmpty(); };
+    for (QLineEdit* e : {m_billNo, m_extRef, m_account, m_jobNo, m_brief, m_hours, m_hoursNoCharge, m_qty})
+        connect(e, &QLineEdit::textEdited, this, edited);
+    for (QComboBox* c : {m_billType, m_rateType, m_rateCode, m_project, m_stage, m_taxCode})
+        connect(c, &QComboBox::activated, this, edited);
+    for (QDateTimeEdit* d : std::initializer_list<QDateTimeEdit*>{m_workDate, m_start, m_end})
+        connect(d, &QDateTimeEdit::editingFinished, this, edited);
+    for (QPlainTextEdit* p : {m_notes, m_workText})
+        connect(p, &QPlainTextEdit::textChanged, this, [this, p, edited] {
+            if (p->hasFocus())
+                edited();
+        });
+    for (QCheckBox* c : {m_billSep, m_otRate})
+        connect(c, &QCheckBox::clicked, this, edited);
+
+    // The editors' exit rules.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_start, m_end, m_hours, m_workDate, m_rateType, m_rateCode, m_project, m_stage,
+                                                      m_taxCode})
+        w->installEventFilter(this);
+    for (QWidget* text : std::initializer_list<QWidget*>{m_brief, m_notes, m_workText})
+        CheckSpellingAsYouType(text);
 }
 
-void TfrmTSEntry::SetEmployeeSwitch(bool on) { m_lblName->setToolTip(on ? QStringLiteral("<dbl-click> to change Employee ID") : QString()); }
+void TfrmTSEntry::buildLookups(QFormLayout* form)
+{
+    m_project = new QComboBox(this);
+    m_project->setObjectName(QStringLiteral("cbProject"));
+    form->addRow(QStringLiteral("Project: "), m_project);
+    m_stage = new QComboBox(this);
+    m_stage->setObjectName(QStringLiteral("cbStage"));
+    form->addRow(QStringLiteral("Stage"), m_stage);
+    connect(m_project, &QComboBox::activated, this, [this] {
+        m_entry.set(QStringLiteral("PROJECTID"), m_project->currentData());
+        m_entry.set(QStringLiteral("PROJECTSTAGE"), QVariant());
+        fillStages();
+    });
+    connect(m_stage, &QComboBox::activated, this, [this] { m_entry.set(QStringLiteral("PROJECTSTAGE"), m_stage->currentData()); });
+}
+
+void TfrmTSEntry::buildFlags(QFormLayout* form, bool showsBilled)
+{
+    auto* flags = new QHBoxLayout;
+    auto flag = [&](const QString& caption, const char* name, const char* column, bool readOnly) {
+        auto* box = new QCheckBox(caption, this);
+        box->setObjectName(QLatin1String(name));
+        box->setEnabled(!readOnly);
+        box->setProperty("column", QLatin1String(column));
+        flags->addWidget(box);
+        if (!readOnly)
+            connect(box, &QCheckBox::clicked, this, [this, box](bool on) { m_entry.set(box->property("column").toString(), on ? 1 : 0); });
+        return box;
+    };
+    m_readyToBill = flag(QStringLiteral("Ready to Bill"), "chkReadyToBill", "READYTOBILL", true);
+    m_minCharge = flag(QStringLiteral("Minimum Charge"), "chkMinCharge", "MINCHARGE", true);
+    m_billSep = flag(QStringLiteral("Bill Separately"), "chkBillSep", "BILLSEP", false);
+    m_otRate = flag(QStringLiteral("After hours"), "chkOTRate", "OTRATE", false);
+    if (showsBilled)
+        m_billed = flag(QStringLiteral("Billed"), "chkBilled", "BILLED", true);
+    form->addRow(QString(), flags);
+}
+
+void TfrmTSEntry::SetEmployeeSwitch(bool on)
+{
+    m_employeeSwitch = on;
+    m_employeePicture->setToolTip(on ? QStringLiteral("<dbl-click> to change Employee ID") : QString());
+}
 
 void TfrmTSEntry::FormShow()
 {
@@ -194,39 +356,39 @@ void TfrmTSEntry::FormPaint()
 
 void TfrmTSEntry::loadDayList(qint64 select)
 {
-    const auto rows = m_rules.DayList();
-    m_dayList->setRowCount(static_cast<int>(rows.size()));
+    const QList<DayListRow> rows = m_rules.DayList();
+    std::vector<QVariantList> values;
+    values.reserve(rows.size());
+    for (const DayListRow& d : rows)
+        values.push_back({d.workDate, d.start.toString(QStringLiteral("HH:mm")), d.end.toString(QStringLiteral("HH:mm")), d.name,
+                          d.rateDescr, d.billTotal, d.id});
+    m_loadingDayList = true;
+    // The rows only: the columns keep the user's arrangement.
+    m_dayList->model()->setRows({"WORKDATE", "TIMESTART", "TIMEEND", "NAME", "RATEDESCR", "BILLTOTAL", "ID"}, std::move(values));
     int current = rows.isEmpty() ? -1 : 0;
-    for (int r = 0; r < rows.size(); ++r) {
-        const DayListRow& d = rows[r];
-        const QStringList cells{d.workDate.toString(QStringLiteral("dd/MM/yyyy")), d.start.toString(QStringLiteral("HH:mm")),
-                                d.end.toString(QStringLiteral("HH:mm")), d.name, d.rateDescr};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            item->setData(Qt::UserRole, d.id);
-            item->setToolTip(money(d.billTotal));
-            m_dayList->setItem(r, c, item);
-        }
-        if (d.id == select)
+    for (int r = 0; r < m_dayList->shownRowCount() && select != 0; ++r) {
+        m_dayList->focusRow(r);
+        if (m_dayList->focusedValue(QStringLiteral("ID")).toLongLong() == select)
             current = r;
     }
-    if (current >= 0) {
-        m_dayList->selectRow(current);
-        if (!m_editing)
-            chooseRow(current);
-    }
+    if (current >= 0)
+        m_dayList->focusRow(current);
+    m_loadingDayList = false;
+    if (current >= 0 && !m_editing)
+        chooseRow(m_dayList->focusedValue(QStringLiteral("ID")).toLongLong());
 }
 
-void TfrmTSEntry::chooseRow(int row)
+void TfrmTSEntry::chooseRow(qint64 id)
 {
     if (m_editing)
-        SaveEntry();
-    const qint64 id = m_dayList->item(row, 0) ? m_dayList->item(row, 0)->data(Qt::UserRole).toLongLong() : 0;
+        SaveEntry(); // a refusal was shown; the chosen entry is shown all the same
     try {
         const EntryRecord e = ReadEntry(id);
         if (e.columns.isEmpty())
             return;
         m_entry = e;
+        m_editing = false;
+        m_previousRateType = e.integer(QStringLiteral("RATETYPE"));
         m_rules.SeeBillNo(e.text(QStringLiteral("BILLNO")));
         showEntry(m_entry);
     } catch (const std::exception& error) {
@@ -243,6 +405,25 @@ void TfrmTSEntry::fillRateCodes()
     m_rateCode->setCurrentIndex(m_rateCode->findData(keep));
 }
 
+void TfrmTSEntry::fillProjects()
+{
+    fillLookup(m_project, m_rules.Projects(m_entry.text(QStringLiteral("ACCOUNTNR"))), true);
+    selectKey(m_project, m_entry.columns.value(QStringLiteral("PROJECTID")));
+}
+
+void TfrmTSEntry::fillStages()
+{
+    fillLookup(m_stage, m_rules.Stages(m_entry.columns.value(QStringLiteral("PROJECTID")).toLongLong()), true);
+    selectKey(m_stage, m_entry.columns.value(QStringLiteral("PROJECTSTAGE")));
+}
+
+void TfrmTSEntry::fillTaxCodes()
+{
+    const QDate date = m_workDate->date().isValid() ? m_workDate->date() : QDate::currentDate();
+    fillLookup(m_taxCode, m_rules.TaxCodes(date), true);
+    selectKey(m_taxCode, m_entry.columns.value(QStringLiteral("TAXCODE")));
+}
+
 void TfrmTSEntry::showEntry(const EntryRecord& e)
 {
     m_billNo->setText(e.text(QStringLiteral("BILLNO")));
@@ -250,6 +431,8 @@ void TfrmTSEntry::showEntry(const EntryRecord& e)
     m_account->setText(e.text(QStringLiteral("ACCOUNTNR")));
     m_customerName->setText(GetCustomerName(e.text(QStringLiteral("ACCOUNTNR"))));
     m_workDate->setDate(e.date(QStringLiteral("WORKDATE")));
+    fillProjects();
+    fillStages();
     m_start->setTime(e.columns.value(QStringLiteral("TIMESTART")).toTime());
     m_end->setTime(e.columns.value(QStringLiteral("TIMEEND")).toTime());
     m_billType->setCurrentIndex(std::max(0, e.integer(QStringLiteral("BILLTYPE")) - 1));
@@ -258,13 +441,22 @@ void TfrmTSEntry::showEntry(const EntryRecord& e)
     m_rateType->setCurrentIndex(std::max(0, e.integer(QStringLiteral("RATETYPE")) - 1));
     fillRateCodes();
     m_rateCode->setCurrentIndex(m_rateCode->findData(e.text(QStringLiteral("RATEID"))));
+    const bool rateFields = e.integer(QStringLiteral("RATETYPE")) != kRateAdmin;
+    m_rate->setEnabled(rateFields);
+    m_taxCode->setEnabled(rateFields);
+    m_rate->setReadOnly(e.columns.isEmpty() || !EntryPosting::RateEditable(e));
     m_rate->setText(money(e.number(QStringLiteral("RATE"))));
     m_total->setText(money(e.number(QStringLiteral("QTY")) * e.number(QStringLiteral("RATE"))));
+    fillTaxCodes();
     m_hours->setText(money(e.number(QStringLiteral("HOURS"))));
     m_hoursNoCharge->setText(money(e.number(QStringLiteral("HOURSNOCHARGE"))));
     m_qty->setText(money(e.number(QStringLiteral("QTY"))));
+    m_qty->setReadOnly(e.integer(QStringLiteral("RATETYPE")) != kRateExpense);
     m_notes->setPlainText(e.notes);
     m_workText->setPlainText(e.workText);
+    for (QCheckBox* box : {m_readyToBill, m_minCharge, m_billSep, m_otRate, m_billed})
+        if (box)
+            box->setChecked(e.flag(box->property("column").toString()));
 }
 
 void TfrmTSEntry::collect()
@@ -285,11 +477,98 @@ void TfrmTSEntry::collect()
         e.set(QStringLiteral("RATE"), 0.0); // a new code is rated again on save
     e.set(QStringLiteral("RATETYPE"), rateType);
     e.set(QStringLiteral("RATEID"), code);
+    e.set(QStringLiteral("HOURS"), QLocale().toDouble(m_hours->text()));
     e.set(QStringLiteral("HOURSNOCHARGE"), QLocale().toDouble(m_hoursNoCharge->text()));
+    if (!m_rate->isReadOnly())
+        e.set(QStringLiteral("RATE"), QLocale().toDouble(m_rate->text()));
     if (rateType == kRateExpense)
         e.set(QStringLiteral("QTY"), QLocale().toDouble(m_qty->text()));
     e.notes = m_notes->toPlainText();
     e.workText = m_workText->toPlainText();
+}
+
+void TfrmTSEntry::enterEditor(QObject* editor)
+{
+    if (editor == m_start)
+        m_startOnEntering = dayFraction(m_start->time());
+    else if (editor == m_end)
+        m_endOnEntering = dayFraction(m_end->time());
+    else if (editor == m_rateCode) {
+        m_codeOnEntering = m_rateCode->currentData().toString();
+        fillRateCodes();
+    } else if (editor == m_stage)
+        fillStages();
+}
+
+void TfrmTSEntry::leaveEditor(QObject* editor)
+{
+    if (m_entry.columns.isEmpty())
+        return;
+    collect();
+    if (editor == m_start)
+        EntryPosting::LeaveTimeStart(m_entry, m_startOnEntering);
+    else if (editor == m_end)
+        EntryPosting::LeaveTimeEnd(m_entry, m_endOnEntering);
+    else if (editor == m_hours)
+        EntryPosting::LeaveHours(m_entry);
+    else if (editor == m_workDate)
+        EntryPosting::LeaveWorkDate(m_entry);
+    else if (editor == m_rateType) {
+        const bool rateFields = m_rules.posting().LeaveRateType(m_entry);
+        m_rate->setEnabled(rateFields);
+        m_taxCode->setEnabled(rateFields);
+        if (!rateFields)
+            afterRuleSave();
+    } else if (editor == m_rateCode) {
+        m_rules.posting().LeaveRateCode(m_entry, m_codeOnEntering);
+        m_codeOnEntering = m_entry.text(QStringLiteral("RATEID"));
+        afterRuleSave();
+    } else
+        return;
+    showEntry(m_entry);
+}
+
+// A rule saved the entry (or had it refused): the day list follows it.
+void TfrmTSEntry::afterRuleSave()
+{
+    m_editing = m_entry.stored.isEmpty() || m_entry.columns != m_entry.stored;
+    m_adminWarning->setVisible(m_rules.posting().adminTimeExceeded());
+    loadDayList(m_entry.id());
+}
+
+bool TfrmTSEntry::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        enterEditor(watched);
+        break;
+    case QEvent::FocusOut:
+        if (ruleRunsOn(static_cast<QFocusEvent*>(event)))
+            leaveEditor(watched);
+        break;
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            auto* box = qobject_cast<QComboBox*>(watched);
+            if (box == m_project || box == m_stage || box == m_rateCode) {
+                box->setCurrentIndex(-1);
+                m_entry.set(box == m_project ? QStringLiteral("PROJECTID") : box == m_stage ? QStringLiteral("PROJECTSTAGE")
+                                                                                             : QStringLiteral("RATEID"),
+                            QVariant());
+                m_editing = true;
+                return true;
+            }
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == m_employeePicture && m_employeeSwitch) {
+            SwitchEmployee();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmTSEntry::accountLeft()
@@ -299,6 +578,8 @@ void TfrmTSEntry::accountLeft()
         return;
     }
     m_customerName->setText(GetCustomerName(m_account->text().trimmed()));
+    m_entry.set(QStringLiteral("ACCOUNTNR"), m_account->text().trimmed());
+    fillProjects();
 }
 
 void TfrmTSEntry::SaveEntry()
@@ -330,6 +611,7 @@ void TfrmTSEntry::AddNewEntry()
         return;
     }
     m_entry = m_rules.NewEntry();
+    m_previousRateType = -1;
     m_editing = true;
     showEntry(m_entry);
     m_account->setFocus();
@@ -359,10 +641,39 @@ void TfrmTSEntry::DeleteEntry()
 
 void TfrmTSEntry::RefreshEntries() { loadDayList(m_entry.id()); }
 
+void TfrmTSEntry::ResetGrid() { RestoreFactoryGridLayout(this, kDayListView); }
+
+void TfrmTSEntry::SwitchEmployee()
+{
+    if (m_editing)
+        SaveEntry();
+    FinderSelection.clear();
+    TfrmFinder finder(this);
+    finder.SetFinderType(fkEmployees);
+    if (finder.exec() != QDialog::Accepted || FinderSelection.isEmpty())
+        return;
+    m_rules.SwitchEmployee(FinderSelection);
+    EmployeeID = m_rules.EmployeeID;
+    EmployeeName = m_rules.EmployeeName;
+    m_lblId->setText(QStringLiteral("ID: ") + EmployeeID);
+    m_lblName->setText(QStringLiteral("Employee: ") + EmployeeName);
+    m_entry = {};
+    m_editing = false;
+    showEntry(m_entry);
+    loadDayList(0);
+    m_previousRateType = m_entry.integer(QStringLiteral("RATETYPE"));
+    if (TSEntry::OfferNewEntry())
+        AddNewEntry();
+}
+
 void TfrmTSEntry::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
+        return;
+    }
+    if (event->key() == Qt::Key_F5 && focusWidget() == m_account) {
+        findChild<QToolButton*>(QStringLiteral("btnFindCustomer"))->click();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
@@ -378,16 +689,19 @@ void TfrmTSEntry::closeEvent(QCloseEvent* event)
         SaveEntry();
     if (m_storesPanel)
         TSEntry::SavePanelWidth(m_panel->width());
+    SaveGridLayouts(this);
+    for (QWidget* text : std::initializer_list<QWidget*>{m_brief, m_notes, m_workText})
+        StopCheckingSpelling(text);
     event->accept();
 }
 
 TfrmAdminTSentry::TfrmAdminTSentry(QWidget* parent)
-    : TfrmTSEntry(parent, QStringLiteral("frmAdminTSentry"), QStringLiteral("Employee Timesheet entry"), true)
+    : TfrmTSEntry(parent, QStringLiteral("frmAdminTSentry"), QStringLiteral("Employee Timesheet entry"), true, true)
 {
 }
 
 TfrmTSEntry1::TfrmTSEntry1(QWidget* parent)
-    : TfrmTSEntry(parent, QStringLiteral("frmTSEntry1"), QStringLiteral("TS Entry - Simple Mode"), false)
+    : TfrmTSEntry(parent, QStringLiteral("frmTSEntry1"), QStringLiteral("TS Entry - Simple Mode"), false, false)
 {
 }
 

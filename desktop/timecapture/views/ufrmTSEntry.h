@@ -5,14 +5,18 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
-class QTableWidget;
 class QTimeEdit;
+
+namespace platform::ui {
+class DataGrid;
+}
 
 namespace desktop {
 
@@ -23,48 +27,70 @@ public:
     QString EmployeeID;
     QString EmployeeName;
 
+    // On: a double-click on the employee picture switches the employee (with a hint saying so).
     void SetEmployeeSwitch(bool on);
     void FormShow();
     void FormPaint();
 
-    void AddNewEntry();   // "&Add new entry"
-    void SaveEntry();     // "&Save Entry"
-    void CancelEntry();   // "&Cancel Entry"
-    void DeleteEntry();   // "Delete Entry..."
+    void AddNewEntry();    // "&Add new entry"
+    void SaveEntry();      // "&Save Entry"
+    void CancelEntry();    // "&Cancel Entry"
+    void DeleteEntry();    // "Delete Entry..."
     void RefreshEntries(); // "Refresh"
+    void ResetGrid();      // "Reset Grid"
+    // The finder in employee mode; a chosen employee's entries replace the shown ones.
+    void SwitchEmployee();
 
     TSEntry& rules() { return m_rules; }
     const EntryRecord& current() const { return m_entry; }
-    QTableWidget* dayList() const { return m_dayList; }
+    platform::ui::DataGrid* dayList() const { return m_dayList; }
 
 protected:
-    TfrmTSEntry(QWidget* parent, const QString& name, const QString& caption, bool storesPanel);
+    TfrmTSEntry(QWidget* parent, const QString& name, const QString& caption, bool storesPanel, bool showsBilled);
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build();
+    void build(bool showsBilled);
+    void buildLookups(QFormLayout* form);
+    void buildFlags(QFormLayout* form, bool showsBilled);
     void showEntry(const EntryRecord& e);
     void collect();
     void loadDayList(qint64 select);
-    void chooseRow(int row);
+    void chooseRow(qint64 id);
     void fillRateCodes();
+    void fillProjects();
+    void fillStages();
+    void fillTaxCodes();
     void accountLeft();
+    void enterEditor(QObject* editor);
+    void leaveEditor(QObject* editor);
+    void afterRuleSave();
 
     TSEntry m_rules;
     EntryRecord m_entry;
     bool m_storesPanel;
     bool m_editing = false;
+    bool m_employeeSwitch = true;
+    bool m_loadingDayList = false;
+    int m_previousRateType = -1;
+    TDateTime m_startOnEntering = 0;
+    TDateTime m_endOnEntering = 0;
+    QString m_codeOnEntering;
     QLabel* m_lblId = nullptr;
     QLabel* m_lblName = nullptr;
+    QLabel* m_employeePicture = nullptr;
     QWidget* m_panel = nullptr;
-    QTableWidget* m_dayList = nullptr;
+    platform::ui::DataGrid* m_dayList = nullptr;
     QLineEdit* m_billNo = nullptr;
     QLineEdit* m_extRef = nullptr;
     QLineEdit* m_account = nullptr;
     QLabel* m_customerName = nullptr;
     QLabel* m_blocked = nullptr;
     QDateEdit* m_workDate = nullptr;
+    QComboBox* m_project = nullptr;
+    QComboBox* m_stage = nullptr;
     QTimeEdit* m_start = nullptr;
     QTimeEdit* m_end = nullptr;
     QComboBox* m_billType = nullptr;
@@ -74,11 +100,17 @@ private:
     QComboBox* m_rateCode = nullptr;
     QLineEdit* m_rate = nullptr;
     QLineEdit* m_total = nullptr;
+    QComboBox* m_taxCode = nullptr;
     QLineEdit* m_hours = nullptr;
     QLineEdit* m_hoursNoCharge = nullptr;
     QLineEdit* m_qty = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QPlainTextEdit* m_workText = nullptr;
+    QCheckBox* m_readyToBill = nullptr;
+    QCheckBox* m_minCharge = nullptr;
+    QCheckBox* m_billSep = nullptr;
+    QCheckBox* m_otRate = nullptr;
+    QCheckBox* m_billed = nullptr; // the admin variant's
     QLabel* m_adminWarning = nullptr;
 };
 
