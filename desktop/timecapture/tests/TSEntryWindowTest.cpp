@@ -202,9 +202,18 @@ TEST_F(TimesheetWindow, DoubleClickOnTheEmployeeSwitchesToTheOneChosenInTheFinde
     QApplication::processEvents();
 }
 
-TEST_F(TimesheetWindow, DayListKeepsTheUsersLayoutUntilResetGrid)
+TEST_F(TimesheetWindow, DayListShowsTheNewestFirstAndKeepsTheUsersLayoutUntilResetGrid)
 {
+    const struct {
+        int id;
+        QDate day;
+        QTime start;
+    } entries[] = {{501, kMonday, QTime(8, 0)}, {502, kMonday.addDays(1), QTime(7, 0)}, {503, kMonday, QTime(10, 0)}};
+    for (const auto& e : entries)
+        insert("BILLING", {{"ID", e.id}, {"EMPID", "E1"}, {"ACCOUNTNR", "C1"}, {"RATEID", "A1"}, {"RATETYPE", 1}, {"WORKDATE", e.day},
+                           {"TIMESTART", e.start}, {"TIMEEND", e.start.addSecs(3600)}, {"BILLED", 0}, {"BILLTYPE", 1}});
     TfrmTSEntry* window = open(false);
+    EXPECT_EQ(column(window->dayList(), "ID"), QStringList({"502", "503", "501"}));
     window->dayList()->view()->setColumnWidth(0, 200);
     window->close();
     QApplication::processEvents();

@@ -24,6 +24,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
 
 namespace desktop {
 
@@ -356,7 +358,11 @@ void TfrmTSEntry::FormPaint()
 
 void TfrmTSEntry::loadDayList(qint64 select)
 {
-    const QList<DayListRow> rows = m_rules.DayList();
+    // Newest first: by work date, start and end, all descending.
+    QList<DayListRow> rows = m_rules.DayList();
+    std::stable_sort(rows.begin(), rows.end(), [](const DayListRow& a, const DayListRow& b) {
+        return std::tie(b.workDate, b.start, b.end) < std::tie(a.workDate, a.start, a.end);
+    });
     std::vector<QVariantList> values;
     values.reserve(rows.size());
     for (const DayListRow& d : rows)
@@ -471,6 +477,8 @@ void TfrmTSEntry::collect()
     e.set(QStringLiteral("BILLTYPE"), m_billType->currentIndex() + 1);
     e.set(QStringLiteral("REFERENCE"), m_jobNo->text());
     e.set(QStringLiteral("BRFDESCR"), m_brief->text());
+    if (!m_rate->isReadOnly())
+        e.set(QStringLiteral("RATE"), QLocale().toDouble(m_rate->text()));
     const int rateType = m_rateType->currentIndex() + 1;
     const QString code = m_rateCode->currentData().toString();
     if (rateType != e.integer(QStringLiteral("RATETYPE")) || code != e.text(QStringLiteral("RATEID")))
@@ -479,8 +487,6 @@ void TfrmTSEntry::collect()
     e.set(QStringLiteral("RATEID"), code);
     e.set(QStringLiteral("HOURS"), QLocale().toDouble(m_hours->text()));
     e.set(QStringLiteral("HOURSNOCHARGE"), QLocale().toDouble(m_hoursNoCharge->text()));
-    if (!m_rate->isReadOnly())
-        e.set(QStringLiteral("RATE"), QLocale().toDouble(m_rate->text()));
     if (rateType == kRateExpense)
         e.set(QStringLiteral("QTY"), QLocale().toDouble(m_qty->text()));
     e.notes = m_notes->toPlainText();
