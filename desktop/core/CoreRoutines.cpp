@@ -1,4 +1,5 @@
 #include "desktop/core/CoreRoutines.h"
+#include "desktop/core/CoreQuery.h"
 
 #include "desktop/core/ufbData.h"
 #include "maker/SpecialFolders.h"
@@ -17,37 +18,9 @@ namespace desktop {
 
 namespace {
 
-using Params = std::initializer_list<std::pair<const char*, QVariant>>;
-
-// Runs a select in the data module's read transaction and hands the query, on its first row, to
-// read. The transaction is ended again when this call started it.
-template <typename Read>
-auto readFirstRow(const QString& sql, Params params, Read&& read)
-{
-    TfbData& data = fbData();
-    Transaction& tr = data.TransRead;
-    const bool started = !tr.InTransaction();
-    try {
-        auto result = [&] {
-            Query q(data.zynDB, tr, sql);
-            for (const auto& [name, value] : params)
-                q.SetParam(QString::fromLatin1(name), value);
-            q.ExecQuery();
-            return read(q);
-        }();
-        if (started)
-            tr.Commit();
-        return result;
-    } catch (...) {
-        if (started && tr.InTransaction())
-            tr.Rollback();
-        throw;
-    }
-}
-
 platform::firebird::Field customerColumn(const QString& account, const char* column)
 {
-    return readFirstRow(QStringLiteral("SELECT %1 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR").arg(QLatin1String(column)),
+    return ReadCoreQuery(QStringLiteral("SELECT %1 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR").arg(QLatin1String(column)),
                         {{"ACCOUNTNR", account}}, [&](const Query& q) { return q.FieldByName(QLatin1String(column)); });
 }
 
@@ -68,7 +41,7 @@ QString GetCustomerName(const QString& account) { return customerColumn(account,
 
 bool CustomerExists(const QString& account)
 {
-    return readFirstRow(QStringLiteral("SELECT 1 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR"), {{"ACCOUNTNR", account}},
+    return ReadCoreQuery(QStringLiteral("SELECT 1 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR"), {{"ACCOUNTNR", account}},
                         [](const Query& q) { return !q.Eof(); });
 }
 
@@ -80,7 +53,7 @@ double GetCustomerFixedFee(const QString& account) { return customerColumn(accou
 
 QString GetCustomerAddress(const QString& account)
 {
-    return readFirstRow(
+    return ReadCoreQuery(
         QStringLiteral("SELECT NAME, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, ADDRESS5 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR"),
         {{"ACCOUNTNR", account}}, [](const Query& q) {
             QStringList lines;
@@ -92,13 +65,13 @@ QString GetCustomerAddress(const QString& account)
 
 QString GetProjectAccount(qint64 projectId)
 {
-    return readFirstRow(QStringLiteral("SELECT ACCOUNTNR FROM PROJECTS WHERE ID = :ID"), {{"ID", projectId}},
+    return ReadCoreQuery(QStringLiteral("SELECT ACCOUNTNR FROM PROJECTS WHERE ID = :ID"), {{"ID", projectId}},
                         [](const Query& q) { return q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString(); });
 }
 
 double GetDailyBilledValue(const QString& employeeId, const QDate& workDate)
 {
-    return readFirstRow(QStringLiteral("SELECT SUM(COALESCE(QTY, 0) * COALESCE(RATE, 0) + COALESCE(RATEWOFF, 0)) "
+    return ReadCoreQuery(QStringLiteral("SELECT SUM(COALESCE(QTY, 0) * COALESCE(RATE, 0) + COALESCE(RATEWOFF, 0)) "
                                        "FROM BILLING WHERE EMPID = :EMPID AND WORKDATE = :WORKDATE "
                                        "AND BILLTYPE = 1 AND RATETYPE = 1 AND (BILLUNDONE IS NULL OR BILLUNDONE <> 1)"),
                         {{"EMPID", employeeId}, {"WORKDATE", workDate}}, [](const Query& q) { return q.Fields(0).AsDouble(); });
@@ -106,7 +79,7 @@ double GetDailyBilledValue(const QString& employeeId, const QDate& workDate)
 
 double GetCommitBillable(qint64 userKey, int year, int month)
 {
-    return readFirstRow(QStringLiteral("SELECT COMMITBILLABLE FROM EMPBILLCOMMIT "
+    return ReadCoreQuery(QStringLiteral("SELECT COMMITBILLABLE FROM EMPBILLCOMMIT "
                                        "WHERE USERID = :USERID AND YEARNO = :YEARNO AND MONTHNO = :MONTHNO"),
                         {{"USERID", userKey}, {"YEARNO", year}, {"MONTHNO", month}},
                         [](const Query& q) { return q.FieldByName(QStringLiteral("COMMITBILLABLE")).AsDouble(); });

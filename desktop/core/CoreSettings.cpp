@@ -1,4 +1,5 @@
 #include "desktop/core/CoreSettings.h"
+#include "desktop/core/CoreQuery.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/ufbData.h"
@@ -20,31 +21,14 @@ using platform::firebird::TransactionKind;
 
 namespace {
 
-// Runs a select with at most one parameter in the data module's read transaction and hands the
-// query, positioned on its first row, to read. The transaction is ended again when this call
-// started it.
+// A select with at most one parameter (none when param is empty), read on its first row.
 template <typename Read>
 auto readRow(const QString& sql, const QString& param, const QString& value, Read&& read)
 {
-    TfbData& data = fbData();
-    Transaction& tr = data.TransRead;
-    const bool started = !tr.InTransaction();
-    try {
-        auto result = [&] {
-            Query q(data.zynDB, tr, sql);
-            if (!param.isEmpty())
-                q.SetParam(param, value);
-            q.ExecQuery();
-            return read(q);
-        }();
-        if (started)
-            tr.Commit();
-        return result;
-    } catch (...) {
-        if (started && tr.InTransaction())
-            tr.Rollback();
-        throw;
-    }
+    QVariantMap params;
+    if (!param.isEmpty())
+        params.insert(param, value);
+    return ReadCoreQuery(sql, params, std::forward<Read>(read));
 }
 
 Field readFirst(const QString& sql, const QString& column, const QString& param = QString(),

@@ -1,4 +1,5 @@
 #include "desktop/core/MailQueue.h"
+#include "desktop/core/CoreQuery.h"
 
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/MailSetup.h"
@@ -33,35 +34,10 @@ const QString kClosingLine = QStringLiteral("sent directly from zyn tolvan time 
 // Firebird's answers when another transaction holds the row: lock conflict, deadlock, update conflict.
 constexpr long kRowConflictCodes[] = {335544345L, 335544336L, 335544451L};
 
-// Runs a select in the data module's read transaction and hands the query, on its first row, to
-// read; ends the transaction again when this call started it.
-template <typename Read>
-auto readQuery(const QString& sql, const QVariantMap& params, Read&& read)
-{
-    TfbData& data = fbData();
-    Transaction& tr = data.TransRead;
-    const bool started = !tr.InTransaction();
-    try {
-        auto result = [&] {
-            Query q(data.zynDB, tr, sql);
-            for (auto it = params.begin(); it != params.end(); ++it)
-                q.SetParam(it.key(), it.value());
-            q.ExecQuery();
-            return read(q);
-        }();
-        if (started)
-            tr.Commit();
-        return result;
-    } catch (...) {
-        if (started && tr.InTransaction())
-            tr.Rollback();
-        throw;
-    }
-}
 
 QString firstText(const QString& sql, const QVariantMap& params, const QString& column)
 {
-    return readQuery(sql, params, [&](const Query& q) { return q.FieldByName(column).AsString(); });
+    return ReadCoreQuery(sql, params, [&](const Query& q) { return q.FieldByName(column).AsString(); });
 }
 
 void showStatus(const MailContext& context, int image, const QString& text)
@@ -109,7 +85,7 @@ QStringList standardAttachments(const QVariant& setId)
 {
     if (setId.isNull())
         return {};
-    return readQuery(QStringLiteral("SELECT ATTACHMENT FROM EMLATTACHMENT WHERE (MAINID = :SETID OR SUBID = :SETID) "
+    return ReadCoreQuery(QStringLiteral("SELECT ATTACHMENT FROM EMLATTACHMENT WHERE (MAINID = :SETID OR SUBID = :SETID) "
                                     "AND BLOCKED = 0 ORDER BY DETAILS"),
                      {{QStringLiteral("SETID"), setId}}, [](Query& q) {
                          QStringList files;
@@ -132,7 +108,7 @@ struct QueuedEmail {
 
 QList<QueuedEmail> queuedEmails()
 {
-    return readQuery(QStringLiteral("SELECT ID, ATTACHFILE, ACCOUNT, RECTYPE, EMLATTACHMENT FROM EMAILSEND WHERE EMAILSENT = 0"), {},
+    return ReadCoreQuery(QStringLiteral("SELECT ID, ATTACHFILE, ACCOUNT, RECTYPE, EMLATTACHMENT FROM EMAILSEND WHERE EMAILSENT = 0"), {},
                      [](Query& q) {
                          QList<QueuedEmail> rows;
                          for (; !q.Eof(); q.Next())
@@ -182,7 +158,7 @@ void processPendingEvents()
 
 QString GetCustomerDocEmail(const QString& account)
 {
-    return readQuery(QStringLiteral("SELECT EMAIL, DOCSEMAIL FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"),
+    return ReadCoreQuery(QStringLiteral("SELECT EMAIL, DOCSEMAIL FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"),
                      {{QStringLiteral("ACCOUNT"), account}}, [](const Query& q) {
                          const QString documents = q.FieldByName(QStringLiteral("DOCSEMAIL")).AsString();
                          return documents.trimmed().isEmpty() ? q.FieldByName(QStringLiteral("EMAIL")).AsString() : documents;
@@ -191,7 +167,7 @@ QString GetCustomerDocEmail(const QString& account)
 
 bool HasQueuedEmails()
 {
-    return readQuery(QStringLiteral("SELECT FIRST 1 ID FROM EMAILSEND WHERE EMAILSENT = 0"), {},
+    return ReadCoreQuery(QStringLiteral("SELECT FIRST 1 ID FROM EMAILSEND WHERE EMAILSENT = 0"), {},
                      [](const Query& q) { return !q.Eof(); });
 }
 
@@ -207,7 +183,7 @@ QString BillNumberOfFile(const QString& documentFile)
 void BuildEmailMessage(int recType, QString& subject, QString& body, const QString& recipient, const QString& documentFile)
 {
     const QString billNo = BillNumberOfFile(documentFile);
-    readQuery(QStringLiteral("SELECT MSGSUBJECT, MSGTEXT FROM EMAILMSG WHERE RECTYPE = :RECTYPE"),
+    ReadCoreQuery(QStringLiteral("SELECT MSGSUBJECT, MSGTEXT FROM EMAILMSG WHERE RECTYPE = :RECTYPE"),
               {{QStringLiteral("RECTYPE"), recType}}, [&](const Query& q) {
                   subject = q.FieldByName(QStringLiteral("MSGSUBJECT")).AsString().trimmed();
                   body = q.FieldByName(QStringLiteral("MSGTEXT")).AsString().trimmed();
@@ -218,7 +194,7 @@ void BuildEmailMessage(int recType, QString& subject, QString& body, const QStri
         double total = 0;
         QString account, name;
     };
-    const Document document = readQuery(
+    const Document document = ReadCoreQuery(
         QStringLiteral("SELECT FIRST 1 D.GOODSTOTAL, D.VATAMOUNT, C.ACCOUNTNR, C.NAME FROM BILLINGDOCS D "
                        "LEFT JOIN BILLING B ON B.ID = D.BILLID LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
                        "WHERE D.BILLNO = :BILLNO ORDER BY D.ID"),
