@@ -25,26 +25,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "testing/ui/WindowTesting.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace desktop;
 using testing_support::TempDatabase;
 
 namespace {
-
-template <class W>
-void whenModal(QObject* owner, std::function<void(W*)> act)
-{
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, act] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start(1);
-}
 
 // A workstation whose settings name the administrator and an update folder without an update.
 void prepareWorkstation(const QTemporaryDir& xdg, const QTemporaryDir& updates)
@@ -77,12 +65,14 @@ void startToLoggedIn(benchmark::State& state)
 {
     TfbData data;
     TfrmDesktop window;
-    whenModal<TfrmOpenData>(&window, [](TfrmOpenData* open) { QTest::mouseClick(open->btnOpen, Qt::LeftButton); });
-    whenModal<TfrmLogin>(&window, [](TfrmLogin* login) {
+    // The dialogs are answered as soon as they show: 1 ms checks keep the wait out of the figure.
+    testing_support::WhenModal<TfrmOpenData>(
+        &window, [](TfrmOpenData* open) { QTest::mouseClick(open->btnOpen, Qt::LeftButton); }, 1);
+    testing_support::WhenModal<TfrmLogin>(&window, [](TfrmLogin* login) {
         login->edtUserID->setText("SYSDBA");
         login->edtPWD->setText(TempDatabase::password());
         QTest::mouseClick(login->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
-    });
+    }, 1);
     window.show();
     if (!QTest::qWaitFor([&] { return data.Connected() && !QApplication::activeModalWidget(); }, 60000))
         state.SkipWithError("no log-in");

@@ -27,33 +27,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "testing/ui/WindowTesting.h"
+
 #include <gtest/gtest.h>
 
 using namespace desktop;
 
 namespace {
-
-std::unique_ptr<QApplication> makeApp()
-{
-    static int argc = 1;
-    static char name[] = "desktop_core_tests";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
-}
-
-template <class W>
-void whenModal(QObject* owner, std::function<void(W*)> act)
-{
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, act] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start(20);
-}
 
 QStringList listed(const TfrmOpenData& w)
 {
@@ -74,7 +54,7 @@ protected:
         FBAdminUser = testing_support::TempDatabase::user();
         FBAdminPassword = testing_support::TempDatabase::password();
     }
-    std::unique_ptr<QApplication> app = makeApp();
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
     QTemporaryDir xdg;
 };
 
@@ -146,7 +126,7 @@ TEST_F(ConnectionWindows, CompanyListIsSortedAddKeepsBlanksRemoveKeepsTheDatabas
     w.show();
     EXPECT_EQ(listed(w), QStringList({"/data/alpha.fdb", "/data/zulu.fdb", keep}));
 
-    whenModal<QInputDialog>(&w, [](QInputDialog* input) {
+    testing_support::WhenModal<QInputDialog>(&w, [](QInputDialog* input) {
         EXPECT_EQ(input->windowTitle(), "Enter Company");
         input->setTextValue("  TBALIAS  ");
         input->accept();

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "testing/ui/WindowTesting.h"
+
 #include <gtest/gtest.h>
 
 using namespace desktop;
@@ -32,14 +34,6 @@ using platform::firebird::TransactionKind;
 using testing_support::TempDatabase;
 
 namespace {
-
-std::unique_ptr<QApplication> makeApp()
-{
-    static int argc = 1;
-    static char name[] = "desktop_core_tests";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
-}
 
 // The version 1.0 database, made once per test run from the fixture script; each test works on a copy.
 QString versionOneTemplate()
@@ -99,7 +93,7 @@ protected:
         tr.Commit();
     }
 
-    std::unique_ptr<QApplication> app = makeApp();
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
     QTemporaryDir dir;
     const QString path = dir.filePath("company.fdb");
     TfbData data;

@@ -32,36 +32,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "testing/ui/WindowTesting.h"
+
 #include <gtest/gtest.h>
 
 using namespace desktop;
 using testing_support::TempDatabase;
 
 namespace {
-
-std::unique_ptr<QApplication> makeApp()
-{
-    static int argc = 1;
-    static char name[] = "desktop_core_tests";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
-}
-
-// Acts on a modal window of type W as soon as it is the active modal window (modal windows run
-// their own event loop, so the test acts from a timer as a user's clicks would arrive).
-template <class W>
-void whenModal(QObject* owner, std::function<void(W*)> act)
-{
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, act] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start(20);
-}
 
 void logIn(TfrmLogin* login, const QString& user, const QString& password)
 {
@@ -109,7 +87,7 @@ protected:
         tr.Commit();
     }
 
-    std::unique_ptr<QApplication> app = makeApp();
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
     QTemporaryDir xdg, updates;
     TempDatabase company = TempDatabase::Company();
 };
@@ -122,12 +100,12 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
     TfrmDesktop window;
     window.resize(1000, 640);
     QStringList offered;
-    whenModal<TfrmOpenData>(&window, [&](TfrmOpenData* open) {
+    testing_support::WhenModal<TfrmOpenData>(&window, [&](TfrmOpenData* open) {
         for (int i = 0; i < open->lstDatasets->count(); ++i)
             offered << open->lstDatasets->item(i)->text();
         QTest::mouseClick(open->btnOpen, Qt::LeftButton);
     });
-    whenModal<TfrmLogin>(&window, [](TfrmLogin* login) { logIn(login, "sysdba", "masterkey"); });
+    testing_support::WhenModal<TfrmLogin>(&window, [](TfrmLogin* login) { logIn(login, "sysdba", "masterkey"); });
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return data.Connected() && !QApplication::activeModalWidget(); }, 30000));
     EXPECT_EQ(offered, QStringList({company.path()}));
@@ -160,7 +138,7 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
     // The users-connected list shows the log-in connection, not its own; the password window
     // refuses a re-entered password that differs.
     QStringList listedUsers;
-    whenModal<TfrmFBUsersConnected>(&window, [&](TfrmFBUsersConnected* users) {
+    testing_support::WhenModal<TfrmFBUsersConnected>(&window, [&](TfrmFBUsersConnected* users) {
         for (int row = 0; row < users->grdUsers->rowCount(); ++row)
             listedUsers << (users->grdUsers->item(row, 0) ? users->grdUsers->item(row, 0)->text() : QString());
         users->accept();
@@ -168,7 +146,7 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
     window.Action("Help_UsersConnected")->trigger();
     EXPECT_EQ(listedUsers, QStringList({"SYSDBA"}));
     maker::ScriptedTaskMessages messages;
-    whenModal<TfrmChangePWD>(&window, [&](TfrmChangePWD* change) {
+    testing_support::WhenModal<TfrmChangePWD>(&window, [&](TfrmChangePWD* change) {
         EXPECT_EQ(change->UserID, "SYSDBA");
         QTest::keyClicks(change->edtNew, "one");
         QTest::keyClicks(change->edtCheck, "two");
@@ -204,9 +182,9 @@ TEST_F(MainWindow, ARefusedUserThenCancelLeavesOnlyTheFourActions)
     maker::ScriptedTaskMessages messages;
     TfbData data;
     TfrmDesktop window;
-    whenModal<TfrmOpenData>(&window, [](TfrmOpenData* open) { QTest::mouseClick(open->btnOpen, Qt::LeftButton); });
+    testing_support::WhenModal<TfrmOpenData>(&window, [](TfrmOpenData* open) { QTest::mouseClick(open->btnOpen, Qt::LeftButton); });
     bool refusedShown = false;
-    whenModal<TfrmLogin>(&window, [&](TfrmLogin* login) {
+    testing_support::WhenModal<TfrmLogin>(&window, [&](TfrmLogin* login) {
         logIn(login, "ben", "pw");
         refusedShown = !messages.asked().isEmpty();
         EXPECT_TRUE(login->isVisible()); // stays open for another attempt
@@ -225,7 +203,7 @@ TEST_F(MainWindow, ARefusedUserThenCancelLeavesOnlyTheFourActions)
 
 TEST(MainWindowFirstStart, SettingsThenUpdateFolderThenTheDefaultCompanyThenLogIn)
 {
-    const auto app = makeApp();
+    const auto app = testing_support::MakeTestApplication();
     QTemporaryDir xdg;
     qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
     FBServerAddress.clear();
@@ -246,21 +224,21 @@ TEST(MainWindowFirstStart, SettingsThenUpdateFolderThenTheDefaultCompanyThenLogI
     TfbData data;
     TfrmDesktop window;
     QStringList seen, offered;
-    whenModal<TfrmFirebird>(&window, [&](TfrmFirebird* settings) {
+    testing_support::WhenModal<TfrmFirebird>(&window, [&](TfrmFirebird* settings) {
         seen << "settings";
         QTest::mouseClick(settings->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
-        whenModal<QDialog>(&window, [&](QDialog* folder) {
+        testing_support::WhenModal<QDialog>(&window, [&](QDialog* folder) {
             seen << folder->windowTitle();
             folder->reject(); // no update folder yet: asked again at the next start
         });
     });
-    whenModal<TfrmOpenData>(&window, [&](TfrmOpenData* open) {
+    testing_support::WhenModal<TfrmOpenData>(&window, [&](TfrmOpenData* open) {
         seen << "company list";
         for (int i = 0; i < open->lstDatasets->count(); ++i)
             offered << open->lstDatasets->item(i)->text();
         QTest::mouseClick(open->btnOpen, Qt::LeftButton);
     });
-    whenModal<TfrmLogin>(&window, [&](TfrmLogin* login) {
+    testing_support::WhenModal<TfrmLogin>(&window, [&](TfrmLogin* login) {
         seen << "log-in";
         logIn(login, "SYSDBA", "");
     });
@@ -288,7 +266,7 @@ TEST_F(MainWindow, PublishedUpdateIsAskedAndAbortingEndsWithoutConnecting)
         return int(AbortTheUpdate);
     };
     bool companyListShown = false;
-    whenModal<TfrmOpenData>(&window, [&](TfrmOpenData* open) {
+    testing_support::WhenModal<TfrmOpenData>(&window, [&](TfrmOpenData* open) {
         companyListShown = true;
         open->reject();
     });

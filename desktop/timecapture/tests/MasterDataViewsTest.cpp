@@ -11,6 +11,7 @@
 #include "desktop/timecapture/views/ufrmViewNote.h"
 #include "platform/ui/DataGrid.h"
 #include "testing/TestPaths.h"
+#include "testing/ui/WindowTesting.h"
 
 #include "MasterDataFixture.h"
 
@@ -33,29 +34,6 @@
 using namespace desktop;
 
 namespace {
-
-std::unique_ptr<QApplication> makeApp()
-{
-    static int argc = 1;
-    static char name[] = "desktop_timecapture_tests";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
-}
-
-// Acts on a modal window of type W as soon as it is the active modal window.
-template <class W>
-void whenModal(QObject* owner, std::function<void(W*)> act)
-{
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, act] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start(20);
-}
 
 void screenshot(QWidget* w, const QString& name)
 {
@@ -121,7 +99,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<QApplication> app = makeApp();
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
     QTemporaryDir xdg;
     std::unique_ptr<TfrmDesktop> desk;
 };
@@ -138,7 +116,7 @@ TEST_F(MasterDataViews, CustomerListOpensTheCustomerWhereAContactIsTypedIn)
     list->resize(1000, 500);
     screenshot(list, "frmCustomerList");
 
-    whenModal<TfrmCustomers>(list, [](TfrmCustomers* c) {
+    testing_support::WhenModal<TfrmCustomers>(list, [](TfrmCustomers* c) {
         EXPECT_EQ(c->lblAccount->text(), "ACME");
         c->pages->setCurrentIndex(1); // "Additional Contacts"
         click(c, "&Append");
@@ -158,12 +136,12 @@ TEST_F(MasterDataViews, ANewCustomerIsCreatedFromTheListWithoutALedger)
 {
     auto* list = open<TfrmCustomerList>("Edit_Customers");
     ASSERT_NE(list, nullptr);
-    whenModal<QDialog>(list, [](QDialog* input) {
+    testing_support::WhenModal<QDialog>(list, [](QDialog* input) {
         auto* e = input->findChild<QLineEdit*>();
         ASSERT_NE(e, nullptr);
         QTest::keyClicks(e, "  NEW01 ");
         QTest::keyClick(e, Qt::Key_Return);
-        whenModal<TfrmCustomers>(qApp, [](TfrmCustomers* c) {
+        testing_support::WhenModal<TfrmCustomers>(qApp, [](TfrmCustomers* c) {
             EXPECT_EQ(c->lblAccount->text(), "NEW01");
             type(c, "edtCustomername", "New Customer");
             QTest::keyClick(c, Qt::Key_Escape);
