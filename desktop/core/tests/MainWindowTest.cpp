@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "platform/firebird/FbError.h"
 #include "testing/ui/WindowTesting.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,18 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
     child->close();
     QTest::qWaitFor([&] { return closing.isNull(); }, 2000);
     EXPECT_TRUE(window.mdiArea()->subWindowList().isEmpty());
+
+    // A lost connection while a window opens asks what to do; Cancel closes the connection.
+    window.SetWindow("Edit_Projects", {[](TfrmDesktop&) -> QWidget* {
+                                           throw platform::firebird::FbError("Error writing data to the connection.",
+                                                                             335544721L); // isc_network_error
+                                       },
+                                       {}});
+    messages.answer(2);
+    window.Action("Edit_Projects")->trigger();
+    ASSERT_EQ(messages.asked().size(), 2);
+    EXPECT_TRUE(messages.asked().back().content.startsWith("Connection Lost -> " + company.path()));
+    EXPECT_FALSE(data.Connected());
 
     window.close();
     EXPECT_FALSE(data.Connected());

@@ -1,4 +1,5 @@
 #include "desktop/core/views/ufrmDesktop.h"
+#include "platform/firebird/FbError.h"
 #include "desktop/core/ActionRegistry.h"
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/Presence.h"
@@ -294,6 +295,11 @@ void TfrmDesktop::Execute(const QString& name)
             openChild(*spec, window.value());
         else
             openModal(window.value());
+    } catch (const platform::firebird::FbError& e) {
+        if (e.isConnectionLost())
+            fbData().zynDBLostConnect(e); // retry or close, as the user says
+        else
+            maker::ShowTaskMessage(QString(), QString(), e.message(), maker::cbOK, maker::tiError, 0);
     } catch (const std::exception& e) {
         maker::ShowTaskMessage(QString(), QString(), QString::fromUtf8(e.what()), maker::cbOK, maker::tiError, 0);
     }
