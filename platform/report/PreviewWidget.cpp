@@ -52,7 +52,10 @@ void WidgetOutputUi::Progress(const QString& stage, int done, int total)
 
 void WidgetOutputUi::ShowPreview(Report& report)
 {
-    platform::report::ShowPreview(report, *this, m_parent);
+    // The preview outlives this call (and often this object): it gets answers of its own.
+    auto ui = std::make_unique<WidgetOutputUi>(m_parent);
+    PreviewWidget* preview = platform::report::ShowPreview(report, *ui, m_parent);
+    preview->KeepUi(std::move(ui));
 }
 
 PreviewWidget::PreviewWidget(const PreparedReport& pages, const PrintOptions& print, OutputUi& ui, QWidget* parent)

@@ -38,6 +38,8 @@ public:
     int PageCount() const { return m_pages.PageCount(); }
     int CurrentPage() const; // 1-based
     QPrintPreviewWidget* View() const { return m_view; }
+    // Keeps the answers the preview was made with for as long as the preview lives.
+    void KeepUi(std::unique_ptr<OutputUi> ui) { m_keptUi = std::move(ui); }
 
 public slots:
     void PrintPages();
@@ -49,6 +51,7 @@ private:
     PreparedReport m_pages;
     PrintOptions m_print;
     OutputUi& m_ui;
+    std::unique_ptr<OutputUi> m_keptUi;
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget* m_view = nullptr;
     QLabel* m_pageLabel = nullptr;

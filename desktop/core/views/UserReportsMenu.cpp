@@ -72,7 +72,7 @@ void RunUserReport(TfrmDesktop& desktop, const QString& reportId)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        static platform::report::WidgetOutputUi ui; // the preview window keeps using it after the run
+        platform::report::WidgetOutputUi ui(&desktop);
         RunUserReport(reportId, desktop.zynReport, desktop.zynPDFExport, ui);
     } catch (const std::exception& e) {
         maker::ShowTaskMessage(QString(), QString(), QString::fromUtf8(e.what()), maker::cbOK, maker::tiInformation, 0);

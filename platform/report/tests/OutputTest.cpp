@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
+#include <QApplication>
+#include <QTimer>
+#include <QFileDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
@@ -230,6 +233,34 @@ TEST_F(PreparedSales, PrintingReportsWhetherItPrinted)
     options.printerName = QStringLiteral("No Such Printer 7");
     OutputUi headless;
     EXPECT_FALSE(PrintReport(m_report.PreparedPages(), options, headless));
+}
+
+TEST_F(PreparedSales, APreviewOutlivesTheAnswersItWasShownWith)
+{
+    {
+        WidgetOutputUi ui; // gone when the block ends; the preview stays open
+        ui.ShowPreview(m_report);
+    }
+    PreviewWidget* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<PreviewWidget*>(w))
+            preview = p;
+    ASSERT_NE(preview, nullptr);
+    QPointer<PreviewWidget> guard(preview);
+    // The PDF button asks for a file through the preview's own answers: the dialog comes up and
+    // is cancelled; nothing is written and nothing breaks.
+    bool asked = false;
+    QTimer::singleShot(0, preview, [&] {
+        QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->reject();
+        }
+    });
+    preview->ExportPdf();
+    EXPECT_TRUE(asked);
+    preview->close();
+    delete guard.data();
 }
 
 TEST_F(PreparedSales, PreviewShowsThePagesAndPages)
