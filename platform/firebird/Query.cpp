@@ -68,7 +68,12 @@ QTime decodeTime(ISC_TIME value)
     return QTime(static_cast<int>(h), static_cast<int>(m), static_cast<int>(s), static_cast<int>(f / 10));
 }
 
-double scaled(qint64 value, int scale) { return static_cast<double>(value) * std::pow(10.0, scale); }
+// Dividing by the exact power of ten gives the nearest double of the stored decimal; multiplying
+// by an inexact 10^-n would be one unit off for many amounts (0.35 read as 0.35000000000000003).
+double scaled(qint64 value, int scale)
+{
+    return scale < 0 ? static_cast<double>(value) / std::pow(10.0, -scale) : static_cast<double>(value) * std::pow(10.0, scale);
+}
 
 } // namespace
 

@@ -157,6 +157,25 @@ TEST_F(DataLayer, BoundValuesRoundTripEveryKind)
     tr.Commit();
 }
 
+TEST_F(DataLayer, ScaledNumbersReadAsTheNearestDoubleOfTheirDecimal)
+{
+    // A NUMERIC value must come back as the same double the decimal text gives: exact comparisons
+    // and half-cent rounding of stored amounts depend on it.
+    Transaction tr(db, TransactionKind::Write);
+    const struct {
+        const char* literal;
+        double expected;
+    } cases[] = {{"0.35", 0.35}, {"0.07", 0.07}, {"0.41", 0.41}, {"-0.57", -0.57}, {"1234.57", 1234.57}, {"100", 100.0}};
+    for (const auto& c : cases) {
+        Query q(db, tr, QStringLiteral("SELECT CAST(%1 AS NUMERIC(18,2)) AS AMOUNT, CAST(%1 AS NUMERIC(9,3)) AS SMALLER "
+                                       "FROM RDB$DATABASE").arg(QLatin1String(c.literal)));
+        q.ExecQuery();
+        EXPECT_EQ(q.FieldByName("AMOUNT").AsDouble(), c.expected) << c.literal;
+        EXPECT_EQ(q.FieldByName("SMALLER").AsDouble(), c.expected) << c.literal;
+    }
+    tr.Commit();
+}
+
 TEST_F(DataLayer, NullsAndMissingRowsReadAsNeutralValues)
 {
     Transaction tr(db, TransactionKind::Write);
