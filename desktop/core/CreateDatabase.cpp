@@ -53,6 +53,7 @@ bool TCreateDatabase::Create(QString& name, const QString& reportFolder, const Q
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".fdb");
     Database db;
+    bool created = false; // only a database this run made may be dropped on a failure
     try {
         write(QStringLiteral("Creating database: ") + name + QStringLiteral(" on ") + FBServerAddress);
         platform::firebird::Database::CreateOptions options;
@@ -60,6 +61,7 @@ bool TCreateDatabase::Create(QString& name, const QString& reportFolder, const Q
         options.defaultCharacterSet = QStringLiteral("WIN1252"); // the workstations' code page
         options.forcedWrites = false; // the schema loads without a disk sync per statement; switched on below
         db.Create(BuildConnectionPath(name), FBAdminUser, FBAdminPassword, options);
+        created = true;
         write(QStringLiteral("Database ") + name + QStringLiteral(" on ") + FBServerAddress + QStringLiteral(" created"));
         db.Disconnect();
         db.Connect(BuildConnectionPath(name), FBAdminUser, FBAdminPassword);
@@ -84,7 +86,8 @@ bool TCreateDatabase::Create(QString& name, const QString& reportFolder, const Q
         } catch (const FbError&) {
             // the drop below reconnects
         }
-        dropHalfMade(name);
+        if (created)
+            dropHalfMade(name);
         return false;
     }
 }

@@ -104,6 +104,20 @@ TEST_F(CreateDatabase, AFailedScriptLeavesNoDatabaseBehind)
     EXPECT_TRUE(LoadCompanyList(creator.companyListFile).isEmpty());
 }
 
+TEST_F(CreateDatabase, ANameThatIsTakenOnlyWithItsExtensionLeavesTheExistingDatabaseAlone)
+{
+    // "TB" passes the workstation's check, becomes "TB.fdb", and the server refuses to create over it:
+    // the failure must not drop or delete the company database that was already there.
+    QString first = folder.filePath("TB");
+    QList<InitialUser> users;
+    ASSERT_TRUE(creator.Create(first, {}, {}, users)) << creator.errorText.toStdString();
+    QString again = folder.filePath("TB");
+    EXPECT_FALSE(creator.Create(again, {}, {}, users));
+    EXPECT_TRUE(memo.contains("Failed to create new database"));
+    ASSERT_TRUE(QFileInfo::exists(first));
+    EXPECT_EQ(column(first, "SELECT DBVERSION FROM SYSTEMOPT WHERE ID = 1"), QStringList({"39.0"}));
+}
+
 TEST_F(CreateDatabase, DefaultCompanyIsCreatedOnceOnALocalServer)
 {
     // The default company lives in the settings folder (XDG_DATA_HOME of this test).
