@@ -73,6 +73,13 @@ void writeNotes(Transaction& tr, qint64 id, const QString& notes, const QString&
     q.ExecQuery();
 }
 
+// The delete rule's refusal for an entry used on a billing document.
+void refuseBilledDelete()
+{
+    inform(QStringLiteral("I am sorry, you can not delete this entry, as it has been used in at least one billing document (or "
+                          "credit note). Please just zero the charge or make Do not charge or someother crazy type thing"));
+}
+
 void deleteRow(Transaction& tr, qint64 id)
 {
     for (const char* table : {"BILLINGNOTES", "BILLING"}) {
@@ -198,7 +205,8 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
     Transaction& tr = fbData().TransWrite;
     EntryRecord work = entry;
     SaveRun run;
-    m_remainder = {};
+    // A remainder pending here comes from the rate code editor's rating just before this save; every
+    // save ends with none pending.
     try {
         // The first look needs no lock: it only spares the user the questions of a lost save.
         QString by;
@@ -224,12 +232,17 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
         }
         lockAndCheckStamp(work, run);
         const qint64 id = work.id();
+        // An entry without an employee is deleted again, unless the delete rule refuses it.
         if (work.text(QStringLiteral("EMPID")).isEmpty()) {
-            deleteRow(tr, id);
-            tr.Commit();
-            skipOutOfHours = false;
-            entry = EntryRecord{};
-            return SaveResult::Removed;
+            if (!IsEntryBilled(id)) {
+                deleteRow(tr, id);
+                tr.Commit();
+                skipOutOfHours = false;
+                m_remainder = {};
+                entry = EntryRecord{};
+                return SaveResult::Removed;
+            }
+            refuseBilledDelete();
         }
         writeRow(tr, work);
         writeNotes(tr, id, work.notes, work.workText);
@@ -240,15 +253,18 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
         else
             tr.Commit();
     } catch (const StampChanged& changed) {
+        m_remainder = {};
         if (tr.InTransaction())
             tr.Rollback();
         return abandon(entry, changed.storedBy, changed.billed);
     } catch (const EntryRefused&) {
+        m_remainder = {};
         if (tr.InTransaction())
             tr.Rollback();
         entry = work;
         throw;
     } catch (...) {
+        m_remainder = {};
         if (tr.InTransaction())
             tr.Rollback();
         throw;
@@ -484,8 +500,7 @@ void EntryPosting::RateEntry(EntryRecord& row, const EntryRecord& shown)
 bool EntryPosting::Delete(qint64 id)
 {
     if (IsEntryBilled(id)) {
-        inform(QStringLiteral("I am sorry, you can not delete this entry, as it has been used in at least one billing document (or "
-                              "credit note). Please just zero the charge or make Do not charge or someother crazy type thing"));
+        refuseBilledDelete();
         return false;
     }
     platform::firebird::InTransaction(fbData().TransWrite, [&] { deleteRow(fbData().TransWrite, id); });

@@ -226,14 +226,25 @@ TEST_F(EntryPostingTest, ContractRemainderBecomesOverflowEntry)
     insert("CUSTCONTRACT", {{"ID", 1}, {"ACCOUNTNR", "NOOT"}, {"EMPID", "-1"}, {"BILLABLE", 0.0}, {"BILLHIGH", 10.0},
                             {"RATEDEFAULT", 200.0}, {"RATEOVERHRS", 90.0}, {"CONTRACTSTART", QDate(2026, 1, 1)},
                             {"CONTRACTEND", QDate(2026, 12, 31)}, {"BLOCKED", 0}});
-    const EntryRecord row = saved(entry("NOOT", "A3", QTime(9, 0), QTime(13, 0)));
-    EXPECT_DOUBLE_EQ(row.number("QTY"), 1.5);
-    EXPECT_DOUBLE_EQ(row.number("RATE"), 200);
-    EXPECT_EQ(row.columns.value("TIMEEND").toTime(), QTime(10, 30));
-    EXPECT_EQ(count(), 3);
-    const QString overflow = QString("ID NOT IN (%1, %2)").arg(used).arg(row.id());
-    EXPECT_EQ(scalar("SELECT SUM(QTY) FROM BILLING WHERE " + overflow).toDouble(), 2.5);
-    EXPECT_EQ(scalar("SELECT RATE FROM BILLING WHERE " + overflow).toDouble(), 90.0);
+    // Rated by the save itself, or by leaving the rate code editor, whose save follows the rating.
+    for (const bool byRateCode : {false, true}) {
+        EntryRecord e = entry("NOOT", "A3", QTime(9, 0), QTime(13, 0));
+        e.set("HOURS", 4.0); // as the time editors leave it
+        e.set("QTY", 4.0);
+        if (byRateCode)
+            posting.LeaveRateCode(e, "");
+        else
+            ASSERT_EQ(posting.Save(e), EntryPosting::SaveResult::Saved);
+        const EntryRecord row = ReadEntry(e.id());
+        EXPECT_DOUBLE_EQ(row.number("QTY"), 1.5) << byRateCode;
+        EXPECT_DOUBLE_EQ(row.number("RATE"), 200) << byRateCode;
+        EXPECT_EQ(row.columns.value("TIMEEND").toTime(), QTime(10, 30)) << byRateCode;
+        EXPECT_EQ(count(), 3) << byRateCode;
+        const QString overflow = QString("ID NOT IN (%1, %2)").arg(used).arg(row.id());
+        EXPECT_EQ(scalar("SELECT SUM(QTY) FROM BILLING WHERE " + overflow).toDouble(), 2.5) << byRateCode;
+        EXPECT_EQ(scalar("SELECT RATE FROM BILLING WHERE " + overflow).toDouble(), 90.0) << byRateCode;
+        run(QString("DELETE FROM BILLING WHERE ID <> %1").arg(used));
+    }
 }
 
 TEST_F(EntryPostingTest, FailedSaveLeavesNoPartBehind)
@@ -287,6 +298,18 @@ TEST_F(EntryPostingTest, DeleteRule)
     EXPECT_TRUE(posting.Delete(open.id()));
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGNOTES WHERE ID = " + QString::number(open.id())), "0");
+
+    // A save that leaves an entry without an employee deletes it again, under the same rule.
+    EntryRecord used = billed;
+    EntryRecord unused = saved(entry("NOOT", "A3", QTime(13, 0), QTime(14, 0)));
+    for (EntryRecord* e : {&used, &unused})
+        e->set("EMPID", QString());
+    EXPECT_EQ(posting.Save(used), EntryPosting::SaveResult::Saved);
+    EXPECT_EQ(count("ID = " + QString::number(billed.id())), 1);
+    EXPECT_TRUE(shown().last().startsWith("I am sorry, you can not delete this entry"));
+    const qint64 unusedId = unused.id();
+    EXPECT_EQ(posting.Save(unused), EntryPosting::SaveResult::Removed);
+    EXPECT_EQ(count("ID = " + QString::number(unusedId)), 0);
 }
 
 TEST_F(EntryPostingTest, FieldRules)
