@@ -3,6 +3,7 @@
 
 #include "maker/AnsiText.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace platform::firebird {
@@ -72,12 +73,15 @@ bool ServerUsers::Exists(const QString& userName) const
             if (buffer[0] != isc_info_svc_get_users)
                 return;
             const unsigned length = buffer[1] | (buffer[2] << 8);
-            for (unsigned pos = 3; pos < 3 + length && pos < sizeof buffer;) {
+            const unsigned end = std::min<unsigned>(3 + length, sizeof buffer);
+            for (unsigned pos = 3; pos < end;) {
                 const unsigned char tag = buffer[pos++];
                 if (tag == isc_spb_sec_userid || tag == isc_spb_sec_groupid || tag == isc_spb_sec_admin) {
                     pos += 4;
                     continue;
                 }
+                if (pos + 2 > end)
+                    break; // a truncated answer: what was read so far counts
                 const unsigned len = buffer[pos] | (buffer[pos + 1] << 8);
                 pos += 2;
                 if (tag == isc_spb_sec_username && len > 0)
