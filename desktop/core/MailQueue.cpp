@@ -17,8 +17,11 @@
 #include "platform/mail/SmtpClient.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
+
+#include <atomic>
 
 namespace desktop {
 
@@ -279,6 +282,12 @@ bool SendDocumentEmail(const QString& recipient, int recType, const QString& doc
 
 bool SendQueuedEmails(bool saveCopies, const MailContext& context)
 {
+    // Window messages are processed while a document goes out; a run started from one of them would
+    // share the open transaction and its row lock and send that document a second time.
+    static std::atomic<bool> running{false};
+    if (running.exchange(true))
+        return true;
+    const auto finished = qScopeGuard([] { running = false; });
     if (context.setBusy)
         context.setBusy(true);
     showStatus(context, kMailImage, QStringLiteral("Sending queued emails..."));

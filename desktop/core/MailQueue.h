@@ -47,7 +47,8 @@ bool SendDocumentEmail(const QString& recipient, int recType, const QString& doc
                        bool saveCopy, const MailContext& context = {});
 
 // Sends every queued document (EMAILSENT = 0), each in a transaction of its own that marks it sent.
-// Stops at the first failure with a message; true when nothing stopped it.
+// Stops at the first failure with a message; true when nothing stopped it. A run started while
+// one is under way (from the window messages it processes) leaves the queue to it.
 bool SendQueuedEmails(bool saveCopies, const MailContext& context = {});
 
 } // namespace desktop

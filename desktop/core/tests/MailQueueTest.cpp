@@ -367,3 +367,33 @@ TEST_F(MailQueue, AnOffice365HostWithoutAnAuthorizationPortGoesOverPlainSmtp)
     EXPECT_TRUE(server.authLog().isEmpty());
     EXPECT_FALSE(server.messages()[0].tls);
 }
+
+TEST_F(MailQueue, AQueueStartedAgainWhileItSendsSendsNothingTwice)
+{
+    MailServer server(Options{});
+    useServer(server);
+    addCustomer("C2", "Second", "second@c.test", "");
+    queue("BI000123", "ACME");
+    queue("BI000124", "C2");
+
+    // the window messages processed while the first document goes out start the queue once more
+    bool startedAgain = false;
+    context.showStatus = [&](int, const QString& text) {
+        if (!startedAgain && text.startsWith("sending document to ")) {
+            startedAgain = true;
+            SendQueuedEmails(false, context);
+        }
+    };
+    maker::ScriptedTaskMessages messages;
+    EXPECT_TRUE(SendQueuedEmails(false, context));
+
+    ASSERT_TRUE(startedAgain);
+    QStringList recipients;
+    for (const auto& received : server.messages())
+        recipients << received.recipients.first();
+    recipients.sort();
+    EXPECT_EQ(recipients, QStringList({"accounts@acme.test", "second@c.test"}));
+    EXPECT_EQ(sentFlag("BI000123"), "1");
+    EXPECT_EQ(sentFlag("BI000124"), "1");
+    EXPECT_TRUE(messages.asked().isEmpty());
+}
