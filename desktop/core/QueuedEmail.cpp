@@ -6,7 +6,7 @@
 
 namespace desktop {
 
-void ProcessQueuedEmail()
+void ProcessQueuedEmail(const MailContext& context)
 {
     const bool saveLocal = LoadBillSettings(SettingsFileName()).saveEmlLocal;
     if (!HasQueuedEmails()) {
@@ -18,7 +18,7 @@ void ProcessQueuedEmail()
                                QStringLiteral("There are document emails ready to send \r\rWould you like to send them now"),
                                maker::cbYes | maker::cbNo, maker::tiQuestion, 0)
         == maker::mrYes)
-        SendQueuedEmails(saveLocal);
+        SendQueuedEmails(saveLocal, context);
 }
 
 } // namespace desktop

@@ -1,9 +1,10 @@
 #pragma once
+#include "desktop/core/MailQueue.h"
 
 namespace desktop {
 
 // "Send queued email messages...": tells when nothing waits, otherwise asks and sends the queue,
 // keeping local copies as [SECTION_BILL] Save_EML_Local of the settings file says.
-void ProcessQueuedEmail();
+void ProcessQueuedEmail(const MailContext& context = {});
 
 } // namespace desktop

@@ -151,7 +151,17 @@ void TfrmDesktop::createActions()
     m_commands.insert(QStringLiteral("File_Open"), [this] { File_OpenExecute(); });
     m_commands.insert(QStringLiteral("File_LogOut"), [this] { File_LogOutExecute(); });
     m_commands.insert(QStringLiteral("File_Exit"), [this] { close(); });
-    m_commands.insert(QStringLiteral("Process_QueEmail"), [] { ProcessQueuedEmail(); });
+    m_commands.insert(QStringLiteral("Process_QueEmail"), [this] {
+        MailContext progress;
+        progress.showStatus = [this](int, const QString& text) { statusBar()->showMessage(text); };
+        progress.setBusy = [](bool busy) {
+            if (busy)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QApplication::restoreOverrideCursor();
+        };
+        ProcessQueuedEmail(progress);
+    });
     if (QFileInfo::exists(HelpFile()))
         m_commands.insert(QStringLiteral("Help_Content"), [] { maker::ShellExecuteVerb(HelpFile(), QString(), QString(), QStringLiteral("open")); });
     if (const QString calculator = FindCalculator(); !calculator.isEmpty())
