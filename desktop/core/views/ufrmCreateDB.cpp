@@ -1,4 +1,5 @@
 #include "desktop/core/views/ufrmCreateDB.h"
+#include "desktop/core/views/BrowseField.h"
 #include "desktop/core/FBDefaultLibrary.h"
 
 #include "maker/FolderDialog.h"
@@ -66,17 +67,6 @@ public:
     bool m_hidden = false;
 };
 
-QWidget* folderRow(QLineEdit* edit, QToolButton** button, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(edit);
-    *button = new QToolButton(row);
-    (*button)->setText(QStringLiteral("..."));
-    layout->addWidget(*button);
-    return row;
-}
 } // namespace
 
 TfrmCreateDB::TfrmCreateDB(QWidget* parent) : QDialog(parent)
@@ -94,8 +84,8 @@ TfrmCreateDB::TfrmCreateDB(QWidget* parent) : QDialog(parent)
     nameRow->addWidget(edtDBName);
     nameRow->addWidget(new QLabel(QStringLiteral("on ") + FBServerAddress, this));
     form->addRow(QStringLiteral("Enter path and database filename relative to Firebird server"), nameRow);
-    form->addRow(QStringLiteral("Path to common report folders (leave empty to use local reports)"), folderRow(edtReport, &reportButton, this));
-    form->addRow(QStringLiteral("Path to save PDF documents to (leave empty to use local pdf folder)"), folderRow(edtPDF, &pdfButton, this));
+    form->addRow(QStringLiteral("Path to common report folders (leave empty to use local reports)"), WithBrowseButton(edtReport, &reportButton, this));
+    form->addRow(QStringLiteral("Path to save PDF documents to (leave empty to use local pdf folder)"), WithBrowseButton(edtPDF, &pdfButton, this));
 
     grdUsers = new QTableWidget(0, 4, this);
     grdUsers->setObjectName(QStringLiteral("grdUsers"));

@@ -1,4 +1,5 @@
 #include "desktop/core/views/ufrmFirebird.h"
+#include "desktop/core/views/BrowseField.h"
 #include "desktop/core/Deployment.h"
 #include "desktop/core/FBDefaultLibrary.h"
 
@@ -32,18 +33,6 @@ QLabel* note(const QString& text, QWidget* parent)
     return label;
 }
 
-// A field with its browse button beside it.
-QWidget* withButton(QLineEdit* edit, QToolButton** button, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(edit);
-    *button = new QToolButton(row);
-    (*button)->setText(QStringLiteral("..."));
-    layout->addWidget(*button);
-    return row;
-}
 } // namespace
 
 TfrmFirebird::TfrmFirebird(QWidget* parent) : QDialog(parent)
@@ -70,9 +59,9 @@ TfrmFirebird::TfrmFirebird(QWidget* parent) : QDialog(parent)
                            this));
     auto* form = new QFormLayout;
     form->addRow(note(QStringLiteral("Please enter/select the Firebird Client DLL - this is the component that communicates with the firebird server"), this));
-    form->addRow(QStringLiteral("Client library:"), withButton(edtClientDLL, &dllButton, this));
+    form->addRow(QStringLiteral("Client library:"), WithBrowseButton(edtClientDLL, &dllButton, this));
     form->addRow(note(QStringLiteral("Enter or select the machine that is running your Firebird Server, if it is on this machine then leave blank"), this));
-    form->addRow(QStringLiteral("Server:"), withButton(edtServer, &serverButton, this));
+    form->addRow(QStringLiteral("Server:"), WithBrowseButton(edtServer, &serverButton, this));
     form->addRow(note(QStringLiteral("A communication protocol is required to connect to the firebird server, the default is TCP"), this));
     form->addRow(QStringLiteral("Protocol:"), edtProtocol);
     form->addRow(note(QStringLiteral("Initial Connection user for data creation and communication testing. This could be the system "

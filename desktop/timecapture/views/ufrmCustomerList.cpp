@@ -1,4 +1,5 @@
 #include "desktop/timecapture/views/ufrmCustomerList.h"
+#include "desktop/timecapture/views/ChildWindow.h"
 
 #include "desktop/billing/LedgerLink.h"
 #include "desktop/core/CoreSettings.h"
@@ -85,20 +86,13 @@ TfrmCustomerList::~TfrmCustomerList() { platform::ui::SaveGridLayoutFile(LayoutF
 void TfrmCustomerList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->move(sub->x(), 10);
+    PlaceAtTop(this, &m_placed);
 }
 
 void TfrmCustomerList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
+        ChildFrame(this)->close();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -1,4 +1,5 @@
 #include "desktop/timecapture/views/ufrmProjects.h"
+#include "desktop/timecapture/views/ChildWindow.h"
 
 #include "desktop/core/Finder.h"
 #include "desktop/core/ufbData.h"
@@ -387,20 +388,13 @@ void TfrmProjects::DeleteProject()
 void TfrmProjects::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->move(sub->x(), 10);
+    PlaceAtTop(this, &m_placed);
 }
 
 void TfrmProjects::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
+        ChildFrame(this)->close();
         return;
     }
     QWidget::keyPressEvent(event);
