@@ -12,7 +12,7 @@ function(zyn_add_tests name)
   else()
     set(main GTest::gtest_main)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest ${main} GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testing_support GTest::gtest ${main} GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Where the sources and the built programs are (testing/TestPaths.h reads these).
   target_compile_definitions(${name} PRIVATE ZYN_SOURCE_DIR_DEFAULT="${CMAKE_SOURCE_DIR}"
@@ -34,8 +34,9 @@ include(GoogleTest)
 # One library of the suite. Its headers are reached as "<folder>/<file>.h" through an include root
 # of its own (a link to the folder inside the build tree), so a module sees only the headers of
 # itself and of the libraries it depends on: a sideways include does not compile.
-# GLOB adds every .cpp of the folder itself (not its subfolders). Every dependency named here must
-# exist when configuration ends; a missing one is a configure error.
+# GLOB adds every .cpp of the folder itself (not its subfolders); a globbed module without sources
+# yet is header-only (INTERFACE). Every dependency named here must exist when configuration ends; a
+# missing one is a configure error.
 function(zyn_library name)
   cmake_parse_arguments(ARG "STATIC;SHARED;MODULE;INTERFACE;GLOB" "DIR" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT ARG_DIR)
@@ -51,6 +52,9 @@ function(zyn_library name)
   if(ARG_GLOB)
     file(GLOB globbed CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${ARG_DIR}/*.cpp)
     list(APPEND sources ${globbed})
+    if(NOT sources)
+      set(kind INTERFACE)
+    endif()
   endif()
   if(kind STREQUAL "INTERFACE")
     add_library(${name} INTERFACE)
@@ -79,13 +83,14 @@ function(zyn_include_root target folder scope)
   target_include_directories(${target} ${scope} ${root})
 endfunction()
 
-# Called once at the end of configuration: every declared dependency must be a target.
+# Called once at the end of configuration: every declared dependency must be a target (the system
+# library for loading libraries excepted).
 function(zyn_check_dependencies)
   get_property(owners GLOBAL PROPERTY ZYN_LIBRARIES)
   foreach(owner IN LISTS owners)
     get_property(deps TARGET ${owner} PROPERTY ZYN_DEPS)
     foreach(dep IN LISTS deps)
-      if(dep AND NOT TARGET ${dep} AND NOT dep MATCHES "^(-|\\$<)")
+      if(dep AND NOT TARGET ${dep} AND NOT dep STREQUAL "${CMAKE_DL_LIBS}")
         message(FATAL_ERROR "${owner} depends on '${dep}', which no module defines. Add the module "
                             "that builds it, or drop the dependency.")
       endif()

@@ -1,3 +1,4 @@
+#include "desktop/ProgramWindows.h"
 #include "desktop/core/checkprevious.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/ufrmDesktop.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
     platform::ui::TaskDialogPresenter presenter;
     maker::SetTaskMessagePresenter(&presenter);
 
+    desktop::RegisterProgramWindows();
     int result = 0;
     {
         desktop::TfrmDesktop frmDesktop;

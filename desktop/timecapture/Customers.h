@@ -1,6 +1,6 @@
 #pragma once
 #include "desktop/timecapture/CustomerContracts.h"
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 #include "platform/firebird/Dataset.h"
 #include "platform/firebird/Transaction.h"
 

@@ -1,7 +1,7 @@
 #include "desktop/timecapture/Employees.h"
 
 #include "desktop/timecapture/CodesAndRates.h"
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 
 #include "desktop/core/Deployment.h"
 #include "desktop/core/FBDefaultLibrary.h"

@@ -1,7 +1,7 @@
 #include "desktop/timecapture/LedgerCodes.h"
 
-#include "desktop/billing/LedgerLink.h"
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/LedgerLink.h"
+#include "desktop/core/MasterData.h"
 
 #include "maker/zynTaskDialog.h"
 

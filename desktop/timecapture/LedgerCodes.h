@@ -1,5 +1,5 @@
 #pragma once
-#include "desktop/timecapture/MasterTable.h"
+#include "desktop/core/MasterTable.h"
 
 namespace desktop {
 

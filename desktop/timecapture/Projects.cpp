@@ -2,7 +2,7 @@
 
 #include "desktop/core/CoreRoutines.h"
 #include "desktop/core/ufbData.h"
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 #include "maker/EZYNError.h"
 #include "platform/firebird/Query.h"
 

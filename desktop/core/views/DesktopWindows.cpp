@@ -7,9 +7,6 @@
 #include "desktop/core/views/ufrmFBUsersConnected.h"
 #include "desktop/core/views/ufrmFirebird.h"
 #include "desktop/core/views/ufrmSystemSettings.h"
-#include "desktop/timecapture/views/MasterDataWindows.h"
-#include "desktop/timecapture/views/SetupWindows.h"
-#include "desktop/timecapture/views/ufrmTSEntry.h"
 
 #include <memory>
 
@@ -21,7 +18,18 @@ Window* make(TfrmDesktop& desktop)
 {
     return new Window(&desktop);
 }
+
+QHash<QString, DesktopWindow>& AddedWindows()
+{
+    static QHash<QString, DesktopWindow> added;
+    return added;
+}
 } // namespace
+
+void AddDesktopWindows(const QHash<QString, DesktopWindow>& windows)
+{
+    AddedWindows().insert(windows);
+}
 
 QHash<QString, DesktopWindow> DesktopWindows()
 {
@@ -64,11 +72,7 @@ QHash<QString, DesktopWindow> DesktopWindows()
           },
           {}}},
     };
-    windows.insert(MasterDataWindows());
-    windows.insert(SetupWindows());
-    windows.insert(QStringLiteral("Process_TSEmp"), {[](TfrmDesktop& d) -> QWidget* { auto* w = make<TfrmTSEntry>(d); w->FormShow(); w->FormPaint(); return w; }, [](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(false); }});
-    windows.insert(QStringLiteral("Process_TSEmpAllow"), {[](TfrmDesktop& d) -> QWidget* { auto* w = make<TfrmTSEntry>(d); w->FormShow(); w->FormPaint(); return w; }, [](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(true); }});
-    windows.insert(QStringLiteral("Process_TSEmpNoResize"), {[](TfrmDesktop& d) -> QWidget* { auto* w = make<TfrmTSEntry1>(d); w->FormShow(); w->FormPaint(); return w; }, [](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(false); }});
+    windows.insert(AddedWindows());
     return windows;
 }
 

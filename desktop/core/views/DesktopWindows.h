@@ -10,8 +10,9 @@ namespace desktop {
 class TfrmDesktop;
 
 // How the main window makes the window of one action (the action itself, its caption and kind are
-// in ActionRegistry). A window that gets built adds its line to DesktopWindows(); until then its
-// action stays disabled.
+// in ActionRegistry). Core's own windows are built in; each subsystem above core adds the windows of
+// its actions at start-up with AddDesktopWindows (the program does it in RegisterProgramWindows).
+// An action without a window stays disabled.
 struct DesktopWindow {
     // Makes the window; nullptr when there is nothing to show. May raise: the action then shows
     // the error text and shows no window.
@@ -20,7 +21,10 @@ struct DesktopWindow {
     std::function<void(QWidget* window)> prepare;
 };
 
-// The windows of the actions, by action name.
+// Adds (or replaces) windows by action name, for every main window made from then on.
+void AddDesktopWindows(const QHash<QString, DesktopWindow>& windows);
+
+// The windows of the actions, by action name: core's own and every one added.
 QHash<QString, DesktopWindow> DesktopWindows();
 
 } // namespace desktop

@@ -1,6 +1,6 @@
 #include "desktop/timecapture/CustomerList.h"
 #include "desktop/timecapture/Customers.h"
-#include "desktop/billing/LedgerLink.h"
+#include "desktop/core/LedgerLink.h"
 #include "platform/report/Dataset.h"
 
 #include "MasterDataFixture.h"

@@ -1,5 +1,6 @@
 // The master-data windows under the offscreen platform, opened from the main window and driven
 // with the keyboard and mouse as a user would.
+#include "desktop/timecapture/views/TimecaptureWindows.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/timecapture/views/MasterDataWindows.h"
 #include "desktop/timecapture/views/ufrmContractCode.h"
@@ -76,6 +77,7 @@ protected:
         QDir().mkpath(xdg.filePath("ZYN Tolvan/ZYN719"));
         MasterDataTest::SetUp();
         run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, RATEID) VALUES ('ACME', 'Acme Ltd', 'STD')");
+        RegisterTimecaptureWindows();
         desk = std::make_unique<TfrmDesktop>();
         desk->resize(1100, 720);
         const auto windows = MasterDataWindows();

@@ -1,3 +1,4 @@
+#include "desktop/timecapture/views/TimecaptureWindows.h"
 #include "desktop/timecapture/tests/CompanyDataFixture.h"
 #include "desktop/timecapture/views/ufrmActivityCodes.h"
 #include "desktop/timecapture/views/ufrmActivityRates.h"
@@ -54,6 +55,7 @@ protected:
         if (!qApp)
             app = std::make_unique<QApplication>(argc, argv);
         CompanyData::SetUp();
+        RegisterTimecaptureWindows();
         desk = std::make_unique<TfrmDesktop>();
         desk->resize(1100, 720);
         const auto windows = SetupWindows();

@@ -1,7 +1,7 @@
 #include "desktop/timecapture/views/ufrmContractCode.h"
 
 #include "desktop/timecapture/CustomerContracts.h"
-#include "desktop/timecapture/views/FieldEditors.h"
+#include "desktop/core/views/FieldEditors.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QFormLayout>

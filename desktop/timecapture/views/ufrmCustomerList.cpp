@@ -1,11 +1,11 @@
 #include "desktop/timecapture/views/ufrmCustomerList.h"
-#include "desktop/timecapture/views/ChildWindow.h"
+#include "platform/ui/ChildWindow.h"
 
-#include "desktop/billing/LedgerLink.h"
+#include "desktop/core/LedgerLink.h"
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/ufbData.h"
-#include "desktop/timecapture/MasterData.h"
-#include "desktop/timecapture/views/MasterDataPrint.h"
+#include "desktop/core/MasterData.h"
+#include "desktop/core/views/MasterDataPrint.h"
 #include "maker/zynTaskDialog.h"
 #include "desktop/timecapture/views/ufrmCustomers.h"
 #include "maker/SpecialFolders.h"
@@ -86,13 +86,13 @@ TfrmCustomerList::~TfrmCustomerList() { platform::ui::SaveGridLayoutFile(LayoutF
 void TfrmCustomerList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    PlaceAtTop(this, &m_placed);
+    platform::ui::PlaceAtTop(this, &m_placed);
 }
 
 void TfrmCustomerList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        ChildFrame(this)->close();
+        platform::ui::ChildFrame(this)->close();
         return;
     }
     QWidget::keyPressEvent(event);

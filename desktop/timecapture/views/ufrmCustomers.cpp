@@ -4,9 +4,9 @@
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/ufrmFinder.h"
-#include "desktop/timecapture/views/FieldEditors.h"
-#include "desktop/timecapture/views/GridExport.h"
-#include "desktop/timecapture/views/MasterDataPrint.h"
+#include "desktop/core/views/FieldEditors.h"
+#include "platform/ui/GridExport.h"
+#include "desktop/core/views/MasterDataPrint.h"
 #include "desktop/timecapture/views/ufrmContractCode.h"
 #include "desktop/timecapture/views/ufrmDefaultItem.h"
 #include "desktop/timecapture/views/ufrmTstRate.h"
@@ -407,7 +407,7 @@ void TfrmCustomers::ExportActivity()
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".xlsx");
-    ExportGridToXlsx(*activity.grid, file);
+    platform::ui::ExportGridToXlsx(*activity.grid, file);
     if (maker::ShowTaskMessage(QString(), QStringLiteral("Would you like to open the Excel file now "), QString(),
                                maker::cbYes | maker::cbNo, maker::tiQuestion, maker::mrYes) != maker::mrNo)
         maker::ShellExecuteVerb(file, QString(), QString(), QStringLiteral("open"));

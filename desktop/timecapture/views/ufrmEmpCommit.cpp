@@ -1,7 +1,7 @@
 #include "desktop/timecapture/views/ufrmEmpCommit.h"
 
 #include "desktop/timecapture/Employees.h"
-#include "desktop/timecapture/views/MasterTableWindow.h"
+#include "desktop/core/views/MasterTableWindow.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

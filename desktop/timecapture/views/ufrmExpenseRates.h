@@ -1,5 +1,5 @@
 #pragma once
-#include "desktop/timecapture/views/MasterTableWindow.h"
+#include "desktop/core/views/MasterTableWindow.h"
 
 namespace desktop {
 

@@ -1,7 +1,7 @@
 #include "desktop/timecapture/views/ufrmOutHours.h"
 
 #include "desktop/timecapture/WorkWeeks.h"
-#include "desktop/timecapture/views/MasterTableWindow.h"
+#include "desktop/core/views/MasterTableWindow.h"
 
 #include <QLabel>
 #include <QPushButton>

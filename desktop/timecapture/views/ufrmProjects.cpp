@@ -1,5 +1,5 @@
 #include "desktop/timecapture/views/ufrmProjects.h"
-#include "desktop/timecapture/views/ChildWindow.h"
+#include "platform/ui/ChildWindow.h"
 
 #include "desktop/core/Finder.h"
 #include "desktop/core/ufbData.h"
@@ -7,9 +7,9 @@
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/SpellCheckEditors.h"
 #include "desktop/core/views/ufrmFinder.h"
-#include "desktop/timecapture/MasterData.h"
-#include "desktop/timecapture/views/FieldEditors.h"
-#include "desktop/timecapture/views/MasterDataPrint.h"
+#include "desktop/core/MasterData.h"
+#include "desktop/core/views/FieldEditors.h"
+#include "desktop/core/views/MasterDataPrint.h"
 #include "desktop/timecapture/views/ufrmViewNote.h"
 #include "platform/report/Dataset.h"
 #include "platform/ui/DataGrid.h"
@@ -388,13 +388,13 @@ void TfrmProjects::DeleteProject()
 void TfrmProjects::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    PlaceAtTop(this, &m_placed);
+    platform::ui::PlaceAtTop(this, &m_placed);
 }
 
 void TfrmProjects::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        ChildFrame(this)->close();
+        platform::ui::ChildFrame(this)->close();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -1,7 +1,7 @@
 #include "desktop/timecapture/views/ufrmTstRate.h"
 
 #include "desktop/timecapture/ContractRateTest.h"
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 #include "maker/ZYNForms.h"
 
 #include <QDateEdit>

@@ -1,6 +1,6 @@
 #pragma once
 #include "desktop/timecapture/LedgerCodes.h"
-#include "desktop/timecapture/views/MasterTableWindow.h"
+#include "desktop/core/views/MasterTableWindow.h"
 
 namespace desktop {
 

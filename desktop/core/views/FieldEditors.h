@@ -1,5 +1,5 @@
 #pragma once
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 #include "platform/firebird/Field.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "desktop/timecapture/views/FieldEditors.h"
+#include "desktop/core/views/FieldEditors.h"
 
 #include "maker/ZYNForms.h"
 #include "platform/firebird/Dataset.h"

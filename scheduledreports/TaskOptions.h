@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace desktop {
+namespace scheduledreports {
 
 // The destination and e-mail choices of the last scheduled-report wizard run, handed back to
 // the report window that opened the wizard.
@@ -33,4 +33,4 @@ extern QString ScheduledReportTitle;
 // or 3 (no line for another destination).
 QStringList TaskOptionLines(const TTaskOptions& options);
 
-} // namespace desktop
+} // namespace scheduledreports

@@ -1,7 +1,7 @@
-#include "desktop/timecapture/views/MasterTableWindow.h"
+#include "desktop/core/views/MasterTableWindow.h"
 
 #include "desktop/core/ufbData.h"
-#include "desktop/timecapture/views/MasterDataPrint.h"
+#include "desktop/core/views/MasterDataPrint.h"
 #include "platform/report/Dataset.h"
 #include "platform/ui/DataGrid.h"
 

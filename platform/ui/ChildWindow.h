@@ -2,7 +2,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-namespace desktop {
+namespace platform::ui {
 
 // The frame a list window sits in: its MDI sub-window in the main window, else itself.
 inline QWidget* ChildFrame(QWidget* window)
@@ -22,4 +22,4 @@ inline void PlaceAtTop(QWidget* window, bool* placed)
         frame->move(frame->x(), 10);
 }
 
-} // namespace desktop
+} // namespace platform::ui

@@ -1,6 +1,6 @@
-#include "desktop/core/TaskOptions.h"
+#include "scheduledreports/TaskOptions.h"
 
-namespace desktop {
+namespace scheduledreports {
 
 TTaskOptions TaskOptions;
 QString ScheduledReportFile;
@@ -27,4 +27,4 @@ QStringList TaskOptionLines(const TTaskOptions& options)
     return lines;
 }
 
-} // namespace desktop
+} // namespace scheduledreports

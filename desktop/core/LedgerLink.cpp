@@ -1,4 +1,4 @@
-#include "desktop/billing/LedgerLink.h"
+#include "desktop/core/LedgerLink.h"
 
 #include "desktop/core/CoreSettings.h"
 #include "maker/EZYNError.h"

@@ -1,4 +1,4 @@
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/frreportlib.h"

@@ -1,7 +1,7 @@
-#include "desktop/timecapture/MasterTable.h"
+#include "desktop/core/MasterTable.h"
 
 #include "desktop/core/ufbData.h"
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/Query.h"

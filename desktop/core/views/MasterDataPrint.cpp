@@ -1,8 +1,8 @@
-#include "desktop/timecapture/views/MasterDataPrint.h"
+#include "desktop/core/views/MasterDataPrint.h"
 
 #include "desktop/core/frreportlib.h"
 #include "desktop/core/views/ufrmDesktop.h"
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 #include "maker/EZYNError.h"
 #include "platform/report/PreviewWidget.h"
 

@@ -1,4 +1,4 @@
-#include "desktop/timecapture/views/GridExport.h"
+#include "platform/ui/GridExport.h"
 
 #include "maker/EZYNError.h"
 #include "platform/ui/DataGrid.h"
@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <xlsxwriter.h>
 
-namespace desktop {
+namespace platform::ui {
 
 void ExportGridToXlsx(const platform::ui::DataGrid& grid, const QString& fileName)
 {
@@ -40,4 +40,4 @@ void ExportGridToXlsx(const platform::ui::DataGrid& grid, const QString& fileNam
         throw maker::EZYNError(QStringLiteral("The spreadsheet \"%1\" cannot be written").arg(fileName));
 }
 
-} // namespace desktop
+} // namespace platform::ui

@@ -1,3 +1,4 @@
+#include "desktop/ProgramWindows.h"
 #include "desktop/core/CompanyList.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
@@ -41,6 +42,13 @@ using namespace desktop;
 using testing_support::TempDatabase;
 
 namespace {
+
+// The main window as the program makes it: with every subsystem's windows.
+class ProgramWindows : public ::testing::Environment {
+public:
+    void SetUp() override { RegisterProgramWindows(); }
+};
+const auto* const programWindows = ::testing::AddGlobalTestEnvironment(new ProgramWindows);
 
 void logIn(TfrmLogin* login, const QString& user, const QString& password)
 {

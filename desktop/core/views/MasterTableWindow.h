@@ -1,6 +1,6 @@
 #pragma once
-#include "desktop/timecapture/MasterData.h"
-#include "desktop/timecapture/MasterTable.h"
+#include "desktop/core/MasterData.h"
+#include "desktop/core/MasterTable.h"
 #include "platform/ui/GridModel.h"
 
 #include <QComboBox>

@@ -1,0 +1,36 @@
+#include "desktop/timecapture/views/TimecaptureWindows.h"
+#include "desktop/core/views/DesktopWindows.h"
+#include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/timecapture/views/MasterDataWindows.h"
+#include "desktop/timecapture/views/SetupWindows.h"
+#include "desktop/timecapture/views/ufrmTSEntry.h"
+
+namespace desktop {
+
+namespace {
+// A timesheet window of the given kind; the switch decides whether the employee may be changed.
+template <class Window>
+DesktopWindow Timesheet(bool employeeSwitch)
+{
+    return {[](TfrmDesktop& desktop) -> QWidget* {
+                auto* w = new Window(&desktop);
+                w->FormShow();
+                w->FormPaint();
+                return w;
+            },
+            [employeeSwitch](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(employeeSwitch); }};
+}
+} // namespace
+
+void RegisterTimecaptureWindows()
+{
+    AddDesktopWindows(MasterDataWindows());
+    AddDesktopWindows(SetupWindows());
+    AddDesktopWindows({
+        {QStringLiteral("Process_TSEmp"), Timesheet<TfrmTSEntry>(false)},
+        {QStringLiteral("Process_TSEmpAllow"), Timesheet<TfrmTSEntry>(true)},
+        {QStringLiteral("Process_TSEmpNoResize"), Timesheet<TfrmTSEntry1>(false)},
+    });
+}
+
+} // namespace desktop
