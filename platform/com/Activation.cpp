@@ -14,7 +14,7 @@ namespace {
 
 // Loads the class's library and creates the object; `detail` says what went wrong.
 HRESULT activate(const CLSID& clsid, IUnknown* outer, std::uint32_t context, const IID& iid, void** object,
-                 const ClassRegistry& registry, QString* detail)
+                 const ClassRegistry& registry, const ServerHandOver* handOver, QString* detail)
 {
     if (!object)
         return E_POINTER;
@@ -42,6 +42,16 @@ HRESULT activate(const CLSID& clsid, IUnknown* outer, std::uint32_t context, con
         *detail = path;
         return CO_E_ERRORINDLL;
     }
+    if (handOver) {
+        auto handOverFn = reinterpret_cast<HostHandOverFn>(dlsym(library, handOver->entryPoint));
+        if (!handOverFn) {
+            *detail = path + QStringLiteral(" has no ") + QString::fromLatin1(handOver->entryPoint);
+            return CO_E_ERRORINDLL;
+        }
+        const HRESULT hr = handOverFn(handOver->state);
+        if (FAILED(hr))
+            return hr;
+    }
     IClassFactory* factory = nullptr;
     HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr))
@@ -56,17 +66,18 @@ HRESULT activate(const CLSID& clsid, IUnknown* outer, std::uint32_t context, con
 } // namespace
 
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, std::uint32_t context, const IID& iid, void** object,
-                         const ClassRegistry& registry)
+                         const ClassRegistry& registry, const ServerHandOver* handOver)
 {
     QString detail;
-    return activate(clsid, outer, context, iid, object, registry, &detail);
+    return activate(clsid, outer, context, iid, object, registry, handOver, &detail);
 }
 
-void* CreateComObjectRaw(const CLSID& clsid, const IID& iid, const ClassRegistry& registry)
+void* CreateComObjectRaw(const CLSID& clsid, const IID& iid, const ClassRegistry& registry,
+                         const ServerHandOver* handOver)
 {
     void* object = nullptr;
     QString detail;
-    const HRESULT hr = activate(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object, registry, &detail);
+    const HRESULT hr = activate(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object, registry, handOver, &detail);
     if (SUCCEEDED(hr) && object)
         return object;
     QString text = HResultText(FAILED(hr) ? hr : E_POINTER);

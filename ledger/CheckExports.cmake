@@ -1,0 +1,28 @@
+# cmake -DNM=<nm> -DLIBRARY=<server library> -P CheckExports.cmake
+cmake_policy(VERSION 3.25)
+# Fails unless the library exports the hand-over entry point and nothing but the component entry
+# points (its own copies of maker, platform/com and the rest stay inside).
+set(allowed DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer zynLedgerTakeHostState)
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(exported)
+foreach(line IN LISTS lines)
+  # "<address> <type> <name>[@version]"
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^@ ]+)")
+    list(APPEND exported ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+set(unexpected ${exported})
+list(REMOVE_ITEM unexpected ${allowed})
+if(unexpected)
+  list(LENGTH unexpected count)
+  list(SUBLIST unexpected 0 20 shown)
+  message(FATAL_ERROR "${LIBRARY} exports ${count} symbols besides the entry points: ${shown}")
+endif()
+if(NOT "zynLedgerTakeHostState" IN_LIST exported)
+  message(FATAL_ERROR "${LIBRARY} does not export zynLedgerTakeHostState")
+endif()
+message(STATUS "${LIBRARY} exports: ${exported}")

@@ -1,0 +1,90 @@
+#include "maker/RegionalSettings.h"
+#include "maker/EZYNError.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace maker {
+
+namespace {
+
+struct Regional {
+    QChar decimalSeparator;
+    QString shortDateFormat;
+};
+
+Regional& regional()
+{
+    static Regional settings{QLocale().decimalPoint().at(0), QLocale().dateFormat(QLocale::ShortFormat)};
+    return settings;
+}
+
+// Qt writes and reads numbers with '.' and "e+07"; the regional texts use the separator and "E7".
+QString withSeparator(QString text)
+{
+    return text.replace(QLatin1Char('.'), DecimalSeparator());
+}
+
+} // namespace
+
+QChar DecimalSeparator() { return regional().decimalSeparator; }
+
+void SetDecimalSeparator(QChar separator)
+{
+    if (separator.isDigit() || separator.isSpace() || separator == QLatin1Char('-') || separator == QLatin1Char('+')
+        || separator.isNull())
+        throw EZYNError(QStringLiteral("\"%1\" cannot be the decimal separator").arg(separator));
+    regional().decimalSeparator = separator;
+}
+
+QString ShortDateFormat() { return regional().shortDateFormat; }
+
+void SetShortDateFormat(const QString& format)
+{
+    if (!format.contains(QLatin1Char('d')) || !format.contains(QLatin1Char('M')) || !format.contains(QLatin1Char('y')))
+        throw EZYNError(QStringLiteral("\"%1\" is not a date format with day, month and year").arg(format));
+    regional().shortDateFormat = format;
+}
+
+QString FloatToText(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e >= 0) {
+        // "1.5e-07" becomes "1.5E-7", "1e+15" becomes "1E15"
+        const QString exponent = QString::number(text.mid(e + 1).toInt());
+        text = text.left(e) + QLatin1Char('E') + exponent;
+    }
+    return withSeparator(text);
+}
+
+QString FixedToText(double value, int decimals)
+{
+    return withSeparator(QString::number(value, 'f', decimals));
+}
+
+std::optional<double> TextToFloat(const QString& text)
+{
+    const QString separator = QRegularExpression::escape(QString(DecimalSeparator()));
+    const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$").arg(separator));
+    const QString trimmed = text.trimmed();
+    if (!number.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QString(trimmed).replace(DecimalSeparator(), QLatin1Char('.')).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString DateToText(const QDate& date)
+{
+    return date.toString(ShortDateFormat());
+}
+
+QDate TextToDate(const QString& text)
+{
+    return QDate::fromString(text.trimmed(), ShortDateFormat());
+}
+
+} // namespace maker
