@@ -1,0 +1,246 @@
+#include "ledger_pastel/core/PastelComp.h"
+
+#include "ledger_pastel/core/PastelCommon.h"
+#include "ledger_pastel/core/PastelSettings.h"
+
+#include "components/btrieve/FileNameCase.h"
+#include "maker/AnsiText.h"
+#include "maker/ZYNFiles.h"
+
+#include <cstring>
+
+namespace pastel {
+
+namespace {
+
+const QString kErrorOpening = QStringLiteral("Error opening Pastel Data");
+
+bool FileExistsIn(const QString& companyPath, const QString& name)
+{
+    return !components::ResolveFileNameIgnoringCase(maker::FixTrailingBackslash(companyPath, 0) + name).isEmpty();
+}
+
+// The company name of a ledger parameter record: 40 bytes up to the first zero, trimmed.
+QString CompanyNameAt(const char* record, int offset)
+{
+    QByteArray name(record + offset, 40);
+    const qsizetype zero = name.indexOf('\0');
+    if (zero >= 0)
+        name.truncate(zero);
+    return TrimPastel(maker::FromAnsi(name));
+}
+
+// The version that the version byte of the ledger parameters names; 0 when it names none.
+int VersionOfByte(uint8_t value)
+{
+    static const struct {
+        uint8_t byte;
+        int version;
+    } kVersions[] = {{'9', 5}, {100, 6}, {110, 7}, {120, 8}, {140, 9}, {170, 17}, {180, 18}, {190, 19}, {200, 20}};
+    for (const auto& v : kVersions)
+        if (v.byte == value)
+            return v.version;
+    return 0;
+}
+
+// A ledger parameter object of its own for the detection, closed in every case.
+class ParameterProbe {
+public:
+    ParameterProbe(const QString& companyPath, int dataLength)
+    {
+        m_table.Init();
+        m_table.SetFilePath(PastelFilePath(companyPath, PastelFile::AccPrmGl));
+        m_table.SetDataBuffer(m_table.buffer());
+        m_table.SetDataLength(uint16_t(dataLength));
+        m_table.SetKey(0);
+        m_opened = m_table.Open() == 0;
+    }
+    ~ParameterProbe()
+    {
+        if (m_opened)
+            m_table.Close();
+    }
+    ParameterProbe(const ParameterProbe&) = delete;
+    ParameterProbe& operator=(const ParameterProbe&) = delete;
+
+    bool opened() const { return m_opened; }
+    TACCPRMGL& table() { return m_table; }
+
+private:
+    TACCPRMGL m_table;
+    bool m_opened = false;
+};
+
+std::unique_ptr<PastelTable>& Slot(PastelFile file) { return Pastel().tables[size_t(file)]; }
+
+// Steps of one open routine up to the open itself: a fresh object of the file, path, buffer of the
+// version and the normal open mode. An object left from before is closed first.
+PastelTable& Prepare(const QString& companyPath, PastelFile file, int dataVersion)
+{
+    ClosePastelFile(file);
+    auto table = std::make_unique<PastelTable>(file);
+    table->Init();
+    table->SetFilePath(PastelFilePath(companyPath, file));
+    table->PrepareFor(dataVersion);
+    table->SetKey(0);
+    Slot(file) = std::move(table);
+    return *Slot(file);
+}
+
+bool OpenPrepared(PastelTable& table)
+{
+    // The open's own answer: an empty path gives -1 without touching the last status.
+    const int16_t status = table.Open();
+    Pastel().PastelLastStatus = status;
+    return status == 0;
+}
+
+} // namespace
+
+QString PastelFilePath(const QString& companyPath, PastelFile file)
+{
+    return maker::FixTrailingBackslash(companyPath, 0) + PastelFileName(file);
+}
+
+DetectedVersion GetPastelDataVersion(const QString& companyPath)
+{
+    if (FileExistsIn(companyPath, QStringLiteral("Payusers.dat")))
+        return {99, QStringLiteral("Payroll Data set")};
+
+    {
+        ParameterProbe probe(companyPath, RecordLength(PastelFile::AccPrmGl, 5));
+        if (probe.opened()) {
+            probe.table().GetFirst(); // a record longer than the data length still fills it
+            const char* record = probe.table().buffer();
+            if (const int version = VersionOfByte(uint8_t(record[3941])))
+                return {version, CompanyNameAt(record, 3524)};
+        }
+    }
+
+    int version = 0;
+    if (FileExistsIn(companyPath, QStringLiteral("Accusstr.dat")))
+        version = 4;
+    else if (FileExistsIn(companyPath, QStringLiteral("Accrecpt.dat")))
+        version = 3;
+    ParameterProbe probe(companyPath, RecordLength(PastelFile::AccPrmGl, 2));
+    if (!probe.opened())
+        return {-1, kErrorOpening};
+    if (probe.table().GetRecLen() <= RecordLength(PastelFile::AccPrmGl, 1))
+        version = 1;
+    else if (version == 0)
+        version = 2;
+    probe.table().SetDataLength(uint16_t(RecordLength(PastelFile::AccPrmGl, version)));
+    probe.table().GetFirst();
+    const int nameOffset = version == 1 ? 3484 : version == 4 ? 3524 : 3516;
+    return {version, CompanyNameAt(probe.table().buffer(), nameOffset)};
+}
+
+bool OpenPastelFile(const QString& companyPath, PastelFile file, int dataVersion)
+{
+    return OpenPrepared(Prepare(companyPath, file, dataVersion));
+}
+
+void ClosePastelFile(PastelFile file)
+{
+    std::unique_ptr<PastelTable>& slot = Slot(file);
+    if (!slot)
+        return;
+    if (slot->IsOpen())
+        slot->Close();
+    slot.reset();
+}
+
+bool OpenAccPrmSy(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccPrmSy, v); }
+bool OpenAccMasd(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccMasd, v); }
+bool OpenAccDeliv(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccDeliv, v); }
+bool OpenAccMasc(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccMasc, v); }
+bool OpenAccMas(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccMas, v); }
+bool OpenAccPrmGl(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccPrmGl, v); }
+bool OpenAccFCurr(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccFCurr, v); }
+bool OpenAccPrmTx(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccPrmTx, v); }
+bool OpenAccPrdQ(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccPrdQ, v); }
+bool OpenAccUser(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccUser, v); }
+bool OpenAccOI(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccOI, v); }
+bool OpenAccPrmDc(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccPrmDc, v); }
+bool OpenAccStore(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccStore, v); }
+bool OpenAccGrp(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccGrp, v); }
+bool OpenAccSale(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccSale, v); }
+
+bool OpenAccPrd(const QString& p, int16_t v)
+{
+    bool ok = OpenPastelFile(p, PastelFile::AccPrd, v);
+    for (const PastelFile next : {PastelFile::AccStkSt, PastelFile::AccStkLk}) {
+        PastelTable& table = Prepare(p, next, v);
+        if (v != 1 && ok)
+            ok = OpenPrepared(table);
+    }
+    return ok;
+}
+
+bool OpenAccHist(const QString& p, int16_t v)
+{
+    const bool headers = OpenPastelFile(p, PastelFile::AccHistH, v);
+    PastelTable& lines = Prepare(p, PastelFile::AccHistL, v);
+    return headers && OpenPrepared(lines);
+}
+
+bool OpenAccPrmSt(const QString& p, int16_t v)
+{
+    const bool ok = OpenPastelFile(p, PastelFile::AccPrmSt, v);
+    TableOf(PastelFile::AccPrmSt)->GetFirst();
+    return ok;
+}
+
+bool OpenAccTDesc(const QString& p, int16_t v)
+{
+    PastelTable& table = Prepare(p, PastelFile::AccTDesc, v);
+    table.ClearRecord();
+    const QByteArray owner = TaxDescriptionOwner();
+    std::memcpy(table.buffer(), owner.constData(), size_t(owner.size()));
+    const bool ok = OpenPrepared(table);
+    table.ClearRecord(); // the owner name does not stay in the record buffer
+    return ok;
+}
+
+bool OpenAccICat(const QString& p, int16_t v)
+{
+    if (Pastel().PastelDataVersion == 1)
+        return true;
+    PastelTable& table = Prepare(p, PastelFile::AccICat, v);
+    if (!FileExistsIn(p, PastelFileName(PastelFile::AccICat)))
+        return true;
+    return OpenPrepared(table);
+}
+
+void CloseAccPrmSy() { ClosePastelFile(PastelFile::AccPrmSy); }
+void CloseAccMasd() { ClosePastelFile(PastelFile::AccMasd); }
+void CloseAccDeliv() { ClosePastelFile(PastelFile::AccDeliv); }
+void CloseAccMasc() { ClosePastelFile(PastelFile::AccMasc); }
+void CloseAccMas() { ClosePastelFile(PastelFile::AccMas); }
+void CloseAccPrmGl() { ClosePastelFile(PastelFile::AccPrmGl); }
+void CloseAccFCurr() { ClosePastelFile(PastelFile::AccFCurr); }
+void CloseAccPrmTx() { ClosePastelFile(PastelFile::AccPrmTx); }
+void CloseAccPrdQ() { ClosePastelFile(PastelFile::AccPrdQ); }
+void CloseAccUser() { ClosePastelFile(PastelFile::AccUser); }
+void CloseAccOI() { ClosePastelFile(PastelFile::AccOI); }
+void CloseAccPrmDc() { ClosePastelFile(PastelFile::AccPrmDc); }
+void CloseAccStore() { ClosePastelFile(PastelFile::AccStore); }
+void CloseAccPrmSt() { ClosePastelFile(PastelFile::AccPrmSt); }
+void CloseAccGrp() { ClosePastelFile(PastelFile::AccGrp); }
+void CloseAccSale() { ClosePastelFile(PastelFile::AccSale); }
+void CloseAccTDesc() { ClosePastelFile(PastelFile::AccTDesc); }
+void CloseAccICat() { ClosePastelFile(PastelFile::AccICat); }
+
+void CloseAccPrd()
+{
+    for (const PastelFile f : {PastelFile::AccPrd, PastelFile::AccStkSt, PastelFile::AccStkLk})
+        ClosePastelFile(f);
+}
+
+void CloseAccHist()
+{
+    ClosePastelFile(PastelFile::AccHistH);
+    ClosePastelFile(PastelFile::AccHistL);
+}
+
+} // namespace pastel
