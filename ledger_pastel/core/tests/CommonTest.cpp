@@ -1,6 +1,6 @@
 #include "ledger_pastel/core/PastelCommon.h"
 #include "ledger_pastel/core/PastelDates.h"
-#include "PastelTestSupport.h"
+#include "ledger_pastel/core/testing/PastelTestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>

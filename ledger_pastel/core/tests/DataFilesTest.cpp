@@ -1,5 +1,5 @@
 #include "ledger_pastel/core/PastelSettings.h"
-#include "PastelTestSupport.h"
+#include "ledger_pastel/core/testing/PastelTestSupport.h"
 
 #include "platform/btrieve/fixture/DataFileBuilder.h"
 

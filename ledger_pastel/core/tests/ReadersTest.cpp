@@ -1,7 +1,7 @@
 #include "ledger_pastel/core/CustomerReaders.h"
 #include "ledger_pastel/core/MasterReaders.h"
 #include "ledger_pastel/core/SharedReaders.h"
-#include "PastelTestSupport.h"
+#include "ledger_pastel/core/testing/PastelTestSupport.h"
 
 using namespace pastel;
 using namespace pastel::testing;

@@ -27,6 +27,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+        QDir().mkpath(home.filePath("config"));
         ResetPastelState();
     }
     void TearDown() override { ResetPastelState(); }
