@@ -20,6 +20,8 @@ public:
     explicit TfrmzynFinderClass(const FinderOptions& options, QWidget* parent = nullptr);
     ~TfrmzynFinderClass() override;
 
+    // The options, to be set before the window is shown.
+    FinderOptions& Options() { return m_options; }
     // The value of the record picked; empty when none was.
     QString FinderResult() const { return m_result; }
     const FinderList& list() const { return m_list; }
