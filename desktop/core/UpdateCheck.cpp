@@ -18,6 +18,18 @@ UpdateOffer CheckForUpdate(const QString& updateFolder, const QString& programVe
     return offer;
 }
 
+namespace {
+
+void CopyReplacing(const QString& source, const QString& target)
+{
+    QFile::remove(target);
+    QFile file(source);
+    if (!file.copy(target))
+        throw maker::EZYNError(QStringLiteral("Cannot copy the update %1 to %2: %3").arg(source, target, file.errorString()));
+}
+
+} // namespace
+
 QString CopyUpdateCabinet(const QString& updateFolder, const QString& cabinet, const QString& appFolder)
 {
     // ReadUpdateInfo accepts only a plain file name, so the cabinet is always one of the update folder.
@@ -25,10 +37,12 @@ QString CopyUpdateCabinet(const QString& updateFolder, const QString& cabinet, c
     const QString updates = maker::FixTrailingBackslash(appFolder, 0) + QStringLiteral("Updates/");
     QDir().mkpath(updates);
     const QString target = updates + cabinet.trimmed();
-    QFile::remove(target);
-    QFile file(source);
-    if (!file.copy(target))
-        throw maker::EZYNError(QStringLiteral("Cannot copy the update %1 to %2: %3").arg(source, target, file.errorString()));
+    CopyReplacing(source, target);
+    // The unpacker checks the cabinet against its digest file when one came with it.
+    const QString digest = QStringLiteral(".sha256");
+    QFile::remove(target + digest);
+    if (QFile::exists(source + digest))
+        CopyReplacing(source + digest, target + digest);
     return target;
 }
 

@@ -17,7 +17,8 @@ struct UpdateOffer {
 UpdateOffer CheckForUpdate(const QString& updateFolder, const QString& programVersion);
 
 // Copies the cabinet of the update folder into appFolder + "Updates/" (created when missing),
-// replacing an earlier copy; returns the copy's path. Raises EZYNError when it cannot be copied.
+// replacing an earlier copy, and with it the cabinet's digest file (its name + ".sha256") when the
+// update folder has one; returns the copy's path. Raises EZYNError when it cannot be copied.
 QString CopyUpdateCabinet(const QString& updateFolder, const QString& cabinet, const QString& appFolder);
 
 // The unpacker in the program folder and its three arguments: the copied cabinet, the program

@@ -68,3 +68,20 @@ TEST(UpdateCheck, CabinetIsCopiedIntoUpdatesAndTheUnpackerGetsThreeArguments)
 
     EXPECT_THROW(CopyUpdateCabinet(updates.path(), "missing.cab", app.path()), maker::EZYNError);
 }
+
+TEST(UpdateCheck, TheCabinetsDigestFileGoesWithIt)
+{
+    QTemporaryDir updates, app;
+    writeFile(updates.filePath("zyn3001.cab"), "new cabinet");
+    writeFile(updates.filePath("zyn3001.cab.sha256"), "digest of the new cabinet");
+    const QString copy = CopyUpdateCabinet(updates.path(), "zyn3001.cab", app.path());
+    QFile digest(copy + ".sha256");
+    ASSERT_TRUE(digest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(digest.readAll(), "digest of the new cabinet");
+    digest.close();
+
+    // Published again without one: the earlier copy's digest file does not stay beside the new cabinet.
+    QFile::remove(updates.filePath("zyn3001.cab.sha256"));
+    CopyUpdateCabinet(updates.path(), "zyn3001.cab", app.path());
+    EXPECT_FALSE(QFile::exists(copy + ".sha256"));
+}

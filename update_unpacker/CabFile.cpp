@@ -1,0 +1,144 @@
+#include "update_unpacker/CabFile.h"
+
+#include "update_unpacker/CabinetDigest.h"
+#include "update_unpacker/StagedInstall.h"
+
+#include "maker/ZYNFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace unpacker {
+
+namespace {
+
+constexpr mode_t kProgramMode = 0755;
+constexpr mode_t kFileMode = 0644;
+
+bool IsProgram(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+           && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
+}
+
+void SetModeAndTime(const QString& path, mode_t mode, const QDateTime& stamp)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::chmod(name.constData(), mode) != 0)
+        throw UnpackError(QStringLiteral("The mode of %1 cannot be set: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    const timespec time{static_cast<time_t>(stamp.toSecsSinceEpoch()), 0};
+    const timespec times[2] = {time, time};
+    if (::utimensat(AT_FDCWD, name.constData(), times, 0) != 0)
+        throw UnpackError(QStringLiteral("The date of %1 cannot be set: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+}
+
+} // namespace
+
+QString SafeRelativePath(const QString& storedName)
+{
+    QString name = storedName;
+    name.replace('\\', '/');
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (name.startsWith('/') || drive.match(name).hasMatch())
+        throw CabinetRefused(QStringLiteral("The cabinet's file %1 has an absolute name: it would be written outside the program folder")
+                                 .arg(storedName));
+    QStringList parts;
+    for (const QString& part : name.split('/')) {
+        if (part == QLatin1String(".."))
+            throw CabinetRefused(QStringLiteral("The cabinet's file %1 names a parent folder: it would be written outside the program folder")
+                                     .arg(storedName));
+        if (!part.isEmpty() && part != QLatin1String("."))
+            parts << part;
+    }
+    if (parts.isEmpty() || name.endsWith('/'))
+        throw CabinetRefused(QStringLiteral("The cabinet's entry \"%1\" names no file").arg(storedName));
+    return parts.join('/');
+}
+
+CabFile::CabFile(const QString& cabinet, const QString& targetFolder)
+    : m_cabinet(cabinet), m_target(maker::FixTrailingBackslash(targetFolder, 0))
+{
+}
+
+QList<CabinetEntry> CabFile::List()
+{
+    try {
+        m_lastError.clear();
+        return Cabinet(m_cabinet).entries();
+    } catch (const std::exception& e) {
+        m_lastError = QString::fromUtf8(e.what());
+        return {};
+    }
+}
+
+ExtractResult CabFile::ExtractAll()
+{
+    ExtractResult result;
+    try {
+        extractAll();
+        result.outcome = ExtractOutcome::Extracted;
+    } catch (const CabinetRefused& e) {
+        result = {ExtractOutcome::Refused, e.message()};
+    } catch (const std::exception& e) {
+        result = {ExtractOutcome::Failed, QString::fromUtf8(e.what())};
+    }
+    m_lastError = result.error;
+    return result;
+}
+
+void CabFile::extractAll()
+{
+    CheckCabinetDigest(m_cabinet);
+    Cabinet cabinet(m_cabinet);
+    const QList<CabinetEntry>& entries = cabinet.entries();
+    QStringList paths; // in the cabinet's order; a name stored twice is written twice and moved once
+    for (const CabinetEntry& entry : entries)
+        paths << SafeRelativePath(entry.name);
+
+    if (!QDir().mkpath(m_target))
+        throw UnpackError(QStringLiteral("The folder %1 cannot be made").arg(m_target));
+    QTemporaryDir staging(m_target + QStringLiteral(".qulLoad-XXXXXX"));
+    if (!staging.isValid())
+        throw UnpackError(QStringLiteral("No working folder can be made in %1: %2").arg(m_target, staging.errorString()));
+    const QString fresh = staging.filePath(QStringLiteral("new")) + '/';
+    const QString previous = staging.filePath(QStringLiteral("previous"));
+
+    QStringList toMove;
+    QSet<QString> seen;
+    for (int i = 0; i < entries.size(); ++i) {
+        const CabinetEntry& entry = entries.at(i);
+        const QString path = fresh + paths.at(i);
+        if (!QDir().mkpath(QFileInfo(path).path()))
+            throw UnpackError(QStringLiteral("The folder for %1 cannot be made").arg(entry.name));
+        const QString bareName = QFileInfo(paths.at(i)).fileName();
+        if (m_progress)
+            m_progress(bareName, 0, entry.size);
+        cabinet.extract(i, path, [&](qint64 written) {
+            if (m_progress)
+                m_progress(bareName, written, entry.size);
+        });
+        SetModeAndTime(path, modeFor(entry, paths.at(i)), entry.stamp);
+        if (!seen.contains(paths.at(i))) {
+            seen.insert(paths.at(i));
+            toMove << paths.at(i);
+        }
+    }
+    MoveIntoPlace(fresh, previous, m_target, toMove);
+}
+
+int CabFile::modeFor(const CabinetEntry& entry, const QString& relativePath) const
+{
+    // A cabinet carries no Unix modes: a program stays one when it is replaced, and the cabinet's
+    // executable mark makes one.
+    return (entry.attributes & caExecutable) || IsProgram(m_target + relativePath) ? kProgramMode : kFileMode;
+}
+
+} // namespace unpacker
