@@ -29,14 +29,11 @@ bool IsProgram(const QString& path)
            && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
 }
 
-void SetModeAndTime(const QString& path, mode_t mode, const QDateTime& stamp)
+void SetTime(const QString& path, const QDateTime& stamp)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (::chmod(name.constData(), mode) != 0)
-        throw UnpackError(QStringLiteral("The mode of %1 cannot be set: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     const timespec time{static_cast<time_t>(stamp.toSecsSinceEpoch()), 0};
     const timespec times[2] = {time, time};
-    if (::utimensat(AT_FDCWD, name.constData(), times, 0) != 0)
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
         throw UnpackError(QStringLiteral("The date of %1 cannot be set: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
 }
 
@@ -113,19 +110,24 @@ void CabFile::extractAll()
 
     QStringList toMove;
     QSet<QString> seen;
+    QSet<QString> folders; // made in the working folder
     for (int i = 0; i < entries.size(); ++i) {
         const CabinetEntry& entry = entries.at(i);
         const QString path = fresh + paths.at(i);
-        if (!QDir().mkpath(QFileInfo(path).path()))
-            throw UnpackError(QStringLiteral("The folder for %1 cannot be made").arg(entry.name));
+        const QString folder = QFileInfo(path).path();
+        if (!folders.contains(folder)) {
+            if (!QDir().mkpath(folder))
+                throw UnpackError(QStringLiteral("The folder for %1 cannot be made").arg(entry.name));
+            folders.insert(folder);
+        }
         const QString bareName = QFileInfo(paths.at(i)).fileName();
         if (m_progress)
             m_progress(bareName, 0, entry.size);
-        cabinet.extract(i, path, [&](qint64 written) {
+        cabinet.extract(i, path, modeFor(entry, paths.at(i)), [&](qint64 written) {
             if (m_progress)
                 m_progress(bareName, written, entry.size);
         });
-        SetModeAndTime(path, modeFor(entry, paths.at(i)), entry.stamp);
+        SetTime(path, entry.stamp);
         if (!seen.contains(paths.at(i))) {
             seen.insert(paths.at(i));
             toMove << paths.at(i);

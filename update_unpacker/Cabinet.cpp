@@ -1,6 +1,7 @@
 #include "update_unpacker/Cabinet.h"
 
 #include <QFile>
+#include <QTimeZone>
 
 #include <mspack.h>
 
@@ -10,21 +11,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace unpacker {
 
 namespace {
 
-// libmspack reads and writes through a table of file routines. Ours are plain descriptors, and
-// they count the bytes written so that extraction can report its progress.
+// libmspack reads and writes through a table of file routines. Ours read the cabinet through a
+// read-ahead window (libmspack asks for each data block's 8-byte header apart), create each file
+// with the mode it is to have, and count the bytes written so that extraction can report progress.
+constexpr size_t kReadAhead = 1 << 16;
+
 struct Handle {
     int fd;
     bool output;
+    // Reading: a window of the file; `base` is the file offset of window[0], and the descriptor
+    // stands at base + end.
+    std::vector<char> window;
+    off_t base = 0;
+    size_t pos = 0, end = 0;
 };
 
 struct FileSystem : mspack_system {
+    mode_t createMode = 0644;
     const std::function<void(qint64)>* written = nullptr; // set while one file is extracted
     qint64 writtenSoFar = 0;
     QString lastMessage; // the library's own explanation of the last failure
@@ -37,22 +50,23 @@ thread_local FileSystem* t_current = nullptr;
 mspack_file* OpenFile(mspack_system* self, const char* name, int mode)
 {
     auto* fs = static_cast<FileSystem*>(self);
-    int flags = O_CLOEXEC;
-    switch (mode) {
-    case MSPACK_SYS_OPEN_READ: flags |= O_RDONLY; break;
-    case MSPACK_SYS_OPEN_WRITE: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case MSPACK_SYS_OPEN_UPDATE: flags |= O_RDWR; break;
-    case MSPACK_SYS_OPEN_APPEND: flags |= O_WRONLY | O_APPEND; break;
-    default: return nullptr;
-    }
-    const int fd = ::open(name, flags, 0644);
-    if (fd < 0) {
+    if (mode != MSPACK_SYS_OPEN_READ && mode != MSPACK_SYS_OPEN_WRITE)
+        return nullptr; // a cabinet is only read, its files only written
+    const bool output = mode == MSPACK_SYS_OPEN_WRITE;
+    const int fd = output ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fs->createMode)
+                          : ::open(name, O_RDONLY | O_CLOEXEC);
+    // A file replaced by open() keeps its old mode, and the umask may take bits off a new one.
+    if (fd < 0 || (output && ::fchmod(fd, fs->createMode) != 0)) {
         fs->lastErrno = errno;
+        if (fd >= 0)
+            ::close(fd);
         return nullptr;
     }
-    auto* handle = new Handle{fd, mode != MSPACK_SYS_OPEN_READ}; // owned by libmspack until CloseFile
-    if (handle->output)
+    auto* handle = new Handle{fd, output, {}}; // owned by libmspack until CloseFile
+    if (output)
         fs->writtenSoFar = 0;
+    else
+        handle->window.resize(kReadAhead);
     return reinterpret_cast<mspack_file*>(handle);
 }
 
@@ -65,13 +79,44 @@ void CloseFile(mspack_file* file)
     delete handle;
 }
 
-int ReadFile(mspack_file* file, void* buffer, int bytes)
+ssize_t ReadRetrying(int fd, void* to, size_t bytes)
 {
     ssize_t n;
     do
-        n = ::read(HandleOf(file)->fd, buffer, size_t(bytes));
+        n = ::read(fd, to, bytes);
     while (n < 0 && errno == EINTR);
-    return n < 0 ? -1 : int(n);
+    return n;
+}
+
+int ReadFile(mspack_file* file, void* buffer, int bytes)
+{
+    Handle& h = *HandleOf(file);
+    char* to = static_cast<char*>(buffer);
+    int done = 0;
+    while (done < bytes) {
+        if (h.pos < h.end) {
+            const size_t n = std::min(h.end - h.pos, size_t(bytes - done));
+            std::memcpy(to + done, h.window.data() + h.pos, n);
+            h.pos += n;
+            done += int(n);
+            continue;
+        }
+        h.base += off_t(h.end);
+        h.pos = h.end = 0;
+        const bool direct = size_t(bytes - done) >= kReadAhead; // a large read bypasses the window
+        const ssize_t n = direct ? ReadRetrying(h.fd, to + done, size_t(bytes - done)) : ReadRetrying(h.fd, h.window.data(), kReadAhead);
+        if (n < 0)
+            return done > 0 ? done : -1;
+        if (n == 0)
+            break;
+        if (direct) {
+            h.base += n;
+            done += int(n);
+        } else {
+            h.end = size_t(n);
+        }
+    }
+    return done;
 }
 
 int WriteFile(mspack_file* file, void* buffer, int bytes)
@@ -106,11 +151,38 @@ int WriteFile(mspack_file* file, void* buffer, int bytes)
 
 int SeekFile(mspack_file* file, off_t offset, int mode)
 {
-    const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
-    return ::lseek(HandleOf(file)->fd, offset, whence) < 0 ? -1 : 0;
+    Handle& h = *HandleOf(file);
+    if (h.output) {
+        const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
+        return ::lseek(h.fd, offset, whence) < 0 ? -1 : 0;
+    }
+    off_t target = offset;
+    if (mode == MSPACK_SYS_SEEK_CUR) {
+        target += h.base + off_t(h.pos);
+    } else if (mode == MSPACK_SYS_SEEK_END) {
+        struct stat info;
+        if (::fstat(h.fd, &info) != 0)
+            return -1;
+        target += info.st_size;
+    }
+    if (target < 0)
+        return -1;
+    if (target >= h.base && target <= h.base + off_t(h.end)) {
+        h.pos = size_t(target - h.base);
+        return 0;
+    }
+    if (::lseek(h.fd, target, SEEK_SET) < 0)
+        return -1;
+    h.base = target;
+    h.pos = h.end = 0;
+    return 0;
 }
 
-off_t TellFile(mspack_file* file) { return ::lseek(HandleOf(file)->fd, 0, SEEK_CUR); }
+off_t TellFile(mspack_file* file)
+{
+    const Handle& h = *HandleOf(file);
+    return h.output ? ::lseek(h.fd, 0, SEEK_CUR) : h.base + off_t(h.pos);
+}
 
 void Message(mspack_file*, const char* format, ...)
 {
@@ -150,7 +222,10 @@ QDateTime StampOf(const mscabd_file& file)
     const QTime time(file.time_h, file.time_m, file.time_s);
     if (file.date_d == 0 || file.date_m == 0 || !date.isValid())
         return QDateTime::currentDateTime();
-    return QDateTime(date, time.isValid() ? time : QTime(0, 0));
+    // The zone's rules are read once: local-time conversions by the C library look at the zone
+    // file again for every file.
+    static const QTimeZone local = QTimeZone::systemTimeZone();
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0), local);
 }
 
 // Makes t_current point at a FileSystem for the duration of one library call.
@@ -240,9 +315,10 @@ Cabinet::~Cabinet() = default;
 
 const QList<CabinetEntry>& Cabinet::entries() const { return m_state->entries; }
 
-void Cabinet::extract(int index, const QString& path, const std::function<void(qint64)>& written)
+void Cabinet::extract(int index, const QString& path, int mode, const std::function<void(qint64)>& written)
 {
     State& s = *m_state;
+    s.fs.createMode = mode_t(mode);
     s.fs.written = &written;
     s.fs.lastErrno = 0;
     s.fs.lastMessage.clear();

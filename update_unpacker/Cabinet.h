@@ -3,7 +3,7 @@
 //
 //     unpacker::Cabinet cab("/opt/zyn719/Updates/zyn3001.cab");   // throws UnpackError
 //     for (int i = 0; i < cab.entries().size(); ++i)
-//         cab.extract(i, "/tmp/out/" + QString::number(i), [](qint64 written) { ... });
+//         cab.extract(i, "/tmp/out/" + QString::number(i), 0644, [](qint64 written) { ... });
 //
 // Names are given as the cabinet stores them ("\" between folders); turning them into paths is
 // the caller's business (see SafeRelativePath in CabFile.h).
@@ -42,9 +42,10 @@ public:
     Cabinet& operator=(const Cabinet&) = delete;
 
     const QList<CabinetEntry>& entries() const;
-    // Writes entry `index` to the file `path` (created or truncated); `written` is told the bytes
-    // of the file written so far after every block. Throws UnpackError; a partial file may remain.
-    void extract(int index, const QString& path, const std::function<void(qint64 written)>& written);
+    // Writes entry `index` to the file `path` (created or truncated) with the permission bits
+    // `mode`; `written` is told the bytes of the file written so far after every block. Throws
+    // UnpackError; a partial file may remain.
+    void extract(int index, const QString& path, int mode, const std::function<void(qint64 written)>& written);
 
 private:
     struct State;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -77,6 +78,8 @@ private:
     {
         if (relativeFolder == QLatin1String("."))
             return;
+        if (m_knownFolders.contains(relativeFolder))
+            return;
         QString path = m_target;
         for (const QString& part : relativeFolder.split('/')) {
             path += part;
@@ -90,6 +93,7 @@ private:
             }
             path += '/';
         }
+        m_knownFolders.insert(relativeFolder);
     }
 
     static void rename(const QString& from, const QString& to)
@@ -102,7 +106,8 @@ private:
 
     QString m_staging, m_backup, m_target;
     QList<Move> m_moves;
-    QStringList m_folders; // made here, in the order made
+    QStringList m_folders;        // made here, in the order made
+    QSet<QString> m_knownFolders; // relative folders that are there now
 };
 
 } // namespace

@@ -76,6 +76,17 @@ TEST_F(CabFileTest, ExtractsEveryFileIntoFoldersWithTheCabinetsTimes)
     }
 }
 
+TEST_F(CabFileTest, ExtractsAnLzxFolder)
+{
+    const QByteArray content = RandomBytes(20001, 5);
+    WriteFile(work.path() + "/lzx.cab", BuildLzxCabinet("bin\\lzx.dll", content));
+    CabFile cabFile(work.path() + "/lzx.cab", target());
+    const ExtractResult result = cabFile.ExtractAll();
+    ASSERT_TRUE(result.extracted()) << result.error.toStdString();
+    EXPECT_EQ(ReadFile(target() + "/bin/lzx.dll"), content);
+    EXPECT_EQ(QFileInfo(target() + "/bin/lzx.dll").lastModified(), QDateTime(QDate(2025, 6, 1), QTime(8, 15)));
+}
+
 TEST_F(CabFileTest, ReplacesExistingFilesAndKeepsOthers)
 {
     InstallPreviousVersion();

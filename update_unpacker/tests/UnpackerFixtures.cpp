@@ -1,5 +1,7 @@
 #include "UnpackerFixtures.h"
 
+#include "update_unpacker/Cabinet.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -88,6 +90,57 @@ void PatchEntry(const QString& cabinet, int index, std::optional<QByteArray> nam
     }
     file.seek(0);
     file.write(data);
+}
+
+QByteArray BuildLzxCabinet(const QByteArray& name, const QByteArray& content)
+{
+    if (content.size() >= 32768)
+        throw std::runtime_error("one LZX frame at most");
+    auto u16 = [](QByteArray& to, quint16 v) { to.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto u32 = [&](QByteArray& to, quint32 v) { u16(to, quint16(v & 0xFFFF)); u16(to, quint16(v >> 16)); };
+
+    // The LZX stream: no E8 translation (1 bit), block type 3 "uncompressed" (3 bits), the block's
+    // length (24 bits) and padding to 16 bits, as 16-bit little-endian words read from their top
+    // bit; then R0, R1 and R2, the bytes themselves and a pad byte when their count is odd.
+    const quint32 length = quint32(content.size());
+    QByteArray stream;
+    u16(stream, quint16((0b0011u << 12) | (length >> 12)));
+    u16(stream, quint16((length & 0xFFF) << 4));
+    for (int r = 0; r < 3; ++r)
+        u32(stream, 1);
+    stream += content;
+    if (length & 1)
+        stream.append('\0');
+
+    const quint32 headerSize = 36, folderSize = 8, fileSize = 16 + quint32(name.size()) + 1;
+    const quint32 dataStart = headerSize + folderSize + fileSize;
+    QByteArray cab("MSCF");
+    u32(cab, 0);
+    u32(cab, dataStart + 8 + quint32(stream.size())); // cabinet size
+    u32(cab, 0);
+    u32(cab, headerSize + folderSize); // first file entry
+    u32(cab, 0);
+    cab.append(char(3)).append(char(1)); // version 1.3
+    u16(cab, 1);                         // folders
+    u16(cab, 1);                         // files
+    u16(cab, 0);                         // flags
+    u16(cab, 0);                         // set id
+    u16(cab, 0);                         // cabinet number
+    u32(cab, dataStart);                 // folder: its first data block,
+    u16(cab, 1);                         // one block,
+    u16(cab, 0x0F03);                    // LZX with a 32 KB window
+    u32(cab, length);                    // file: size,
+    u32(cab, 0);                         // offset in the folder,
+    u16(cab, 0);                         // folder,
+    u16(cab, (45 << 9) | (6 << 5) | 1);  // 1 June 2025,
+    u16(cab, (8 << 11) | (15 << 5));     // 08:15:00,
+    u16(cab, unpacker::caArchive);
+    cab += name + '\0';
+    u32(cab, 0); // data block: no checksum,
+    u16(cab, quint16(stream.size()));
+    u16(cab, quint16(length));
+    cab += stream;
+    return cab;
 }
 
 void DamageByte(const QString& path, qint64 fromEnd)

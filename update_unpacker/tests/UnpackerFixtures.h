@@ -23,6 +23,10 @@ struct SourceFile {
 // MSZIP when compressed, stored otherwise. Returns the cabinet's path.
 QString BuildCabinet(const QString& folder, const QString& cabName, const QList<SourceFile>& files, bool compressed = true);
 
+// A cabinet of one file in an LZX folder (content below 32 KB, stored as an uncompressed LZX block,
+// which gcab cannot write), dated 1 June 2025 08:15.
+QByteArray BuildLzxCabinet(const QByteArray& name, const QByteArray& content);
+
 // Rewrites a stored entry of a cabinet in place: its name (to one of the same length) and/or its
 // attribute bits. Entry names and attributes are not covered by the cabinet's checksums.
 void PatchEntry(const QString& cabinet, int index, std::optional<QByteArray> name, std::optional<quint16> attributes);
