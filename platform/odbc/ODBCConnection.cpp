@@ -92,8 +92,11 @@ TODBCConnection::TODBCConnection(TODBCFieldCollection* fields, const QString& us
 
 TODBCConnection::~TODBCConnection()
 {
-    if (m_connected)
+    if (m_connected) {
+        // Work not committed is rolled back: a driver refuses to disconnect inside a transaction.
+        SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
         SQLDisconnect(m_dbc);
+    }
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, m_env);
 }
@@ -479,7 +482,7 @@ int TODBCStatement::ColumnIndex(const QString& name)
     return -1;
 }
 
-QVariant TODBCStatement::Value(const QString& name)
+QVariant TODBCStatement::NamedValue(const QString& name)
 {
     const int i = ColumnIndex(name);
     if (i < 0)

@@ -137,7 +137,7 @@ public:
     QVariant Value(int column) const { return m_row.at(column); }
     // Index of the column `name` (any letter case), -1 when there is none.
     int ColumnIndex(const QString& name);
-    QVariant Value(const QString& name);
+    QVariant NamedValue(const QString& name);
     qint64 RowCount();
     void CloseCursor();
     // Reports the pending error of the statement, its connection or environment.

@@ -300,7 +300,7 @@ TEST_F(ODBCLinkTest, ValuesAreBoundAndReadBackByType)
     ASSERT_TRUE(st.Fetch());
     for (int i = 0; i < values.size(); ++i)
         EXPECT_EQ(st.Value(i), values[i]) << i;
-    EXPECT_EQ(st.Value("s").toString(), values[2].toString());
+    EXPECT_EQ(st.NamedValue("s").toString(), values[2].toString());
     EXPECT_FALSE(st.Fetch());
     EXPECT_EQ(c.QuoteIdentifier("Odd \"Name"), "\"Odd \"\"Name\"");
 }
