@@ -10,6 +10,23 @@ namespace platform::ini {
 
 namespace {
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool breaksLine(const QString& text) { return text.contains(u'\n') || text.contains(u'\r'); }
+
+// A text that would not read back as the section, key and value it was written as is refused:
+// a line break would add lines of its own, and a key must be a key when the line is read again.
+void checkWritable(const QString& section, const QString& key, const QString& value)
+{
+    auto refuse = [&](const QString& why) {
+        throw IniError(QStringLiteral("Cannot write the setting [%1] %2: %3").arg(section, key, why).toStdString());
+    };
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value))
+        refuse(QStringLiteral("a section, key or value may not hold a line break"));
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty() || key.contains(u'=') || trimmed.startsWith(u'[') || trimmed.startsWith(u';') ||
+        trimmed.startsWith(u'#'))
+        refuse(QStringLiteral("a key may not be blank, hold \"=\" or begin with \"[\", \";\" or \"#\""));
+}
 } // namespace
 
 IniFile::IniFile(const QString& fileName) : m_fileName(fileName)
@@ -26,7 +43,9 @@ IniFile::IniFile(const QString& fileName) : m_fileName(fileName)
         if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
             m_sections.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
             current = &m_sections.back();
-        } else if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#') || !trimmed.contains('=')) {
+        } else if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#') || !trimmed.contains('=') ||
+                   trimmed.startsWith('=')) {
+            // Comments, blank lines and lines without a key are kept as they stand.
             target.push_back({QString(), raw});
         } else {
             const qsizetype eq = raw.indexOf('=');
@@ -120,6 +139,7 @@ double IniFile::ReadFloat(const QString& section, const QString& key, double def
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    checkWritable(section, key, value);
     Section& s = sectionForWrite(section);
     for (Line& line : s.lines)
         if (!line.key.isEmpty() && same(line.key, key)) {

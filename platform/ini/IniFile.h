@@ -8,7 +8,8 @@ namespace platform::ini {
 // A Windows-style INI file: sections and keys match without regard to case, a missing key gives
 // the caller's default, and writing keeps the order of sections, keys and comment lines.
 // The file is read once at construction (a missing or unreadable file reads as empty) and written
-// back by UpdateFile.
+// back by UpdateFile; lines that hold no key (comments, blank lines, "=value") are written back
+// as they stood.
 class IniFile {
 public:
     explicit IniFile(const QString& fileName);
@@ -25,6 +26,8 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
     double ReadFloat(const QString& section, const QString& key, double defaultValue) const;
 
+    // A section, key or value holding a line break, or a key that would not read back as one
+    // (blank, holding "=", beginning with "[", ";" or "#"), raises IniError and changes nothing.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);

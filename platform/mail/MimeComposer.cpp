@@ -130,7 +130,7 @@ QByteArray rfc2822Date(const QDateTime& moment)
     const QDateTime local = moment.toLocalTime();
     const int offset = local.offsetFromUtc() / 60;
     const QString zone = QStringLiteral("%1%2%3")
-                             .arg(offset < 0 ? u'-' : u'+')
+                             .arg(QLatin1Char(offset < 0 ? '-' : '+'))
                              .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
                              .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
     return (QLocale::c().toString(local, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) + zone).toLatin1();

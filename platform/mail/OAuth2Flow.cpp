@@ -3,12 +3,14 @@
 #include "platform/mail/TokenRequest.h"
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -99,8 +101,9 @@ QString OAuth2Flow::startAuth()
 {
     cancel();
     const QUrl endpoint(m_settings.authorizationEndpoint.trimmed());
-    if (!endpoint.isValid() || endpoint.scheme().isEmpty())
-        throw MailError(QStringLiteral("Invalid authorization endpoint: %1").arg(m_settings.authorizationEndpoint));
+    // The address goes to the desktop's opener, which would run any scheme it knows.
+    if (!endpoint.isValid() || endpoint.scheme().compare(u"https", Qt::CaseInsensitive) != 0 || endpoint.host().isEmpty())
+        throw MailError(QStringLiteral("The authorization endpoint must be an https address: %1").arg(m_settings.authorizationEndpoint));
 
     m_expectedState = randomUrlText(24);
     m_verifier = randomUrlText(32);
@@ -159,27 +162,43 @@ void OAuth2Flow::listen(std::shared_ptr<ListenerStart> start)
         return;
     }
     start->port.set_value(server.serverPort());
-    while (!m_stop && m_state.load() < Completed) {
-        if (!server.waitForNewConnection(kPollMs))
-            continue;
-        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-        if (socket)
-            answerRedirect(*socket);
-    }
+    // Every connection is served on its own as its bytes arrive, so a connection that sends
+    // nothing holds up no other; it is dropped after a while.
+    QEventLoop loop;
+    QObject::connect(&server, &QTcpServer::newConnection, &loop, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection())
+            serve(socket);
+    });
+    QTimer stopCheck;
+    QObject::connect(&stopCheck, &QTimer::timeout, &loop, [&] {
+        if (m_stop || m_state.load() >= Completed)
+            loop.quit();
+    });
+    stopCheck.start(kPollMs);
+    loop.exec();
 }
 
-void OAuth2Flow::answerRedirect(QTcpSocket& socket)
+void OAuth2Flow::serve(QTcpSocket* socket)
 {
-    QByteArray request;
-    while (!request.contains("\r\n\r\n") && request.size() < 65536 && socket.waitForReadyRead(kReadMs))
-        request += socket.readAll();
+    auto request = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kReadMs, socket, [socket] { socket->abort(); });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+        *request += socket->readAll();
+        if (!request->contains("\r\n\r\n") && request->size() < 65536)
+            return;
+        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        answerRedirect(*socket, *request);
+    });
+}
+
+void OAuth2Flow::answerRedirect(QTcpSocket& socket, const QByteArray& request)
+{
     const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
     auto reply = [&socket](const QByteArray& answer) {
         socket.write(answer);
-        socket.waitForBytesWritten(kReadMs);
+        socket.flush();
         socket.disconnectFromHost();
-        if (socket.state() != QAbstractSocket::UnconnectedState)
-            socket.waitForDisconnected(kReadMs);
     };
     if (requestLine.size() < 2 || requestLine[0] != "GET") {
         reply(httpAnswer("400 Bad Request", QStringLiteral("Bad request")));

@@ -33,7 +33,8 @@ public:
     OAuth2Flow(const OAuth2Flow&) = delete;
     OAuth2Flow& operator=(const OAuth2Flow&) = delete;
 
-    // Returns the address to open in the browser; raises MailError when the listener cannot start.
+    // Returns the address to open in the browser; raises MailError when the authorization endpoint
+    // is not an https address or the listener cannot start.
     QString startAuth();
     int listenPort() const { return m_port; }
     QString redirectUri() const;
@@ -56,7 +57,8 @@ public:
 
 private:
     void listen(std::shared_ptr<struct ListenerStart> start);
-    void answerRedirect(QTcpSocket& socket);
+    void serve(QTcpSocket* socket);
+    void answerRedirect(QTcpSocket& socket, const QByteArray& request);
     void exchangeCode(const QString& code);
     void takeTokens(const QByteArray& answer);
     void fail(const QString& info);

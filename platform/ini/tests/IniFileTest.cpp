@@ -1,5 +1,6 @@
 #include "platform/ini/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,4 +89,92 @@ TEST(IniFile, UnwritablePathRaises)
     IniFile ini(dir.filePath("test.ini/inside.ini")); // a file stands where the folder should be
     ini.WriteString("A", "k", "v");
     EXPECT_THROW(ini.UpdateFile(), platform::ini::IniError);
+}
+
+namespace {
+// Everything a reader sees of a file: sections in order, each with its keys and values.
+QStringList contentsOf(const IniFile& ini)
+{
+    QStringList seen;
+    for (const QString& section : ini.ReadSections()) {
+        seen << '[' + section + ']';
+        for (const QString& key : ini.ReadSection(section))
+            seen << key + " => " + ini.ReadString(section, key, "<missing>");
+    }
+    return seen;
+}
+} // namespace
+
+TEST(IniFile, LinesWithoutAKeyAreWrittenBackAsTheyStood)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "[Main]\n=[X]\n = [Y]\nafter=1\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadSection("Main"), QStringList({"after"}));
+    ini.WriteString("Main", "added", "2");
+    ini.UpdateFile();
+    EXPECT_EQ(readFile(path), QByteArray("[Main]\n=[X]\n = [Y]\nafter=1\nadded=2\n"));
+    const IniFile again(path);
+    EXPECT_EQ(again.ReadSections(), QStringList({"Main"}));
+    EXPECT_EQ(again.ReadInteger("Main", "after", 0), 1);
+}
+
+TEST(IniFile, TextsThatWouldAddLinesAreRefused)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"S", "k", "1\n[Other]\nk=2"},
+        {"S", "k", "1\rinjected=1"},
+        {"S", "k\nx", "1"},
+        {"S\n[T]", "k", "1"},
+        {"S", "", "1"},
+        {"S", "a=b", "1"},
+    };
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "[S]\nk=0\n");
+    for (const Case& c : cases) {
+        IniFile ini(path);
+        try {
+            ini.WriteString(c.section, c.key, c.value);
+            ADD_FAILURE() << "accepted " << c.section << "/" << c.key << "/" << c.value;
+        } catch (const platform::ini::IniError& e) {
+            EXPECT_FALSE(QString(e.what()).isEmpty());
+        }
+        ini.UpdateFile();
+        EXPECT_EQ(readFile(path), QByteArray("[S]\nk=0\n")) << c.key << c.value;
+    }
+}
+
+// Hostile files: none may crash the reader, and what it reads survives writing back unchanged.
+TEST(IniFile, HostileFilesReadAndWriteBackWhatTheyHold)
+{
+    QTemporaryDir dir;
+    const QDir corpus(QStringLiteral(ZYN_SOURCE_DIR_DEFAULT) + "/platform/ini/tests/corpus");
+    const QStringList names = corpus.entryList({"*.ini"}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 10);
+    QList<QPair<QString, QByteArray>> inputs;
+    for (const QString& name : names) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        inputs.append({name, f.readAll()});
+    }
+    inputs.append({"one long line", "[L]\nk=" + QByteArray(1 << 20, 'x') + "\n" + QByteArray(1 << 16, '[') + "\n"});
+    for (const auto& [name, bytes] : inputs) {
+        const QString path = writeFile(dir, bytes);
+        IniFile ini(path);
+        const QStringList before = contentsOf(ini);
+        ini.WriteString("Added", "marker", "1");
+        ini.UpdateFile();
+        const IniFile written(path);
+        QStringList after = contentsOf(written);
+        after.removeAll("[Added]");
+        after.removeAll("marker => 1");
+        EXPECT_EQ(after, before) << name.toStdString();
+        const QByteArray once = readFile(path);
+        IniFile(path).UpdateFile();
+        EXPECT_EQ(readFile(path), once) << name.toStdString(); // a second write changes nothing
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace platform::mail;
@@ -186,4 +187,33 @@ TEST(MailMessage, FilePartReadsTheFileOrRaises)
     EXPECT_EQ(part.fileName, QStringLiteral("doc.pdf"));
     EXPECT_EQ(part.data, QByteArray("content"));
     EXPECT_THROW(filePart(dir.filePath(QStringLiteral("none.pdf"))), MailError);
+}
+
+TEST(MimeComposer, DateHeaderCarriesTheLocalTimeAndItsOffsetFromUtc)
+{
+    struct Case {
+        const char* zone;
+        const char* header;
+    };
+    const Case cases[] = {
+        {"Africa/Johannesburg", "Thu, 17 Dec 2026 09:30:00 +0200"},
+        {"Asia/Kolkata", "Thu, 17 Dec 2026 13:00:00 +0530"},
+        {"America/St_Johns", "Thu, 17 Dec 2026 04:00:00 -0330"},
+        {"America/Los_Angeles", "Wed, 16 Dec 2026 23:30:00 -0800"},
+        {"UTC", "Thu, 17 Dec 2026 07:30:00 +0000"},
+    };
+    const QByteArray savedZone = qgetenv("TZ");
+    for (const Case& c : cases) {
+        qputenv("TZ", c.zone);
+        tzset();
+        MailMessage m = basicMessage();
+        m.date = QDateTime(QDate(2026, 12, 17), QTime(7, 30), Qt::UTC);
+        const QByteArray composed = composeMessage(m);
+        EXPECT_EQ(composed.left(composed.indexOf("\r\n")).toStdString(), std::string("Date: ") + c.header) << c.zone;
+    }
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
 }

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
@@ -189,4 +190,46 @@ TEST(OAuth2Flow, TokenEndpointMustBeHttpsUnlessOnLoopback)
     } catch (const MailError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("https"))) << e.message().toStdString();
     }
+}
+
+TEST(OAuth2Flow, AuthorizationEndpointMustBeHttps)
+{
+    const char* refused[] = {"file:///etc/passwd", "smb://server/share/run.exe", "javascript:alert(1)",
+                             "http://login.example.test/authorize", "ftp://login.example.test/", "https://", "login.example.test/authorize",
+                             ""};
+    for (const char* endpoint : refused) {
+        OAuth2Settings s;
+        s.authorizationEndpoint = QString::fromLatin1(endpoint);
+        OAuth2Flow flow(s);
+        try {
+            const QString url = flow.startAuth();
+            ADD_FAILURE() << endpoint << " gave " << url.toStdString();
+        } catch (const MailError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("https"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(flow.authFlowState(), OAuth2Flow::Idle) << endpoint;
+    }
+    OAuth2Settings s;
+    s.authorizationEndpoint = QStringLiteral(" HTTPS://login.example.test/authorize ");
+    OAuth2Flow flow(s);
+    EXPECT_TRUE(flow.startAuth().startsWith(QStringLiteral("https://login.example.test/authorize?")));
+}
+
+TEST(OAuth2Flow, AnIdleConnectionDoesNotHoldUpTheRedirect)
+{
+    TokenEndpoint endpoint(QStringLiteral("code-1"), QString(), QStringLiteral("access-1"), QStringLiteral("refresh-1"));
+    OAuth2Flow flow(settingsFor(endpoint));
+    const Started s = start(flow);
+    // a local program connects first and sends nothing
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, quint16(flow.listenPort()));
+    ASSERT_TRUE(idle.waitForConnected(5000));
+
+    const auto page = visitPage(redirectWith(s, QStringLiteral("code=code-1&state=") + s.query.queryItemValue(QStringLiteral("state"))));
+    EXPECT_EQ(page.status, 200);
+    ASSERT_EQ(waitForEnd(flow), OAuth2Flow::Completed) << flow.failureInfo().toStdString();
+    // the redirect was served while the idle connection stayed open and unanswered
+    EXPECT_EQ(idle.bytesAvailable(), 0);
+    idle.waitForReadyRead(100);
+    EXPECT_TRUE(idle.readAll().isEmpty());
 }
