@@ -1,6 +1,7 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Deployment.h"
 #include "desktop/core/SchemaUpgrade.h"
+#include "desktop/core/SettingsFile.h"
 
 #include "maker/ZYNCommon.h"
 #include "platform/firebird/Database.h"
@@ -30,6 +31,21 @@ const QString kFirebird = QStringLiteral("Firebird_settings");
 const QString kBroadcast = QStringLiteral("BroadCast");
 const QString kAutoUpdate = QStringLiteral("AutoUpdate_Settings");
 
+// Which phrase enciphered PWD: "user" for this user's own; absent for the shipped one (or the
+// deployment's, which then decides).
+const QString kCipher = QStringLiteral("PWD_Cipher");
+const QString kUserCipher = QStringLiteral("user");
+
+void writePassword(platform::ini::IniFile& ini)
+{
+    PrepareSettingsFolder();
+    ini.WriteString(kFirebird, QStringLiteral("PWD"), maker::EncryptText(DeploymentPassPhrase(), FBAdminPassword));
+    if (DeploymentSetsPassPhrase())
+        ini.DeleteKey(kFirebird, kCipher);
+    else
+        ini.WriteString(kFirebird, kCipher, kUserCipher);
+}
+
 void readIfPresent(const platform::ini::IniFile& ini, const QString& section, const QString& key, QString& target)
 {
     if (ini.ValueExists(section, key))
@@ -44,8 +60,18 @@ void LoadConnectionSettings(const QString& fileName)
     readIfPresent(ini, kFirebird, QStringLiteral("Server_Address"), FBServerAddress);
     readIfPresent(ini, kFirebird, QStringLiteral("Protocol"), FBProtocol);
     readIfPresent(ini, kFirebird, QStringLiteral("User"), FBAdminUser);
-    if (ini.ValueExists(kFirebird, QStringLiteral("PWD")))
-        FBAdminPassword = maker::DecryptText(DeploymentPassPhrase(), ini.ReadString(kFirebird, QStringLiteral("PWD"), QString()));
+    if (ini.ValueExists(kFirebird, QStringLiteral("PWD"))) {
+        const QString stored = ini.ReadString(kFirebird, QStringLiteral("PWD"), QString());
+        // A password stored under the shipped phrase is read with it once and stored again under
+        // this user's own phrase.
+        const bool shipped = !DeploymentSetsPassPhrase() && ini.ReadString(kFirebird, kCipher, QString()) != kUserCipher;
+        FBAdminPassword = maker::DecryptText(shipped ? ShippedPassPhrase() : DeploymentPassPhrase(), stored);
+        if (shipped) {
+            platform::ini::IniFile rewrite(fileName);
+            writePassword(rewrite);
+            rewrite.UpdateFile();
+        }
+    }
     readIfPresent(ini, kFirebird, QStringLiteral("DLL"), FBClientLibrary);
     BroadcastPort = ini.ReadInteger(kBroadcast, QStringLiteral("BroadCast_Port"), BroadcastPort);
     readIfPresent(ini, kAutoUpdate, QStringLiteral("AutoUpdate_Folder"), AutoUpdateFolder);
@@ -61,7 +87,7 @@ void SaveConnectionSettings(const QString& fileName)
     ini.WriteString(kFirebird, QStringLiteral("Server_Address"), FBServerAddress);
     ini.WriteString(kFirebird, QStringLiteral("Protocol"), FBProtocol);
     ini.WriteString(kFirebird, QStringLiteral("User"), FBAdminUser);
-    ini.WriteString(kFirebird, QStringLiteral("PWD"), maker::EncryptText(DeploymentPassPhrase(), FBAdminPassword));
+    writePassword(ini);
     ini.WriteString(kFirebird, QStringLiteral("DLL"), FBClientLibrary);
     ini.WriteInteger(kBroadcast, QStringLiteral("BroadCast_Port"), BroadcastPort);
     if (!AutoUpdateFolder.trimmed().isEmpty())

@@ -26,8 +26,9 @@ struct LoginAttempt {
 };
 
 // One press of "Login": connects the data module to DatabaseName as the user id (upper case) with
-// the password. A refused user leaves no connection and nothing changed in the database, and
-// LoginUserID and LoginPassword are cleared.
+// the password. A refused user leaves no connection and nothing changed in the database. Every
+// failure clears LoginUserID and LoginPassword; a server or database that cannot be reached is
+// told apart from a refused user name or password.
 LoginAttempt LogIn(TfbData& data, const QString& userId, const QString& password);
 
 } // namespace desktop

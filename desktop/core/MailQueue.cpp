@@ -3,10 +3,12 @@
 
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/MailSetup.h"
+#include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/EZYNError.h"
 #include "maker/SpecialFolders.h"
+#include "maker/ZYNCommon.h"
 #include "maker/ZYNFiles.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Dataset.h"
@@ -20,6 +22,7 @@
 #include <QScopeGuard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 
@@ -27,6 +30,7 @@ namespace desktop {
 
 using platform::firebird::Query;
 using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
 using platform::mail::MailMessage;
 
 namespace {
@@ -124,13 +128,12 @@ QList<QueuedEmail> queuedEmails()
                      });
 }
 
-// Locks a queued row for this transaction; false when another workstation has sent it or is
-// sending it now.
-bool lockQueuedRow(const QString& id)
+// Locks a queued row for the transaction, which does not wait for locks; false when another
+// workstation has sent it or is sending it now.
+bool lockQueuedRow(Transaction& tr, const QString& id)
 {
-    TfbData& data = fbData();
     try {
-        Query q(data.zynDB, data.TransWrite, QStringLiteral("SELECT ID FROM EMAILSEND WHERE ID = :ID AND EMAILSENT = 0 WITH LOCK"));
+        Query q(tr.database(), tr, QStringLiteral("SELECT ID FROM EMAILSEND WHERE ID = :ID AND EMAILSENT = 0 WITH LOCK"));
         q.SetParam(QStringLiteral("ID"), id);
         q.ExecQuery();
         return !q.Eof();
@@ -142,13 +145,44 @@ bool lockQueuedRow(const QString& id)
     }
 }
 
-void markSent(const QString& id)
+void markSent(Transaction& tr, const QString& id)
 {
-    TfbData& data = fbData();
-    Query q(data.zynDB, data.TransWrite, QStringLiteral("UPDATE EMAILSEND SET EMAILSENT = 1, EMAILDATE = :NOW WHERE ID = :ID"));
+    Query q(tr.database(), tr, QStringLiteral("UPDATE EMAILSEND SET EMAILSENT = 1, EMAILDATE = :NOW WHERE ID = :ID"));
     q.SetParam(QStringLiteral("NOW"), QDateTime::currentDateTime());
     q.SetParam(QStringLiteral("ID"), id);
     q.ExecQuery();
+}
+
+QString withSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+// The real paths of the files a row would send, or the reason why it may not send them.
+struct RowFiles {
+    QString document;
+    QStringList attachments;
+    QString refused;
+};
+
+RowFiles checkedFiles(const QueuedEmail& row, const QStringList& folders)
+{
+    RowFiles files;
+    for (const QString& file : QStringList{row.attachFile} + standardAttachments(row.attachmentSet)) {
+        const QString reason = RefusedAttachmentReason(file, folders);
+        if (!reason.isEmpty()) {
+            files.refused = reason;
+            return files;
+        }
+        const QString real = QFileInfo(file).canonicalFilePath();
+        if (files.document.isEmpty())
+            files.document = real;
+        else
+            files.attachments << real;
+    }
+    return files;
+}
+
+void logRefusal(const QString& text)
+{
+    maker::WriteLogLine(text, maker::SettingsFolder(), QStringLiteral("MailQueue.log"));
 }
 
 void processPendingEvents()
@@ -158,6 +192,28 @@ void processPendingEvents()
 }
 
 } // namespace
+
+QStringList MailDocumentFolders()
+{
+    QStringList folders{GetPDFFolder()};
+    folders << LoadBillSettings(SettingsFileName()).attachmentFolders;
+    return folders;
+}
+
+QString RefusedAttachmentReason(const QString& file, const QStringList& folders)
+{
+    const QString real = QFileInfo(file.trimmed()).canonicalFilePath();
+    if (real.isEmpty())
+        return QStringLiteral("The file %1 does not exist.").arg(file);
+    for (const QString& folder : folders) {
+        const QString root = QFileInfo(folder.trimmed()).canonicalFilePath();
+        if (!folder.trimmed().isEmpty() && !root.isEmpty() && real.startsWith(withSlash(root)))
+            return {};
+    }
+    return QStringLiteral("The file %1 is not in the PDF folder or a standard-attachment folder of this workstation; "
+                          "it was not sent.")
+        .arg(file);
+}
 
 QString GetCustomerDocEmail(const QString& account)
 {
@@ -293,41 +349,47 @@ bool SendQueuedEmails(bool saveCopies, const MailContext& context)
     showStatus(context, kMailImage, QStringLiteral("Sending queued emails..."));
     TfbData& data = fbData();
     bool result = true;
+    QStringList refusals;
     try {
         const QList<QueuedEmail> rows = queuedEmails();
         // Without a server nothing can go out: the rows stay queued for a run that can send them.
         if (!rows.isEmpty() && ConfigureSmtp(context.caFile).smtp.host.isEmpty())
             throw maker::EZYNError(QStringLiteral("No SMTP server is set up in the System Settings; the queued emails were not sent."));
+        const QStringList folders = MailDocumentFolders();
         for (const QueuedEmail& row : rows) {
             const QString address = GetCustomerDocEmail(row.account);
             if (address.trimmed().isEmpty() || !QFile::exists(row.attachFile))
                 continue;
-            data.TransWrite.StartIfNeeded();
-            if (!lockQueuedRow(row.id)) {
-                data.TransWrite.Rollback();
+            const RowFiles files = checkedFiles(row, folders);
+            if (!files.refused.isEmpty()) {
+                logRefusal(files.refused);
+                refusals << files.refused;
                 continue;
             }
+            // A row another workstation is sending is left to it without waiting.
+            Transaction tr(data.zynDB, TransactionKind::WriteNoWait);
+            tr.Start();
+            if (!lockQueuedRow(tr, row.id))
+                continue;
             showStatus(context, kMailImage, QStringLiteral("sending document to ") + address + u'/' + row.attachFile);
             processPendingEvents();
-            if (!SendDocumentEmail(address, row.recType, row.attachFile, standardAttachments(row.attachmentSet), saveCopies,
-                                   context)) {
-                data.TransWrite.Rollback();
+            if (!SendDocumentEmail(address, row.recType, files.document, files.attachments, saveCopies, context))
                 continue;
-            }
             showStatus(context, kMailImage, QStringLiteral("Message sent"));
-            markSent(row.id);
-            data.TransWrite.Commit();
+            markSent(tr, row.id);
+            tr.Commit();
         }
     } catch (const std::exception& e) {
         result = false;
-        if (data.TransWrite.InTransaction())
-            data.TransWrite.Rollback();
         const QString text = QString::fromStdString(e.what());
         maker::ShowTaskMessage(QString(), QString(),
                                QStringLiteral("ERROR: While trying to send the email. The following message was recieved\r") + text,
                                maker::cbOK, maker::tiInformation, 0);
         showStatus(context, kMailImage, QStringLiteral("ERROR: ") + text);
     }
+    if (!refusals.isEmpty())
+        maker::ShowTaskMessage(QString(), QStringLiteral("Some queued emails were not sent"), refusals.join(u'\r'), maker::cbOK,
+                               maker::tiWarning, 0);
     if (context.setBusy)
         context.setBusy(false);
     showStatus(context, -1, QString());

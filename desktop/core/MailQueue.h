@@ -46,9 +46,21 @@ QString EmlCopyFileName(const QString& recipient, const QDateTime& moment);
 bool SendDocumentEmail(const QString& recipient, int recType, const QString& documentFile, const QStringList& extraFiles,
                        bool saveCopy, const MailContext& context = {});
 
+// The folders whose files a queued row may send: the PDF folder and the standard-attachment
+// folders of this workstation ([SECTION_BILL] Attachment_Folders of the settings file, separated
+// by ";"). Any database user may write the queue, so its paths are not trusted beyond these.
+QStringList MailDocumentFolders();
+
+// Why a queued file may not be sent (empty: it may): it must exist and its real path (links
+// resolved) must lie inside one of the folders.
+QString RefusedAttachmentReason(const QString& file, const QStringList& folders);
+
 // Sends every queued document (EMAILSENT = 0), each in a transaction of its own that marks it sent.
-// Stops at the first failure with a message; true when nothing stopped it. A run started while
-// one is under way (from the window messages it processes) leaves the queue to it.
+// A row another workstation holds is skipped at once. A row whose document or standard attachment
+// lies outside MailDocumentFolders stays queued; its reason goes to the log "MailQueue.log" in the
+// settings folder and is shown once the run ends. Stops at the first failure with a message; true
+// when nothing stopped it. A run started while one is under way (from the window messages it
+// processes) leaves the queue to it.
 bool SendQueuedEmails(bool saveCopies, const MailContext& context = {});
 
 } // namespace desktop

@@ -8,7 +8,10 @@
 #include "platform/ini/IniFile.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QUdpSocket>
+
+#include <chrono>
 
 namespace desktop {
 
@@ -18,6 +21,28 @@ namespace {
 
 const QString kQueryCode = QStringLiteral("54");
 const QString kAnswerCode = QStringLiteral("50");
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The address to listen on: the broadcast address itself when it is that of a local network, so
+// that only broadcasts on that network reach the listener; any address otherwise.
+QHostAddress listenAddress(const QHostAddress& broadcastAddress)
+{
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        if (!(nic.flags() & QNetworkInterface::IsUp))
+            continue;
+        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            if (entry.broadcast() == broadcastAddress || broadcastAddress.isInSubnet(entry.ip(), entry.prefixLength()))
+                return broadcastAddress;
+        }
+    }
+    return QHostAddress(QHostAddress::AnyIPv4);
+}
 
 QString localAddress()
 {
@@ -36,7 +61,8 @@ QHostAddress LoadBroadcastAddress(const QString& settingsFile)
     return address.protocol() == QAbstractSocket::IPv4Protocol ? address : QHostAddress(QHostAddress::Broadcast);
 }
 
-Presence::Presence(QObject* parent) : QObject(parent), OwnAddress(localAddress), m_socket(new QUdpSocket(this))
+Presence::Presence(QObject* parent)
+    : QObject(parent), OwnAddress(localAddress), NowMs(steadyMs), m_socket(new QUdpSocket(this)), m_sender(new QUdpSocket(this))
 {
     connect(m_socket, &QUdpSocket::readyRead, this, &Presence::readPending);
 }
@@ -51,7 +77,7 @@ void Presence::Start(int port, const QHostAddress& broadcastAddress)
     if (port == -1)
         return;
     // Every program of the workstation listens on the same port.
-    m_socket->bind(QHostAddress::AnyIPv4, static_cast<quint16>(port == 0 ? DefaultBroadcastPort : port),
+    m_socket->bind(listenAddress(broadcastAddress), static_cast<quint16>(port == 0 ? DefaultBroadcastPort : port),
                    QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
 }
 
@@ -62,6 +88,7 @@ void Presence::SendQuery()
     if (!Active())
         return;
     EntryFormWarnings.clear();
+    m_lastQueryMs = NowMs();
     broadcast(kQueryCode + QStringLiteral("|Entry Form Open|") + OwnAddress());
 }
 
@@ -83,16 +110,36 @@ void Presence::zynUDPServerUDPRead(const QByteArray& datagram)
     const TBroadcastMsg msg = SplitBroadcastMessage(maker::FromAnsi(datagram));
     if (msg.address.trimmed() == own.trimmed())
         return; // our own broadcast
-    if (msg.code.trimmed() == kQueryCode && EntryFormOpen && EntryFormOpen())
-        broadcast(kAnswerCode + QStringLiteral("|Yes I have the time entry screen open|") + own);
-    if (msg.code.trimmed() == kAnswerCode)
-        EntryFormWarnings += QStringLiteral("User on IP Address ") + msg.address + QStringLiteral(" has Time entry form open\r");
+    const qint64 now = NowMs();
+    if (msg.code.trimmed() == kQueryCode) {
+        // Answers to this query, from whichever workstation asked, count for a while.
+        m_lastQueryMs = now;
+        if (now - m_lastAnswerMs >= kQueryAnswerGapMs && EntryFormOpen) {
+            m_lastAnswerMs = now;
+            if (EntryFormOpen())
+                broadcast(kAnswerCode + QStringLiteral("|Yes I have the time entry screen open|") + own);
+        }
+    }
+    if (msg.code.trimmed() == kAnswerCode && now - m_lastQueryMs <= kAnswerWindowMs)
+        collectAnswer(msg.address);
+}
+
+void Presence::collectAnswer(const QString& senderAddress)
+{
+    // A sender is a dotted IPv4 address; anything else is no workstation's answer.
+    const QString address = senderAddress.trimmed();
+    if (QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol)
+        return;
+    const QString line = QStringLiteral("User on IP Address ") + address + QStringLiteral(" has Time entry form open\r");
+    if (EntryFormWarnings.count(u'\r') >= kMaxWarningLines || EntryFormWarnings.contains(line))
+        return;
+    EntryFormWarnings += line;
 }
 
 void Presence::broadcast(const QString& text)
 {
     const quint16 port = static_cast<quint16>(m_port == 0 ? DefaultBroadcastPort : m_port);
-    m_socket->writeDatagram(maker::ToAnsi(text), m_broadcastAddress, port);
+    m_sender->writeDatagram(maker::ToAnsi(text), m_broadcastAddress, port);
 }
 
 void Presence::readPending()

@@ -3,16 +3,27 @@
 #include "maker/SpecialFolders.h"
 #include "platform/ini/IniFile.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace desktop {
 
 using platform::ini::IniFile;
 
 QString SettingsFileName() { return maker::SettingsFolder() + QStringLiteral("vozurev.ini"); }
 
+void PrepareSettingsFolder()
+{
+    const QString folder = maker::SettingsFolder();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 namespace {
 template <typename Write>
 void update(const QString& fileName, Write&& write)
 {
+    PrepareSettingsFolder();
     IniFile ini(fileName);
     write(ini);
     ini.UpdateFile();
@@ -25,6 +36,9 @@ BillSettings LoadBillSettings(const QString& fileName)
     BillSettings s;
     s.saveEmlLocal = ini.ReadBool("SECTION_BILL", "Save_EML_Local", s.saveEmlLocal);
     s.billOutput = ini.ReadInteger("SECTION_BILL", "Bill_Output", s.billOutput);
+    for (const QString& folder : ini.ReadString("SECTION_BILL", "Attachment_Folders", QString()).split(u';', Qt::SkipEmptyParts))
+        if (!folder.trimmed().isEmpty())
+            s.attachmentFolders << folder.trimmed();
     return s;
 }
 

@@ -1,15 +1,22 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace desktop {
 
 // The workstation settings of "vozurev.ini" beyond the connection (see FBDefaultLibrary): each
 // group reads with its defaults for missing keys and writes back without touching other sections.
 QString SettingsFileName(); // SettingsFolder + "vozurev.ini"
+// Makes the settings folder when it is missing and keeps it open to its owner only (0700); the
+// settings files themselves are written readable by their owner only.
+void PrepareSettingsFolder();
 
 struct BillSettings { // [SECTION_BILL]
     bool saveEmlLocal = true; // keep a copy of every sent message in "emlMsg/"
     int billOutput = 0;
+    // Attachment_Folders: the folders, separated by ";", whose files the mail queue may send as
+    // standard attachments besides the PDF folder. Set by the administrator; never written here.
+    QStringList attachmentFolders;
 };
 struct PastelInvoiceSettings { // [PastelInvoice]
     QString glCode = QStringLiteral("2300001");

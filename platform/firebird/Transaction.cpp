@@ -30,13 +30,8 @@ void Transaction::Start()
         } disposer{tpb};
         tpb->insertTag(st, isc_tpb_write);
         tpb->insertTag(st, isc_tpb_read_committed);
-        if (m_kind == TransactionKind::Read) {
-            tpb->insertTag(st, isc_tpb_nowait);
-            tpb->insertTag(st, isc_tpb_rec_version);
-        } else {
-            tpb->insertTag(st, isc_tpb_wait);
-            tpb->insertTag(st, isc_tpb_no_rec_version);
-        }
+        tpb->insertTag(st, m_kind == TransactionKind::Write ? isc_tpb_wait : isc_tpb_nowait);
+        tpb->insertTag(st, m_kind == TransactionKind::Read ? isc_tpb_rec_version : isc_tpb_no_rec_version);
         return att->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
     });
 }

@@ -9,10 +9,12 @@ namespace platform::firebird {
 
 class Database;
 
-// The two parameter sets of the program:
-//  Read:  write, nowait, read committed, record versions  (never waits for a lock)
-//  Write: write, read committed, wait, no record versions (waits for locks; sees only committed rows)
-enum class TransactionKind { Read, Write };
+// The parameter sets of the program:
+//  Read:        write, nowait, read committed, record versions  (never waits for a lock)
+//  Write:       write, read committed, wait, no record versions (waits for locks; sees only committed rows)
+//  WriteNoWait: write, read committed, nowait, no record versions (a row another transaction holds
+//               is refused at once with a lock conflict instead of waited for)
+enum class TransactionKind { Read, Write, WriteNoWait };
 
 class Transaction {
 public:

@@ -186,6 +186,8 @@ void IniFile::UpdateFile() const
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         throw IniError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, file.errorString()).toStdString());
+    // Settings files may hold credentials: only their owner reads them.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QTextStream out(&file);
     auto writeLines = [&out](const std::vector<Line>& lines) {
         for (const Line& line : lines)

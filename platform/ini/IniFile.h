@@ -36,7 +36,8 @@ public:
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
 
-    // Writes the file (creating its folder); raises platform::ini::IniError when it cannot.
+    // Writes the file (creating its folder), readable and writable by its owner only; raises
+    // platform::ini::IniError when it cannot.
     void UpdateFile() const;
 
 private:

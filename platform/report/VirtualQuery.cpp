@@ -44,11 +44,15 @@ private:
 
 class Statement {
 public:
-    Statement(Connection& connection, const QString& sql) : m_connection(connection)
+    // Prepares the first statement of the text; `rest`, when given, receives what follows it, trimmed.
+    Statement(Connection& connection, const QString& sql, QByteArray* rest = nullptr) : m_connection(connection)
     {
         const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(connection.Handle(), utf8.constData(), utf8.size(), &m_stmt, nullptr) != SQLITE_OK)
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(connection.Handle(), utf8.constData(), utf8.size(), &m_stmt, &tail) != SQLITE_OK)
             connection.Fail(QStringLiteral("the SQL cannot be prepared"));
+        if (rest)
+            *rest = QByteArray(tail, utf8.constData() + utf8.size() - tail).trimmed();
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
@@ -130,6 +134,48 @@ QVariant Column(sqlite3_stmt* stmt, int index)
     }
 }
 
+// Lets a statement read the linked tables and call SQLite's functions; every other action (writes,
+// ATTACH and DETACH, PRAGMA, schema changes, transactions) is refused while it is prepared.
+int ReadOnlyAuthorizer(void*, int action, const char*, const char* name, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return name && qstricmp(name, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+// Prepares the template's SQL under the authorizer, which stays on the connection from here on: one
+// statement that reads and returns rows. Statements the authorizer never sees (VACUUM) return no
+// rows and are refused by that rule.
+std::unique_ptr<Statement> PrepareSelect(Connection& db, const VirtualQueryDef& query)
+{
+    auto refuse = [&query](const QString& why) {
+        return ReportError(QStringLiteral("Virtual query %1: %2 (only one SELECT over the linked tables may run)").arg(query.name, why));
+    };
+    sqlite3_set_authorizer(db.Handle(), ReadOnlyAuthorizer, nullptr);
+    QByteArray rest;
+    std::unique_ptr<Statement> statement;
+    bool more = false;
+    try {
+        statement = std::make_unique<Statement>(db, query.sql, &rest);
+        // what follows the first statement may be blanks and comments only
+        more = Statement(db, QString::fromUtf8(rest)).Handle() != nullptr;
+    } catch (const ReportError& e) {
+        throw refuse(QString::fromUtf8(e.what()));
+    }
+    if (more)
+        throw refuse(QStringLiteral("the SQL holds more than one statement"));
+    if (!statement->Handle() || !sqlite3_stmt_readonly(statement->Handle()) || sqlite3_column_count(statement->Handle()) == 0)
+        throw refuse(QStringLiteral("the SQL is not a SELECT"));
+    return statement;
+}
+
 void CopyTable(Connection& db, Dataset* source, const QString& schema, const QString& table)
 {
     const QString target = (schema.isEmpty() ? QString() : Quote(schema) + QLatin1Char('.')) + Quote(table);
@@ -174,7 +220,8 @@ std::unique_ptr<MemoryTable> RunVirtualQuery(const VirtualQueryDef& query,
         }
         CopyTable(db, findDataset(fields[0].trimmed()), schema, fields[2].trimmed());
     }
-    Statement select(db, query.sql);
+    const std::unique_ptr<Statement> statement = PrepareSelect(db, query);
+    Statement& select = *statement;
     const int count = sqlite3_column_count(select.Handle());
     QStringList names;
     for (int i = 0; i < count; ++i)

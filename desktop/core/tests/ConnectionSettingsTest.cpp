@@ -1,9 +1,15 @@
+#include "desktop/core/Deployment.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/SettingsFile.h"
 
+#include "maker/SpecialFolders.h"
+#include "maker/ZYNCommon.h"
+
 #include "platform/ini/IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -160,4 +166,67 @@ TEST(WorkstationSettings, DefaultsAndRoundTrip)
     EXPECT_FALSE(LoadBillSettings(path).saveEmlLocal);
     EXPECT_EQ(LoadTSEntrySettings(path).pnlCalendar, 250);
     EXPECT_EQ(platform::ini::IniFile(path).ReadInteger("broadcast", "broadcast_port", 0), -1);
+}
+
+namespace {
+const QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+bool ownerOnly(const QString& path) { return QFile::exists(path) && (QFile::permissions(path) & kOthers) == 0; }
+
+// Points the settings folder at a temporary home for the life of the object.
+struct TemporaryHome {
+    TemporaryHome() : saved(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit()); }
+    ~TemporaryHome() { saved.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", saved); }
+    QTemporaryDir dir;
+    QByteArray saved;
+};
+} // namespace
+
+TEST(ConnectionSettings, TheAdministratorPasswordIsKeptUnderThisUsersOwnPassPhrase)
+{
+    TemporaryHome home;
+    const QString folder = maker::SettingsFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    // a settings file of an earlier version: the password under the shipped phrase, readable by all
+    const QByteArray shippedCipher = maker::EncryptText(ShippedPassPhrase(), "masterkey").toLatin1();
+    QFile old(SettingsFileName());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[Firebird_settings]\nUser=SYSDBA\nPWD=" + shippedCipher + "\n");
+    old.close();
+    QFile::setPermissions(SettingsFileName(), QFile::permissions(SettingsFileName()) | QFileDevice::ReadOther);
+
+    resetGlobals();
+    LoadConnectionSettings(SettingsFileName());
+    EXPECT_EQ(FBAdminPassword, "masterkey");
+
+    // a phrase of this user's own, in a file only the user reads
+    const QString phraseFile = folder + "zyn719.ini";
+    EXPECT_TRUE(ownerOnly(phraseFile));
+    const QString phrase = platform::ini::IniFile(phraseFile).ReadString("Security", "PassPhrase", "");
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$").match(phrase).hasMatch()) << phrase.toStdString();
+    EXPECT_NE(phrase, ShippedPassPhrase());
+    EXPECT_EQ(DeploymentPassPhrase(), phrase);
+
+    // the password was written back under it, and the folder and file are the user's alone
+    const QString stored = platform::ini::IniFile(SettingsFileName()).ReadString("Firebird_settings", "PWD", "");
+    EXPECT_NE(stored.toLatin1(), shippedCipher);
+    EXPECT_EQ(maker::DecryptText(phrase, stored), "masterkey");
+    EXPECT_TRUE(ownerOnly(SettingsFileName()));
+    EXPECT_TRUE(ownerOnly(folder));
+
+    // read again, and saved again, it stays the same password
+    resetGlobals();
+    LoadConnectionSettings(SettingsFileName());
+    EXPECT_EQ(FBAdminPassword, "masterkey");
+    FBAdminPassword = "n3w pass";
+    SaveConnectionSettings(SettingsFileName());
+    resetGlobals();
+    LoadConnectionSettings(SettingsFileName());
+    EXPECT_EQ(FBAdminPassword, "n3w pass");
+
+    // another user gets another phrase
+    TemporaryHome other;
+    EXPECT_NE(DeploymentPassPhrase(), phrase);
 }

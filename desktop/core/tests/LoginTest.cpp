@@ -6,6 +6,8 @@
 
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/Query.h"
+#include "desktop/core/SchemaUpgrade.h"
+#include "testing/firebird/FirebirdServer.h"
 #include "testing/firebird/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -109,15 +111,17 @@ TEST_F(LoginTest, AnEnabledUserIsAcceptedAfterARefusalWithTheNewCredentials)
     EXPECT_EQ(users(), QStringList({"ANNA:1:", "BEN:0:", "CARL:1:"}));
 }
 
-TEST_F(LoginTest, ServerRefusalIsReportedWithTheServerText)
+TEST_F(LoginTest, AMissingDatabaseIsReportedAsNotReachedWithTheServerText)
 {
     DatabaseName = company.path() + ".missing";
     const LoginAttempt attempt = LogIn(data, "CARL", "pw");
     EXPECT_EQ(attempt.outcome, LoginOutcome::ConnectFailed);
-    EXPECT_TRUE(attempt.message.startsWith("Failed to connect to database. Your user name or password may not be valid, please "
-                                           "check \r\rResponse from Firebird server: "));
-    EXPECT_GT(attempt.message.size(), 120); // the server's own text follows
+    EXPECT_TRUE(attempt.message.startsWith("Failed to connect to database. The database could not be reached, please check the "
+                                           "server and the database path \r\rResponse from Firebird server: "))
+        << attempt.message.toStdString();
+    EXPECT_TRUE(attempt.message.contains(DatabaseName)) << attempt.message.toStdString(); // the server's own text follows
     EXPECT_FALSE(data.Connected());
+    EXPECT_TRUE(LoginUserID.isEmpty() && LoginPassword.isEmpty());
     EXPECT_TRUE(steps.isEmpty());
 }
 
@@ -175,4 +179,104 @@ TEST_F(LoginTest, UsersConnectedListsTheLogInButNotTheListingConnection)
 
     EXPECT_THROW(LoadAttachments(company.path() + ".missing", TempDatabase::user(), TempDatabase::password(), "x"),
                  platform::firebird::FbError);
+}
+
+namespace {
+
+// The company database on a real Firebird server, which checks passwords: CARL and DORA are
+// enabled users with server passwords of their own.
+class LoginOnServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::firebird::Database db;
+        db.Connect(server.path(company.path()), TempDatabase::user(), TempDatabase::password());
+        Transaction tr(db, TransactionKind::Write);
+        for (const char* user : {"CARL", "DORA"}) {
+            Query q(db, tr, "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES (:U, :U, 1)");
+            q.SetParam("U", QString::fromLatin1(user));
+            q.ExecQuery();
+            GrantProgramRole(db, tr, QString::fromLatin1(user));
+        }
+        tr.Commit();
+        server.addUser("CARL", "carl's pw");
+        server.addUser("DORA", "dora pw");
+        FBServerAddress = server.address();
+        FBProtocol = "TCP";
+        DatabaseName = company.path();
+    }
+    void TearDown() override
+    {
+        data.Disconnect();
+        FBServerAddress.clear();
+        FBProtocol.clear();
+    }
+
+    testing_support::FirebirdServer server;
+    TempDatabase company = TempDatabase::Company();
+    TfbData data;
+};
+
+} // namespace
+
+TEST_F(LoginOnServer, AWrongPasswordOrAnUnknownUserIsRefusedAndForgotten)
+{
+    struct Case {
+        const char* user;
+        const char* password;
+    } cases[] = {{"CARL", "wrong"}, {"carl", "CARL'S PW"}, {"NOBODY", "carl's pw"}, {"CARL", ""}};
+    for (const Case& c : cases) {
+        const LoginAttempt attempt = LogIn(data, c.user, c.password);
+        EXPECT_EQ(attempt.outcome, LoginOutcome::ConnectFailed) << c.user << "/" << c.password;
+        EXPECT_TRUE(attempt.message.startsWith("Failed to connect to database. Your user name or password may not be valid, please "
+                                               "check \r\rResponse from Firebird server: "))
+            << attempt.message.toStdString();
+        EXPECT_GT(attempt.message.size(), 110) << "the server's reason follows";
+        EXPECT_TRUE(LoginPassword.isEmpty()) << c.user << "/" << c.password;
+        EXPECT_TRUE(LoginUserID.isEmpty());
+        EXPECT_FALSE(data.Connected());
+    }
+    const LoginAttempt accepted = LogIn(data, "carl", "carl's pw");
+    ASSERT_EQ(accepted.outcome, LoginOutcome::Accepted) << accepted.message.toStdString();
+    EXPECT_EQ(LoginUserID, "CARL");
+}
+
+TEST_F(LoginOnServer, AServerOrDatabaseThatCannotBeReachedIsToldApart)
+{
+    struct Case {
+        QString server;
+        QString database;
+    } cases[] = {
+        {QStringLiteral("127.0.0.1/%1").arg(testing_support::FirebirdServer::closedPort()), company.path()},
+        {server.address(), company.path() + ".missing"},
+    };
+    for (const Case& c : cases) {
+        FBServerAddress = c.server;
+        DatabaseName = c.database;
+        const LoginAttempt attempt = LogIn(data, "CARL", "carl's pw");
+        EXPECT_EQ(attempt.outcome, LoginOutcome::ConnectFailed);
+        EXPECT_TRUE(attempt.message.startsWith("Failed to connect to database. The database could not be reached, please check "
+                                               "the server and the database path \r\rResponse from Firebird server: "))
+            << attempt.message.toStdString();
+        EXPECT_FALSE(attempt.message.contains("password")) << attempt.message.toStdString();
+        EXPECT_TRUE(LoginPassword.isEmpty());
+    }
+}
+
+TEST_F(LoginOnServer, TwoWorkstationsAreConnectedAtOnce)
+{
+    ASSERT_EQ(LogIn(data, "CARL", "carl's pw").outcome, LoginOutcome::Accepted);
+    // the second workstation, with its own password, while the first stays connected
+    platform::firebird::Database second;
+    EXPECT_THROW(second.Connect(server.path(company.path()), "DORA", "carl's pw", kProgramRole), platform::firebird::FbError);
+    second.Connect(server.path(company.path()), "DORA", "dora pw", kProgramRole);
+
+    const QList<Attachment> list =
+        LoadAttachments(server.path(company.path()), TempDatabase::user(), TempDatabase::password(), "/opt/zyn/zyn719");
+    QStringList seen;
+    for (const Attachment& a : list)
+        seen << a.user + "@" + a.remoteAddress.section(u'/', 0, 0); // the address without the client's port
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({"CARL@127.0.0.1", "DORA@127.0.0.1"}));
+    EXPECT_TRUE(data.Connected());
 }

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -57,8 +58,9 @@ protected:
         }
         ASSERT_TRUE(data.Connect());
 
-        run("INSERT INTO SYSTEMOPT (ID, DBVERSION, TBEMAILADDR, TBCCADDR, SMTPSERVER) "
-            "VALUES (1, '39.0', 'billing@practice.test', 'copies@practice.test', '127.0.0.1')");
+        run("INSERT INTO SYSTEMOPT (ID, DBVERSION, TBEMAILADDR, TBCCADDR, SMTPSERVER, PDFFOLDER) "
+            "VALUES (1, '39.0', 'billing@practice.test', 'copies@practice.test', '127.0.0.1', :PDF)",
+            {{"PDF", files.path()}});
         run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (1, ' Invoice %BILLNO% for %BILLACCOUNT% ', "
             "'Dear %BILLCONTACT%,\r\nyour bill %BILLNO% of %BILLTOTAL% for %BILLNAME% went to %EMAILTO%. %billno% stays. ')");
         run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (2, 'Credit note %BILLNO%', 'Credited %BILLTOTAL%')");
@@ -273,7 +275,7 @@ TEST_F(MailQueue, WithoutAnSmtpServerNothingIsMarkedSent)
     EXPECT_FALSE(SendDocumentEmail("accounts@acme.test", 1, files.filePath("BI000123.pdf"), {}, false, context));
 }
 
-TEST_F(MailQueue, ARowAnotherWorkstationIsSendingIsLeftToIt)
+TEST_F(MailQueue, ARowAnotherWorkstationIsSendingIsLeftToItWithoutWaiting)
 {
     MailServer server(Options{});
     useServer(server);
@@ -288,15 +290,82 @@ TEST_F(MailQueue, ARowAnotherWorkstationIsSendingIsLeftToIt)
     Query take(other, otherTr, "UPDATE EMAILSEND SET EMAILSENT = 1 WHERE ATTACHFILE LIKE '%/BI000123.pdf'");
     take.ExecQuery();
 
+    // this run ends while the other still holds its row: it was refused the row, not made to wait
     auto sending = std::async(std::launch::async, [&] { return SendQueuedEmails(false, context); });
-    otherTr.Commit();
+    const bool ended = sending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the queue waited for the other workstation's row";
+    EXPECT_TRUE(otherTr.InTransaction());
+    otherTr.Rollback(); // the other workstation gives up: the row is queued again
     EXPECT_TRUE(sending.get());
+
+    auto received = server.messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].recipients.first(), "second@c.test");
+    EXPECT_EQ(sentFlag("BI000123"), "0");
+    EXPECT_EQ(sentFlag("BI000124"), "1");
+
+    EXPECT_TRUE(SendQueuedEmails(false, context));
+    received = server.messages();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[1].recipients.first(), "accounts@acme.test");
+    EXPECT_EQ(sentFlag("BI000123"), "1");
+}
+
+TEST_F(MailQueue, OnlyFilesOfTheDocumentFoldersAreSent)
+{
+    MailServer server(Options{});
+    useServer(server);
+    // the administrator's settings file, and a folder of standard attachments named in it
+    const QString settings = home.path() + "/ZYN Tolvan/ZYN719/vozurev.ini";
+    QDir().mkpath(QFileInfo(settings).path());
+    QTemporaryDir standard, elsewhere;
+    writeFile(settings, "[SECTION_BILL]\nAttachment_Folders=" + QDir(standard.path()).filePath("missing").toUtf8() + ";" +
+                            standard.path().toUtf8() + "\n[Firebird_settings]\nPWD=secret\n");
+    const QString terms = standard.filePath("terms.txt");
+    writeFile(terms, "Terms of business");
+    const QString outsider = elsewhere.filePath("private.txt");
+    writeFile(outsider, "private");
+    ASSERT_TRUE(QFile::link(settings, files.filePath("BI000300.pdf")));   // a link out of the PDF folder
+    ASSERT_TRUE(QFile::link(outsider, standard.filePath("more.txt")));    // a link out of the attachment folder
+    run("INSERT INTO EMLATTACHMENT (MAINID, SUBID, DETAILS, ATTACHMENT, BLOCKED) VALUES (-1, 1, 'terms', :F, 0)", {{"F", terms}});
+    run("INSERT INTO EMLATTACHMENT (MAINID, SUBID, DETAILS, ATTACHMENT, BLOCKED) VALUES (-1, 2, 'private', :F, 0)", {{"F", outsider}});
+    run("INSERT INTO EMLATTACHMENT (MAINID, SUBID, DETAILS, ATTACHMENT, BLOCKED) VALUES (-1, 3, 'linked', :F, 0)",
+        {{"F", standard.filePath("more.txt")}});
+
+    struct Case {
+        QString file;
+        QVariant attachmentSet;
+    };
+    const Case refused[] = {
+        {settings, {}},                                                      // any readable file named by a row
+        {files.filePath("BI000300.pdf"), {}},                                // a link inside pointing out
+        {files.path() + "/../" + QFileInfo(outsider).dir().dirName() + "/private.txt", {}},
+        {files.filePath("BI000123.pdf"), 2},                                 // a standard attachment outside
+        {files.filePath("BI000123.pdf"), 3},                                 // one linked from inside to outside
+    };
+    writeFile(files.filePath("BI000123.pdf"), "%PDF-1.4 BI000123");
+    for (const Case& c : refused)
+        run("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT, EMLATTACHMENT) VALUES (:F, 'ACME', 1, 0, :S)",
+            {{"F", c.file}, {"S", c.attachmentSet}});
+    run("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT, EMLATTACHMENT) VALUES (:F, 'ACME', 1, 0, 1)",
+        {{"F", files.filePath("BI000123.pdf")}});
+
+    maker::ScriptedTaskMessages messages;
+    EXPECT_TRUE(SendQueuedEmails(false, context));
 
     const auto received = server.messages();
     ASSERT_EQ(received.size(), 1);
-    EXPECT_EQ(received[0].recipients.first(), "second@c.test");
-    EXPECT_EQ(sentFlag("BI000123"), "1");
-    EXPECT_EQ(sentFlag("BI000124"), "1");
+    EXPECT_EQ(fileNamesOf(testsupport::parseMessage(received[0].content)), QStringList({"BI000123.pdf", "terms.txt"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAILSEND WHERE EMAILSENT = 0"), "5");
+    // the reasons are shown and logged
+    ASSERT_EQ(messages.asked().size(), 1);
+    const QString shown = messages.asked().first().content;
+    EXPECT_EQ(shown.count("not in the PDF folder or a standard-attachment folder"), 5) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(settings)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(outsider)) << shown.toStdString();
+    QFile log(home.path() + "/ZYN Tolvan/ZYN719/MailQueue.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("not in the PDF folder"), 5);
 }
 
 TEST_F(MailQueue, MessageTextsAndNames)

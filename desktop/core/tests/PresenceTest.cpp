@@ -103,10 +103,11 @@ TEST_F(PresenceTest, AQueryIsAnsweredOnlyWithTheTimesheetWindowOpenAndNeverFromI
     }
 }
 
-TEST_F(PresenceTest, AnswersFromEveryWorkstationAreCollectedAlsoWithoutAsking)
+TEST_F(PresenceTest, AnswersToAnotherWorkstationsQueryAreCollectedToo)
 {
     Presence p;
     startWorkstation(p, "10.0.0.1", false);
+    send("54|Entry Form Open|10.0.0.9"); // a third workstation asks
     send("50|Yes I have the time entry screen open|10.0.0.2");
     send("50|whatever|10.0.0.3");
     send("50|Yes I have the time entry screen open|10.0.0.1"); // our own answer
@@ -177,4 +178,76 @@ TEST(PresenceSettings, BroadcastAddressComesFromTheSettingsFile)
         ini.UpdateFile();
         EXPECT_EQ(LoadBroadcastAddress(file).toString(), c.expected) << c.value;
     }
+}
+
+TEST_F(PresenceTest, AFloodOfDatagramsCostsLittle)
+{
+    Presence p;
+    qint64 now = 1000000;
+    int raised = 0;
+    p.NowMs = [&now] { return now; };
+    p.OwnAddress = [] { return QStringLiteral("10.0.0.1"); };
+    p.EntryFormOpen = [&raised] { return ++raised, true; };
+    p.Start(port, kLoopbackBroadcast);
+    ASSERT_TRUE(p.Active());
+    auto answer = [&p](const QString& address) {
+        p.zynUDPServerUDPRead("50|Yes I have the time entry screen open|" + address.toLatin1());
+    };
+
+    // answers nobody asked for are not collected
+    for (int i = 0; i < 5000; ++i)
+        answer(QString("10.1.%1.%2").arg(i / 250).arg(i % 250));
+    EXPECT_EQ(EntryFormWarnings, "");
+
+    // after a query: one line per sender, a sender must be an address, and the lines are capped
+    p.SendQuery();
+    heardUntilSentinel();
+    answer("10.0.0.2");
+    answer("10.0.0.2");
+    answer(" 10.0.0.2 ");
+    answer(QString(60000, 'x'));
+    answer("10.0.0.3" + QString(60000, ' '));
+    EXPECT_EQ(EntryFormWarnings, "User on IP Address 10.0.0.2 has Time entry form open\r"
+                                 "User on IP Address 10.0.0.3 has Time entry form open\r");
+    for (int i = 0; i < 1000; ++i)
+        answer(QString("10.2.%1.%2").arg(i / 250).arg(i % 250));
+    EXPECT_EQ(EntryFormWarnings.count('\r'), Presence::kMaxWarningLines);
+    EXPECT_LT(EntryFormWarnings.size(), 64 * Presence::kMaxWarningLines);
+
+    // the answers of a query count for a while only
+    EntryFormWarnings.clear();
+    now += Presence::kAnswerWindowMs + 1;
+    answer("10.0.0.4");
+    EXPECT_EQ(EntryFormWarnings, "");
+
+    // queries raise the timesheet window and are answered at most once a second
+    for (int i = 0; i < 1000; ++i)
+        p.zynUDPServerUDPRead("54|Entry Form Open|10.0.0.9");
+    EXPECT_EQ(raised, 1);
+    now += Presence::kQueryAnswerGapMs;
+    p.zynUDPServerUDPRead("54|Entry Form Open|10.0.0.9");
+    EXPECT_EQ(raised, 2);
+    const QByteArray reply = "50|Yes I have the time entry screen open|10.0.0.1";
+    EXPECT_EQ(heardUntilSentinel(), QList<QByteArray>({reply, reply}));
+    // a query heard from another workstation opens the window for its answers here too
+    answer("10.0.0.5");
+    EXPECT_EQ(EntryFormWarnings, "User on IP Address 10.0.0.5 has Time entry form open\r");
+}
+
+TEST_F(PresenceTest, TheListenerHearsOnlyBroadcastsOfItsNetwork)
+{
+    Presence p;
+    int raised = 0;
+    p.OwnAddress = [] { return QStringLiteral("10.0.0.1"); };
+    p.EntryFormOpen = [&raised] { return ++raised, false; };
+    p.Start(port, kLoopbackBroadcast);
+    ASSERT_TRUE(p.Active());
+    // a datagram sent straight to the workstation's address, not broadcast on its network
+    QUdpSocket direct;
+    direct.writeDatagram("54|Entry Form Open|10.0.0.9", QHostAddress::LocalHost, port);
+    heardUntilSentinel();
+    drain(p);
+    EXPECT_EQ(raised, 0);
+    send("54|Entry Form Open|10.0.0.9");
+    ASSERT_TRUE(QTest::qWaitFor([&raised] { return raised == 1; }, 10000));
 }

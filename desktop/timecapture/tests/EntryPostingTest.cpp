@@ -2,6 +2,10 @@
 
 #include "platform/firebird/Database.h"
 
+#include <QElapsedTimer>
+#include <future>
+#include <thread>
+
 using namespace desktop;
 
 namespace {
@@ -363,4 +367,50 @@ TEST_F(EntryPostingTest, RateCodeAndAdminRulesSave)
     EXPECT_EQ(row.integer("BILLTYPE"), 3);
     EXPECT_EQ(row.integer("TAXCODE"), -1);
     EXPECT_DOUBLE_EQ(row.number("RATE"), 0);
+}
+
+TEST_F(EntryPostingTest, ASaveWaitsForAnotherWorkstationsOpenChangeAndThenSeesIt)
+{
+    EntryRecord first = saved(entry("NOOT", "A3", QTime(9, 0), QTime(10, 0)));
+    run("GRANT ALL ON BILLING TO USER OTHERUSER");
+    EntryRecord mine = ReadEntry(first.id());
+
+    // Another workstation is changing the row and has not committed yet.
+    platform::firebird::Database other;
+    other.Connect(company.path(), "OTHERUSER", testing_support::TempDatabase::password());
+    platform::firebird::Transaction otherTr(other, platform::firebird::TransactionKind::Write);
+    platform::firebird::Query change(other, otherTr, "UPDATE BILLING SET REFERENCE = 'THEIRS' WHERE ID = :ID");
+    change.SetParam("ID", first.id());
+    change.ExecQuery();
+
+    maker::ScriptedTaskMessages script;
+    mine.set("REFERENCE", "MINE");
+    auto saving = std::async(std::launch::async, [&] { return posting.Save(mine); });
+
+    // The save's lock on the row waits for the other workstation: its statement stays active.
+    platform::firebird::Database monitor;
+    company.connect(monitor);
+    bool waiting = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!waiting && clock.elapsed() < 20000) {
+        platform::firebird::Transaction look(monitor, platform::firebird::TransactionKind::Read);
+        platform::firebird::Query q(monitor, look,
+                                    "SELECT COUNT(*) FROM MON$STATEMENTS S JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = "
+                                    "S.MON$ATTACHMENT_ID WHERE S.MON$STATE = 1 AND S.MON$SQL_TEXT CONTAINING 'WITH LOCK' "
+                                    "AND A.MON$USER <> 'OTHERUSER' AND S.MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        q.ExecQuery();
+        waiting = q.Fields(0).AsInteger() > 0;
+        if (!waiting)
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE(waiting) << "the save did not wait for the row";
+    EXPECT_EQ(saving.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    otherTr.Commit();
+
+    EXPECT_EQ(saving.get(), EntryPosting::SaveResult::Abandoned);
+    ASSERT_EQ(script.asked().size(), 1);
+    EXPECT_TRUE(script.asked().first().instruction.startsWith("User: OTHERUSER has made changes to this Timesheet.\r"));
+    EXPECT_EQ(mine.text("REFERENCE"), "THEIRS");
+    EXPECT_EQ(scalar("SELECT REFERENCE FROM BILLING WHERE ID = " + QString::number(first.id())), "THEIRS");
 }

@@ -178,3 +178,19 @@ TEST(IniFile, HostileFilesReadAndWriteBackWhatTheyHold)
         EXPECT_EQ(readFile(path), once) << name.toStdString(); // a second write changes nothing
     }
 }
+
+TEST(IniFile, WrittenFilesAreForTheirOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "[A]\nk=1\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    for (const QString& file : {path, dir.filePath("new/created.ini")}) {
+        IniFile ini(file);
+        ini.WriteString("A", "k", "2");
+        ini.UpdateFile();
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(QFile::permissions(file) & others, QFileDevice::Permissions()) << file.toStdString();
+        EXPECT_TRUE(QFile::permissions(file).testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) << file.toStdString();
+    }
+}
