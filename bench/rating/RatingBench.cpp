@@ -11,6 +11,8 @@
 #include "desktop/core/ufbData.h"
 
 #include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
+#include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Transaction.h"
 #include "testing/firebird/TempDatabase.h"
 
@@ -214,13 +216,16 @@ void BM_RateEntries(benchmark::State& state)
 }
 BENCHMARK(BM_RateEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The floor: one bare indexed look-up (prepare, bind, execute, fetch, free), as each rating step runs.
-void BM_BareLookup(benchmark::State& state)
+// The floor: one bare indexed look-up (bind, execute, fetch, free) as each rating step runs it, with
+// its statement from the connection's statement cache.
+void runBareLookup(benchmark::State& state, bool preparedEachTime)
 {
     RatingCompany company;
     Transaction& tr = company.data.TransRead;
     int i = 0;
     for (auto _ : state) {
+        if (preparedEachTime)
+            company.data.zynDB.statements().Clear();
         Query q(company.data.zynDB, tr,
                 QStringLiteral("SELECT FIRST 1 RATEVALUE FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT AND RATETYPE = 1"
                                " AND RATEID = :CODE AND RATEVALUE <> 0 ORDER BY ID"));
@@ -231,7 +236,30 @@ void BM_BareLookup(benchmark::State& state)
         ++i;
     }
 }
+
+void BM_BareLookup(benchmark::State& state) { runBareLookup(state, false); }
 BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same look-up prepared anew each time, as every look-up was before statements were kept.
+void BM_BareLookupPreparedEachTime(benchmark::State& state) { runBareLookup(state, true); }
+BENCHMARK(BM_BareLookupPreparedEachTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same look-up through the read helper, as the core routines run it (transaction already running).
+void BM_ReaderLookup(benchmark::State& state)
+{
+    RatingCompany company;
+    platform::firebird::Reader reads(company.data.zynDB, company.data.TransRead);
+    company.data.TransRead.StartIfNeeded();
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reads.Value(QStringLiteral("SELECT FIRST 1 RATEVALUE FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT"
+                                                            " AND RATETYPE = 1 AND RATEID = :CODE AND RATEVALUE <> 0 ORDER BY ID"),
+                                             {{QStringLiteral("ACCOUNT"), account(i % 30)}, {QStringLiteral("CODE"), activity(2 * (i % 10))}})
+                                     .AsDouble());
+        ++i;
+    }
+}
+BENCHMARK(BM_ReaderLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

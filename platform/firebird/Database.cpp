@@ -1,6 +1,7 @@
 #include "platform/firebird/Database.h"
 #include "platform/firebird/FbApi.h"
 #include "platform/firebird/Query.h"
+#include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Transaction.h"
 
 #include "maker/AnsiText.h"
@@ -9,7 +10,7 @@
 
 namespace platform::firebird {
 
-Database::Database() = default;
+Database::Database() : m_statements(std::make_shared<StatementCache>()) {}
 
 Database::~Database()
 {
@@ -71,6 +72,7 @@ void Database::Disconnect()
 {
     if (!m_attachment)
         return;
+    m_statements->Clear(); // freed while the attachment can still take them
     Firebird::IAttachment* att = m_attachment;
     m_attachment = nullptr;
     try {
@@ -94,6 +96,7 @@ void Database::Drop()
 {
     if (!m_attachment)
         throw FbError(QStringLiteral("Not connected"));
+    m_statements->Clear();
     fbCall([&](auto* st) { m_attachment->dropDatabase(st); });
     m_attachment = nullptr;
 }

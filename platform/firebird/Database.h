@@ -8,6 +8,8 @@ class IAttachment;
 
 namespace platform::firebird {
 
+class StatementCache;
+
 // One attachment to a Firebird database. A path without a server ("/data/tb.fdb") opens through
 // the embedded engine; "host:path" (or "host/port:path") goes to a Firebird server. The connection
 // uses character set NONE: texts cross as bytes of the workstation's code page (maker::ToAnsi).
@@ -49,11 +51,17 @@ public:
 
     Firebird::IAttachment* attachment() const;
 
+    // The statements prepared on this attachment and kept for the next Query of the same text
+    // (StatementCache.h); emptied on disconnect.
+    StatementCache& statements() const { return *m_statements; }
+    const std::shared_ptr<StatementCache>& sharedStatements() const { return m_statements; }
+
 private:
     void attachOrCreate(const QString& databaseName, const QString& user, const QString& password, const QString& role,
                         const CreateOptions* create, int forcedWrites = -1);
 
     Firebird::IAttachment* m_attachment = nullptr;
+    std::shared_ptr<StatementCache> m_statements;
     QString m_databaseName;
     QString m_user;
 };

@@ -1,6 +1,7 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/FbApi.h"
+#include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Transaction.h"
 
 #include "maker/AnsiText.h"
@@ -114,14 +115,11 @@ QString ParseParams(const QString& sql, QStringList* names)
 }
 
 struct Query::Impl {
-    FbRef<Firebird::IStatement> statement;
-    FbRef<Firebird::IMessageMetadata> inMeta;  // as prepared
-    FbRef<Firebird::IMessageMetadata> outMeta; // as prepared
+    std::unique_ptr<PreparedStatement> prepared; // taken from the cache, or prepared for it
+    std::string cacheKey;
+    std::weak_ptr<StatementCache> cache; // the database's; gone when the database is
     FbRef<Firebird::IResultSet> cursor;
     std::vector<unsigned char> outBuffer;
-    unsigned statementType = 0;
-    QStringList fieldNames;
-    QStringList fieldRelations;
     QByteArray preparedText;
 };
 
@@ -136,8 +134,11 @@ Query::~Query()
     try {
         Close();
     } catch (const FbError&) {
-        // the cursor dies with its statement
+        m_impl->prepared.reset(); // its cursor could not be closed: not to be used again
     }
+    if (m_impl->prepared)
+        if (const auto cache = m_impl->cache.lock())
+            cache->Give(m_impl->cacheKey, std::move(m_impl->prepared));
 }
 
 void Query::SetParam(const QString& name, const QVariant& value)
@@ -152,32 +153,24 @@ void Query::ClearParams() { m_params.clear(); }
 
 void Query::Prepare()
 {
-    if (m_impl->statement)
+    if (m_impl->prepared)
         return;
     m_transaction.StartIfNeeded();
     Firebird::IAttachment* att = m_database.attachment();
-    fbCall([&](auto* st) {
-        m_impl->statement.reset(att->prepare(st, m_transaction.handle(), 0, m_impl->preparedText.constData(), 3,
-                                             Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-        m_impl->statementType = m_impl->statement->getType(st);
-        m_impl->inMeta.reset(m_impl->statement->getInputMetadata(st));
-        m_impl->outMeta.reset(m_impl->statement->getOutputMetadata(st));
-        m_impl->outBuffer.assign(m_impl->outMeta->getMessageLength(st), 0);
-        const unsigned count = m_impl->outMeta->getCount(st);
-        for (unsigned i = 0; i < count; ++i) {
-            m_impl->fieldNames << QString::fromUtf8(m_impl->outMeta->getAlias(st, i)).toUpper();
-            m_impl->fieldRelations << QString::fromUtf8(m_impl->outMeta->getRelation(st, i)).toUpper();
-        }
-        return 0;
-    });
-    if (m_impl->inMeta && fbCall([&](auto* st) { return m_impl->inMeta->getCount(st); }) != static_cast<unsigned>(m_paramNames.size()))
+    StatementCache& cache = m_database.statements();
+    m_impl->cache = m_database.sharedStatements();
+    m_impl->cacheKey = StatementCache::Key(m_transaction.kind() == TransactionKind::Read ? 0 : 1, m_impl->preparedText);
+    m_impl->prepared = cache.Take(m_impl->cacheKey);
+    if (!m_impl->prepared) {
+        m_impl->prepared = guarded(m_database, [&] { return PrepareStatement(att, m_transaction.handle(), m_impl->preparedText); });
+        cache.Prepared(*m_impl->prepared);
+    }
+    m_impl->outBuffer.assign(m_impl->prepared->outLength, 0);
+    if (m_impl->prepared->inMeta && m_impl->prepared->inCount != static_cast<unsigned>(m_paramNames.size()))
         throw FbError(QStringLiteral("The statement's parameters do not match its :NAME placeholders: %1").arg(m_sql));
 }
 
-bool Query::IsSelect() const
-{
-    return m_impl->statementType == isc_info_sql_stmt_select || m_impl->statementType == isc_info_sql_stmt_select_for_upd;
-}
+bool Query::IsSelect() const { return m_impl->prepared && m_impl->prepared->isSelect(); }
 
 namespace {
 
@@ -239,27 +232,30 @@ void Query::ExecQuery()
     Firebird::IAttachment* att = m_database.attachment();
     Firebird::ITransaction* tr = m_transaction.handle();
     const unsigned count = static_cast<unsigned>(m_paramNames.size());
+    const PreparedStatement& ps = *m_impl->prepared;
 
     for (const QString& name : m_paramNames)
         if (!m_params.contains(name))
             throw FbError(QStringLiteral("No value was given for parameter \"%1\"").arg(name));
+    if (ps.type == isc_info_sql_stmt_ddl)
+        m_database.statements().Clear(); // kept statements would hold the tables that DDL changes
 
-    fbCall([&](auto* st) {
+    dbCall(m_database, [&](auto* st) {
         InputMessage in;
         std::vector<QByteArray> encoded(count);
         if (count > 0) {
-            FbRef<Firebird::IMetadataBuilder> b(m_impl->inMeta->getBuilder(st));
+            FbRef<Firebird::IMetadataBuilder> b(ps.inMeta->getBuilder(st));
             for (unsigned i = 0; i < count; ++i) {
                 const QVariant& v = m_params.value(m_paramNames[static_cast<int>(i)]);
-                const unsigned declared = m_impl->inMeta->getType(st, i) & ~1u;
-                const unsigned charset = m_impl->inMeta->getCharSet(st, i);
+                const unsigned declared = ps.inMeta->getType(st, i) & ~1u;
+                const unsigned charset = ps.inMeta->getCharSet(st, i);
                 if (v.isNull() || !v.isValid()) {
                     b->setType(st, i, declared);
                     continue;
                 }
                 if (declared == SQL_BLOB) {
                     setParamType(st, b.get(), i, SQL_BLOB, sizeof(ISC_QUAD));
-                    b->setSubType(st, i, m_impl->inMeta->getSubType(st, i));
+                    b->setSubType(st, i, ps.inMeta->getSubType(st, i));
                     continue;
                 }
                 switch (v.typeId()) {
@@ -314,7 +310,7 @@ void Query::ExecQuery()
                 case SQL_BLOB: {
                     const bool textBlob = in.meta->getSubType(st, i) == 1;
                     const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
-                                             : textBlob ? encodeText(v.toString(), m_impl->inMeta->getCharSet(st, i))
+                                             : textBlob ? encodeText(v.toString(), ps.inMeta->getCharSet(st, i))
                                                         : v.toString().toUtf8();
                     const ISC_QUAD id = writeBlob(st, att, tr, bytes);
                     std::memcpy(data, &id, sizeof id);
@@ -362,14 +358,14 @@ void Query::ExecQuery()
             }
         }
         void* inBuffer = count > 0 ? in.buffer.data() : nullptr;
-        if (IsSelect()) {
-            m_impl->cursor.reset(m_impl->statement->openCursor(st, tr, in.meta.get(), inBuffer, m_impl->outMeta.get(), 0));
+        if (ps.isSelect()) {
+            m_impl->cursor.reset(ps.statement->openCursor(st, tr, in.meta.get(), inBuffer, ps.outMeta.get(), 0));
             m_eof = false;
         } else {
-            const bool hasOutput = m_impl->outMeta && m_impl->outMeta->getCount(st) > 0;
-            m_impl->statement->execute(st, tr, in.meta.get(), inBuffer, hasOutput ? m_impl->outMeta.get() : nullptr,
-                                       hasOutput ? m_impl->outBuffer.data() : nullptr);
-            m_rowsAffected = static_cast<qint64>(m_impl->statement->getAffectedRecords(st));
+            const bool hasOutput = !ps.columns.empty();
+            ps.statement->execute(st, tr, in.meta.get(), inBuffer, hasOutput ? ps.outMeta.get() : nullptr,
+                                  hasOutput ? m_impl->outBuffer.data() : nullptr);
+            m_rowsAffected = static_cast<qint64>(ps.statement->getAffectedRecords(st));
             m_eof = !hasOutput;
         }
         return 0;
@@ -384,7 +380,7 @@ void Query::Next()
 {
     Firebird::IAttachment* att = m_database.attachment();
     Firebird::ITransaction* tr = m_transaction.handle();
-    fbCall([&](auto* st) {
+    dbCall(m_database, [&](auto* st) {
         if (m_impl->cursor) {
             if (m_impl->cursor->fetchNext(st, m_impl->outBuffer.data()) != Firebird::IStatus::RESULT_OK) {
                 m_eof = true;
@@ -396,21 +392,22 @@ void Query::Next()
             m_row.clear();
             return 0;
         }
-        Firebird::IMessageMetadata* meta = m_impl->outMeta.get();
-        const unsigned count = meta->getCount(st);
+        const std::vector<PreparedStatement::Column>& columns = m_impl->prepared->columns;
+        const size_t count = columns.size();
         m_row.assign(count, QVariant());
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned char* data = m_impl->outBuffer.data() + meta->getOffset(st, i);
-            const auto* nullFlag = reinterpret_cast<const short*>(m_impl->outBuffer.data() + meta->getNullOffset(st, i));
-            const unsigned type = meta->getType(st, i) & ~1u;
+        for (size_t i = 0; i < count; ++i) {
+            const PreparedStatement::Column& column = columns[i];
+            const unsigned char* data = m_impl->outBuffer.data() + column.offset;
+            const auto* nullFlag = reinterpret_cast<const short*>(m_impl->outBuffer.data() + column.nullOffset);
+            const unsigned type = column.type;
             if (*nullFlag)
                 continue;
-            const int scale = meta->getScale(st, i);
-            const unsigned charset = meta->getCharSet(st, i);
+            const int scale = column.scale;
+            const unsigned charset = column.charset;
             QVariant& value = m_row[i];
             switch (type) {
             case SQL_TEXT:
-                value = decodeText(reinterpret_cast<const char*>(data), meta->getLength(st, i), charset);
+                value = decodeText(reinterpret_cast<const char*>(data), column.length, charset);
                 break;
             case SQL_VARYING: {
                 unsigned short len = 0;
@@ -474,8 +471,8 @@ void Query::Next()
                 ISC_QUAD id{};
                 std::memcpy(&id, data, sizeof id);
                 const QByteArray bytes = readBlob(st, att, tr, id);
-                value = meta->getSubType(st, i) == 1 ? decodeText(bytes.constData(), static_cast<unsigned>(bytes.size()), charset)
-                                                     : QVariant(bytes);
+                value = column.subType == 1 ? decodeText(bytes.constData(), static_cast<unsigned>(bytes.size()), charset)
+                                            : QVariant(bytes);
                 break;
             }
             default:
@@ -502,15 +499,21 @@ void Query::Close()
     }
 }
 
-int Query::FieldCount() const { return static_cast<int>(m_impl->fieldNames.size()); }
+namespace {
+const QStringList kNoFields;
+}
 
-QStringList Query::FieldNames() const { return m_impl->fieldNames; }
+const QStringList& Query::fieldNames() const { return m_impl->prepared ? m_impl->prepared->fieldNames : kNoFields; }
 
-QStringList Query::FieldRelations() const { return m_impl->fieldRelations; }
+int Query::FieldCount() const { return static_cast<int>(fieldNames().size()); }
+
+QStringList Query::FieldNames() const { return fieldNames(); }
+
+QStringList Query::FieldRelations() const { return m_impl->prepared ? m_impl->prepared->fieldRelations : kNoFields; }
 
 Field Query::FieldByName(const QString& name) const
 {
-    const qsizetype index = m_impl->fieldNames.indexOf(name.toUpper());
+    const qsizetype index = fieldNames().indexOf(name.toUpper());
     if (index < 0)
         throw FbError(QStringLiteral("Field \"%1\" not found in: %2").arg(name, m_sql));
     return Fields(static_cast<int>(index));
@@ -518,7 +521,7 @@ Field Query::FieldByName(const QString& name) const
 
 Field Query::Fields(int index) const
 {
-    const QString& name = m_impl->fieldNames.at(index);
+    const QString& name = fieldNames().at(index);
     if (m_eof || static_cast<size_t>(index) >= m_row.size())
         return Field(name, QVariant());
     return Field(name, m_row[static_cast<size_t>(index)]);

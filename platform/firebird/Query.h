@@ -13,7 +13,9 @@ class Database;
 class Transaction;
 
 // A statement with :NAME parameters. Values are always bound, never spliced into the text; the same
-// name may appear several times. The statement is prepared once and may run many times.
+// name may appear several times. The statement is prepared once and may run many times; it comes
+// from the attachment's statement cache when a Query of the same text ran before, and goes back to it
+// when this Query is destroyed (StatementCache.h).
 // A select fetches row by row: ExecQuery positions on the first row, Next moves on, Eof says when
 // the rows are done. The transaction is started when it is not running; the caller commits.
 class Query {
@@ -50,6 +52,8 @@ public:
     const std::vector<QVariant>& Row() const { return m_row; }
 
 private:
+    const QStringList& fieldNames() const;
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     Database& m_database;

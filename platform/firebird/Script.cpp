@@ -1,4 +1,5 @@
 #include "platform/firebird/Script.h"
+#include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/FbApi.h"
 #include "platform/firebird/Transaction.h"
@@ -73,6 +74,7 @@ QStringList SplitScript(const QString& script)
 
 void ExecuteImmediate(Database& database, const QString& sql)
 {
+    database.statements().Clear(); // kept statements would hold the tables that DDL changes
     Transaction tr(database, TransactionKind::Write);
     InTransaction(tr, [&] {
         const QByteArray text = maker::ToAnsi(sql);

@@ -1,6 +1,7 @@
 #include "platform/firebird/Transaction.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/FbApi.h"
+#include "platform/firebird/StatementCache.h"
 
 namespace platform::firebird {
 
@@ -22,7 +23,7 @@ void Transaction::Start()
     if (m_transaction)
         throw FbError(QStringLiteral("The transaction is already running"));
     Firebird::IAttachment* att = m_database.attachment();
-    m_transaction = fbCall([&](auto* st) {
+    m_transaction = dbCall(m_database, [&](auto* st) {
         Firebird::IXpbBuilder* tpb = util()->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0);
         struct Disposer {
             Firebird::IXpbBuilder* b;
@@ -45,14 +46,14 @@ void Transaction::StartIfNeeded()
 void Transaction::Commit()
 {
     Firebird::ITransaction* tr = handle();
-    fbCall([&](auto* st) { tr->commit(st); });
+    dbCall(m_database, [&](auto* st) { tr->commit(st); });
     m_transaction = nullptr;
 }
 
 void Transaction::CommitRetaining()
 {
     Firebird::ITransaction* tr = handle();
-    fbCall([&](auto* st) { tr->commitRetaining(st); });
+    dbCall(m_database, [&](auto* st) { tr->commitRetaining(st); });
 }
 
 void Transaction::Rollback()
@@ -60,7 +61,7 @@ void Transaction::Rollback()
     Firebird::ITransaction* tr = handle();
     m_transaction = nullptr;
     try {
-        fbCall([&](auto* st) { tr->rollback(st); });
+        dbCall(m_database, [&](auto* st) { tr->rollback(st); });
     } catch (const FbError&) {
         tr->release();
         throw;

@@ -1,0 +1,121 @@
+#pragma once
+// Prepared statements kept per attachment, so that a statement that runs again (a look-up, an insert
+// of the same shape) is not prepared anew each time. Internal to platform/firebird: a Query takes its
+// statement from the cache of its Database and gives it back when it is done with it.
+//
+// Rules:
+// - A statement is kept under its text and the kind of transaction it was prepared for.
+// - A kept statement serves one Query at a time; a second Query of the same text while the first one
+//   is open prepares a statement of its own (and both are kept afterwards, up to a few per text).
+// - Only statements that read or change rows are kept (select, insert, update, delete, execute
+//   procedure); DDL and transaction statements are freed after use.
+// - The cache is emptied when its database disconnects, when the connection is lost, and before a
+//   script or DDL statement runs on the attachment (a kept statement holds its tables in use and
+//   would keep the metadata it was prepared with). A statement handed out before the cache was
+//   emptied is freed, not kept, when it comes back.
+// - At most kCapacity statements are kept; the least recently used go first.
+// - One thread per Database, as for the rest of the data layer.
+#include "platform/firebird/Database.h"
+#include "platform/firebird/FbApi.h"
+
+#include <QStringList>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::firebird {
+
+// A statement as prepared, with what its executions need of its metadata.
+struct PreparedStatement {
+    struct Column {
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+        unsigned type = 0; // without the nullable bit
+        unsigned length = 0;
+        unsigned charset = 0;
+        int subType = 0;
+        int scale = 0;
+    };
+
+    FbRef<Firebird::IStatement> statement;
+    FbRef<Firebird::IMessageMetadata> inMeta;
+    FbRef<Firebird::IMessageMetadata> outMeta;
+    unsigned type = 0; // isc_info_sql_stmt_...
+    unsigned inCount = 0;
+    unsigned outLength = 0;
+    std::vector<Column> columns;
+    QStringList fieldNames;
+    QStringList fieldRelations;
+    quint64 generation = 0; // the cache generation it was prepared in
+
+    bool isSelect() const;
+    bool keepable() const;
+};
+
+// Prepares text (placeholders already "?", in the connection's bytes) on the attachment.
+std::unique_ptr<PreparedStatement> PrepareStatement(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+                                                    const QByteArray& text);
+
+class StatementCache {
+public:
+    static constexpr size_t kCapacity = 256;
+    static constexpr size_t kPerText = 4;
+
+    struct Stats {
+        size_t kept = 0;      // statements waiting to be used again
+        quint64 prepared = 0; // statements prepared since the cache was made
+        quint64 reused = 0;   // statements handed out again
+    };
+
+    // The key of a text and a transaction kind (0 read, 1 write).
+    static std::string Key(int transactionKind, const QByteArray& text);
+
+    // A kept statement for the key, taken out of the cache; null when none is waiting.
+    std::unique_ptr<PreparedStatement> Take(const std::string& key);
+    // Counts a statement prepared for the cache and stamps it with the current generation.
+    void Prepared(PreparedStatement& statement);
+    // A statement coming back after use: kept when it may be, else freed.
+    void Give(const std::string& key, std::unique_ptr<PreparedStatement> statement);
+    // Frees every kept statement; statements handed out before are freed when they come back.
+    void Clear();
+
+    Stats stats() const;
+
+private:
+    struct Slot {
+        std::vector<std::unique_ptr<PreparedStatement>> idle;
+        std::list<std::string>::iterator use; // its place in m_recent
+    };
+    void evict();
+
+    std::unordered_map<std::string, Slot> m_slots;
+    std::list<std::string> m_recent; // most recently given back first
+    size_t m_kept = 0;
+    quint64 m_generation = 0;
+    quint64 m_prepared = 0;
+    quint64 m_reused = 0;
+};
+
+// Runs a call of the data layer; a lost connection also drops the kept statements, which died with it.
+template <typename Call>
+auto guarded(Database& database, Call&& call)
+{
+    try {
+        return call();
+    } catch (const FbError& e) {
+        if (e.isConnectionLost())
+            database.statements().Clear();
+        throw;
+    }
+}
+
+// fbCall on the database's attachment, guarded as above.
+template <typename Call>
+auto dbCall(Database& database, Call&& call)
+{
+    return guarded(database, [&] { return fbCall(call); });
+}
+
+} // namespace platform::firebird
