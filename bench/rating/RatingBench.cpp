@@ -8,6 +8,7 @@
 #include "desktop/core/ContractRating.h"
 #include "desktop/core/OutOfHours.h"
 #include "desktop/core/Rating.h"
+#include "desktop/core/RatingScope.h"
 #include "desktop/core/ufbData.h"
 
 #include "platform/firebird/Query.h"
@@ -167,9 +168,10 @@ public:
     std::vector<Entry> entries;
 };
 
-// One entry as the posting pipeline rates it; gives its amount after terms.
+// One entry as the posting pipeline rates it, in one rating scope as a save does; gives its amount after terms.
 double rateEntry(const Entry& e)
 {
+    const RatingScope save;
     bool outOfHours = false;
     if (!IsCallOutActivity(e.code)) {
         OutOfHoursSpans spans;

@@ -1,5 +1,6 @@
 #include "desktop/core/ContractRating.h"
 #include "desktop/core/Rating.h"
+#include "desktop/core/RatingScope.h"
 #include "desktop/core/ufbData.h"
 
 #include "platform/firebird/Database.h"
@@ -41,22 +42,21 @@ double bandSize(double billable, double billHigh) { return billHigh - billable +
 // The account's contracts in force on the date, in band order.
 std::vector<Contract> contractsInForce(const QString& account, const QDate& date, Transaction* within)
 {
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT ID, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS FROM CUSTCONTRACT"
-                                                " WHERE ACCOUNTNR = :ACCOUNT AND CONTRACTSTART <= :WORKDATE"
-                                                " AND CONTRACTEND >= :WORKDATE AND BLOCKED <> 1"
-                                                " ORDER BY BILLABLE, BILLHIGH, ID"),
-                                 {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("WORKDATE"), date}}, within);
     std::vector<Contract> contracts;
-    for (; !q->Eof(); q->Next()) {
-        Contract c;
-        c.id = q->FieldByName(QStringLiteral("ID")).AsInt64();
-        c.empId = q->FieldByName(QStringLiteral("EMPID")).AsString();
-        c.billable = q->FieldByName(QStringLiteral("BILLABLE")).AsDouble();
-        c.billHigh = q->FieldByName(QStringLiteral("BILLHIGH")).AsDouble();
-        c.rateDefault = q->FieldByName(QStringLiteral("RATEDEFAULT")).AsDouble();
-        c.rateOverHours = q->FieldByName(QStringLiteral("RATEOVERHRS")).AsDouble();
-        contracts.push_back(c);
-    }
+    CoreReads(within).Rows(QStringLiteral("SELECT ID, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS FROM CUSTCONTRACT"
+                                          " WHERE ACCOUNTNR = :ACCOUNT AND CONTRACTSTART <= :WORKDATE"
+                                          " AND CONTRACTEND >= :WORKDATE AND BLOCKED <> 1"
+                                          " ORDER BY BILLABLE, BILLHIGH, ID"),
+                           {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("WORKDATE"), date}}, [&](const Query& q) {
+                               Contract c;
+                               c.id = q.FieldByName(QStringLiteral("ID")).AsInt64();
+                               c.empId = q.FieldByName(QStringLiteral("EMPID")).AsString();
+                               c.billable = q.FieldByName(QStringLiteral("BILLABLE")).AsDouble();
+                               c.billHigh = q.FieldByName(QStringLiteral("BILLHIGH")).AsDouble();
+                               c.rateDefault = q.FieldByName(QStringLiteral("RATEDEFAULT")).AsDouble();
+                               c.rateOverHours = q.FieldByName(QStringLiteral("RATEOVERHRS")).AsDouble();
+                               contracts.push_back(c);
+                           });
     return contracts;
 }
 
@@ -72,10 +72,7 @@ QString noteField(qint64 entryId, const QString& column, Transaction* within)
     if (!platform::firebird::IsPlainIdentifier(column))
         return {};
     try {
-        return OpenCoreQuery(QStringLiteral("SELECT %1 FROM BILLINGNOTES WHERE ID = :ID").arg(column), {{QStringLiteral("ID"), entryId}},
-                             within)
-            ->Fields(0)
-            .AsString();
+        return CoreReads(within).Value(QStringLiteral("SELECT %1 FROM BILLINGNOTES WHERE ID = :ID").arg(column), {{QStringLiteral("ID"), entryId}}).AsString();
     } catch (const std::exception&) {
         return {};
     }
@@ -133,19 +130,25 @@ QVariant timeOf(TDateTime value) { return platform::firebird::FromTDateTime(valu
 qint64 writeRemainderRow(Transaction& tr, qint64 parentId, qint64 hours, const QString& notes, const QString& workText,
                          qint64* newId)
 {
-    const auto parent = OpenCoreQuery(QStringLiteral("SELECT * FROM BILLING WHERE ID = :ID"), {{QStringLiteral("ID"), parentId}}, &tr);
-    if (parent->Eof())
-        return 0;
     QVariantMap row;
-    const QStringList names = parent->FieldNames();
-    for (int i = 0; i < names.size(); ++i)
-        row.insert(names[i], parent->Fields(i).Value());
+    TDateTime start = 0;
+    const bool found = CoreReads(&tr).First(QStringLiteral("SELECT * FROM BILLING WHERE ID = :ID"), {{QStringLiteral("ID"), parentId}},
+                                            [&](const Query& parent) {
+                                                if (parent.Eof())
+                                                    return false;
+                                                const QStringList names = parent.FieldNames();
+                                                for (int i = 0; i < names.size(); ++i)
+                                                    row.insert(names[i], parent.Fields(i).Value());
+                                                start = parent.FieldByName(QStringLiteral("TIMEEND")).AsTDateTime();
+                                                return true;
+                                            });
+    if (!found)
+        return 0;
 
     *newId = tr.database().GenId(QStringLiteral("GEN_BILLING"));
     row[QStringLiteral("ID")] = *newId;
 
     const double h = fromHundredths(hours);
-    const TDateTime start = parent->FieldByName(QStringLiteral("TIMEEND")).AsTDateTime();
     TDateTime end = start + h / 24.0;
     row[QStringLiteral("HOURSNOCHARGE")] = 0.0;
     row[QStringLiteral("OTRATE")] = 0;
@@ -242,11 +245,11 @@ qint64 FindContractForActivity(qint64 contractId, const QString& activityCode, i
 
 maker::TZYNstringArray GetContractActivityCodes(qint64 contractId)
 {
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT ACTIVITYCODE FROM CONTRACTCODES WHERE CONTRACTID = :ID ORDER BY ID"),
-                                 {{QStringLiteral("ID"), contractId}});
+    const platform::firebird::ReadTable rows =
+        RatingLookup(QStringLiteral("SELECT ACTIVITYCODE FROM CONTRACTCODES WHERE CONTRACTID = :ID ORDER BY ID"), {{QStringLiteral("ID"), contractId}});
     maker::TZYNstringArray codes;
-    for (; !q->Eof(); q->Next())
-        codes << q->Fields(0).AsString();
+    for (int row = 0; row < rows.size(); ++row)
+        codes << rows.field(row, 0).AsString();
     return codes;
 }
 
@@ -271,13 +274,16 @@ double GetContractHoursUsed(const QString& account, const QString& empId, qint64
         }
         sql += QStringLiteral(" AND RATEID IN (%1)").arg(alternatives.join(QStringLiteral(", ")));
     }
-    return OpenCoreQuery(sql, params, within)->Fields(0).AsDouble();
+    return CoreReads(within).Value(sql, params).AsDouble();
 }
 
 double GetContractBandSize(qint64 contractId)
 {
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT BILLABLE, BILLHIGH FROM CUSTCONTRACT WHERE ID = :ID"), {{QStringLiteral("ID"), contractId}});
-    return bandSize(q->FieldByName(QStringLiteral("BILLABLE")).AsDouble(), q->FieldByName(QStringLiteral("BILLHIGH")).AsDouble());
+    return CoreReads().First(QStringLiteral("SELECT BILLABLE, BILLHIGH FROM CUSTCONTRACT WHERE ID = :ID"), {{QStringLiteral("ID"), contractId}},
+                             [](const Query& q) {
+                                 return bandSize(q.FieldByName(QStringLiteral("BILLABLE")).AsDouble(),
+                                                 q.FieldByName(QStringLiteral("BILLHIGH")).AsDouble());
+                             });
 }
 
 void CreateOverflowEntry(qint64 parentId, double hours)

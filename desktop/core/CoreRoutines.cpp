@@ -1,5 +1,4 @@
 #include "desktop/core/CoreRoutines.h"
-#include "desktop/core/CoreQuery.h"
 
 #include "desktop/core/ufbData.h"
 #include "maker/SpecialFolders.h"
@@ -20,8 +19,8 @@ namespace {
 
 platform::firebird::Field customerColumn(const QString& account, const char* column)
 {
-    return ReadCoreQuery(QStringLiteral("SELECT %1 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR").arg(QLatin1String(column)),
-                        {{"ACCOUNTNR", account}}, [&](const Query& q) { return q.FieldByName(QLatin1String(column)); });
+    return CoreReads().First(QStringLiteral("SELECT %1 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR").arg(QLatin1String(column)),
+                             {{"ACCOUNTNR", account}}, [&](const Query& q) { return q.FieldByName(QLatin1String(column)); });
 }
 
 // The field before the next "|", taken off the front of rest; empty (and rest untouched) without one.
@@ -41,8 +40,8 @@ QString GetCustomerName(const QString& account) { return customerColumn(account,
 
 bool CustomerExists(const QString& account)
 {
-    return ReadCoreQuery(QStringLiteral("SELECT 1 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR"), {{"ACCOUNTNR", account}},
-                        [](const Query& q) { return !q.Eof(); });
+    return CoreReads().First(QStringLiteral("SELECT 1 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR"), {{"ACCOUNTNR", account}},
+                             [](const Query& q) { return !q.Eof(); });
 }
 
 bool IsCustomerBlocked(const QString& account) { return customerColumn(account, "BLOCKED").AsBoolean(); }
@@ -53,7 +52,7 @@ double GetCustomerFixedFee(const QString& account) { return customerColumn(accou
 
 QString GetCustomerAddress(const QString& account)
 {
-    return ReadCoreQuery(
+    return CoreReads().First(
         QStringLiteral("SELECT NAME, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, ADDRESS5 FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR"),
         {{"ACCOUNTNR", account}}, [](const Query& q) {
             QStringList lines;
@@ -65,24 +64,24 @@ QString GetCustomerAddress(const QString& account)
 
 QString GetProjectAccount(qint64 projectId)
 {
-    return ReadCoreQuery(QStringLiteral("SELECT ACCOUNTNR FROM PROJECTS WHERE ID = :ID"), {{"ID", projectId}},
-                        [](const Query& q) { return q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString(); });
+    return CoreReads().First(QStringLiteral("SELECT ACCOUNTNR FROM PROJECTS WHERE ID = :ID"), {{"ID", projectId}},
+                             [](const Query& q) { return q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString(); });
 }
 
 double GetDailyBilledValue(const QString& employeeId, const QDate& workDate)
 {
-    return ReadCoreQuery(QStringLiteral("SELECT SUM(COALESCE(QTY, 0) * COALESCE(RATE, 0) + COALESCE(RATEWOFF, 0)) "
+    return CoreReads().First(QStringLiteral("SELECT SUM(COALESCE(QTY, 0) * COALESCE(RATE, 0) + COALESCE(RATEWOFF, 0)) "
                                        "FROM BILLING WHERE EMPID = :EMPID AND WORKDATE = :WORKDATE "
                                        "AND BILLTYPE = 1 AND RATETYPE = 1 AND (BILLUNDONE IS NULL OR BILLUNDONE <> 1)"),
-                        {{"EMPID", employeeId}, {"WORKDATE", workDate}}, [](const Query& q) { return q.Fields(0).AsDouble(); });
+                             {{"EMPID", employeeId}, {"WORKDATE", workDate}}, [](const Query& q) { return q.Fields(0).AsDouble(); });
 }
 
 double GetCommitBillable(qint64 userKey, int year, int month)
 {
-    return ReadCoreQuery(QStringLiteral("SELECT COMMITBILLABLE FROM EMPBILLCOMMIT "
+    return CoreReads().First(QStringLiteral("SELECT COMMITBILLABLE FROM EMPBILLCOMMIT "
                                        "WHERE USERID = :USERID AND YEARNO = :YEARNO AND MONTHNO = :MONTHNO"),
-                        {{"USERID", userKey}, {"YEARNO", year}, {"MONTHNO", month}},
-                        [](const Query& q) { return q.FieldByName(QStringLiteral("COMMITBILLABLE")).AsDouble(); });
+                             {{"USERID", userKey}, {"YEARNO", year}, {"MONTHNO", month}},
+                             [](const Query& q) { return q.FieldByName(QStringLiteral("COMMITBILLABLE")).AsDouble(); });
 }
 
 bool DeleteProject(qint64 projectId)

@@ -1,5 +1,4 @@
 #include "desktop/core/CoreSettings.h"
-#include "desktop/core/CoreQuery.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/ufbData.h"
@@ -28,7 +27,7 @@ auto readRow(const QString& sql, const QString& param, const QString& value, Rea
     QVariantMap params;
     if (!param.isEmpty())
         params.insert(param, value);
-    return ReadCoreQuery(sql, params, std::forward<Read>(read));
+    return CoreReads().First(sql, params, std::forward<Read>(read));
 }
 
 Field readFirst(const QString& sql, const QString& column, const QString& param = QString(),

@@ -1,5 +1,5 @@
 #include "desktop/core/DocumentAmounts.h"
-#include "desktop/core/Rating.h"
+#include "desktop/core/ufbData.h"
 
 #include "maker/ZYNCommon.h"
 #include "platform/firebird/FbError.h"
@@ -31,7 +31,7 @@ struct DocumentLine {
 void forEachDocumentLine(const QString& billNo, const std::function<void(const DocumentLine&)>& visit)
 {
     try {
-        const auto q = OpenCoreQuery(
+        CoreReads().Rows(
             QStringLiteral("SELECT A.BILLTYPE, A.CONTRACTTIME, A.TERMSPAYMENT,"
                            " IIF(A.BILLTYPE = 1, A.QTY * A.RATE, 0) AS ACTUALVALUE,"
                            " J.BILLDATE, J.BILLDISCOUNT, C.TAXRATE,"
@@ -45,20 +45,19 @@ void forEachDocumentLine(const QString& billNo, const std::function<void(const D
                            " LEFT JOIN TERMCODES F ON F.ID = E.TERMCODE"
                            " WHERE A.BILLED = 1 AND J.BILLNO = :BILLNO AND A.BILLTYPE IN (1, 2, 4)"
                            " ORDER BY A.ID, J.ID"),
-            {{QStringLiteral("BILLNO"), billNo}});
-        for (; !q->Eof(); q->Next()) {
+            {{QStringLiteral("BILLNO"), billNo}}, [&](const platform::firebird::Query& q) {
             DocumentLine line;
-            line.billType = q->FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
-            line.contractTime = q->FieldByName(QStringLiteral("CONTRACTTIME")).AsBoolean();
-            line.actualValue = q->FieldByName(QStringLiteral("ACTUALVALUE")).AsDouble();
-            line.termsPayment = q->FieldByName(QStringLiteral("TERMSPAYMENT")).AsDouble();
-            line.discountPercent = q->FieldByName(QStringLiteral("BILLDISCOUNT")).AsDouble();
-            line.taxRate = q->FieldByName(QStringLiteral("TAXRATE")).AsDouble();
-            line.billDate = q->FieldByName(QStringLiteral("BILLDATE")).AsDate();
-            line.termDays = q->FieldByName(QStringLiteral("CLIENTDAYS")).AsInteger();
-            line.termType = q->FieldByName(QStringLiteral("CLIENTTYPE")).AsInteger();
+            line.billType = q.FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
+            line.contractTime = q.FieldByName(QStringLiteral("CONTRACTTIME")).AsBoolean();
+            line.actualValue = q.FieldByName(QStringLiteral("ACTUALVALUE")).AsDouble();
+            line.termsPayment = q.FieldByName(QStringLiteral("TERMSPAYMENT")).AsDouble();
+            line.discountPercent = q.FieldByName(QStringLiteral("BILLDISCOUNT")).AsDouble();
+            line.taxRate = q.FieldByName(QStringLiteral("TAXRATE")).AsDouble();
+            line.billDate = q.FieldByName(QStringLiteral("BILLDATE")).AsDate();
+            line.termDays = q.FieldByName(QStringLiteral("CLIENTDAYS")).AsInteger();
+            line.termType = q.FieldByName(QStringLiteral("CLIENTTYPE")).AsInteger();
             visit(line);
-        }
+        });
     } catch (const platform::firebird::FbError&) {
         // the totals keep what was summed before the failure
     }
@@ -104,34 +103,31 @@ void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTerms
 
 double CalcTaxAmount(int taxCode, double amount)
 {
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT TAXRATE FROM ACCTAXCODES WHERE TAXCODE = :TAXCODE"),
-                                 {{QStringLiteral("TAXCODE"), taxCode}});
-    if (q->Eof())
-        return 0;
-    return maker::RoundHalfUp(amount * q->Fields(0).AsDouble() / 100.0, -2);
+    return CoreReads().First(QStringLiteral("SELECT TAXRATE FROM ACCTAXCODES WHERE TAXCODE = :TAXCODE"),
+                             {{QStringLiteral("TAXCODE"), taxCode}}, [&](const platform::firebird::Query& q) {
+                                 return q.Eof() ? 0.0 : maker::RoundHalfUp(amount * q.Fields(0).AsDouble() / 100.0, -2);
+                             });
 }
 
 QString GetTaxExtCode(int taxCode)
 {
-    return OpenCoreQuery(QStringLiteral("SELECT EXTCODE FROM ACCTAXCODES WHERE TAXCODE = :TAXCODE"), {{QStringLiteral("TAXCODE"), taxCode}})
-        ->Fields(0)
+    return CoreReads()
+        .Value(QStringLiteral("SELECT EXTCODE FROM ACCTAXCODES WHERE TAXCODE = :TAXCODE"), {{QStringLiteral("TAXCODE"), taxCode}})
         .AsString();
 }
 
 int FindTaxCodeByRate(const QDate& date, double taxRate)
 {
-    return OpenCoreQuery(QStringLiteral("SELECT FIRST 1 TAXCODE FROM ACCTAXCODES WHERE TAXRATE = :TAXRATE"
-                                        " AND TAXSTART <= :TAXDATE AND TAXEND >= :TAXDATE ORDER BY TAXCODE"),
-                         {{QStringLiteral("TAXRATE"), taxRate}, {QStringLiteral("TAXDATE"), date}})
-        ->Fields(0)
+    return CoreReads()
+        .Value(QStringLiteral("SELECT FIRST 1 TAXCODE FROM ACCTAXCODES WHERE TAXRATE = :TAXRATE"
+                              " AND TAXSTART <= :TAXDATE AND TAXEND >= :TAXDATE ORDER BY TAXCODE"),
+               {{QStringLiteral("TAXRATE"), taxRate}, {QStringLiteral("TAXDATE"), date}})
         .AsInteger();
 }
 
 double GetDefaultTaxRate()
 {
-    return OpenCoreQuery(QStringLiteral("SELECT FIRST 1 TAXRATE FROM ACCTAXCODES WHERE DEFAULTTAX = 1 ORDER BY TAXCODE"))
-        ->Fields(0)
-        .AsDouble();
+    return CoreReads().Value(QStringLiteral("SELECT FIRST 1 TAXRATE FROM ACCTAXCODES WHERE DEFAULTTAX = 1 ORDER BY TAXCODE")).AsDouble();
 }
 
 } // namespace desktop

@@ -1,5 +1,4 @@
 #include "desktop/core/DocumentNumbers.h"
-#include "desktop/core/Rating.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/EZYNError.h"
@@ -109,15 +108,13 @@ QString GetNextCreditNo(Transaction& transaction)
 
 bool InvoiceNrExists(const QString& number, int docType)
 {
-    return !OpenCoreQuery(QStringLiteral("SELECT FIRST 1 ID FROM BILLINGDOCS WHERE DOCTYPE = :DOCTYPE AND INVOICENR = :NR"),
-                          {{QStringLiteral("DOCTYPE"), docType}, {QStringLiteral("NR"), number}})
-                ->Eof();
+    return CoreReads().Any(QStringLiteral("SELECT FIRST 1 ID FROM BILLINGDOCS WHERE DOCTYPE = :DOCTYPE AND INVOICENR = :NR"),
+                           {{QStringLiteral("DOCTYPE"), docType}, {QStringLiteral("NR"), number}});
 }
 
 bool IsEntryBilled(qint64 entryId)
 {
-    return !OpenCoreQuery(QStringLiteral("SELECT FIRST 1 ID FROM BILLINGDOCS WHERE BILLID = :ID"), {{QStringLiteral("ID"), entryId}})
-                ->Eof();
+    return CoreReads().Any(QStringLiteral("SELECT FIRST 1 ID FROM BILLINGDOCS WHERE BILLID = :ID"), {{QStringLiteral("ID"), entryId}});
 }
 
 } // namespace desktop

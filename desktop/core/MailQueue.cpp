@@ -1,5 +1,4 @@
 #include "desktop/core/MailQueue.h"
-#include "desktop/core/CoreQuery.h"
 
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/MailSetup.h"
@@ -44,7 +43,7 @@ constexpr long kRowConflictCodes[] = {335544345L, 335544336L, 335544451L};
 
 QString firstText(const QString& sql, const QVariantMap& params, const QString& column)
 {
-    return ReadCoreQuery(sql, params, [&](const Query& q) { return q.FieldByName(column).AsString(); });
+    return CoreReads().First(sql, params, [&](const Query& q) { return q.FieldByName(column).AsString(); });
 }
 
 void showStatus(const MailContext& context, int image, const QString& text)
@@ -92,16 +91,16 @@ QStringList standardAttachments(const QVariant& setId)
 {
     if (setId.isNull())
         return {};
-    return ReadCoreQuery(QStringLiteral("SELECT ATTACHMENT FROM EMLATTACHMENT WHERE (MAINID = :SETID OR SUBID = :SETID) "
+    return CoreReads().First(QStringLiteral("SELECT ATTACHMENT FROM EMLATTACHMENT WHERE (MAINID = :SETID OR SUBID = :SETID) "
                                     "AND BLOCKED = 0 ORDER BY DETAILS"),
                      {{QStringLiteral("SETID"), setId}}, [](Query& q) {
-                         QStringList files;
-                         for (; !q.Eof(); q.Next()) {
+                             QStringList files;
+                             for (; !q.Eof(); q.Next()) {
                              const QString file = q.FieldByName(QStringLiteral("ATTACHMENT")).AsString().trimmed();
                              if (!file.isEmpty() && QFile::exists(file))
                                  files << file;
-                         }
-                         return files;
+                             }
+                             return files;
                      });
 }
 
@@ -115,16 +114,16 @@ struct QueuedEmail {
 
 QList<QueuedEmail> queuedEmails()
 {
-    return ReadCoreQuery(QStringLiteral("SELECT ID, ATTACHFILE, ACCOUNT, RECTYPE, EMLATTACHMENT FROM EMAILSEND WHERE EMAILSENT = 0"), {},
+    return CoreReads().First(QStringLiteral("SELECT ID, ATTACHFILE, ACCOUNT, RECTYPE, EMLATTACHMENT FROM EMAILSEND WHERE EMAILSENT = 0"), {},
                      [](Query& q) {
-                         QList<QueuedEmail> rows;
-                         for (; !q.Eof(); q.Next())
+                             QList<QueuedEmail> rows;
+                             for (; !q.Eof(); q.Next())
                              rows << QueuedEmail{q.FieldByName(QStringLiteral("ID")).AsString(),
                                                  q.FieldByName(QStringLiteral("ATTACHFILE")).AsString().trimmed(),
                                                  q.FieldByName(QStringLiteral("ACCOUNT")).AsString(),
                                                  q.FieldByName(QStringLiteral("RECTYPE")).AsInteger(),
                                                  q.FieldByName(QStringLiteral("EMLATTACHMENT")).Value()};
-                         return rows;
+                             return rows;
                      });
 }
 
@@ -217,16 +216,16 @@ QString RefusedAttachmentReason(const QString& file, const QStringList& folders)
 
 QString GetCustomerDocEmail(const QString& account)
 {
-    return ReadCoreQuery(QStringLiteral("SELECT EMAIL, DOCSEMAIL FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"),
+    return CoreReads().First(QStringLiteral("SELECT EMAIL, DOCSEMAIL FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"),
                      {{QStringLiteral("ACCOUNT"), account}}, [](const Query& q) {
-                         const QString documents = q.FieldByName(QStringLiteral("DOCSEMAIL")).AsString();
-                         return documents.trimmed().isEmpty() ? q.FieldByName(QStringLiteral("EMAIL")).AsString() : documents;
+                             const QString documents = q.FieldByName(QStringLiteral("DOCSEMAIL")).AsString();
+                             return documents.trimmed().isEmpty() ? q.FieldByName(QStringLiteral("EMAIL")).AsString() : documents;
                      });
 }
 
 bool HasQueuedEmails()
 {
-    return ReadCoreQuery(QStringLiteral("SELECT FIRST 1 ID FROM EMAILSEND WHERE EMAILSENT = 0"), {},
+    return CoreReads().First(QStringLiteral("SELECT FIRST 1 ID FROM EMAILSEND WHERE EMAILSENT = 0"), {},
                      [](const Query& q) { return !q.Eof(); });
 }
 
@@ -242,18 +241,18 @@ QString BillNumberOfFile(const QString& documentFile)
 void BuildEmailMessage(int recType, QString& subject, QString& body, const QString& recipient, const QString& documentFile)
 {
     const QString billNo = BillNumberOfFile(documentFile);
-    ReadCoreQuery(QStringLiteral("SELECT MSGSUBJECT, MSGTEXT FROM EMAILMSG WHERE RECTYPE = :RECTYPE"),
+    CoreReads().First(QStringLiteral("SELECT MSGSUBJECT, MSGTEXT FROM EMAILMSG WHERE RECTYPE = :RECTYPE"),
               {{QStringLiteral("RECTYPE"), recType}}, [&](const Query& q) {
-                  subject = q.FieldByName(QStringLiteral("MSGSUBJECT")).AsString().trimmed();
-                  body = q.FieldByName(QStringLiteral("MSGTEXT")).AsString().trimmed();
-                  return 0;
+                      subject = q.FieldByName(QStringLiteral("MSGSUBJECT")).AsString().trimmed();
+                      body = q.FieldByName(QStringLiteral("MSGTEXT")).AsString().trimmed();
+                      return 0;
               });
 
     struct Document {
         double total = 0;
         QString account, name;
     };
-    const Document document = ReadCoreQuery(
+    const Document document = CoreReads().First(
         QStringLiteral("SELECT FIRST 1 D.GOODSTOTAL, D.VATAMOUNT, C.ACCOUNTNR, C.NAME FROM BILLINGDOCS D "
                        "LEFT JOIN BILLING B ON B.ID = D.BILLID LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
                        "WHERE D.BILLNO = :BILLNO ORDER BY D.ID"),

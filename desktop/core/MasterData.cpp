@@ -3,7 +3,7 @@
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/frreportlib.h"
 #include "maker/zynTaskDialog.h"
-#include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/report/Dataset.h"
 #include "platform/report/Report.h"
@@ -19,11 +19,7 @@ PickList ReadPickList(platform::firebird::Database& db, platform::firebird::Tran
                       const QVariantMap& params)
 {
     PickList list;
-    Query q(db, tr, sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.SetParam(it.key(), it.value());
-    for (q.ExecQuery(); !q.Eof(); q.Next())
-        list.append({q.Fields(0).Value(), q.Fields(1).AsString()});
+    platform::firebird::Reader(db, tr).Rows(sql, params, [&](const Query& q) { list.append({q.Fields(0).Value(), q.Fields(1).AsString()}); });
     return list;
 }
 
@@ -78,14 +74,12 @@ void ShowFailure(const QString& text)
 void QueryToMemoryTable(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
                         const QVariantMap& params, platform::report::MemoryTable& table)
 {
-    Query q(db, tr, sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecQuery();
-    table.SetFields(q.FieldNames());
-    table.Clear();
-    for (; !q.Eof(); q.Next())
-        table.AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+    platform::firebird::Reader(db, tr).First(sql, params, [&](Query& q) {
+        table.SetFields(q.FieldNames());
+        table.Clear();
+        for (; !q.Eof(); q.Next())
+            table.AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+    });
 }
 
 void CopyToMemoryTable(Dataset& ds, platform::report::MemoryTable& table)

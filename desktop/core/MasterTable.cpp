@@ -121,16 +121,4 @@ qint64 NextGeneratorValue(const QString& generator)
     return fbData().zynDB.GenId(generator);
 }
 
-QVariant LookupValue(const QString& sql, const QVariantMap& params)
-{
-    auto& data = fbData();
-    Query q(data.zynDB, data.TransRead, sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecQuery();
-    const QVariant value = q.Eof() ? QVariant() : q.Fields(0).Value();
-    q.Close();
-    return value;
-}
-
 } // namespace desktop

@@ -68,8 +68,4 @@ bool FieldBlank(const platform::firebird::Dataset& data, const QString& field);
 // The next value of a generator on the program's connection.
 qint64 NextGeneratorValue(const QString& generator);
 
-// Reads the first column of the first row of a one-value look-up on the read transaction
-// (parameters bound by name); null when no row.
-QVariant LookupValue(const QString& sql, const QVariantMap& params = {});
-
 } // namespace desktop

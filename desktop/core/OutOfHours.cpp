@@ -1,13 +1,14 @@
 #include "desktop/core/OutOfHours.h"
-#include "desktop/core/Rating.h"
-
-#include "platform/firebird/Query.h"
+#include "desktop/core/RatingScope.h"
+#include "desktop/core/ufbData.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
 namespace desktop {
+
+using platform::firebird::ReadTable;
 
 namespace {
 
@@ -27,18 +28,18 @@ struct WorkDay {
 std::optional<WorkDay> employeeWorkDay(const QString& empId, int weekday)
 {
     const QString day = QStringLiteral("DAY0%1").arg(weekday);
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT FIRST 1 W.ID, W.%1 AS WORKING, W.%1START AS DAYSTART, W.%1END AS DAYEND"
-                                                " FROM ZYNUSERS U JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
-                                                " WHERE U.EMPID = :EMPID ORDER BY U.ID")
-                                     .arg(day),
-                                 {{QStringLiteral("EMPID"), empId}});
-    if (q->Eof())
+    const ReadTable q = RatingLookup(QStringLiteral("SELECT FIRST 1 W.ID, W.%1 AS WORKING, W.%1START AS DAYSTART, W.%1END AS DAYEND"
+                                                    " FROM ZYNUSERS U JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
+                                                    " WHERE U.EMPID = :EMPID ORDER BY U.ID")
+                                         .arg(day),
+                                     {{QStringLiteral("EMPID"), empId}});
+    if (q.empty())
         return std::nullopt;
     WorkDay d;
-    d.workWeekId = q->FieldByName(QStringLiteral("ID")).AsInteger();
-    d.working = q->FieldByName(QStringLiteral("WORKING")).AsBoolean();
-    d.start = q->FieldByName(QStringLiteral("DAYSTART")).AsTDateTime();
-    d.end = q->FieldByName(QStringLiteral("DAYEND")).AsTDateTime();
+    d.workWeekId = q.field(0, QStringLiteral("ID")).AsInteger();
+    d.working = q.field(0, QStringLiteral("WORKING")).AsBoolean();
+    d.start = q.field(0, QStringLiteral("DAYSTART")).AsTDateTime();
+    d.end = q.field(0, QStringLiteral("DAYEND")).AsTDateTime();
     return d;
 }
 
@@ -49,20 +50,14 @@ struct Band {
 
 std::vector<Band> outOfHoursBands(int workWeekId, int weekday, const QString& order)
 {
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT HRSSTART, HRSEND FROM WORKOUTHOURS WHERE WORKWEEK = :WORKWEEK"
-                                                " AND DAYNO = :DAYNO ORDER BY %1")
-                                     .arg(order),
-                                 {{QStringLiteral("WORKWEEK"), workWeekId}, {QStringLiteral("DAYNO"), weekday}});
+    const ReadTable q = RatingLookup(QStringLiteral("SELECT HRSSTART, HRSEND FROM WORKOUTHOURS WHERE WORKWEEK = :WORKWEEK"
+                                                    " AND DAYNO = :DAYNO ORDER BY %1")
+                                         .arg(order),
+                                     {{QStringLiteral("WORKWEEK"), workWeekId}, {QStringLiteral("DAYNO"), weekday}});
     std::vector<Band> bands;
-    for (; !q->Eof(); q->Next())
-        bands.push_back({q->FieldByName(QStringLiteral("HRSSTART")).AsTDateTime(), q->FieldByName(QStringLiteral("HRSEND")).AsTDateTime()});
+    for (int row = 0; row < q.size(); ++row)
+        bands.push_back({q.field(row, QStringLiteral("HRSSTART")).AsTDateTime(), q.field(row, QStringLiteral("HRSEND")).AsTDateTime()});
     return bands;
-}
-
-bool readFlag(const QString& sql, const QString& param, const QVariant& value)
-{
-    const auto q = OpenCoreQuery(sql, {{param, value}});
-    return !q->Eof() && q->Fields(0).AsBoolean();
 }
 
 } // namespace
@@ -117,20 +112,16 @@ bool IsWithinOutOfHoursBand(const QString& empId, const QDate& workDate, TDateTi
     return false;
 }
 
-bool CustomerNoOvertime(const QString& account)
-{
-    return readFlag(QStringLiteral("SELECT NOOTHRS FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"), QStringLiteral("ACCOUNT"), account);
-}
+bool CustomerNoOvertime(const QString& account) { return CustomerFacts(account).field(0, QStringLiteral("NOOTHRS")).AsBoolean(); }
 
 bool IsCallOutActivity(const QString& activityCode)
 {
-    return readFlag(QStringLiteral("SELECT CALLOUT FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"), QStringLiteral("CODE"), activityCode);
+    return ActivityFacts(activityCode).field(0, QStringLiteral("CALLOUT")).AsBoolean();
 }
 
 bool IsPublicHoliday(const QDate& date)
 {
-    return !OpenCoreQuery(QStringLiteral("SELECT FIRST 1 ID FROM CALENDAR WHERE CALDATE = :CALDATE"), {{QStringLiteral("CALDATE"), date}})
-                ->Eof();
+    return CoreReads().Any(QStringLiteral("SELECT FIRST 1 ID FROM CALENDAR WHERE CALDATE = :CALDATE"), {{QStringLiteral("CALDATE"), date}});
 }
 
 bool IsWeekend(const QDate& date) { return date.dayOfWeek() >= 6; }
@@ -141,9 +132,11 @@ int CountWorkingDays(const QDateTime& endMoment, const QDateTime& startMoment)
     for (QDateTime d = startMoment; d < endMoment; d = d.addDays(1))
         if (!IsWeekend(d.date()))
             ++count;
-    const auto holidays = OpenCoreQuery(QStringLiteral("SELECT COUNT(*) FROM CALENDAR WHERE CALDATE BETWEEN :FIRSTDAY AND :LASTDAY"),
-                                        {{QStringLiteral("FIRSTDAY"), startMoment.date()}, {QStringLiteral("LASTDAY"), endMoment.date()}});
-    return count - holidays->Fields(0).AsInteger();
+    const int holidays = CoreReads()
+                             .Value(QStringLiteral("SELECT COUNT(*) FROM CALENDAR WHERE CALDATE BETWEEN :FIRSTDAY AND :LASTDAY"),
+                                    {{QStringLiteral("FIRSTDAY"), startMoment.date()}, {QStringLiteral("LASTDAY"), endMoment.date()}})
+                             .AsInteger();
+    return count - holidays;
 }
 
 int GetWorkDayMinutes(const QString& empId, int weekday)
@@ -160,17 +153,17 @@ double GetDailyWorkHours(const QString& empId, int days)
 {
     if (days == 0)
         return 0;
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT FIRST 1 W.WORKHOURS FROM ZYNUSERS U JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
-                                                " WHERE U.EMPID = :EMPID ORDER BY U.ID"),
-                                 {{QStringLiteral("EMPID"), empId}});
-    return q->Fields(0).AsDouble() / days;
+    return CoreReads()
+               .Value(QStringLiteral("SELECT FIRST 1 W.WORKHOURS FROM ZYNUSERS U JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
+                                     " WHERE U.EMPID = :EMPID ORDER BY U.ID"),
+                      {{QStringLiteral("EMPID"), empId}})
+               .AsDouble() /
+           days;
 }
 
 QString GetWorkWeekDescription(int workWeekId)
 {
-    return OpenCoreQuery(QStringLiteral("SELECT DESCRIPTION FROM WORKWEEK WHERE ID = :ID"), {{QStringLiteral("ID"), workWeekId}})
-        ->Fields(0)
-        .AsString();
+    return CoreReads().Value(QStringLiteral("SELECT DESCRIPTION FROM WORKWEEK WHERE ID = :ID"), {{QStringLiteral("ID"), workWeekId}}).AsString();
 }
 
 } // namespace desktop

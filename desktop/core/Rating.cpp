@@ -1,10 +1,10 @@
 #include "desktop/core/Rating.h"
+#include "desktop/core/RatingScope.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/EZYNError.h"
 #include "maker/ZYNCommon.h"
 #include "platform/firebird/Field.h"
-#include "platform/firebird/Query.h"
 
 #include <cmath>
 #include <limits>
@@ -12,37 +12,23 @@
 
 namespace desktop {
 
-using platform::firebird::Query;
-using platform::firebird::Transaction;
-
-std::unique_ptr<Query> OpenCoreQuery(const QString& sql, const QVariantMap& params, Transaction* within)
-{
-    TfbData& data = fbData();
-    auto q = std::make_unique<Query>(data.zynDB, within ? *within : data.TransRead, sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q->SetParam(it.key(), it.value());
-    q->ExecQuery();
-    return q;
-}
+using platform::firebird::Field;
+using platform::firebird::ReadTable;
 
 namespace {
 
-// The first column of the first row; nullopt when there is no row.
-std::optional<platform::firebird::Field> firstValue(const QString& sql, const QVariantMap& params)
+// The first column of the first row of a rating look-up; nullopt when there is no row.
+std::optional<Field> firstValue(const QString& sql, const QVariantMap& params)
 {
-    const auto q = OpenCoreQuery(sql, params);
-    if (q->Eof())
+    const ReadTable rows = RatingLookup(sql, params);
+    if (rows.empty())
         return std::nullopt;
-    return q->Fields(0);
+    return rows.field(0, 0);
 }
 
-double firstDouble(const QString& sql, const QVariantMap& params)
-{
-    const auto v = firstValue(sql, params);
-    return v ? v->AsDouble() : 0;
-}
+double firstDouble(const QString& sql, const QVariantMap& params) { return RatingLookup(sql, params).field(0, 0).AsDouble(); }
 
-bool anyRow(const QString& sql, const QVariantMap& params) { return !OpenCoreQuery(sql, params)->Eof(); }
+bool anyRow(const QString& sql, const QVariantMap& params) { return !RatingLookup(sql, params).empty(); }
 
 // A boolean column read as the 0/1 that the flags of the rate tables are compared with.
 QString flagOf(const QString& column) { return QStringLiteral("IIF(COALESCE(%1, 0) <> 0, 1, 0)").arg(column); }
@@ -83,39 +69,35 @@ struct GroupActivityRate {
     double chargeUnit = 0;
     bool override = false;
     bool billSeparate = false;
-    int termCode = 0;
+    std::optional<double> termPercent; // none when its term code has no TERMCODES row
 };
 
 std::optional<GroupActivityRate> groupActivityRate(const QString& activityCode, const QString& account)
 {
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT FIRST 1 R.RATE, R.OTRATE, R.MINCHARGE, R.CHARGEUNIT, R.OVERRIDE,"
-                                                " R.BILLSEPERATE, R.TERMCODE FROM ACCCUSTOMER C"
-                                                " JOIN ACTIVITYRATE R ON R.RATEID = C.RATEID"
-                                                " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND R.ACTIVITYCODE = :CODE"
-                                                " ORDER BY R.ID"),
-                                 {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("CODE"), activityCode}});
-    if (q->Eof())
+    // The row's term percent comes along: the term code a NULL reads as 0, as the terms look it up.
+    const ReadTable q = RatingLookup(QStringLiteral("SELECT FIRST 1 R.RATE, R.OTRATE, R.MINCHARGE, R.CHARGEUNIT, R.OVERRIDE,"
+                                                    " R.BILLSEPERATE, R.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
+                                                    " JOIN ACTIVITYRATE R ON R.RATEID = C.RATEID"
+                                                    " LEFT JOIN TERMCODES T ON T.ID = COALESCE(R.TERMCODE, 0)"
+                                                    " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND R.ACTIVITYCODE = :CODE"
+                                                    " ORDER BY R.ID"),
+                                     {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("CODE"), activityCode}});
+    if (q.empty())
         return std::nullopt;
     GroupActivityRate r;
-    r.rate = q->FieldByName(QStringLiteral("RATE")).AsDouble();
-    r.otRate = q->FieldByName(QStringLiteral("OTRATE")).AsDouble();
-    r.minCharge = q->FieldByName(QStringLiteral("MINCHARGE")).AsDouble();
-    r.chargeUnit = q->FieldByName(QStringLiteral("CHARGEUNIT")).AsDouble();
-    r.override = q->FieldByName(QStringLiteral("OVERRIDE")).AsBoolean();
-    r.billSeparate = q->FieldByName(QStringLiteral("BILLSEPERATE")).AsBoolean();
-    r.termCode = q->FieldByName(QStringLiteral("TERMCODE")).AsInteger();
+    r.rate = q.field(0, QStringLiteral("RATE")).AsDouble();
+    r.otRate = q.field(0, QStringLiteral("OTRATE")).AsDouble();
+    r.minCharge = q.field(0, QStringLiteral("MINCHARGE")).AsDouble();
+    r.chargeUnit = q.field(0, QStringLiteral("CHARGEUNIT")).AsDouble();
+    r.override = q.field(0, QStringLiteral("OVERRIDE")).AsBoolean();
+    r.billSeparate = q.field(0, QStringLiteral("BILLSEPERATE")).AsBoolean();
+    if (!q.field(0, QStringLiteral("TERMID")).IsNull())
+        r.termPercent = q.field(0, QStringLiteral("TERMPERCENT")).AsDouble();
     return r;
 }
 
-// The amount less the term's percentage, to cents; nullopt when the term code has no row.
-std::optional<double> afterTerms(int termCode, double amount)
-{
-    const auto percent = firstValue(QStringLiteral("SELECT TERMPERCENT FROM TERMCODES WHERE ID = :ID"),
-                                    {{QStringLiteral("ID"), termCode}});
-    if (!percent)
-        return std::nullopt;
-    return maker::RoundHalfUp(amount - amount * percent->AsDouble() / 100.0, -2);
-}
+// The amount less the term's percentage, to cents.
+double afterTerms(double percent, double amount) { return maker::RoundHalfUp(amount - amount * percent / 100.0, -2); }
 
 // Quantities are kept to cents, units and quantities are compared in ten-thousandths so that binary
 // fractions (0.90 / 0.30) cannot add a unit.
@@ -132,9 +114,7 @@ int GetUserKey(const QString& empId)
 
 QString GetCustomerRateGroup(const QString& account)
 {
-    const auto group = firstValue(QStringLiteral("SELECT RATEID FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"),
-                                  {{QStringLiteral("ACCOUNT"), account}});
-    return group ? group->AsString() : QString();
+    return CustomerFacts(account).field(0, QStringLiteral("RATEID")).AsString();
 }
 
 double GetActivityRate(const QString& activityCode, const QString& empId, const QString& account, bool outOfHours)
@@ -224,15 +204,12 @@ double GetMinCharge(const QString& activityCode, const QString& account)
 
 double CalcTermsPayment(const QString& activityCode, const QString& account, double amount)
 {
-    const auto customerTerm = firstValue(QStringLiteral("SELECT TERMCODE FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"),
-                                         {{QStringLiteral("ACCOUNT"), account}});
-    if (customerTerm && !customerTerm->IsNull())
-        if (const auto value = afterTerms(customerTerm->AsInteger(), amount))
-            return *value;
+    const ReadTable customer = CustomerFacts(account);
+    if (!customer.field(0, QStringLiteral("TERMID")).IsNull()) // the customer's term code has a row
+        return afterTerms(customer.field(0, QStringLiteral("TERMPERCENT")).AsDouble(), amount);
     const auto group = groupActivityRate(activityCode, account);
-    if (group)
-        if (const auto value = afterTerms(group->termCode, amount))
-            return *value;
+    if (group && group->termPercent)
+        return afterTerms(*group->termPercent, amount);
     return 0;
 }
 
@@ -242,9 +219,8 @@ int GetDefaultBillType(const QString& account, const QString& code, int rateType
     case kRateAdmin:
         return 3;
     case kRateActivity: {
-        const auto type = firstValue(QStringLiteral("SELECT BILLTYPE FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"),
-                                     {{QStringLiteral("CODE"), code}});
-        return type && !type->IsNull() ? type->AsInteger() : 1;
+        const Field type = ActivityFacts(code).field(0, QStringLiteral("BILLTYPE"));
+        return type.IsNull() ? 1 : type.AsInteger();
     }
     case kRateExpense: {
         const auto billable = firstValue(QStringLiteral("SELECT FIRST 1 E.BILLABLE FROM ACCCUSTOMER C"
@@ -275,15 +251,13 @@ bool GetBillSeparate(const QString& activityCode, const QString& account)
 
 int GetCodeTaxCode(int rateType, const QString& code)
 {
-    QString sql;
     if (rateType == kRateActivity)
-        sql = QStringLiteral("SELECT TAXCODE FROM ACTIVITY WHERE ACTIVITYCODE = :CODE");
-    else if (rateType == kRateExpense)
-        sql = QStringLiteral("SELECT TAXCODE FROM EXPENSECODE WHERE EXPCODE = :CODE");
-    else
-        throw maker::EZYNError(QStringLiteral("No tax code for rate type %1").arg(rateType));
-    const auto tax = firstValue(sql, {{QStringLiteral("CODE"), code}});
-    return tax ? tax->AsInteger() : 0;
+        return ActivityFacts(code).field(0, QStringLiteral("TAXCODE")).AsInteger();
+    if (rateType == kRateExpense)
+        return RatingLookup(QStringLiteral("SELECT TAXCODE FROM EXPENSECODE WHERE EXPCODE = :CODE"), {{QStringLiteral("CODE"), code}})
+            .field(0, 0)
+            .AsInteger();
+    throw maker::EZYNError(QStringLiteral("No tax code for rate type %1").arg(rateType));
 }
 
 bool AdminTimeExceeded(const QString& empId, const QDate& date)
@@ -292,18 +266,20 @@ bool AdminTimeExceeded(const QString& empId, const QDate& date)
     if (weekday > 5)
         return false; // no working hours on a weekend day to measure admin time against
     const QString day = QStringLiteral("DAY0%1").arg(weekday);
-    const auto user = OpenCoreQuery(QStringLiteral("SELECT FIRST 1 U.ALLOWEDADMIN, W.%1START AS DAYSTART, W.%1END AS DAYEND"
-                                                   " FROM ZYNUSERS U LEFT JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
-                                                   " WHERE U.EMPID = :EMPID ORDER BY U.ID")
-                                        .arg(day),
-                                    {{QStringLiteral("EMPID"), empId}});
-    const double allowed = user->FieldByName(QStringLiteral("ALLOWEDADMIN")).AsDouble();
-    const double dayHours = (user->FieldByName(QStringLiteral("DAYEND")).AsTDateTime() -
-                             user->FieldByName(QStringLiteral("DAYSTART")).AsTDateTime()) *
-                            24.0;
-    const double adminHours = firstDouble(QStringLiteral("SELECT SUM(QTY) FROM BILLING WHERE EMPID = :EMPID AND RATETYPE = 3"
-                                                         " AND WORKDATE = :WORKDATE"),
-                                          {{QStringLiteral("EMPID"), empId}, {QStringLiteral("WORKDATE"), date}});
+    const ReadTable user = RatingLookup(QStringLiteral("SELECT FIRST 1 U.ALLOWEDADMIN, W.%1START AS DAYSTART, W.%1END AS DAYEND"
+                                                      " FROM ZYNUSERS U LEFT JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
+                                                      " WHERE U.EMPID = :EMPID ORDER BY U.ID")
+                                           .arg(day),
+                                       {{QStringLiteral("EMPID"), empId}});
+    const double allowed = user.field(0, QStringLiteral("ALLOWEDADMIN")).AsDouble();
+    const double dayHours =
+        (user.field(0, QStringLiteral("DAYEND")).AsTDateTime() - user.field(0, QStringLiteral("DAYSTART")).AsTDateTime()) * 24.0;
+    // the day's entries as they stand now, never from what a rating scope read
+    const double adminHours = CoreReads()
+                                  .Value(QStringLiteral("SELECT SUM(QTY) FROM BILLING WHERE EMPID = :EMPID AND RATETYPE = 3"
+                                                        " AND WORKDATE = :WORKDATE"),
+                                         {{QStringLiteral("EMPID"), empId}, {QStringLiteral("WORKDATE"), date}})
+                                  .AsDouble();
     if (adminHours == 0 || dayHours == 0)
         return false; // no admin time, or a day without working hours
     return allowed <= adminHours / dayHours * 100.0;

@@ -1,19 +1,13 @@
 #pragma once
 // Rates and rating: the money of a timesheet entry. Plain reads over the program's connection; none of
-// them writes and nothing is cached, so a change to a rate table is seen by the next entry at once.
+// them writes. Nothing is kept beyond one save (RatingScope.h), so a change to a rate table is seen by
+// the next entry at once.
 //
 // Employees are known by their employee id (ZYNUSERS.EMPID, held by BILLING) and by their user key
 // (ZYNUSERS.ID, held by the rate tables); an unknown employee has the user key -1, which matches no row.
 // Where several rows qualify, the one with the lowest key wins, and a rate or quantity of 0 never counts.
 #include <QDate>
 #include <QString>
-#include <QVariantMap>
-#include <memory>
-
-namespace platform::firebird {
-class Query;
-class Transaction;
-} // namespace platform::firebird
 
 namespace desktop {
 
@@ -21,11 +15,6 @@ namespace desktop {
 constexpr int kRateActivity = 1;
 constexpr int kRateExpense = 2;
 constexpr int kRateAdmin = 3;
-
-// A read of the core routines, run at once with its :NAME values bound: in the data module's read
-// transaction, or in the transaction given when the caller's own uncommitted rows must be seen.
-std::unique_ptr<platform::firebird::Query> OpenCoreQuery(const QString& sql, const QVariantMap& params = {},
-                                                          platform::firebird::Transaction* within = nullptr);
 
 int GetUserKey(const QString& empId);
 QString GetCustomerRateGroup(const QString& account);

@@ -1,6 +1,5 @@
 #include "desktop/core/UserReports.h"
 #include "desktop/core/CoreSettings.h"
-#include "desktop/core/Rating.h"
 #include "desktop/core/frreportlib.h"
 #include "desktop/core/ufbData.h"
 
@@ -44,13 +43,13 @@ void stampRun(platform::firebird::Dataset& row, const QString& employeeId)
 
 void ListUserReportsForMenu(const QString& employeeId, const std::function<void(const UserReportMenuEntry&)>& append)
 {
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT ID, REPORTTITLE FROM USERREPORTS WHERE INCMENU = 1 AND "
-                                                "(USERREPORT = 0 OR (USERREPORT = 1 AND USERID = :USERID)) "
-                                                "ORDER BY REPORTTITLE"),
-                                 {{QStringLiteral("USERID"), employeeId}});
-    for (; !q->Eof(); q->Next())
-        append({q->FieldByName(QStringLiteral("ID")).AsString(),
-                q->FieldByName(QStringLiteral("REPORTTITLE")).AsString().trimmed() + QStringLiteral("...")});
+    CoreReads().Rows(QStringLiteral("SELECT ID, REPORTTITLE FROM USERREPORTS WHERE INCMENU = 1 AND "
+                                    "(USERREPORT = 0 OR (USERREPORT = 1 AND USERID = :USERID)) "
+                                    "ORDER BY REPORTTITLE"),
+                     {{QStringLiteral("USERID"), employeeId}}, [&](const platform::firebird::Query& q) {
+                         append({q.FieldByName(QStringLiteral("ID")).AsString(),
+                                 q.FieldByName(QStringLiteral("REPORTTITLE")).AsString().trimmed() + QStringLiteral("...")});
+                     });
 }
 
 void RunUserReport(const QString& reportId, platform::report::Report& report, platform::report::PdfExport& pdfExport,

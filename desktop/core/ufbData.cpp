@@ -34,6 +34,12 @@ TfbData& fbData()
     return *g_instance;
 }
 
+platform::firebird::Reader CoreReads(platform::firebird::Transaction* within)
+{
+    TfbData& data = fbData();
+    return platform::firebird::Reader(data.zynDB, within ? *within : data.TransRead);
+}
+
 TfbData::TfbData()
     : TransRead(zynDB, TransactionKind::Read), TransWrite(zynDB, TransactionKind::Write),
       UpdateTrans(zynDB, TransactionKind::Write), TransPermission(zynDB, TransactionKind::Write),

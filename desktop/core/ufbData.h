@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Dataset.h"
+#include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
 
 #include <functional>
@@ -10,6 +11,8 @@ class FbError;
 }
 
 namespace desktop {
+
+class RatingScope;
 
 // The data module: the program's one connection to the company database, its transactions and the
 // datasets behind user, group and permission security. One instance lives while the program runs
@@ -69,6 +72,9 @@ public:
     // Milliseconds to wait before connecting again after a lost connection.
     int ReconnectWaitMs = 3000;
 
+    // The save being rated, whose look-ups are read once (RatingScope.h); null between saves.
+    RatingScope* openRatingScope = nullptr;
+
 private:
     void zynDBBeforeConnect(QString* path) const;
     void zynDBAfterConnect();
@@ -79,5 +85,9 @@ private:
 
 // The program's data module; raises when none exists.
 TfbData& fbData();
+
+// Reads on the data module's connection (platform/firebird/Reader.h): in TransRead, or in the
+// transaction given when the caller's own rows not yet committed must be seen.
+platform::firebird::Reader CoreReads(platform::firebird::Transaction* within = nullptr);
 
 } // namespace desktop

@@ -1,5 +1,7 @@
 #include "desktop/timecapture/CodesAndRates.h"
 
+#include "desktop/core/ufbData.h"
+
 namespace desktop {
 
 using platform::firebird::Dataset;
@@ -139,7 +141,7 @@ QString LinkCodeDescription(int linkTo, const QString& code)
 {
     const QString sql = linkTo == 1 ? QStringLiteral("SELECT DESCRIPTION FROM ACCPRODUCT WHERE ITEMCODE = :CODE")
                                     : QStringLiteral("SELECT GLDESCRIPTION FROM ACCGLCODES WHERE GLCODE = :CODE");
-    return LookupValue(sql, {{QStringLiteral("CODE"), code}}).toString();
+    return CoreReads().Value(sql, {{QStringLiteral("CODE"), code}}).AsString();
 }
 
 QString ValidTaxCodesSQL()

@@ -50,9 +50,9 @@ TUserList::TUserList()
                                            "assigned to any billing records\r\rDo you wish to continue"),
           .deleteGuard =
               [](const Dataset& d) {
-                  const QVariant used = LookupValue(QStringLiteral("SELECT 1 FROM BILLING WHERE EMPID = :EMPID ROWS 1"),
+                  const bool used = CoreReads().Any(QStringLiteral("SELECT 1 FROM BILLING WHERE EMPID = :EMPID ROWS 1"),
                                                     {{QStringLiteral("EMPID"), d.FieldByName(QStringLiteral("EMPID")).AsString()}});
-                  return used.isNull() ? QString()
+                  return !used ? QString()
                                        : QStringLiteral("The employee has been assigned to at least one billing record\r"
                                                         "May be you should just mark the employee as NOT enabled");
               },
@@ -71,11 +71,10 @@ void TUserList::rememberBeforePost(Dataset& d)
     if (!m_inserting && d.RecNo() >= 0) {
         // the stored row, before this edit
         const QVariant key = d.FieldByName(QStringLiteral("ID")).Value();
-        m_crmIdBefore = LookupValue(QStringLiteral("SELECT CRMID FROM ZYNUSERS WHERE ID = :ID"), {{QStringLiteral("ID"), key}})
-                            .toString()
-                            .trimmed();
+        m_crmIdBefore =
+            CoreReads().Value(QStringLiteral("SELECT CRMID FROM ZYNUSERS WHERE ID = :ID"), {{QStringLiteral("ID"), key}}).AsString().trimmed();
         m_enabledBefore =
-            LookupValue(QStringLiteral("SELECT ENABLED FROM ZYNUSERS WHERE ID = :ID"), {{QStringLiteral("ID"), key}}).toInt() == 1;
+            CoreReads().Value(QStringLiteral("SELECT ENABLED FROM ZYNUSERS WHERE ID = :ID"), {{QStringLiteral("ID"), key}}).AsInteger() == 1;
     }
 }
 
@@ -227,7 +226,7 @@ QString RateCodeDescription(int rateType, const QString& code)
 {
     const QString sql = rateType == 1 ? QStringLiteral("SELECT ACTDESCRIPTION FROM ACTIVITY WHERE ACTIVITYCODE = :CODE")
                                       : QStringLiteral("SELECT EXPDESCRIPTION FROM EXPENSECODE WHERE EXPCODE = :CODE");
-    return LookupValue(sql, {{QStringLiteral("CODE"), code}}).toString();
+    return CoreReads().Value(sql, {{QStringLiteral("CODE"), code}}).AsString();
 }
 
 } // namespace desktop

@@ -6,6 +6,7 @@
 #include "desktop/core/DocumentNumbers.h"
 #include "desktop/core/OutOfHours.h"
 #include "desktop/core/Rating.h"
+#include "desktop/core/RatingScope.h"
 #include "desktop/core/ufbData.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/FbError.h"
@@ -44,10 +45,11 @@ TDateTime readBillingState(qint64 id, Transaction* tr, bool lock, QString& updat
     QString sql = QStringLiteral("SELECT BILLED, UPDATEDON, UPDATEDBY FROM BILLING WHERE ID = :ID");
     if (lock)
         sql += QStringLiteral(" WITH LOCK");
-    const auto q = OpenCoreQuery(sql, {{QStringLiteral("ID"), id}}, tr);
-    updatedBy = q->FieldByName(QStringLiteral("UPDATEDBY")).AsString().trimmed();
-    billed = q->FieldByName(QStringLiteral("BILLED")).AsInteger() != 0;
-    return q->Eof() ? 0 : q->FieldByName(QStringLiteral("UPDATEDON")).AsTDateTime();
+    return CoreReads(tr).First(sql, {{QStringLiteral("ID"), id}}, [&](const Query& q) {
+        updatedBy = q.FieldByName(QStringLiteral("UPDATEDBY")).AsString().trimmed();
+        billed = q.FieldByName(QStringLiteral("BILLED")).AsInteger() != 0;
+        return q.Eof() ? 0 : q.FieldByName(QStringLiteral("UPDATEDON")).AsTDateTime();
+    });
 }
 
 void writeRow(Transaction& tr, const EntryRecord& e)
@@ -126,17 +128,22 @@ const QStringList& EntryColumns()
 EntryRecord ReadEntry(qint64 id, Transaction* within)
 {
     EntryRecord e;
-    const auto q = OpenCoreQuery(QStringLiteral("SELECT * FROM BILLING WHERE ID = :ID"), {{QStringLiteral("ID"), id}}, within);
-    if (q->Eof())
+    const platform::firebird::Reader reads = CoreReads(within);
+    const bool found = reads.First(QStringLiteral("SELECT * FROM BILLING WHERE ID = :ID"), {{QStringLiteral("ID"), id}}, [&](const Query& q) {
+        if (q.Eof())
+            return false;
+        const QStringList names = q.FieldNames();
+        for (int i = 0; i < names.size(); ++i)
+            e.columns.insert(names[i], q.Fields(i).Value());
+        return true;
+    });
+    if (!found)
         return e;
-    const QStringList names = q->FieldNames();
-    for (int i = 0; i < names.size(); ++i)
-        e.columns.insert(names[i], q->Fields(i).Value());
     e.stored = e.columns;
-    const auto n = OpenCoreQuery(QStringLiteral("SELECT NOTES, WORKTXT FROM BILLINGNOTES WHERE ID = :ID"), {{QStringLiteral("ID"), id}},
-                                 within);
-    e.notes = n->FieldByName(QStringLiteral("NOTES")).AsString();
-    e.workText = n->FieldByName(QStringLiteral("WORKTXT")).AsString();
+    reads.First(QStringLiteral("SELECT NOTES, WORKTXT FROM BILLINGNOTES WHERE ID = :ID"), {{QStringLiteral("ID"), id}}, [&](const Query& n) {
+        e.notes = n.FieldByName(QStringLiteral("NOTES")).AsString();
+        e.workText = n.FieldByName(QStringLiteral("WORKTXT")).AsString();
+    });
     return e;
 }
 
@@ -202,6 +209,7 @@ EntryPosting::SaveResult EntryPosting::abandon(EntryRecord& e, const QString& st
 
 EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
 {
+    const RatingScope rating; // the rate and master facts of this save are read once
     Transaction& tr = fbData().TransWrite;
     EntryRecord work = entry;
     SaveRun run;

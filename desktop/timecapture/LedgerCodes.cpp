@@ -2,6 +2,7 @@
 
 #include "desktop/core/LedgerLink.h"
 #include "desktop/core/MasterData.h"
+#include "desktop/core/ufbData.h"
 
 #include "maker/zynTaskDialog.h"
 
@@ -16,9 +17,9 @@ std::function<QString(const Dataset&)> useGuard(const QString& keyField, int lin
 {
     return [=](const Dataset& d) {
         const QVariantMap params{{QStringLiteral("LINKTO"), linkTo}, {QStringLiteral("CODE"), d.FieldByName(keyField).AsString()}};
-        if (!LookupValue(QStringLiteral("SELECT 1 FROM ACTIVITY WHERE ACTLINKTO = :LINKTO AND ACTLINKCODE = :CODE ROWS 1"), params).isNull())
+        if (CoreReads().Any(QStringLiteral("SELECT 1 FROM ACTIVITY WHERE ACTLINKTO = :LINKTO AND ACTLINKCODE = :CODE ROWS 1"), params))
             return codeName + QStringLiteral(" code has been assigned to at least one activity");
-        if (!LookupValue(QStringLiteral("SELECT 1 FROM EXPENSECODE WHERE EXPLINKTO = :LINKTO AND EXPLINKCODE = :CODE ROWS 1"), params).isNull())
+        if (CoreReads().Any(QStringLiteral("SELECT 1 FROM EXPENSECODE WHERE EXPLINKTO = :LINKTO AND EXPLINKCODE = :CODE ROWS 1"), params))
             return codeName + QStringLiteral(" code has been assigned to at least one expense code");
         return QString();
     };

@@ -23,8 +23,9 @@ bool ask(const QString& question, int defaultButton)
 QList<LookupItem> lookup(const QString& sql, const QVariantMap& params = {})
 {
     QList<LookupItem> items;
-    for (auto q = OpenCoreQuery(sql, params); !q->Eof(); q->Next())
-        items << LookupItem{q->Fields(0).Value(), q->Fields(1).AsString().trimmed(), q->Fields(2).AsString().trimmed()};
+    CoreReads().Rows(sql, params, [&](const platform::firebird::Query& q) {
+        items << LookupItem{q.Fields(0).Value(), q.Fields(1).AsString().trimmed(), q.Fields(2).AsString().trimmed()};
+    });
     return items;
 }
 
@@ -65,7 +66,7 @@ QList<DayListRow> TSEntry::DayList() const
     QList<DayListRow> rows;
     if (EmployeeID.isEmpty())
         return rows;
-    const auto q = OpenCoreQuery(QStringLiteral(
+    CoreReads().Rows(QStringLiteral(
         "SELECT B.ID, B.WORKDATE, B.TIMESTART, B.TIMEEND, B.RATETYPE, C.NAME, "
         "CASE B.RATETYPE WHEN 1 THEN A.ACTDESCRIPTION WHEN 2 THEN X.EXPDESCRIPTION WHEN 3 THEN D.DESCRIPTION END AS RATEDESCR, "
         "CASE B.RATETYPE WHEN 1 THEN 'Activity' WHEN 2 THEN 'Expense' WHEN 3 THEN 'Admin' END AS RATETYPEDESCR, "
@@ -75,13 +76,13 @@ QList<DayListRow> TSEntry::DayList() const
         "LEFT JOIN ADMINCODE D ON D.ADMINCODE = B.RATEID "
         "WHERE B.EMPID = :EMPID AND B.BILLED = 0 "
         "ORDER BY B.WORKDATE DESCENDING, CASE B.RATETYPE WHEN 1 THEN 1 WHEN 3 THEN 2 ELSE 3 END, B.BILLTYPE"),
-                                 {{QStringLiteral("EMPID"), EmployeeID}});
-    for (; !q->Eof(); q->Next())
-        rows << DayListRow{q->FieldByName("ID").AsInt64(),          q->FieldByName("WORKDATE").AsDate(),
-                           q->FieldByName("TIMESTART").AsTime(),    q->FieldByName("TIMEEND").AsTime(),
-                           q->FieldByName("NAME").AsString().trimmed(), q->FieldByName("RATEDESCR").AsString().trimmed(),
-                           q->FieldByName("RATETYPEDESCR").AsString(), q->FieldByName("RATETYPE").AsInteger(),
-                           q->FieldByName("BILLTOTAL").AsDouble()};
+                     {{QStringLiteral("EMPID"), EmployeeID}}, [&](const platform::firebird::Query& q) {
+                         rows << DayListRow{q.FieldByName("ID").AsInt64(),          q.FieldByName("WORKDATE").AsDate(),
+                                            q.FieldByName("TIMESTART").AsTime(),    q.FieldByName("TIMEEND").AsTime(),
+                                            q.FieldByName("NAME").AsString().trimmed(), q.FieldByName("RATEDESCR").AsString().trimmed(),
+                                            q.FieldByName("RATETYPEDESCR").AsString(), q.FieldByName("RATETYPE").AsInteger(),
+                                            q.FieldByName("BILLTOTAL").AsDouble()};
+                     });
     return rows;
 }
 

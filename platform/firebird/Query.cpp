@@ -174,20 +174,15 @@ bool Query::IsSelect() const { return m_impl->prepared && m_impl->prepared->isSe
 
 namespace {
 
-// Builds the input message for the bound values: each parameter takes the type of its value, and
-// the server converts it to the column's type.
-struct InputMessage {
-    FbRef<Firebird::IMessageMetadata> meta;
-    std::vector<unsigned char> buffer;
-};
+using InputSlot = PreparedStatement::InputSlot;
 
 void setParamType(Firebird::ThrowStatusWrapper* st, Firebird::IMetadataBuilder* b, unsigned i, unsigned type, unsigned length,
-                  unsigned charset = CS_NONE)
+                  unsigned charset, int subType)
 {
     b->setType(st, i, type);
     b->setLength(st, i, length);
     b->setScale(st, i, 0);
-    b->setSubType(st, i, 0);
+    b->setSubType(st, i, subType);
     b->setCharSet(st, i, charset);
 }
 
@@ -232,7 +227,7 @@ void Query::ExecQuery()
     Firebird::IAttachment* att = m_database.attachment();
     Firebird::ITransaction* tr = m_transaction.handle();
     const unsigned count = static_cast<unsigned>(m_paramNames.size());
-    const PreparedStatement& ps = *m_impl->prepared;
+    PreparedStatement& ps = *m_impl->prepared;
 
     for (const QString& name : m_paramNames)
         if (!m_params.contains(name))
@@ -240,77 +235,93 @@ void Query::ExecQuery()
     if (ps.type == isc_info_sql_stmt_ddl)
         m_database.statements().Clear(); // kept statements would hold the tables that DDL changes
 
+    // How each value goes to the server: in the type of the value, and the server converts it to the
+    // parameter's type. Texts take at least the parameter's declared length, so that the message keeps
+    // its layout from one run to the next and is built once per statement.
+    std::vector<InputSlot> inputs(count);
+    std::vector<QByteArray> encoded(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const QVariant& v = m_params.value(m_paramNames[static_cast<int>(i)]);
+        const PreparedStatement::Column& declared = ps.params[i];
+        InputSlot& slot = inputs[i];
+        if (v.isNull() || !v.isValid()) {
+            slot = {declared.type, 0, 0, 0, true};
+            continue;
+        }
+        if (declared.type == SQL_BLOB) {
+            slot = {SQL_BLOB, sizeof(ISC_QUAD), CS_NONE, declared.subType};
+            continue;
+        }
+        const unsigned declaredText = declared.type == SQL_TEXT || declared.type == SQL_VARYING ? declared.length : 0;
+        auto text = [&](QByteArray bytes, unsigned charset) {
+            slot = {SQL_VARYING, std::max({1u, declaredText, static_cast<unsigned>(bytes.size())}), charset, 0};
+            encoded[i] = std::move(bytes);
+        };
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            slot = declared.type == SQL_BOOLEAN ? InputSlot{SQL_BOOLEAN, 1} : InputSlot{SQL_INT64, 8};
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            slot = {SQL_INT64, 8};
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            slot = {SQL_DOUBLE, 8};
+            break;
+        case QMetaType::QDate:
+            slot = {SQL_TYPE_DATE, sizeof(ISC_DATE)};
+            break;
+        case QMetaType::QTime:
+            slot = {SQL_TYPE_TIME, sizeof(ISC_TIME)};
+            break;
+        case QMetaType::QDateTime:
+            slot = {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP)};
+            break;
+        case QMetaType::QByteArray:
+            text(v.toByteArray(), declared.charset == CS_NONE ? CS_NONE : CS_OCTETS);
+            break;
+        default:
+            text(encodeText(v.toString(), declared.charset), declared.charset);
+            break;
+        }
+    }
+
     dbCall(m_database, [&](auto* st) {
-        InputMessage in;
-        std::vector<QByteArray> encoded(count);
+        std::vector<unsigned char> buffer;
         if (count > 0) {
-            FbRef<Firebird::IMetadataBuilder> b(ps.inMeta->getBuilder(st));
-            for (unsigned i = 0; i < count; ++i) {
-                const QVariant& v = m_params.value(m_paramNames[static_cast<int>(i)]);
-                const unsigned declared = ps.inMeta->getType(st, i) & ~1u;
-                const unsigned charset = ps.inMeta->getCharSet(st, i);
-                if (v.isNull() || !v.isValid()) {
-                    b->setType(st, i, declared);
-                    continue;
-                }
-                if (declared == SQL_BLOB) {
-                    setParamType(st, b.get(), i, SQL_BLOB, sizeof(ISC_QUAD));
-                    b->setSubType(st, i, ps.inMeta->getSubType(st, i));
-                    continue;
-                }
-                switch (v.typeId()) {
-                case QMetaType::Bool:
-                    if (declared == SQL_BOOLEAN)
-                        setParamType(st, b.get(), i, SQL_BOOLEAN, 1);
+            if (!ps.input || ps.inputSlots != inputs) {
+                FbRef<Firebird::IMetadataBuilder> b(ps.inMeta->getBuilder(st));
+                for (unsigned i = 0; i < count; ++i) {
+                    const InputSlot& slot = inputs[i];
+                    if (slot.asDeclared)
+                        b->setType(st, i, slot.type);
                     else
-                        setParamType(st, b.get(), i, SQL_INT64, 8);
-                    break;
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::Long:
-                case QMetaType::LongLong:
-                case QMetaType::Short:
-                    setParamType(st, b.get(), i, SQL_INT64, 8);
-                    break;
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    setParamType(st, b.get(), i, SQL_DOUBLE, 8);
-                    break;
-                case QMetaType::QDate:
-                    setParamType(st, b.get(), i, SQL_TYPE_DATE, sizeof(ISC_DATE));
-                    break;
-                case QMetaType::QTime:
-                    setParamType(st, b.get(), i, SQL_TYPE_TIME, sizeof(ISC_TIME));
-                    break;
-                case QMetaType::QDateTime:
-                    setParamType(st, b.get(), i, SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
-                    break;
-                case QMetaType::QByteArray:
-                    encoded[i] = v.toByteArray();
-                    setParamType(st, b.get(), i, SQL_VARYING, std::max<unsigned>(1, static_cast<unsigned>(encoded[i].size())),
-                                 charset == CS_NONE ? CS_NONE : CS_OCTETS);
-                    break;
-                default:
-                    encoded[i] = encodeText(v.toString(), charset);
-                    setParamType(st, b.get(), i, SQL_VARYING, std::max<unsigned>(1, static_cast<unsigned>(encoded[i].size())),
-                                 charset);
-                    break;
+                        setParamType(st, b.get(), i, slot.type, slot.length, slot.charset, slot.subType);
                 }
+                ps.input.reset(b->getMetadata(st));
+                ps.inputSlots = inputs;
+                ps.inputLength = ps.input->getMessageLength(st);
+                ps.inputLayout.clear();
+                for (unsigned i = 0; i < count; ++i)
+                    ps.inputLayout.push_back({ps.input->getOffset(st, i), ps.input->getNullOffset(st, i)});
             }
-            in.meta.reset(b->getMetadata(st));
-            in.buffer.assign(in.meta->getMessageLength(st), 0);
+            buffer.assign(ps.inputLength, 0);
             for (unsigned i = 0; i < count; ++i) {
                 const QVariant& v = m_params.value(m_paramNames[static_cast<int>(i)]);
-                unsigned char* data = in.buffer.data() + in.meta->getOffset(st, i);
-                auto* nullFlag = reinterpret_cast<short*>(in.buffer.data() + in.meta->getNullOffset(st, i));
-                *nullFlag = (v.isNull() || !v.isValid()) ? -1 : 0;
+                unsigned char* data = buffer.data() + ps.inputLayout[i].offset;
+                auto* nullFlag = reinterpret_cast<short*>(buffer.data() + ps.inputLayout[i].nullOffset);
+                *nullFlag = inputs[i].asDeclared ? -1 : 0;
                 if (*nullFlag)
                     continue;
-                switch (in.meta->getType(st, i) & ~1u) {
+                switch (inputs[i].type) {
                 case SQL_BLOB: {
-                    const bool textBlob = in.meta->getSubType(st, i) == 1;
+                    const bool textBlob = inputs[i].subType == 1;
                     const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
-                                             : textBlob ? encodeText(v.toString(), ps.inMeta->getCharSet(st, i))
+                                             : textBlob ? encodeText(v.toString(), ps.params[i].charset)
                                                         : v.toString().toUtf8();
                     const ISC_QUAD id = writeBlob(st, att, tr, bytes);
                     std::memcpy(data, &id, sizeof id);
@@ -357,13 +368,14 @@ void Query::ExecQuery()
                 }
             }
         }
-        void* inBuffer = count > 0 ? in.buffer.data() : nullptr;
+        void* inBuffer = count > 0 ? buffer.data() : nullptr;
+        Firebird::IMessageMetadata* inMeta = count > 0 ? ps.input.get() : nullptr;
         if (ps.isSelect()) {
-            m_impl->cursor.reset(ps.statement->openCursor(st, tr, in.meta.get(), inBuffer, ps.outMeta.get(), 0));
+            m_impl->cursor.reset(ps.statement->openCursor(st, tr, inMeta, inBuffer, ps.outMeta.get(), 0));
             m_eof = false;
         } else {
             const bool hasOutput = !ps.columns.empty();
-            ps.statement->execute(st, tr, in.meta.get(), inBuffer, hasOutput ? ps.outMeta.get() : nullptr,
+            ps.statement->execute(st, tr, inMeta, inBuffer, hasOutput ? ps.outMeta.get() : nullptr,
                                   hasOutput ? m_impl->outBuffer.data() : nullptr);
             m_rowsAffected = static_cast<qint64>(ps.statement->getAffectedRecords(st));
             m_eof = !hasOutput;

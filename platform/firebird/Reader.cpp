@@ -3,6 +3,22 @@
 
 namespace platform::firebird {
 
+Field ReadTable::field(int row, const QString& column) const
+{
+    const qsizetype index = m_names.indexOf(column.toUpper());
+    if (index < 0)
+        throw FbError(QStringLiteral("Field \"%1\" not found among: %2").arg(column, m_names.join(QStringLiteral(", "))));
+    return field(row, static_cast<int>(index));
+}
+
+Field ReadTable::field(int row, int column) const
+{
+    const QString name = m_names.value(column);
+    if (row < 0 || row >= size() || column < 0 || column >= m_names.size())
+        return Field(name, QVariant());
+    return Field(name, m_rows[static_cast<size_t>(row)][static_cast<size_t>(column)]);
+}
+
 void Reader::bind(Query& q, const QVariantMap& params)
 {
     for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -21,6 +37,18 @@ void Reader::rollbackQuietly() const
 Field Reader::Value(const QString& sql, const QVariantMap& params) const
 {
     return First(sql, params, [](const Query& q) { return q.Fields(0); });
+}
+
+ReadTable Reader::All(const QString& sql, const QVariantMap& params) const
+{
+    return Together([&] {
+        Query q(m_database, m_transaction, sql);
+        bind(q, params);
+        std::vector<std::vector<QVariant>> rows;
+        for (q.ExecQuery(); !q.Eof(); q.Next())
+            rows.push_back(q.Row());
+        return ReadTable(q.FieldNames(), std::move(rows));
+    });
 }
 
 bool Reader::Any(const QString& sql, const QVariantMap& params) const

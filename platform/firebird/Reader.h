@@ -22,6 +22,7 @@
 #include "platform/firebird/Transaction.h"
 
 #include <QVariantMap>
+#include <vector>
 #include <type_traits>
 #include <utility>
 
@@ -29,12 +30,30 @@ namespace platform::firebird {
 
 class Database;
 
+// Every row of a select, read whole, with the names of its columns.
+class ReadTable {
+public:
+    ReadTable() = default;
+    ReadTable(QStringList names, std::vector<std::vector<QVariant>> rows) : m_names(std::move(names)), m_rows(std::move(rows)) {}
+
+    bool empty() const { return m_rows.empty(); }
+    int size() const { return static_cast<int>(m_rows.size()); }
+    const QStringList& names() const { return m_names; }
+    // A column of a row; a NULL field when there is no such row. An unknown column name raises FbError.
+    Field field(int row, const QString& column) const;
+    Field field(int row, int column) const;
+
+private:
+    QStringList m_names;
+    std::vector<std::vector<QVariant>> m_rows;
+};
+
 class Reader {
 public:
     Reader(Database& database, Transaction& transaction) : m_database(database), m_transaction(transaction) {}
 
     // Runs the select and calls read(query) with the query on its first row (query.Eof() when there
-    // is none); returns what read returns.
+    // is none; read may walk on with Next); returns what read returns.
     template <typename Read>
     auto First(const QString& sql, const QVariantMap& params, Read&& read) const
     {
@@ -42,7 +61,7 @@ public:
             Query q(m_database, m_transaction, sql);
             bind(q, params);
             q.ExecQuery();
-            return read(std::as_const(q));
+            return read(q);
         });
     }
 
@@ -58,6 +77,8 @@ public:
         });
     }
 
+    // Every row of the select, in the order it gives them.
+    ReadTable All(const QString& sql, const QVariantMap& params = {}) const;
     // The first column of the first row; a NULL field when there is no row.
     Field Value(const QString& sql, const QVariantMap& params = {}) const;
     // True when the select gives at least one row.

@@ -32,6 +32,15 @@ std::unique_ptr<PreparedStatement> PrepareStatement(Firebird::IAttachment* attac
         p->type = p->statement->getType(st);
         p->inMeta.reset(p->statement->getInputMetadata(st));
         p->inCount = p->inMeta ? p->inMeta->getCount(st) : 0;
+        for (unsigned i = 0; i < p->inCount; ++i) {
+            PreparedStatement::Column c;
+            c.type = p->inMeta->getType(st, i) & ~1u;
+            c.length = p->inMeta->getLength(st, i);
+            c.charset = p->inMeta->getCharSet(st, i);
+            c.subType = p->inMeta->getSubType(st, i);
+            c.scale = p->inMeta->getScale(st, i);
+            p->params.push_back(c);
+        }
         p->outMeta.reset(p->statement->getOutputMetadata(st));
         Firebird::IMessageMetadata* out = p->outMeta.get();
         p->outLength = out->getMessageLength(st);

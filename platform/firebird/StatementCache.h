@@ -39,13 +39,33 @@ struct PreparedStatement {
         int scale = 0;
     };
 
+    // How one run's values go to the server (Query.cpp); the message built for them is kept as long
+    // as the next run's values have the same layout.
+    struct InputSlot {
+        unsigned type = 0;
+        unsigned length = 0;
+        unsigned charset = 0;
+        int subType = 0;
+        bool asDeclared = false; // NULL, in the parameter's own type
+        bool operator==(const InputSlot&) const = default;
+    };
+    struct InputPlace {
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+
     FbRef<Firebird::IStatement> statement;
     FbRef<Firebird::IMessageMetadata> inMeta;
     FbRef<Firebird::IMessageMetadata> outMeta;
     unsigned type = 0; // isc_info_sql_stmt_...
     unsigned inCount = 0;
     unsigned outLength = 0;
-    std::vector<Column> columns;
+    std::vector<Column> columns; // output, as prepared
+    std::vector<Column> params;  // input, as declared
+    FbRef<Firebird::IMessageMetadata> input;
+    std::vector<InputSlot> inputSlots;
+    std::vector<InputPlace> inputLayout;
+    unsigned inputLength = 0;
     QStringList fieldNames;
     QStringList fieldRelations;
     quint64 generation = 0; // the cache generation it was prepared in

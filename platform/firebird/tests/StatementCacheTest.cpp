@@ -241,3 +241,41 @@ TEST_F(StatementCacheTest, TheLeastRecentlyUsedGoFirstWhenTheCacheIsFull)
     }
     EXPECT_EQ(stats().prepared, before.prepared + 1);
 }
+
+TEST_F(StatementCacheTest, OneStatementTakesValuesOfChangingKindsLengthsAndNulls)
+{
+    Transaction tr(db, TransactionKind::Write);
+    const QString insert = "INSERT INTO ITEMS (ID, NAME, AMOUNT) VALUES (:ID, :NAME, :AMOUNT)";
+    const struct {
+        QVariant id, name, amount;
+    } rows[] = {
+        {10, QString("a"), 1.25},
+        {11, QString(40, QLatin1Char('x')), QVariant()},
+        {QStringLiteral("12"), QVariant(), QStringLiteral("3.5")},
+        {13LL, QByteArray("bytes"), 7},
+        {14, QString("b"), QVariant()},
+    };
+    for (const auto& r : rows) {
+        Query q(db, tr, insert);
+        q.SetParam("ID", r.id);
+        q.SetParam("NAME", r.name);
+        q.SetParam("AMOUNT", r.amount);
+        q.ExecQuery();
+    }
+    { // a text longer than the column is refused, not cut
+        Query q(db, tr, insert);
+        q.SetParam("ID", 15);
+        q.SetParam("NAME", QString(41, QLatin1Char('y')));
+        q.SetParam("AMOUNT", 1);
+        EXPECT_THROW(q.ExecQuery(), FbError);
+    }
+    Query read(db, tr, "SELECT ID, NAME, AMOUNT FROM ITEMS WHERE ID >= 10 ORDER BY ID");
+    QStringList seen;
+    for (read.ExecQuery(); !read.Eof(); read.Next())
+        seen << QStringLiteral("%1|%2|%3")
+                    .arg(read.Fields(0).AsInteger())
+                    .arg(read.Fields(1).IsNull() ? QStringLiteral("null") : read.Fields(1).AsString().left(3))
+                    .arg(read.Fields(2).IsNull() ? QStringLiteral("null") : QString::number(read.Fields(2).AsDouble()));
+    EXPECT_EQ(seen, QStringList({"10|a|1.25", "11|xxx|null", "12|null|3.5", "13|byt|7", "14|b|null"}));
+    tr.Rollback();
+}

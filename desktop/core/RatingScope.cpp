@@ -1,0 +1,98 @@
+#include "desktop/core/RatingScope.h"
+#include "desktop/core/ufbData.h"
+
+#include "platform/firebird/FbError.h"
+
+#include <QHash>
+
+namespace desktop {
+
+using platform::firebird::FbError;
+using platform::firebird::ReadTable;
+using platform::firebird::Transaction;
+
+struct RatingScope::Memo {
+    TfbData& data;
+    QHash<QString, ReadTable> lookups;
+    bool startedTransaction = false;
+};
+
+namespace {
+
+// The look-up's text and its values, each with its type, as one key.
+QString lookupKey(const QString& sql, const QVariantMap& params)
+{
+    QString key = sql;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        key += QChar(0x1e) + it.key() + QChar(0x1f) + QString::number(it.value().typeId()) + QChar(0x1f);
+        key += it.value().isNull() ? QStringLiteral("NULL") : it.value().toString();
+    }
+    return key;
+}
+
+} // namespace
+
+RatingScope::RatingScope()
+{
+    TfbData& data = fbData();
+    if (data.openRatingScope)
+        return;
+    auto memo = std::make_unique<Memo>(Memo{data, {}, false});
+    if (!data.TransRead.InTransaction()) {
+        data.TransRead.Start();
+        memo->startedTransaction = true;
+    }
+    m_memo = std::move(memo);
+    data.openRatingScope = this;
+}
+
+RatingScope::~RatingScope()
+{
+    if (!m_memo)
+        return;
+    m_memo->data.openRatingScope = nullptr;
+    if (!m_memo->startedTransaction)
+        return;
+    Transaction& tr = m_memo->data.TransRead;
+    if (!tr.InTransaction())
+        return;
+    try {
+        tr.Commit();
+    } catch (const FbError&) {
+        try {
+            tr.Rollback();
+        } catch (const FbError&) {
+            // only reads ran in it; the handle is released either way
+        }
+    }
+}
+
+ReadTable RatingLookup(const QString& sql, const QVariantMap& params)
+{
+    RatingScope* scope = fbData().openRatingScope;
+    RatingScope::Memo* memo = scope ? scope->m_memo.get() : nullptr;
+    if (!memo)
+        return CoreReads().All(sql, params);
+    const QString key = lookupKey(sql, params);
+    const auto found = memo->lookups.constFind(key);
+    if (found != memo->lookups.cend())
+        return *found;
+    ReadTable rows = CoreReads().All(sql, params);
+    memo->lookups.insert(key, rows);
+    return rows;
+}
+
+ReadTable ActivityFacts(const QString& activityCode)
+{
+    return RatingLookup(QStringLiteral("SELECT BILLTYPE, TAXCODE, CALLOUT FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"),
+                        {{QStringLiteral("CODE"), activityCode}});
+}
+
+ReadTable CustomerFacts(const QString& account)
+{
+    return RatingLookup(QStringLiteral("SELECT C.RATEID, C.NOOTHRS, C.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
+                                       " LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE WHERE C.ACCOUNTNR = :ACCOUNT"),
+                        {{QStringLiteral("ACCOUNT"), account}});
+}
+
+} // namespace desktop

@@ -1,0 +1,50 @@
+#pragma once
+// One save's rating reads each fact once.
+//
+// Rating an entry asks the same facts several times: the customer (rate group, term, out-of-hours
+// flag), the activity (bill type, tax code, call-out flag), the activity's row in the customer's rate
+// group (rate, charge unit, minimum charge, term), the employee's key and work day. While a
+// RatingScope lives, the rating look-ups (RatingLookup) read each of them once, with the read
+// transaction kept running, and answer the same look-up again from the rows read; when the scope ends
+// they are dropped, so the next save reads afresh and sees every change to a rate table at once.
+// Without a scope every look-up reads. The order of the look-ups is that of the routines themselves.
+//
+//   RatingScope scope;                      // at the start of a save
+//   ... GetActivityRate, RoundToChargeUnit, GetMinCharge, CalcTermsPayment, CheckOutOfHours ...
+//
+// Only reads of the rate and master tables in the data module's read transaction go through it; the
+// entries themselves (used contract hours, admin time, the caller's uncommitted rows) are always read.
+// The data module knows its open scope; one at a time, on the main thread: a scope opened inside
+// another one leaves the outer in charge.
+#include "platform/firebird/Reader.h"
+
+#include <QVariantMap>
+#include <memory>
+
+namespace desktop {
+
+class RatingScope {
+public:
+    RatingScope();
+    ~RatingScope();
+    RatingScope(const RatingScope&) = delete;
+    RatingScope& operator=(const RatingScope&) = delete;
+
+private:
+    friend platform::firebird::ReadTable RatingLookup(const QString& sql, const QVariantMap& params);
+    struct Memo;
+    std::unique_ptr<Memo> m_memo; // null in a scope opened inside another
+};
+
+// Runs a look-up of the rating routines in the data module's read transaction: read once per
+// RatingScope, or every time outside one.
+platform::firebird::ReadTable RatingLookup(const QString& sql, const QVariantMap& params);
+
+// The facts that several routines take from one row, read in one look-up:
+// the activity's BILLTYPE, TAXCODE and CALLOUT;
+platform::firebird::ReadTable ActivityFacts(const QString& activityCode);
+// the customer's RATEID, NOOTHRS and TERMCODE, with TERMID and TERMPERCENT of that term code's
+// TERMCODES row (NULL when it has none).
+platform::firebird::ReadTable CustomerFacts(const QString& account);
+
+} // namespace desktop
