@@ -83,11 +83,23 @@ EntryRecord newEntry(int i)
 {
     EntryRecord e;
     const QTime start = QTime(8, 0).addSecs(60 * 15 * (i % 28));
-    e.columns = {{"ID", company().data.zynDB.GenId(QStringLiteral("GEN_BILLING"))},
-                 {"EMPID", "E1"}, {"ACCOUNTNR", "C1"}, {"RATEID", "A1"}, {"RATETYPE", 1}, {"WORKDATE", kLastDay},
-                 {"TIMESTART", start}, {"TIMEEND", start.addSecs(50 * 60)}, {"BILLNO", "TB000001"}, {"BILLABLE", 1},
-                 {"BILLED", 0}, {"OTRATE", 0}, {"MINCHARGE", 0}, {"BILLSEP", 0}, {"SHOWBILL", 0}, {"READYTOBILL", 0},
-                 {"BILLTYPE", 1}};
+    e.ID = company().data.zynDB.GenId(QStringLiteral("GEN_BILLING"));
+    e.EMPID = "E1";
+    e.ACCOUNTNR = "C1";
+    e.RATEID = "A1";
+    e.RATETYPE = 1;
+    e.WORKDATE = kLastDay;
+    e.TIMESTART = start;
+    e.TIMEEND = start.addSecs(50 * 60);
+    e.BILLNO = "TB000001";
+    e.BILLABLE = 1;
+    e.BILLED = false;
+    e.OTRATE = false;
+    e.MINCHARGE = false;
+    e.BILLSEP = false;
+    e.SHOWBILL = false;
+    e.READYTOBILL = false;
+    e.BILLTYPE = 1;
     e.notes = QStringLiteral("worked");
     return e;
 }
@@ -116,8 +128,8 @@ void BM_SaveChangedEntry(benchmark::State& state)
     posting.Save(e);
     int i = 0;
     for (auto _ : state) {
-        e.set(QStringLiteral("TIMEEND"), QTime(9, 0).addSecs(60 * (i++ % 120)));
-        e.set(QStringLiteral("RATE"), 0.0);
+        e.TIMEEND = QTime(9, 0).addSecs(60 * (i++ % 120));
+        e.RATE = 0.0;
         if (posting.Save(e) != EntryPosting::SaveResult::Saved)
             state.SkipWithError("entry not saved");
     }

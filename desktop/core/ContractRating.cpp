@@ -1,4 +1,6 @@
 #include "desktop/core/ContractRating.h"
+#include "desktop/core/BillingEntry.h"
+#include "desktop/core/EntryCharges.h"
 #include "desktop/core/Rating.h"
 #include "desktop/core/RatingScope.h"
 #include "desktop/core/ufbData.h"
@@ -78,109 +80,50 @@ QString noteField(qint64 entryId, const QString& column, Transaction* within)
     }
 }
 
-// The defaults that every saved entry gets: quantity, tax code, bill type, charge unit, minimum charge
-// and the value after prompt-payment terms.
-void applyEntryDefaults(QVariantMap& row)
-{
-    const QString code = row.value(QStringLiteral("RATEID")).toString();
-    const QString empId = row.value(QStringLiteral("EMPID")).toString();
-    const QString account = row.value(QStringLiteral("ACCOUNTNR")).toString();
-    const int rateType = row.value(QStringLiteral("RATETYPE")).toInt();
-    double qty = row.value(QStringLiteral("QTY")).toDouble();
-
-    const double defaultQty = GetDefaultQty(code, empId, account, rateType);
-    if (defaultQty != 0 && qty == 0)
-        qty = defaultQty;
-    if (row.value(QStringLiteral("TAXCODE")).toInt() < 1 && rateType < kRateAdmin)
-        row[QStringLiteral("TAXCODE")] = GetCodeTaxCode(rateType, code);
-    if (row.value(QStringLiteral("BILLTYPE")).toInt() < 1)
-        row[QStringLiteral("BILLTYPE")] = std::max(1, GetDefaultBillType(account, code, rateType));
-    if (const double rounded = RoundToChargeUnit(code, account, qty))
-        qty = rounded;
-    const double minimum = GetMinCharge(code, account);
-    if (minimum != 0 && qty < minimum) {
-        qty = minimum;
-        row[QStringLiteral("MINCHARGE")] = 1;
-    }
-    row[QStringLiteral("QTY")] = qty;
-    const double rate = row.value(QStringLiteral("RATE")).toDouble();
-    row[QStringLiteral("TERMSPAYMENT")] = rateType == kRateActivity ? CalcTermsPayment(code, account, rate * qty) : 0.0;
-}
-
-void insertRow(Transaction& tr, const QString& table, const QVariantMap& row)
-{
-    QStringList columns, values;
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        if (!platform::firebird::IsPlainIdentifier(it.key()))
-            continue; // a column that cannot be named is not copied
-        columns << it.key();
-        values << QLatin1Char(':') + it.key();
-    }
-    Query insert(tr.database(), tr,
-                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    for (const QString& column : columns)
-        insert.SetParam(column, row.value(column));
-    insert.ExecQuery();
-}
-
-QVariant timeOf(TDateTime value) { return platform::firebird::FromTDateTime(value).time(); }
-
 // Writes one remainder row after `parentId` for `hours` hundredths and gives back the hundredths that
 // still remain (0 when the chain is done) and the new row's id.
 qint64 writeRemainderRow(Transaction& tr, qint64 parentId, qint64 hours, const QString& notes, const QString& workText,
                          qint64* newId)
 {
-    QVariantMap row;
-    TDateTime start = 0;
-    const bool found = CoreReads(&tr).First(QStringLiteral("SELECT * FROM BILLING WHERE ID = :ID"), {{QStringLiteral("ID"), parentId}},
-                                            [&](const Query& parent) {
-                                                if (parent.Eof())
-                                                    return false;
-                                                const QStringList names = parent.FieldNames();
-                                                for (int i = 0; i < names.size(); ++i)
-                                                    row.insert(names[i], parent.Fields(i).Value());
-                                                start = parent.FieldByName(QStringLiteral("TIMEEND")).AsTDateTime();
-                                                return true;
-                                            });
-    if (!found)
+    const std::optional<BillingEntry> parent = FindBillingEntry(tr, parentId);
+    if (!parent)
         return 0;
-
+    BillingEntry row = *parent;
     *newId = tr.database().GenId(QStringLiteral("GEN_BILLING"));
-    row[QStringLiteral("ID")] = *newId;
+    row.ID = *newId;
 
     const double h = fromHundredths(hours);
+    const TDateTime start = DayFraction(parent->TIMEEND);
     TDateTime end = start + h / 24.0;
-    row[QStringLiteral("HOURSNOCHARGE")] = 0.0;
-    row[QStringLiteral("OTRATE")] = 0;
-    row[QStringLiteral("HOURS")] = h;
-    row[QStringLiteral("QTY")] = h;
+    row.HOURSNOCHARGE = 0.0;
+    row.OTRATE = false;
+    row.HOURS = h;
+    row.QTY = h;
 
-    const QString code = row.value(QStringLiteral("RATEID")).toString();
-    const QString empId = row.value(QStringLiteral("EMPID")).toString();
-    const QString account = row.value(QStringLiteral("ACCOUNTNR")).toString();
+    const QString code = row.RATEID;
+    const QString empId = row.EMPID;
+    const QString account = row.ACCOUNTNR;
     ContractAnswer answer;
-    const bool inBand = ApplyCustomerContract(*newId, account, empId, row.value(QStringLiteral("WORKDATE")).toDate(), code, h,
-                                              answer, &tr);
+    const bool inBand = ApplyCustomerContract(*newId, account, empId, row.WORKDATE, code, h, answer, &tr);
     const qint64 fitting = hundredths(answer.fittingHours);
     qint64 remaining = 0;
     if (!inBand || fitting <= 0) {
-        row[QStringLiteral("RATE")] = answer.overHoursRate != 0 ? answer.overHoursRate : GetActivityRate(code, empId, account, false);
+        row.RATE = answer.overHoursRate != 0 ? answer.overHoursRate : GetActivityRate(code, empId, account, false);
     } else {
-        row[QStringLiteral("RATE")] = answer.defaultRate;
+        row.RATE = answer.defaultRate;
         if (fitting < hours) {
             end = start + fromHundredths(fitting) / 24.0;
-            row[QStringLiteral("HOURS")] = fromHundredths(fitting);
-            row[QStringLiteral("QTY")] = fromHundredths(fitting);
+            row.HOURS = fromHundredths(fitting);
+            row.QTY = fromHundredths(fitting);
             remaining = hours - fitting;
         }
     }
-    row[QStringLiteral("TIMESTART")] = timeOf(start);
-    row[QStringLiteral("TIMEEND")] = timeOf(end);
-    applyEntryDefaults(row);
+    row.TIMESTART = TimeOfDay(start);
+    row.TIMEEND = TimeOfDay(end);
+    ApplyEntryDefaults(row, empId);
 
-    insertRow(tr, QStringLiteral("BILLING"), row);
-    insertRow(tr, QStringLiteral("BILLINGNOTES"),
-              {{QStringLiteral("ID"), *newId}, {QStringLiteral("NOTES"), notes}, {QStringLiteral("WORKTXT"), workText}});
+    InsertBillingEntry(tr, row);
+    SaveBillingNotes(tr, *newId, notes, workText);
     return remaining;
 }
 

@@ -4,6 +4,7 @@
 #include "desktop/core/CoreRoutines.h"
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/DocumentNumbers.h"
+#include "desktop/core/EntryCharges.h"
 #include "desktop/core/OutOfHours.h"
 #include "desktop/core/Rating.h"
 #include "desktop/core/RatingScope.h"
@@ -13,14 +14,13 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
-#include <QTime>
 #include <cmath>
 
 namespace desktop {
 
-using platform::firebird::Field;
 using platform::firebird::FbError;
 using platform::firebird::Query;
+using platform::firebird::ToTDateTime;
 using platform::firebird::Transaction;
 
 namespace {
@@ -52,29 +52,6 @@ TDateTime readBillingState(qint64 id, Transaction* tr, bool lock, QString& updat
     });
 }
 
-void writeRow(Transaction& tr, const EntryRecord& e)
-{
-    const QStringList& names = EntryColumns();
-    QStringList params;
-    for (const QString& n : names)
-        params << QLatin1Char(':') + n;
-    Query q(tr.database(), tr,
-            QStringLiteral("UPDATE OR INSERT INTO BILLING (%1) VALUES (%2) MATCHING (ID)").arg(names.join(", "), params.join(", ")));
-    for (const QString& n : names)
-        q.SetParam(n, e.columns.value(n));
-    q.ExecQuery();
-}
-
-void writeNotes(Transaction& tr, qint64 id, const QString& notes, const QString& workText)
-{
-    Query q(tr.database(), tr,
-            QStringLiteral("UPDATE OR INSERT INTO BILLINGNOTES (ID, NOTES, WORKTXT) VALUES (:ID, :NOTES, :WORKTXT) MATCHING (ID)"));
-    q.SetParam(QStringLiteral("ID"), id);
-    q.SetParam(QStringLiteral("NOTES"), notes);
-    q.SetParam(QStringLiteral("WORKTXT"), workText);
-    q.ExecQuery();
-}
-
 // The delete rule's refusal for an entry used on a billing document.
 void refuseBilledDelete()
 {
@@ -93,16 +70,7 @@ void deleteRow(Transaction& tr, qint64 id)
 
 } // namespace
 
-// ---------------------------------------------------------------- record and hours
-
-TDateTime EntryRecord::time(const QString& column) const { return Field(column, columns.value(column)).AsTDateTime(); }
-
-void EntryRecord::setTime(const QString& column, TDateTime value)
-{
-    const double fraction = value - std::floor(value);
-    const int ms = std::clamp(static_cast<int>(std::llround(fraction * 86400000.0)), 0, 86399999);
-    columns.insert(column, QTime::fromMSecsSinceStartOfDay(ms));
-}
+// ---------------------------------------------------------------- hours and reading
 
 double RoundTwo(double value) { return std::trunc(value * 100 + 0.5) / 100; }
 
@@ -114,32 +82,20 @@ double HoursBetween(TDateTime start, TDateTime end)
     return RoundTwo((lastMoment - start) * 24) + RoundTwo((end - kMilli) * 24);
 }
 
-const QStringList& EntryColumns()
-{
-    static const QStringList names{
-        "ID",           "BILLNO",   "EXTREF",    "ACCOUNTNR", "EMPID",       "RATEID",        "WORKDATE",   "SHOWBILL",
-        "BILLTYPE",     "BILLCODE", "BILLABLE",  "BILLED",    "REFERENCE",   "PROJECTID",     "PROJECTSTAGE", "TIMESTART",
-        "TIMEEND",      "MINCHARGE", "HOURS",    "HOURSNOCHARGE", "QTY",     "RATE",          "TAXCODE",    "TERMSPAYMENT",
-        "BRFDESCR",     "IMGSIGN",  "RATETYPE",  "READYTOBILL", "OTRATE",    "BILLSEP",       "BILLUNDONE", "CONTRACTTIME",
-        "QTYWOFF",      "RATEWOFF", "COMPAID"};
-    return names;
-}
-
 EntryRecord ReadEntry(qint64 id, Transaction* within)
 {
     EntryRecord e;
     const platform::firebird::Reader reads = CoreReads(within);
-    const bool found = reads.First(QStringLiteral("SELECT * FROM BILLING WHERE ID = :ID"), {{QStringLiteral("ID"), id}}, [&](const Query& q) {
-        if (q.Eof())
-            return false;
-        const QStringList names = q.FieldNames();
-        for (int i = 0; i < names.size(); ++i)
-            e.columns.insert(names[i], q.Fields(i).Value());
-        return true;
-    });
+    const bool found = reads.First(QStringLiteral("SELECT %1 FROM BILLING WHERE ID = :ID").arg(BillingSelectList()),
+                                   {{QStringLiteral("ID"), id}}, [&](const Query& q) {
+                                       if (q.Eof())
+                                           return false;
+                                       static_cast<BillingEntry&>(e) = ReadBillingEntry(q);
+                                       return true;
+                                   });
     if (!found)
         return e;
-    e.stored = e.columns;
+    e.stored = e.row();
     reads.First(QStringLiteral("SELECT NOTES, WORKTXT FROM BILLINGNOTES WHERE ID = :ID"), {{QStringLiteral("ID"), id}}, [&](const Query& n) {
         e.notes = n.FieldByName(QStringLiteral("NOTES")).AsString();
         e.workText = n.FieldByName(QStringLiteral("WORKTXT")).AsString();
@@ -159,9 +115,9 @@ struct EntryPosting::SaveRun {
 
 EntryPosting::EntryPosting(QString windowEmployee) : m_windowEmployee(std::move(windowEmployee)) {}
 
-QString EntryPosting::employeeOf(const EntryRecord& e) const
+QString EntryPosting::employeeOf(const BillingEntry& e) const
 {
-    const QString own = e.text(QStringLiteral("EMPID"));
+    const QString own = e.EMPID.trimmed();
     return own.isEmpty() ? m_windowEmployee : own;
 }
 
@@ -175,14 +131,14 @@ bool EntryPosting::lockAndCheckStamp(EntryRecord& e, SaveRun& run)
     bool billed = false;
     TDateTime stored = 0;
     try {
-        stored = readBillingState(e.id(), &tr, true, by, billed);
+        stored = readBillingState(e.ID, &tr, true, by, billed);
     } catch (const FbError&) {
         // Another transaction changed the row while this one waited for it.
         tr.Rollback();
-        stored = readBillingState(e.id(), nullptr, false, by, billed);
+        stored = readBillingState(e.ID, nullptr, false, by, billed);
         throw StampChanged{by, billed};
     }
-    if (stored != 0 && e.time(QStringLiteral("UPDATEDON")) < stored)
+    if (stored != 0 && ToTDateTime(e.UPDATEDON) < stored)
         throw StampChanged{by, billed};
     run.locked = true;
     return true;
@@ -199,8 +155,8 @@ EntryPosting::SaveResult EntryPosting::abandon(EntryRecord& e, const QString& st
     else
         inform(changed + "Your current changes will be abandonded. Please re-open to view any recent changes");
     try {
-        const EntryRecord stored = ReadEntry(e.id());
-        if (!stored.columns.isEmpty())
+        const EntryRecord stored = ReadEntry(e.ID);
+        if (!stored.isEmpty())
             e = stored;
     } catch (const std::exception&) {
     }
@@ -219,15 +175,15 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
         // The first look needs no lock: it only spares the user the questions of a lost save.
         QString by;
         bool billed = false;
-        const TDateTime stored = readBillingState(work.id(), nullptr, false, by, billed);
-        if (stored != 0 && work.time(QStringLiteral("UPDATEDON")) < stored)
+        const TDateTime stored = readBillingState(work.ID, nullptr, false, by, billed);
+        if (stored != 0 && ToTDateTime(work.UPDATEDON) < stored)
             throw StampChanged{by, billed};
 
         beforeWrite(work, run);
         if (run.rerate) {
             // The whole entry became after-hours work: rate it again at that rate.
             run.rerate = false;
-            work.set(QStringLiteral("RATE"), 0.0);
+            work.RATE = 0.0;
             rateCodeRule(work);
             const bool skip = skipOutOfHours;
             skipOutOfHours = true;
@@ -239,9 +195,9 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
             beforeWrite(work, run);
         }
         lockAndCheckStamp(work, run);
-        const qint64 id = work.id();
+        const qint64 id = work.ID;
         // An entry without an employee is deleted again, unless the delete rule refuses it.
-        if (work.text(QStringLiteral("EMPID")).isEmpty()) {
+        if (work.EMPID.trimmed().isEmpty()) {
             if (!IsEntryBilled(id)) {
                 deleteRow(tr, id);
                 tr.Commit();
@@ -252,8 +208,8 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
             }
             refuseBilledDelete();
         }
-        writeRow(tr, work);
-        writeNotes(tr, id, work.notes, work.workText);
+        SaveBillingEntry(tr, work);
+        SaveBillingNotes(tr, id, work.notes, work.workText);
         skipOutOfHours = false;
         const Remainder remainder = std::exchange(m_remainder, Remainder{});
         if (remainder.entryId != -1)
@@ -278,8 +234,8 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
         throw;
     }
     try {
-        EntryRecord stored = ReadEntry(work.id());
-        if (!stored.columns.isEmpty())
+        EntryRecord stored = ReadEntry(work.ID);
+        if (!stored.isEmpty())
             entry = stored;
         else
             entry = work;
@@ -287,7 +243,7 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
         entry = work;
     }
     try {
-        m_adminExceeded = AdminTimeExceeded(m_windowEmployee, entry.date(QStringLiteral("WORKDATE")));
+        m_adminExceeded = AdminTimeExceeded(m_windowEmployee, entry.WORKDATE.value());
     } catch (const std::exception&) {
         m_adminExceeded = false;
     }
@@ -296,132 +252,101 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
 
 void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
 {
-    const QString account = QStringLiteral("ACCOUNTNR");
-    if (e.text(account).isEmpty() && e.columns.value(QStringLiteral("PROJECTID")).toLongLong() > 0)
-        e.set(account, GetProjectAccount(e.columns.value(QStringLiteral("PROJECTID")).toLongLong()));
+    if (e.ACCOUNTNR.trimmed().isEmpty() && e.PROJECTID > 0)
+        e.ACCOUNTNR = GetProjectAccount(e.PROJECTID);
 
-    int rateType = e.integer(QStringLiteral("RATETYPE"));
-    if ((rateType == kRateActivity || rateType == kRateExpense) && e.text(account).isEmpty()) {
+    int rateType = e.RATETYPE;
+    if ((rateType == kRateActivity || rateType == kRateExpense) && e.ACCOUNTNR.trimmed().isEmpty()) {
         inform(QStringLiteral("Please enter a valid account number before saving"));
         throw EntryRefused(QStringLiteral("Please enter a valid account number before saving"));
     }
-    if (rateType == kRateAdmin && !e.text(account).isEmpty()) {
+    if (rateType == kRateAdmin && !e.ACCOUNTNR.trimmed().isEmpty()) {
         inform(QStringLiteral("You have an account number assigned, so this entry \ris unlikely to be for Admin-non billable duties\r\r"
                               "Please correct either the rate type or clear the account code"));
         rateType = kRateActivity;
-        e.set(QStringLiteral("RATETYPE"), rateType);
-        e.set(QStringLiteral("RATEID"), QString());
-        e.set(QStringLiteral("BILLTYPE"), 1);
+        e.RATETYPE = rateType;
+        e.RATEID = QString();
+        e.BILLTYPE = 1;
     }
-    if (e.text(QStringLiteral("RATEID")).isEmpty()) {
+    if (e.RATEID.trimmed().isEmpty()) {
         inform(QStringLiteral("Please enter a valid Rate code"));
         throw EntryRefused(QStringLiteral("Please enter a valid Rate code"));
     }
-    const QString code = e.text(QStringLiteral("RATEID"));
-    const QString accountNr = e.text(account);
+    const QString code = e.RATEID.trimmed();
 
-    if (rateType < kRateAdmin && e.integer(QStringLiteral("TAXCODE")) < 1) {
-        e.set(QStringLiteral("TAXCODE"), e.stored.value(QStringLiteral("TAXCODE")));
-        if (e.integer(QStringLiteral("TAXCODE")) < 1)
-            e.set(QStringLiteral("TAXCODE"), GetCodeTaxCode(rateType, code));
+    if (rateType < kRateAdmin && e.TAXCODE < 1) {
+        e.TAXCODE = e.stored ? e.stored->TAXCODE : Nullable<int>();
+        if (e.TAXCODE < 1)
+            e.TAXCODE = GetCodeTaxCode(rateType, code);
     }
-    if (e.text(QStringLiteral("BILLNO")).isEmpty() && !run.billNoAsked) {
+    if (e.BILLNO.trimmed().isEmpty() && !run.billNoAsked) {
         run.billNoAsked = true;
         if (maker::ShowTaskMessage(QString(), QStringLiteral("No Bill number has been assigned\rWould you like to assign now"), QString(),
                                    maker::cbYes | maker::cbNo, maker::tiQuestion, maker::mrYes) == maker::mrYes) {
             if (assignBillNo)
                 assignBillNo(e);
             else
-                e.set(QStringLiteral("BILLNO"), GetNextBillNo(m_windowEmployee));
+                e.BILLNO = GetNextBillNo(m_windowEmployee);
         }
     }
-    if (!run.jobNrWarned && GetWarnJobNr() && e.text(QStringLiteral("REFERENCE")).isEmpty() && rateType == kRateActivity &&
-        e.number(QStringLiteral("QTY")) != 0) {
+    if (!run.jobNrWarned && GetWarnJobNr() && e.REFERENCE.trimmed().isEmpty() && rateType == kRateActivity && e.QTY != 0) {
         run.jobNrWarned = true;
         maker::ShowTaskMessage(QString(), QStringLiteral("No Job Nr captured"),
                                QStringLiteral("This is entry is an activity type and you have not entered a Job Nr., if that is OK then "
                                               "just carry on. Otherwise edit the entry and enter your job Nr. Thanks"),
                                maker::cbOK, maker::tiWarning, 0);
     }
-    if (e.columns.value(QStringLiteral("TIMEEND")).isValid() && e.time(QStringLiteral("TIMEEND")) == 0)
-        e.setTime(QStringLiteral("TIMEEND"), (23 * 3600 + 59 * 60 + 59) / 86400.0);
-    e.set(QStringLiteral("HOURS"), HoursBetween(e.time(QStringLiteral("TIMESTART")), e.time(QStringLiteral("TIMEEND"))));
+    if (!e.TIMEEND.isNull() && DayFraction(e.TIMEEND) == 0)
+        e.TIMEEND = QTime(23, 59, 59);
+    e.HOURS = HoursBetween(DayFraction(e.TIMESTART), DayFraction(e.TIMEEND));
     if (rateType != kRateExpense)
-        e.set(QStringLiteral("QTY"), RoundTwo(e.number(QStringLiteral("HOURS")) - e.number(QStringLiteral("HOURSNOCHARGE"))));
-    if (e.integer(QStringLiteral("BILLTYPE")) < 1)
-        e.set(QStringLiteral("BILLTYPE"), 1);
-    if (e.number(QStringLiteral("RATE")) == 0)
+        e.QTY = RoundTwo(e.HOURS - e.HOURSNOCHARGE);
+    if (e.BILLTYPE < 1)
+        e.BILLTYPE = 1;
+    if (e.RATE == 0)
         RateEntry(e, e);
 
-    const double units = RoundToChargeUnit(code, accountNr, e.number(QStringLiteral("QTY")));
-    if (units != 0 && !defaultItemsMode)
-        e.set(QStringLiteral("QTY"), units);
-    const double minimum = GetMinCharge(code, accountNr);
-    if (minimum != 0 && e.number(QStringLiteral("QTY")) < minimum) {
-        e.set(QStringLiteral("QTY"), minimum);
-        e.set(QStringLiteral("MINCHARGE"), 1);
-    }
-    e.set(QStringLiteral("TERMSPAYMENT"),
-          rateType == kRateActivity ? CalcTermsPayment(code, accountNr, e.number(QStringLiteral("QTY")) * e.number(QStringLiteral("RATE")))
-                                    : 0.0);
+    ApplyChargeRules(e, !defaultItemsMode);
     if (defaultItemsMode) {
-        e.setTime(QStringLiteral("TIMEEND"), baseTime);
-        e.setTime(QStringLiteral("TIMESTART"), baseTime - e.number(QStringLiteral("QTY")) / 24.0);
+        e.TIMEEND = TimeOfDay(baseTime);
+        e.TIMESTART = TimeOfDay(baseTime - e.QTY / 24.0);
         defaultItemsMode = false;
     }
-    if (!e.flag(QStringLiteral("OTRATE")) && !IsCallOutActivity(code) && !skipOutOfHours)
+    if (!e.OTRATE && !IsCallOutActivity(code) && !skipOutOfHours)
         outOfHoursRules(e, run);
-    if (e.number(QStringLiteral("HOURS")) == 0 && e.number(QStringLiteral("HOURSNOCHARGE")) == 0 && e.number(QStringLiteral("QTY")) != 0)
-        e.set(QStringLiteral("HOURS"), e.number(QStringLiteral("QTY")));
+    if (e.HOURS == 0 && e.HOURSNOCHARGE == 0 && e.QTY != 0)
+        e.HOURS = e.QTY;
 }
 
 void EntryPosting::outOfHoursRules(EntryRecord& e, SaveRun& run)
 {
     const QString empId = employeeOf(e);
-    const QDate workDate = e.date(QStringLiteral("WORKDATE"));
+    const QDate workDate = e.WORKDATE.value();
     OutOfHoursSpans spans;
-    if (!CheckOutOfHours(empId, e.text(QStringLiteral("ACCOUNTNR")), workDate, e.time(QStringLiteral("TIMESTART")),
-                         e.time(QStringLiteral("TIMEEND")), spans))
+    if (!CheckOutOfHours(empId, e.ACCOUNTNR.trimmed(), workDate, DayFraction(e.TIMESTART), DayFraction(e.TIMEEND), spans))
         return;
-    if (spans.wholeDay || IsWithinOutOfHoursBand(empId, workDate, e.time(QStringLiteral("TIMESTART")), e.time(QStringLiteral("TIMEEND")))) {
-        e.set(QStringLiteral("OTRATE"), 1);
+    if (spans.wholeDay || IsWithinOutOfHoursBand(empId, workDate, DayFraction(e.TIMESTART), DayFraction(e.TIMEEND))) {
+        e.OTRATE = true;
         run.rerate = true;
         return;
     }
     auto recut = [&] {
-        e.set(QStringLiteral("HOURS"), HoursBetween(e.time(QStringLiteral("TIMESTART")), e.time(QStringLiteral("TIMEEND"))));
-        e.set(QStringLiteral("QTY"), e.number(QStringLiteral("HOURS")));
+        e.HOURS = HoursBetween(DayFraction(e.TIMESTART), DayFraction(e.TIMEEND));
+        e.QTY = e.HOURS;
         run.split = true;
     };
-    if (e.time(QStringLiteral("TIMESTART")) > 0 && spans.head != 0) {
-        splitOutOfHours(e, true, e.time(QStringLiteral("TIMESTART")), spans.head, run);
-        e.setTime(QStringLiteral("TIMESTART"), e.time(QStringLiteral("TIMESTART")) + spans.head);
+    if (DayFraction(e.TIMESTART) > 0 && spans.head != 0) {
+        splitOutOfHours(e, true, DayFraction(e.TIMESTART), spans.head, run);
+        e.TIMESTART = TimeOfDay(DayFraction(e.TIMESTART) + spans.head);
         recut();
     }
-    if (e.time(QStringLiteral("TIMEEND")) > 0 && spans.tail != 0) {
-        splitOutOfHours(e, false, e.time(QStringLiteral("TIMEEND")), spans.tail, run);
-        e.setTime(QStringLiteral("TIMEEND"), e.time(QStringLiteral("TIMEEND")) - spans.tail);
+    if (DayFraction(e.TIMEEND) > 0 && spans.tail != 0) {
+        splitOutOfHours(e, false, DayFraction(e.TIMEEND), spans.tail, run);
+        e.TIMEEND = TimeOfDay(DayFraction(e.TIMEEND) - spans.tail);
         recut();
     }
-    if (!run.split && e.time(QStringLiteral("TIMESTART")) > spans.dayEnd)
-        e.set(QStringLiteral("OTRATE"), 1);
-}
-
-void EntryPosting::chargeRules(EntryRecord& row)
-{
-    const QString code = row.text(QStringLiteral("RATEID"));
-    const QString account = row.text(QStringLiteral("ACCOUNTNR"));
-    const double units = RoundToChargeUnit(code, account, row.number(QStringLiteral("QTY")));
-    if (units != 0)
-        row.set(QStringLiteral("QTY"), units);
-    const double minimum = GetMinCharge(code, account);
-    if (minimum != 0 && row.number(QStringLiteral("QTY")) < minimum) {
-        row.set(QStringLiteral("QTY"), minimum);
-        row.set(QStringLiteral("MINCHARGE"), 1);
-    }
-    row.set(QStringLiteral("TERMSPAYMENT"), row.integer(QStringLiteral("RATETYPE")) == kRateActivity
-                                                ? CalcTermsPayment(code, account, row.number(QStringLiteral("QTY")) * row.number(QStringLiteral("RATE")))
-                                                : 0.0);
+    if (!run.split && DayFraction(e.TIMESTART) > spans.dayEnd)
+        e.OTRATE = true;
 }
 
 void EntryPosting::splitOutOfHours(EntryRecord& e, bool head, TDateTime boundary, TDateTime length, SaveRun& run)
@@ -430,34 +355,23 @@ void EntryPosting::splitOutOfHours(EntryRecord& e, bool head, TDateTime boundary
     if (splitNotice)
         splitNotice(true);
     Transaction& tr = fbData().TransWrite;
-    EntryRecord part;
-    part.columns = e.columns;
-    part.set(QStringLiteral("ID"), fbData().zynDB.GenId(QStringLiteral("GEN_BILLING")));
-    part.setTime(QStringLiteral("TIMESTART"), head ? boundary : boundary - length);
-    part.setTime(QStringLiteral("TIMEEND"), head ? boundary + length : boundary);
-    if (part.time(QStringLiteral("TIMESTART")) < e.time(QStringLiteral("TIMESTART")))
-        part.set(QStringLiteral("WORKDATE"), e.date(QStringLiteral("WORKDATE")).addDays(1));
-    part.set(QStringLiteral("HOURS"), HoursBetween(part.time(QStringLiteral("TIMESTART")), part.time(QStringLiteral("TIMEEND"))));
-    part.set(QStringLiteral("HOURSNOCHARGE"), 0.0);
-    part.set(QStringLiteral("OTRATE"), 1);
-    part.set(QStringLiteral("QTY"), RoundTwo(part.number(QStringLiteral("HOURS"))));
-    part.set(QStringLiteral("RATE"), 0.0);
+    BillingEntry part = e.row();
+    part.ID = fbData().zynDB.GenId(QStringLiteral("GEN_BILLING"));
+    part.TIMESTART = TimeOfDay(head ? boundary : boundary - length);
+    part.TIMEEND = TimeOfDay(head ? boundary + length : boundary);
+    if (DayFraction(part.TIMESTART) < DayFraction(e.TIMESTART))
+        part.WORKDATE = e.WORKDATE.value().addDays(1);
+    part.HOURS = HoursBetween(DayFraction(part.TIMESTART), DayFraction(part.TIMEEND));
+    part.HOURSNOCHARGE = 0.0;
+    part.OTRATE = true;
+    part.QTY = RoundTwo(part.HOURS);
+    part.RATE = 0.0;
     RateEntry(part, e);
 
-    const QString code = part.text(QStringLiteral("RATEID"));
-    const QString account = part.text(QStringLiteral("ACCOUNTNR"));
-    const int rateType = part.integer(QStringLiteral("RATETYPE"));
-    const double d = GetDefaultQty(code, employeeOf(e), account, rateType);
-    if (d != 0 && part.number(QStringLiteral("QTY")) == 0)
-        part.set(QStringLiteral("QTY"), d);
-    if (part.integer(QStringLiteral("TAXCODE")) < 1 && rateType < kRateAdmin)
-        part.set(QStringLiteral("TAXCODE"), GetCodeTaxCode(rateType, code));
-    if (part.integer(QStringLiteral("BILLTYPE")) < 1)
-        part.set(QStringLiteral("BILLTYPE"), std::max(1, GetDefaultBillType(account, code, rateType)));
-    chargeRules(part);
-    writeRow(tr, part);
+    ApplyEntryDefaults(part, employeeOf(e));
+    SaveBillingEntry(tr, part);
     try {
-        writeNotes(tr, part.id(), QStringLiteral("[Out of hours] ") + e.notes, e.workText);
+        SaveBillingNotes(tr, part.ID, QStringLiteral("[Out of hours] ") + e.notes, e.workText);
     } catch (const std::exception& error) {
         inform(QStringLiteral("ERROR: ") + QString::fromUtf8(error.what()));
     }
@@ -465,41 +379,40 @@ void EntryPosting::splitOutOfHours(EntryRecord& e, bool head, TDateTime boundary
         splitNotice(false);
 }
 
-void EntryPosting::RateEntry(EntryRecord& row, const EntryRecord& shown)
+void EntryPosting::RateEntry(BillingEntry& row, const BillingEntry& shown)
 {
-    const QString code = shown.text(QStringLiteral("RATEID"));
-    const QString account = shown.text(QStringLiteral("ACCOUNTNR"));
+    const QString code = shown.RATEID.trimmed();
+    const QString account = shown.ACCOUNTNR.trimmed();
     const QString empId = employeeOf(shown);
-    const bool outOfHours = row.flag(QStringLiteral("OTRATE"));
-    switch (row.integer(QStringLiteral("RATETYPE"))) {
+    const bool outOfHours = row.OTRATE;
+    switch (row.RATETYPE) {
     case kRateActivity: {
-        const double h = RoundTwo(shown.number(QStringLiteral("HOURS")) - shown.number(QStringLiteral("HOURSNOCHARGE")));
+        const double h = RoundTwo(shown.HOURS - shown.HOURSNOCHARGE);
         ContractAnswer answer;
-        if (!ApplyCustomerContract(row.id(), account, empId, shown.date(QStringLiteral("WORKDATE")), code, h, answer,
-                                   &fbData().TransWrite)) {
-            row.set(QStringLiteral("RATE"), GetActivityRate(code, empId, account, outOfHours));
+        if (!ApplyCustomerContract(row.ID, account, empId, shown.WORKDATE.value(), code, h, answer, &fbData().TransWrite)) {
+            row.RATE = GetActivityRate(code, empId, account, outOfHours);
         } else if (answer.fittingHours != 0) {
-            const double qty = row.number(QStringLiteral("QTY"));
+            const double qty = row.QTY;
             if (qty > answer.fittingHours) {
-                row.setTime(QStringLiteral("TIMEEND"), row.time(QStringLiteral("TIMESTART")) + answer.fittingHours / 24.0);
-                row.set(QStringLiteral("HOURS"), answer.fittingHours);
-                row.set(QStringLiteral("QTY"), answer.fittingHours);
-                row.set(QStringLiteral("HOURSNOCHARGE"), 0.0);
-                m_remainder = {row.id(), qty - answer.fittingHours};
+                row.TIMEEND = TimeOfDay(DayFraction(row.TIMESTART) + answer.fittingHours / 24.0);
+                row.HOURS = answer.fittingHours;
+                row.QTY = answer.fittingHours;
+                row.HOURSNOCHARGE = 0.0;
+                m_remainder = {row.ID, qty - answer.fittingHours};
             }
-            row.set(QStringLiteral("RATE"), answer.defaultRate);
+            row.RATE = answer.defaultRate;
         } else if (answer.overHoursRate != 0) {
-            row.set(QStringLiteral("RATE"), answer.overHoursRate);
+            row.RATE = answer.overHoursRate;
         } else {
-            row.set(QStringLiteral("RATE"), GetActivityRate(code, empId, account, outOfHours));
+            row.RATE = GetActivityRate(code, empId, account, outOfHours);
         }
         break;
     }
     case kRateExpense:
-        row.set(QStringLiteral("RATE"), GetExpenseRate(code, empId, account));
+        row.RATE = GetExpenseRate(code, empId, account);
         break;
     default:
-        row.set(QStringLiteral("RATE"), 0.0);
+        row.RATE = 0.0;
     }
 }
 
@@ -519,87 +432,83 @@ bool EntryPosting::Delete(qint64 id)
 
 void EntryPosting::LeaveTimeStart(EntryRecord& e, TDateTime startOnEntering)
 {
-    if (e.time(QStringLiteral("TIMESTART")) == 0)
-        e.setTime(QStringLiteral("TIMESTART"), 1.0 / 1440);
+    if (DayFraction(e.TIMESTART) == 0)
+        e.TIMESTART = TimeOfDay(1.0 / 1440);
     ChangeTimeStart(e);
-    if (e.time(QStringLiteral("TIMESTART")) != startOnEntering)
-        e.set(QStringLiteral("HOURS"), HoursBetween(e.time(QStringLiteral("TIMESTART")), e.time(QStringLiteral("TIMEEND"))));
+    if (DayFraction(e.TIMESTART) != startOnEntering)
+        e.HOURS = HoursBetween(DayFraction(e.TIMESTART), DayFraction(e.TIMEEND));
 }
 
 void EntryPosting::ChangeTimeStart(EntryRecord& e)
 {
-    if (e.time(QStringLiteral("TIMESTART")) > e.time(QStringLiteral("TIMEEND")))
-        e.setTime(QStringLiteral("TIMEEND"), e.time(QStringLiteral("TIMESTART")) + kOneHour);
+    if (DayFraction(e.TIMESTART) > DayFraction(e.TIMEEND))
+        e.TIMEEND = TimeOfDay(DayFraction(e.TIMESTART) + kOneHour);
 }
 
 void EntryPosting::LeaveTimeEnd(EntryRecord& e, TDateTime endOnEntering)
 {
-    if (e.time(QStringLiteral("TIMEEND")) == 0)
-        e.setTime(QStringLiteral("TIMEEND"), (23 * 60 + 59) / 1440.0);
-    if (e.time(QStringLiteral("TIMEEND")) != endOnEntering)
-        e.set(QStringLiteral("HOURS"), HoursBetween(e.time(QStringLiteral("TIMESTART")), e.time(QStringLiteral("TIMEEND"))));
+    if (DayFraction(e.TIMEEND) == 0)
+        e.TIMEEND = TimeOfDay((23 * 60 + 59) / 1440.0);
+    if (DayFraction(e.TIMEEND) != endOnEntering)
+        e.HOURS = HoursBetween(DayFraction(e.TIMESTART), DayFraction(e.TIMEEND));
 }
 
-void EntryPosting::LeaveHours(EntryRecord& e)
-{
-    e.set(QStringLiteral("QTY"), RoundTwo(e.number(QStringLiteral("HOURS")) - e.number(QStringLiteral("HOURSNOCHARGE"))));
-}
+void EntryPosting::LeaveHours(EntryRecord& e) { e.QTY = RoundTwo(e.HOURS - e.HOURSNOCHARGE); }
 
-void EntryPosting::LeaveWorkDate(EntryRecord& e) { e.set(QStringLiteral("OTRATE"), IsPublicHoliday(e.date(QStringLiteral("WORKDATE"))) ? 1 : 0); }
+void EntryPosting::LeaveWorkDate(EntryRecord& e) { e.OTRATE = IsPublicHoliday(e.WORKDATE.value()); }
 
 bool EntryPosting::ChangeRateType(EntryRecord& e, int previousRateType)
 {
-    const int rateType = e.integer(QStringLiteral("RATETYPE"));
-    const int billType = e.integer(QStringLiteral("BILLTYPE"));
+    const int rateType = e.RATETYPE;
+    const int billType = e.BILLTYPE;
     if (rateType != previousRateType && rateType == kRateActivity && (billType < 1 || billType == 3))
-        e.set(QStringLiteral("BILLTYPE"), 1);
+        e.BILLTYPE = 1;
     return rateType == kRateExpense;
 }
 
 bool EntryPosting::LeaveRateType(EntryRecord& e)
 {
-    if (e.integer(QStringLiteral("RATETYPE")) != kRateAdmin)
+    if (e.RATETYPE != kRateAdmin)
         return true;
-    e.set(QStringLiteral("RATE"), 0.0);
-    e.set(QStringLiteral("TAXCODE"), -1);
-    e.set(QStringLiteral("TERMSPAYMENT"), 0.0);
-    e.set(QStringLiteral("BILLTYPE"), 3);
+    e.RATE = 0.0;
+    e.TAXCODE = -1;
+    e.TERMSPAYMENT = 0.0;
+    e.BILLTYPE = 3;
     saveSkippingOutOfHours(e);
     return false;
 }
 
 bool EntryPosting::RateEditable(const EntryRecord& e)
 {
-    const int rateType = e.integer(QStringLiteral("RATETYPE"));
+    const int rateType = e.RATETYPE;
     if (rateType == kRateExpense)
         return true;
     if (rateType == kRateAdmin)
         return false;
-    return GetRateOverride(e.text(QStringLiteral("RATEID")), e.text(QStringLiteral("ACCOUNTNR")));
+    return GetRateOverride(e.RATEID.trimmed(), e.ACCOUNTNR.trimmed());
 }
 
 void EntryPosting::rateCodeRule(EntryRecord& e)
 {
-    const QString code = e.text(QStringLiteral("RATEID"));
-    const QString account = e.text(QStringLiteral("ACCOUNTNR"));
-    const int rateType = e.integer(QStringLiteral("RATETYPE"));
-    e.set(QStringLiteral("RATE"), 0.0);
+    const QString code = e.RATEID.trimmed();
+    const QString account = e.ACCOUNTNR.trimmed();
+    const int rateType = e.RATETYPE;
+    e.RATE = 0.0;
     RateEntry(e, e);
     const double d = GetDefaultQty(code, employeeOf(e), account, rateType);
-    if (d != 0 && e.number(QStringLiteral("QTY")) == 0)
-        e.set(QStringLiteral("QTY"), d);
-    if (e.columns.value(QStringLiteral("TAXCODE")).isNull() && rateType < kRateAdmin)
-        e.set(QStringLiteral("TAXCODE"), GetCodeTaxCode(rateType, code));
+    if (d != 0 && e.QTY == 0)
+        e.QTY = d;
+    if (e.TAXCODE.isNull() && rateType < kRateAdmin)
+        e.TAXCODE = GetCodeTaxCode(rateType, code);
     if (rateType == kRateActivity)
-        e.set(QStringLiteral("BILLSEP"), GetBillSeparate(code, account) ? 1 : 0);
-    if (e.columns.value(QStringLiteral("BILLTYPE")).isNull())
-        e.set(QStringLiteral("BILLTYPE"), GetDefaultBillType(account, code, rateType));
+        e.BILLSEP = GetBillSeparate(code, account);
+    if (e.BILLTYPE.isNull())
+        e.BILLTYPE = GetDefaultBillType(account, code, rateType);
 }
 
 void EntryPosting::LeaveRateCode(EntryRecord& e, const QString& codeOnEntering)
 {
-    if (e.text(QStringLiteral("RATEID")) == codeOnEntering.trimmed() && e.number(QStringLiteral("RATE")) != 0 &&
-        !e.columns.value(QStringLiteral("TAXCODE")).isNull())
+    if (e.RATEID.trimmed() == codeOnEntering.trimmed() && e.RATE != 0 && !e.TAXCODE.isNull())
         return;
     rateCodeRule(e);
     saveSkippingOutOfHours(e);

@@ -7,13 +7,12 @@
 // A save is one transaction of the data module's write transaction: the out-of-hours parts, the
 // entry with its notes and the contract remainder rows are committed together or not at all, and the
 // stored update stamp is checked with the row locked, so two workstations cannot both win.
+#include "desktop/core/BillingEntry.h"
 #include "maker/EZYNError.h"
-#include "platform/firebird/Field.h"
 
-#include <QDate>
 #include <QString>
-#include <QVariantMap>
 #include <functional>
+#include <optional>
 
 namespace platform::firebird {
 class Transaction;
@@ -21,25 +20,18 @@ class Transaction;
 
 namespace desktop {
 
-using platform::firebird::TDateTime;
-
-// One entry: its BILLING columns by (upper-case) name, the texts of its BILLINGNOTES row, and the
-// columns as they were last read from the database (empty for a row not written yet).
-struct EntryRecord {
-    QVariantMap columns;
+// One entry as the window edits it: its BILLING row, the texts of its BILLINGNOTES row, and the row
+// as it was last read from the database (none for a row not written yet).
+struct EntryRecord : BillingEntry {
     QString notes;    // "Work carried out"
     QString workText; // "Internal Notes:"
-    QVariantMap stored;
+    std::optional<BillingEntry> stored;
 
-    qint64 id() const { return columns.value(QStringLiteral("ID")).toLongLong(); }
-    QString text(const QString& column) const { return columns.value(column).toString().trimmed(); }
-    double number(const QString& column) const { return columns.value(column).toDouble(); }
-    int integer(const QString& column) const { return columns.value(column).toInt(); }
-    bool flag(const QString& column) const { return columns.value(column).toInt() != 0; }
-    QDate date(const QString& column) const { return columns.value(column).toDate(); }
-    TDateTime time(const QString& column) const; // a time of day as a day fraction
-    void setTime(const QString& column, TDateTime value);
-    void set(const QString& column, const QVariant& value) { columns.insert(column, value); }
+    // No entry at all (the window shows none).
+    bool isEmpty() const { return ID == 0; }
+    const BillingEntry& row() const { return *this; }
+    // The row differs from the one last read, or was never written.
+    bool changed() const { return !stored || row() != *stored; }
 };
 
 // A save or delete the rules refused; its message was shown already. The entry stays as it was
@@ -54,9 +46,7 @@ double RoundTwo(double value);
 // Decimal hours from start to end (day fractions); an end before the start runs past midnight.
 double HoursBetween(TDateTime start, TDateTime end);
 
-// The BILLING columns a save writes (the creation and update stamps are the database's).
-const QStringList& EntryColumns();
-// The entry and its notes as stored; an empty record (no columns) when there is no such row.
+// The entry and its notes as stored; an empty record when there is no such row.
 // Reads in the given transaction, else in the data module's read transaction.
 EntryRecord ReadEntry(qint64 id, platform::firebird::Transaction* within = nullptr);
 
@@ -82,7 +72,7 @@ public:
     bool Delete(qint64 id);
 
     // Sets RATE of row; the account, code, date and hours come from the entry shown.
-    void RateEntry(EntryRecord& row, const EntryRecord& shown);
+    void RateEntry(BillingEntry& row, const BillingEntry& shown);
 
     // ---- field rules while editing
     static void LeaveTimeStart(EntryRecord& e, TDateTime startOnEntering);
@@ -120,9 +110,8 @@ private:
     void outOfHoursRules(EntryRecord& e, SaveRun& run);
     void rateCodeRule(EntryRecord& e);
     void splitOutOfHours(EntryRecord& e, bool head, TDateTime boundary, TDateTime length, SaveRun& run);
-    void chargeRules(EntryRecord& row);
     bool lockAndCheckStamp(EntryRecord& e, SaveRun& run);
-    QString employeeOf(const EntryRecord& e) const;
+    QString employeeOf(const BillingEntry& e) const;
     SaveResult abandon(EntryRecord& e, const QString& storedBy, bool billed);
     void saveSkippingOutOfHours(EntryRecord& e);
 

@@ -90,17 +90,17 @@ EntryRecord TSEntry::NewEntry()
 {
     EntryRecord e;
     const QDate today = QDate::currentDate();
-    e.columns = {{"ID", fbData().zynDB.GenId(QStringLiteral("GEN_BILLING"))},
-                 {"EMPID", EmployeeID},
-                 {"WORKDATE", today},
-                 {"RATETYPE", kRateActivity},
-                 {"BILLABLE", 1},
-                 {"SHOWBILL", 0},
-                 {"BILLED", 0},
-                 {"MINCHARGE", 0},
-                 {"READYTOBILL", 0},
-                 {"OTRATE", IsPublicHoliday(today) ? 1 : 0},
-                 {"BILLSEP", 0}};
+    e.ID = fbData().zynDB.GenId(QStringLiteral("GEN_BILLING"));
+    e.EMPID = EmployeeID;
+    e.WORKDATE = today;
+    e.RATETYPE = kRateActivity;
+    e.BILLABLE = 1;
+    e.SHOWBILL = false;
+    e.BILLED = false;
+    e.MINCHARGE = false;
+    e.READYTOBILL = false;
+    e.OTRATE = IsPublicHoliday(today);
+    e.BILLSEP = false;
     return e;
 }
 
@@ -148,9 +148,9 @@ void TSEntry::SeeBillNo(const QString& billNo)
 void TSEntry::AssignNextBillNo(EntryRecord& e)
 {
     if (!m_lastBillNo.isEmpty() && ask(QStringLiteral("Do you wish to use the last assigned bill number"), maker::mrNo))
-        e.set(QStringLiteral("BILLNO"), m_lastBillNo);
+        e.BILLNO = m_lastBillNo;
     else
-        e.set(QStringLiteral("BILLNO"), GetNextBillNo(EmployeeID));
+        e.BILLNO = GetNextBillNo(EmployeeID);
 }
 
 bool TSEntry::CheckAccount(const QString& account) const

@@ -76,10 +76,23 @@ protected:
     desktop::EntryRecord entry(const QString& account, const QString& code, QTime start, QTime end, const QDate& day = kMonday)
     {
         desktop::EntryRecord e;
-        e.columns = {{"ID", data->zynDB.GenId("GEN_BILLING")}, {"EMPID", "E1"}, {"ACCOUNTNR", account}, {"RATEID", code},
-                     {"RATETYPE", 1}, {"WORKDATE", day}, {"TIMESTART", start}, {"TIMEEND", end}, {"BILLNO", "TB000001"},
-                     {"BILLABLE", 1}, {"BILLED", 0}, {"OTRATE", 0}, {"MINCHARGE", 0}, {"BILLSEP", 0}, {"SHOWBILL", 0},
-                     {"READYTOBILL", 0}, {"BILLTYPE", 1}};
+        e.ID = data->zynDB.GenId("GEN_BILLING");
+        e.EMPID = "E1";
+        e.ACCOUNTNR = account;
+        e.RATEID = code;
+        e.RATETYPE = 1;
+        e.WORKDATE = day;
+        e.TIMESTART = start;
+        e.TIMEEND = end;
+        e.BILLNO = "TB000001";
+        e.BILLABLE = 1;
+        e.BILLED = false;
+        e.OTRATE = false;
+        e.MINCHARGE = false;
+        e.BILLSEP = false;
+        e.SHOWBILL = false;
+        e.READYTOBILL = false;
+        e.BILLTYPE = 1;
         e.notes = "worked";
         e.workText = "internal";
         return e;

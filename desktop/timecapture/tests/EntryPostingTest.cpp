@@ -20,7 +20,7 @@ protected:
     EntryRecord saved(EntryRecord e)
     {
         EXPECT_EQ(posting.Save(e), EntryPosting::SaveResult::Saved);
-        return ReadEntry(e.id());
+        return ReadEntry(e.ID);
     }
 };
 
@@ -64,16 +64,16 @@ TEST_F(EntryPostingTest, QuantityRateAndChargeRules)
     };
     for (const Case& c : cases) {
         EntryRecord e = entry(c.account, c.code, c.start, c.end);
-        e.set("RATETYPE", c.rateType);
-        e.set("QTY", c.typedQty);
+        e.RATETYPE = c.rateType;
+        e.QTY = c.typedQty;
         const EntryRecord row = saved(e);
-        EXPECT_DOUBLE_EQ(row.number("QTY"), c.qty) << c.name;
-        EXPECT_DOUBLE_EQ(row.number("RATE"), c.rate) << c.name;
-        EXPECT_DOUBLE_EQ(row.number("HOURS"), c.hours) << c.name;
-        EXPECT_EQ(row.flag("MINCHARGE"), c.minCharge) << c.name;
+        EXPECT_DOUBLE_EQ(row.QTY, c.qty) << c.name;
+        EXPECT_DOUBLE_EQ(row.RATE, c.rate) << c.name;
+        EXPECT_DOUBLE_EQ(row.HOURS, c.hours) << c.name;
+        EXPECT_EQ(row.MINCHARGE, c.minCharge) << c.name;
         EXPECT_EQ(row.notes, "worked") << c.name;
     }
-    EXPECT_EQ(ReadEntry(count() > 0 ? scalar("SELECT MAX(ID) FROM BILLING").toLongLong() : 0).columns.value("TIMEEND").toTime(),
+    EXPECT_EQ(ReadEntry(count() > 0 ? scalar("SELECT MAX(ID) FROM BILLING").toLongLong() : 0).TIMEEND.value(),
               QTime(11, 0));
     EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
 }
@@ -83,9 +83,9 @@ TEST_F(EntryPostingTest, DefaultItemsModeKeepsQuantityAndRetimes)
     posting.defaultItemsMode = true;
     posting.baseTime = fraction(QTime(12, 0));
     const EntryRecord row = saved(entry("NOOT", "A1", QTime(9, 0), QTime(10, 6)));
-    EXPECT_DOUBLE_EQ(row.number("QTY"), 1.1); // no charge unit
-    EXPECT_EQ(row.columns.value("TIMEEND").toTime(), QTime(12, 0));
-    EXPECT_EQ(row.columns.value("TIMESTART").toTime(), QTime(10, 54));
+    EXPECT_DOUBLE_EQ(row.QTY, 1.1); // no charge unit
+    EXPECT_EQ(row.TIMEEND.value(), QTime(12, 0));
+    EXPECT_EQ(row.TIMESTART.value(), QTime(10, 54));
     EXPECT_FALSE(posting.defaultItemsMode);
 }
 
@@ -111,13 +111,13 @@ TEST_F(EntryPostingTest, RefusalsLeaveTheEntryInEditAndWriteNothing)
     for (const Case& c : cases) {
         maker::ScriptedTaskMessages script;
         EntryRecord e = entry(c.account, c.code, QTime(9, 0), QTime(10, 0));
-        e.set("RATETYPE", c.rateType);
+        e.RATETYPE = c.rateType;
         EXPECT_THROW(posting.Save(e), EntryRefused) << c.name;
         QStringList texts;
         for (const auto& m : script.asked())
             texts << m.instruction;
         EXPECT_EQ(texts, c.messages) << c.name;
-        EXPECT_EQ(e.integer("RATETYPE"), c.rateTypeAfter) << c.name;
+        EXPECT_EQ(e.RATETYPE, c.rateTypeAfter) << c.name;
         EXPECT_EQ(count(), 0) << c.name;
     }
 }
@@ -127,18 +127,18 @@ TEST_F(EntryPostingTest, QuestionsAndWarnings)
     run("UPDATE SYSTEMOPT SET WARNJOBNR = 1");
     run("UPDATE ZYNUSERS SET NEXTBILLNO = 'TB000007' WHERE EMPID = 'E1'");
     EntryRecord e = entry("C1", "A3", QTime(9, 0), QTime(10, 0));
-    e.set("BILLNO", QVariant());
-    e.set("QTY", 1.0); // a quantity from an earlier save
+    e.BILLNO.clear();
+    e.QTY = 1.0; // a quantity from an earlier save
     messages.answer(maker::mrYes).answer(maker::mrOK);
     const EntryRecord row = saved(e);
-    EXPECT_EQ(row.text("BILLNO"), "TB000007");
+    EXPECT_EQ(row.BILLNO.trimmed(), "TB000007");
     EXPECT_EQ(shown(), QStringList({"No Bill number has been assigned\rWould you like to assign now", "No Job Nr captured"}));
 
     EntryRecord declined = entry("C1", "A3", QTime(11, 0), QTime(12, 0));
-    declined.set("BILLNO", QVariant());
-    declined.set("REFERENCE", "J1");
+    declined.BILLNO.clear();
+    declined.REFERENCE = "J1";
     messages.answer(maker::mrNo);
-    EXPECT_TRUE(saved(declined).text("BILLNO").isEmpty());
+    EXPECT_TRUE(saved(declined).BILLNO.trimmed().isEmpty());
 }
 
 TEST_F(EntryPostingTest, OutOfHoursParts)
@@ -163,22 +163,22 @@ TEST_F(EntryPostingTest, OutOfHoursParts)
         run("DELETE FROM BILLING");
         const EntryRecord e = entry("C1", "A3", c.start, c.end);
         const EntryRecord kept = saved(e);
-        EXPECT_EQ(kept.columns.value("TIMESTART").toTime(), c.keptStart) << c.name;
-        EXPECT_EQ(kept.columns.value("TIMEEND").toTime(), c.keptEnd) << c.name;
-        EXPECT_EQ(kept.flag("OTRATE"), c.keptAfterHours) << c.name;
-        EXPECT_DOUBLE_EQ(kept.number("QTY"), HoursBetween(fraction(c.keptStart), fraction(c.keptEnd))) << c.name;
+        EXPECT_EQ(kept.TIMESTART.value(), c.keptStart) << c.name;
+        EXPECT_EQ(kept.TIMEEND.value(), c.keptEnd) << c.name;
+        EXPECT_EQ(kept.OTRATE, c.keptAfterHours) << c.name;
+        EXPECT_DOUBLE_EQ(kept.QTY, HoursBetween(fraction(c.keptStart), fraction(c.keptEnd))) << c.name;
         ASSERT_EQ(count(), 1 + static_cast<int>(c.parts.size())) << c.name;
         for (const Part& p : c.parts) {
             const qint64 id = scalar(QString("SELECT ID FROM BILLING WHERE ID <> %1 AND TIMESTART = '%2'")
-                                         .arg(e.id())
+                                         .arg(e.ID)
                                          .arg(p.start.toString("HH:mm:ss")))
                                   .toLongLong();
             const EntryRecord part = ReadEntry(id);
-            ASSERT_FALSE(part.columns.isEmpty()) << c.name;
-            EXPECT_EQ(part.columns.value("TIMEEND").toTime(), p.end) << c.name;
-            EXPECT_EQ(part.date("WORKDATE"), kMonday.addDays(p.dayOffset)) << c.name;
-            EXPECT_TRUE(part.flag("OTRATE")) << c.name;
-            EXPECT_DOUBLE_EQ(part.number("RATE"), 90) << c.name; // the out-of-hours rate
+            ASSERT_FALSE(part.isEmpty()) << c.name;
+            EXPECT_EQ(part.TIMEEND.value(), p.end) << c.name;
+            EXPECT_EQ(part.WORKDATE.value(), kMonday.addDays(p.dayOffset)) << c.name;
+            EXPECT_TRUE(part.OTRATE) << c.name;
+            EXPECT_DOUBLE_EQ(part.RATE, 90) << c.name; // the out-of-hours rate
             EXPECT_EQ(part.notes, "[Out of hours] worked") << c.name;
             EXPECT_EQ(part.workText, "internal") << c.name;
         }
@@ -203,9 +203,9 @@ TEST_F(EntryPostingTest, WholeEntryAfterHours)
     };
     for (const Case& c : cases) {
         const EntryRecord row = saved(entry(c.account, c.code, c.start, c.end, c.day));
-        EXPECT_EQ(row.flag("OTRATE"), c.otRate) << c.name;
-        EXPECT_DOUBLE_EQ(row.number("RATE"), c.rate) << c.name;
-        EXPECT_EQ(count("ID = " + QString::number(row.id())), 1) << c.name;
+        EXPECT_EQ(row.OTRATE, c.otRate) << c.name;
+        EXPECT_DOUBLE_EQ(row.RATE, c.rate) << c.name;
+        EXPECT_EQ(count("ID = " + QString::number(row.ID)), 1) << c.name;
     }
     EXPECT_EQ(count(), 4); // nothing was cut
 }
@@ -218,7 +218,7 @@ TEST_F(EntryPostingTest, RatingUsesTheEntrysOwnEmployee)
     EntryPosting other("E2");
     EntryRecord e = entry("NOOT", "A3", QTime(9, 0), QTime(10, 0));
     ASSERT_EQ(other.Save(e), EntryPosting::SaveResult::Saved);
-    EXPECT_DOUBLE_EQ(e.number("RATE"), 75);
+    EXPECT_DOUBLE_EQ(e.RATE, 75);
 }
 
 TEST_F(EntryPostingTest, ContractRemainderBecomesOverflowEntry)
@@ -233,18 +233,18 @@ TEST_F(EntryPostingTest, ContractRemainderBecomesOverflowEntry)
     // Rated by the save itself, or by leaving the rate code editor, whose save follows the rating.
     for (const bool byRateCode : {false, true}) {
         EntryRecord e = entry("NOOT", "A3", QTime(9, 0), QTime(13, 0));
-        e.set("HOURS", 4.0); // as the time editors leave it
-        e.set("QTY", 4.0);
+        e.HOURS = 4.0; // as the time editors leave it
+        e.QTY = 4.0;
         if (byRateCode)
             posting.LeaveRateCode(e, "");
         else
             ASSERT_EQ(posting.Save(e), EntryPosting::SaveResult::Saved);
-        const EntryRecord row = ReadEntry(e.id());
-        EXPECT_DOUBLE_EQ(row.number("QTY"), 1.5) << byRateCode;
-        EXPECT_DOUBLE_EQ(row.number("RATE"), 200) << byRateCode;
-        EXPECT_EQ(row.columns.value("TIMEEND").toTime(), QTime(10, 30)) << byRateCode;
+        const EntryRecord row = ReadEntry(e.ID);
+        EXPECT_DOUBLE_EQ(row.QTY, 1.5) << byRateCode;
+        EXPECT_DOUBLE_EQ(row.RATE, 200) << byRateCode;
+        EXPECT_EQ(row.TIMEEND.value(), QTime(10, 30)) << byRateCode;
         EXPECT_EQ(count(), 3) << byRateCode;
-        const QString overflow = QString("ID NOT IN (%1, %2)").arg(used).arg(row.id());
+        const QString overflow = QString("ID NOT IN (%1, %2)").arg(used).arg(row.ID);
         EXPECT_EQ(scalar("SELECT SUM(QTY) FROM BILLING WHERE " + overflow).toDouble(), 2.5) << byRateCode;
         EXPECT_EQ(scalar("SELECT RATE FROM BILLING WHERE " + overflow).toDouble(), 90.0) << byRateCode;
         run(QString("DELETE FROM BILLING WHERE ID <> %1").arg(used));
@@ -254,11 +254,11 @@ TEST_F(EntryPostingTest, ContractRemainderBecomesOverflowEntry)
 TEST_F(EntryPostingTest, FailedSaveLeavesNoPartBehind)
 {
     EntryRecord e = entry("C1", "A3", QTime(7, 0), QTime(10, 0));
-    e.set("BRFDESCR", QString(60, 'x')); // longer than the column: the entry's own write fails
+    e.BRFDESCR = QString(60, 'x'); // longer than the column: the entry's own write fails
     EXPECT_ANY_THROW(posting.Save(e));
     EXPECT_EQ(count(), 0);
-    EXPECT_EQ(e.columns.value("TIMESTART").toTime(), QTime(7, 0)); // nothing cut in the window either
-    e.set("BRFDESCR", "short");
+    EXPECT_EQ(e.TIMESTART.value(), QTime(7, 0)); // nothing cut in the window either
+    e.BRFDESCR = "short";
     saved(e);
     EXPECT_EQ(count(), 2);
 }
@@ -270,25 +270,25 @@ TEST_F(EntryPostingTest, StaleStampFromAnotherSession)
     // Another workstation, logged in as another user, changes the row and marks it billed or not.
     for (bool billed : {false, true}) {
         maker::ScriptedTaskMessages script;
-        EntryRecord mine = ReadEntry(first.id());
+        EntryRecord mine = ReadEntry(first.ID);
         platform::firebird::Database other;
         other.Connect(company.path(), "OTHERUSER", testing_support::TempDatabase::password());
         platform::firebird::Transaction tr(other, platform::firebird::TransactionKind::Write);
         platform::firebird::Query q(other, tr, "UPDATE BILLING SET REFERENCE = 'THEIRS', BILLED = :B WHERE ID = :ID");
         q.SetParam("B", billed ? 1 : 0);
-        q.SetParam("ID", first.id());
+        q.SetParam("ID", first.ID);
         q.ExecQuery();
         tr.Commit();
 
-        mine.set("REFERENCE", "MINE");
+        mine.REFERENCE = "MINE";
         EXPECT_EQ(posting.Save(mine), EntryPosting::SaveResult::Abandoned);
         ASSERT_EQ(script.asked().size(), 1);
         const auto& m = script.asked().first();
         const QString text = billed ? m.content : m.instruction;
         EXPECT_TRUE(text.startsWith("User: OTHERUSER has made changes to this Timesheet.\r")) << text.toStdString();
         EXPECT_EQ(m.instruction == "Timesheet has been billed", billed);
-        EXPECT_EQ(mine.text("REFERENCE"), "THEIRS");
-        EXPECT_EQ(scalar("SELECT REFERENCE FROM BILLING WHERE ID = " + QString::number(first.id())), "THEIRS");
+        EXPECT_EQ(mine.REFERENCE.trimmed(), "THEIRS");
+        EXPECT_EQ(scalar("SELECT REFERENCE FROM BILLING WHERE ID = " + QString::number(first.ID)), "THEIRS");
     }
 }
 
@@ -296,22 +296,22 @@ TEST_F(EntryPostingTest, DeleteRule)
 {
     const EntryRecord billed = saved(entry("NOOT", "A3", QTime(9, 0), QTime(10, 0)));
     const EntryRecord open = saved(entry("NOOT", "A3", QTime(11, 0), QTime(12, 0)));
-    insert("BILLINGDOCS", {{"ID", 1}, {"BILLID", billed.id()}, {"BILLNO", "BI000001"}});
-    EXPECT_FALSE(posting.Delete(billed.id()));
+    insert("BILLINGDOCS", {{"ID", 1}, {"BILLID", billed.ID}, {"BILLNO", "BI000001"}});
+    EXPECT_FALSE(posting.Delete(billed.ID));
     EXPECT_TRUE(shown().value(0).startsWith("I am sorry, you can not delete this entry"));
-    EXPECT_TRUE(posting.Delete(open.id()));
+    EXPECT_TRUE(posting.Delete(open.ID));
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGNOTES WHERE ID = " + QString::number(open.id())), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGNOTES WHERE ID = " + QString::number(open.ID)), "0");
 
     // A save that leaves an entry without an employee deletes it again, under the same rule.
     EntryRecord used = billed;
     EntryRecord unused = saved(entry("NOOT", "A3", QTime(13, 0), QTime(14, 0)));
     for (EntryRecord* e : {&used, &unused})
-        e->set("EMPID", QString());
+        e->EMPID = QString();
     EXPECT_EQ(posting.Save(used), EntryPosting::SaveResult::Saved);
-    EXPECT_EQ(count("ID = " + QString::number(billed.id())), 1);
+    EXPECT_EQ(count("ID = " + QString::number(billed.ID)), 1);
     EXPECT_TRUE(shown().last().startsWith("I am sorry, you can not delete this entry"));
-    const qint64 unusedId = unused.id();
+    const qint64 unusedId = unused.ID;
     EXPECT_EQ(posting.Save(unused), EntryPosting::SaveResult::Removed);
     EXPECT_EQ(count("ID = " + QString::number(unusedId)), 0);
 }
@@ -320,53 +320,53 @@ TEST_F(EntryPostingTest, FieldRules)
 {
     EntryRecord e = entry("C1", "A1", QTime(0, 0), QTime(0, 0));
     EntryPosting::LeaveTimeStart(e, fraction(QTime(9, 0)));
-    EXPECT_EQ(e.columns.value("TIMESTART").toTime(), QTime(0, 1));
-    e.setTime("TIMESTART", fraction(QTime(10, 0)));
-    e.setTime("TIMEEND", fraction(QTime(9, 0)));
+    EXPECT_EQ(e.TIMESTART.value(), QTime(0, 1));
+    e.TIMESTART = TimeOfDay(fraction(QTime(10, 0)));
+    e.TIMEEND = TimeOfDay(fraction(QTime(9, 0)));
     EntryPosting::ChangeTimeStart(e);
-    EXPECT_EQ(e.columns.value("TIMEEND").toTime(), QTime(11, 0));
-    e.setTime("TIMEEND", 0);
-    e.setTime("TIMESTART", fraction(QTime(23, 0)));
+    EXPECT_EQ(e.TIMEEND.value(), QTime(11, 0));
+    e.TIMEEND = TimeOfDay(0);
+    e.TIMESTART = TimeOfDay(fraction(QTime(23, 0)));
     EntryPosting::LeaveTimeEnd(e, fraction(QTime(11, 0)));
-    EXPECT_EQ(e.columns.value("TIMEEND").toTime(), QTime(23, 59));
-    EXPECT_DOUBLE_EQ(e.number("HOURS"), 0.98);
-    e.set("HOURSNOCHARGE", 0.5);
-    e.set("RATETYPE", 2);
+    EXPECT_EQ(e.TIMEEND.value(), QTime(23, 59));
+    EXPECT_DOUBLE_EQ(e.HOURS, 0.98);
+    e.HOURSNOCHARGE = 0.5;
+    e.RATETYPE = 2;
     EntryPosting::LeaveHours(e);
-    EXPECT_DOUBLE_EQ(e.number("QTY"), 0.48);
+    EXPECT_DOUBLE_EQ(e.QTY, 0.48);
 
-    e.set("RATETYPE", 1);
-    e.set("BILLTYPE", 3);
+    e.RATETYPE = 1;
+    e.BILLTYPE = 3;
     EXPECT_FALSE(EntryPosting::ChangeRateType(e, 2));
-    EXPECT_EQ(e.integer("BILLTYPE"), 1);
-    e.set("RATETYPE", 2);
+    EXPECT_EQ(e.BILLTYPE, 1);
+    e.RATETYPE = 2;
     EXPECT_TRUE(EntryPosting::RateEditable(e));
-    e.set("RATETYPE", 3);
+    e.RATETYPE = 3;
     EXPECT_FALSE(EntryPosting::RateEditable(e));
 
     insert("CALENDAR", {{"ID", 1}, {"CALDATE", kMonday}, {"HOLIDAYINFO", "Holiday"}});
-    e.set("WORKDATE", kMonday);
+    e.WORKDATE = kMonday;
     EntryPosting::LeaveWorkDate(e);
-    EXPECT_TRUE(e.flag("OTRATE"));
+    EXPECT_TRUE(e.OTRATE);
 }
 
 TEST_F(EntryPostingTest, RateCodeAndAdminRulesSave)
 {
     EntryRecord e = entry("C1", "A1", QTime(9, 0), QTime(10, 0));
-    e.set("TAXCODE", QVariant());
+    e.TAXCODE.clear();
     posting.LeaveRateCode(e, "");
-    EXPECT_DOUBLE_EQ(e.number("RATE"), 100);
-    EXPECT_EQ(e.integer("TAXCODE"), 1);
+    EXPECT_DOUBLE_EQ(e.RATE, 100);
+    EXPECT_EQ(e.TAXCODE, 1);
     EXPECT_EQ(count(), 1);
 
-    e.set("RATETYPE", 3);
-    e.set("ACCOUNTNR", "");
-    e.set("RATEID", "AD1");
+    e.RATETYPE = 3;
+    e.ACCOUNTNR = "";
+    e.RATEID = "AD1";
     EXPECT_FALSE(posting.LeaveRateType(e));
-    const EntryRecord row = ReadEntry(e.id());
-    EXPECT_EQ(row.integer("BILLTYPE"), 3);
-    EXPECT_EQ(row.integer("TAXCODE"), -1);
-    EXPECT_DOUBLE_EQ(row.number("RATE"), 0);
+    const EntryRecord row = ReadEntry(e.ID);
+    EXPECT_EQ(row.BILLTYPE, 3);
+    EXPECT_EQ(row.TAXCODE, -1);
+    EXPECT_DOUBLE_EQ(row.RATE, 0);
 }
 
 TEST_F(EntryPostingTest, ASaveWaitsForAnotherWorkstationsOpenChangeAndThenSeesIt)

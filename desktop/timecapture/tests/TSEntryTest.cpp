@@ -49,35 +49,35 @@ TEST_F(TSEntryTest, NewEntriesSaveIntoTheDayList)
     TSEntry window("E1", "Employee E1");
     window.LoadEmployee();
     EntryRecord e = window.NewEntry();
-    EXPECT_EQ(e.integer("RATETYPE"), 1);
-    EXPECT_EQ(e.date("WORKDATE"), QDate::currentDate());
-    e.set("ACCOUNTNR", "NOOT");
-    e.set("RATEID", "A3");
-    e.setTime("TIMESTART", 9 / 24.0);
-    e.setTime("TIMEEND", 10 / 24.0);
+    EXPECT_EQ(e.RATETYPE, 1);
+    EXPECT_EQ(e.WORKDATE.value(), QDate::currentDate());
+    e.ACCOUNTNR = "NOOT";
+    e.RATEID = "A3";
+    e.TIMESTART = TimeOfDay(9 / 24.0);
+    e.TIMEEND = TimeOfDay(10 / 24.0);
     messages.answer(maker::mrYes); // assign a bill number
     ASSERT_EQ(window.posting().Save(e), EntryPosting::SaveResult::Saved);
-    EXPECT_EQ(e.text("BILLNO"), "TB000001");
+    EXPECT_EQ(e.BILLNO.trimmed(), "TB000001");
 
     run("INSERT INTO BILLING (ID, EMPID, BILLED, RATETYPE, WORKDATE) VALUES (9999, 'E1', 1, 1, '2026-01-01')"); // billed: not listed
     const auto rows = window.DayList();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].id, e.id());
+    EXPECT_EQ(rows[0].id, e.ID);
     EXPECT_EQ(rows[0].name, "No Overtime");
     EXPECT_EQ(rows[0].rateDescr, "Activity A3");
     EXPECT_EQ(rows[0].rateTypeDescr, "Activity");
     EXPECT_DOUBLE_EQ(rows[0].billTotal, 60);
 
     // A second entry without a number: the last one seen is offered first.
-    window.SeeBillNo(e.text("BILLNO"));
+    window.SeeBillNo(e.BILLNO.trimmed());
     EntryRecord next = window.NewEntry();
     maker::ScriptedTaskMessages script;
     script.answer(maker::mrYes);
     window.AssignNextBillNo(next);
-    EXPECT_EQ(next.text("BILLNO"), "TB000001");
+    EXPECT_EQ(next.BILLNO.trimmed(), "TB000001");
     script.answer(maker::mrNo);
     window.AssignNextBillNo(next);
-    EXPECT_EQ(next.text("BILLNO"), "TB000002");
+    EXPECT_EQ(next.BILLNO.trimmed(), "TB000002");
     EXPECT_EQ(texts(script), QStringList(2, "Do you wish to use the last assigned bill number"));
 }
 
@@ -115,10 +115,10 @@ TEST_F(TSEntryTest, DeleteAsksFirst)
     EntryRecord e = entry("NOOT", "A3", QTime(9, 0), QTime(10, 0));
     ASSERT_EQ(window.posting().Save(e), EntryPosting::SaveResult::Saved);
     messages.answer(maker::mrNo);
-    EXPECT_FALSE(window.DeleteEntry(e.id()));
+    EXPECT_FALSE(window.DeleteEntry(e.ID));
     EXPECT_EQ(count(), 1);
     messages.answer(maker::mrYes);
-    EXPECT_TRUE(window.DeleteEntry(e.id()));
+    EXPECT_TRUE(window.DeleteEntry(e.ID));
     EXPECT_EQ(count(), 0);
 }
 

@@ -105,7 +105,7 @@ TEST_F(TimesheetWindow, TypeAnEntryWithLookupsAndFlagsAndSaveIt)
 
     messages.answer(maker::mrYes); // the rate code's save assigns a bill number
     pick(window->findChild<QComboBox*>("cbRateCode"), "A3");
-    EXPECT_DOUBLE_EQ(window->current().number("RATE"), 60) << "leaving the code rates the entry";
+    EXPECT_DOUBLE_EQ(window->current().RATE, 60) << "leaving the code rates the entry";
     EXPECT_EQ(window->findChild<QLineEdit*>("edtRate")->text(), QLocale().toString(60.0, 'f', 2));
     ASSERT_EQ(window->dayList()->shownRowCount(), 1) << "and saves it";
 
@@ -113,7 +113,7 @@ TEST_F(TimesheetWindow, TypeAnEntryWithLookupsAndFlagsAndSaveIt)
     project->setFocus();
     QTest::keyClick(project, Qt::Key_Delete);
     EXPECT_EQ(project->currentIndex(), -1) << "Del clears the project";
-    EXPECT_TRUE(window->current().columns.value("PROJECTID").isNull());
+    EXPECT_TRUE(window->current().PROJECTID.isNull());
     pick(project, 20);
     pick(window->findChild<QComboBox*>("cbStage"), 30);
     pick(window->findChild<QComboBox*>("cbTaxCode"), 1);
@@ -196,7 +196,7 @@ TEST_F(TimesheetWindow, DoubleClickOnTheEmployeeSwitchesToTheOneChosenInTheFinde
     }
     EXPECT_EQ(window->findChild<QLabel*>("lblID")->text(), "ID: E2");
     EXPECT_EQ(column(window->dayList(), "ID"), QStringList{"500"});
-    EXPECT_EQ(window->current().text("EMPID"), "E2");
+    EXPECT_EQ(window->current().EMPID.trimmed(), "E2");
     EXPECT_EQ(shown().count("Hello, would you like to create an empty timesheet now"), 2);
     window->close();
     QApplication::processEvents();

@@ -38,8 +38,6 @@ const QString kDayListView = QStringLiteral("cxGridBill");
 
 QString money(double v) { return v < 0 ? QStringLiteral("(%L1)").arg(-v, 0, 'f', 2) : QStringLiteral("%L1").arg(v, 0, 'f', 2); }
 
-TDateTime dayFraction(const QTime& time) { return time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0; }
-
 // Shows the item whose key is the value, none for a value the list does not hold.
 void selectKey(QComboBox* box, const QVariant& key)
 {
@@ -192,7 +190,7 @@ void TfrmTSEntry::build(bool showsBilled)
     m_taxCode = new QComboBox(this);
     m_taxCode->setObjectName(QStringLiteral("cbTaxCode"));
     form->addRow(QStringLiteral("Tax code: "), m_taxCode);
-    connect(m_taxCode, &QComboBox::activated, this, [this] { m_entry.set(QStringLiteral("TAXCODE"), m_taxCode->currentData()); });
+    connect(m_taxCode, &QComboBox::activated, this, [this] { m_entry.TAXCODE = Nullable<int>::fromVariant(m_taxCode->currentData()); });
     m_hours = line("edtHours");
     m_hoursNoCharge = line("edtHoursNoCharge");
     m_qty = line("edtQty");
@@ -241,7 +239,7 @@ void TfrmTSEntry::build(bool showsBilled)
         FinderSelection.clear();
         TfrmFinder finder(this);
         finder.SetFinderType(fkCustomers);
-        if (finder.exec() != QDialog::Accepted || FinderSelection.isEmpty() || m_entry.columns.isEmpty())
+        if (finder.exec() != QDialog::Accepted || FinderSelection.isEmpty() || m_entry.isEmpty())
             return;
         m_account->setText(FinderSelection);
         m_rules.posting().skipOutOfHours = true;
@@ -259,14 +257,14 @@ void TfrmTSEntry::build(bool showsBilled)
     connect(m_rateType, &QComboBox::activated, this, [this] {
         collect();
         m_qty->setReadOnly(!EntryPosting::ChangeRateType(m_entry, m_previousRateType));
-        m_billType->setCurrentIndex(std::max(0, m_entry.integer(QStringLiteral("BILLTYPE")) - 1));
+        m_billType->setCurrentIndex(std::max(0, m_entry.BILLTYPE - 1));
     });
     connect(m_workDate, &QDateEdit::dateChanged, this, [this] { fillTaxCodes(); });
     for (QLineEdit* e : {m_billNo, m_extRef, m_account})
         connect(e, &QLineEdit::textEdited, e, [e](const QString& t) { e->setText(t.toUpper()); });
 
     // Any change the user makes leaves the entry with a pending edit.
-    auto edited = [this] { m_editing = m_editing || !m_entry.columns.isEmpty(); };
+    auto edited = [this] { m_editing = m_editing || !m_entry.isEmpty(); };
     for (QLineEdit* e : {m_billNo, m_extRef, m_account, m_jobNo, m_brief, m_hours, m_hoursNoCharge, m_qty})
         connect(e, &QLineEdit::textEdited, this, edited);
     for (QComboBox* c : {m_billType, m_rateType, m_rateCode, m_project, m_stage, m_taxCode})
@@ -298,32 +296,32 @@ void TfrmTSEntry::buildLookups(QFormLayout* form)
     m_stage->setObjectName(QStringLiteral("cbStage"));
     form->addRow(QStringLiteral("Stage"), m_stage);
     connect(m_project, &QComboBox::activated, this, [this] {
-        m_entry.set(QStringLiteral("PROJECTID"), m_project->currentData());
-        m_entry.set(QStringLiteral("PROJECTSTAGE"), QVariant());
+        m_entry.PROJECTID = Nullable<qint64>::fromVariant(m_project->currentData());
+        m_entry.PROJECTSTAGE.clear();
         fillStages();
     });
-    connect(m_stage, &QComboBox::activated, this, [this] { m_entry.set(QStringLiteral("PROJECTSTAGE"), m_stage->currentData()); });
+    connect(m_stage, &QComboBox::activated, this, [this] { m_entry.PROJECTSTAGE = Nullable<qint64>::fromVariant(m_stage->currentData()); });
 }
 
 void TfrmTSEntry::buildFlags(QFormLayout* form, bool showsBilled)
 {
     auto* flags = new QHBoxLayout;
-    auto flag = [&](const QString& caption, const char* name, const char* column, bool readOnly) {
+    auto flag = [&](const QString& caption, const char* name, FlagColumn column, bool readOnly) {
         auto* box = new QCheckBox(caption, this);
         box->setObjectName(QLatin1String(name));
         box->setEnabled(!readOnly);
-        box->setProperty("column", QLatin1String(column));
         flags->addWidget(box);
+        m_flags.push_back({box, column});
         if (!readOnly)
-            connect(box, &QCheckBox::clicked, this, [this, box](bool on) { m_entry.set(box->property("column").toString(), on ? 1 : 0); });
+            connect(box, &QCheckBox::clicked, this, [this, column](bool on) { m_entry.*column = on; });
         return box;
     };
-    m_readyToBill = flag(QStringLiteral("Ready to Bill"), "chkReadyToBill", "READYTOBILL", true);
-    m_minCharge = flag(QStringLiteral("Minimum Charge"), "chkMinCharge", "MINCHARGE", true);
-    m_billSep = flag(QStringLiteral("Bill Separately"), "chkBillSep", "BILLSEP", false);
-    m_otRate = flag(QStringLiteral("After hours"), "chkOTRate", "OTRATE", false);
+    m_readyToBill = flag(QStringLiteral("Ready to Bill"), "chkReadyToBill", &BillingEntry::READYTOBILL, true);
+    m_minCharge = flag(QStringLiteral("Minimum Charge"), "chkMinCharge", &BillingEntry::MINCHARGE, true);
+    m_billSep = flag(QStringLiteral("Bill Separately"), "chkBillSep", &BillingEntry::BILLSEP, false);
+    m_otRate = flag(QStringLiteral("After hours"), "chkOTRate", &BillingEntry::OTRATE, false);
     if (showsBilled)
-        m_billed = flag(QStringLiteral("Billed"), "chkBilled", "BILLED", true);
+        m_billed = flag(QStringLiteral("Billed"), "chkBilled", &BillingEntry::BILLED, true);
     form->addRow(QString(), flags);
 }
 
@@ -390,12 +388,12 @@ void TfrmTSEntry::chooseRow(qint64 id)
         SaveEntry(); // a refusal was shown; the chosen entry is shown all the same
     try {
         const EntryRecord e = ReadEntry(id);
-        if (e.columns.isEmpty())
+        if (e.isEmpty())
             return;
         m_entry = e;
         m_editing = false;
-        m_previousRateType = e.integer(QStringLiteral("RATETYPE"));
-        m_rules.SeeBillNo(e.text(QStringLiteral("BILLNO")));
+        m_previousRateType = e.RATETYPE;
+        m_rules.SeeBillNo(e.BILLNO.trimmed());
         showEntry(m_entry);
     } catch (const std::exception& error) {
         maker::ShowTaskMessage(QString(), QString::fromUtf8(error.what()), QString(), maker::cbOK, maker::tiInformation, 0);
@@ -413,82 +411,81 @@ void TfrmTSEntry::fillRateCodes()
 
 void TfrmTSEntry::fillProjects()
 {
-    fillLookup(m_project, m_rules.Projects(m_entry.text(QStringLiteral("ACCOUNTNR"))), true);
-    selectKey(m_project, m_entry.columns.value(QStringLiteral("PROJECTID")));
+    fillLookup(m_project, m_rules.Projects(m_entry.ACCOUNTNR.trimmed()), true);
+    selectKey(m_project, m_entry.PROJECTID.toVariant());
 }
 
 void TfrmTSEntry::fillStages()
 {
-    fillLookup(m_stage, m_rules.Stages(m_entry.columns.value(QStringLiteral("PROJECTID")).toLongLong()), true);
-    selectKey(m_stage, m_entry.columns.value(QStringLiteral("PROJECTSTAGE")));
+    fillLookup(m_stage, m_rules.Stages(m_entry.PROJECTID), true);
+    selectKey(m_stage, m_entry.PROJECTSTAGE.toVariant());
 }
 
 void TfrmTSEntry::fillTaxCodes()
 {
     const QDate date = m_workDate->date().isValid() ? m_workDate->date() : QDate::currentDate();
     fillLookup(m_taxCode, m_rules.TaxCodes(date), true);
-    selectKey(m_taxCode, m_entry.columns.value(QStringLiteral("TAXCODE")));
+    selectKey(m_taxCode, m_entry.TAXCODE.toVariant());
 }
 
 void TfrmTSEntry::showEntry(const EntryRecord& e)
 {
-    m_billNo->setText(e.text(QStringLiteral("BILLNO")));
-    m_extRef->setText(e.text(QStringLiteral("EXTREF")));
-    m_account->setText(e.text(QStringLiteral("ACCOUNTNR")));
-    m_customerName->setText(GetCustomerName(e.text(QStringLiteral("ACCOUNTNR"))));
-    m_workDate->setDate(e.date(QStringLiteral("WORKDATE")));
+    m_billNo->setText(e.BILLNO.trimmed());
+    m_extRef->setText(e.EXTREF.trimmed());
+    m_account->setText(e.ACCOUNTNR.trimmed());
+    m_customerName->setText(GetCustomerName(e.ACCOUNTNR.trimmed()));
+    m_workDate->setDate(e.WORKDATE.value());
     fillProjects();
     fillStages();
-    m_start->setTime(e.columns.value(QStringLiteral("TIMESTART")).toTime());
-    m_end->setTime(e.columns.value(QStringLiteral("TIMEEND")).toTime());
-    m_billType->setCurrentIndex(std::max(0, e.integer(QStringLiteral("BILLTYPE")) - 1));
-    m_jobNo->setText(e.text(QStringLiteral("REFERENCE")));
-    m_brief->setText(e.columns.value(QStringLiteral("BRFDESCR")).toString());
-    m_rateType->setCurrentIndex(std::max(0, e.integer(QStringLiteral("RATETYPE")) - 1));
+    m_start->setTime(e.TIMESTART.value());
+    m_end->setTime(e.TIMEEND.value());
+    m_billType->setCurrentIndex(std::max(0, e.BILLTYPE - 1));
+    m_jobNo->setText(e.REFERENCE.trimmed());
+    m_brief->setText(e.BRFDESCR.value());
+    m_rateType->setCurrentIndex(std::max(0, e.RATETYPE - 1));
     fillRateCodes();
-    m_rateCode->setCurrentIndex(m_rateCode->findData(e.text(QStringLiteral("RATEID"))));
-    const bool rateFields = e.integer(QStringLiteral("RATETYPE")) != kRateAdmin;
+    m_rateCode->setCurrentIndex(m_rateCode->findData(e.RATEID.trimmed()));
+    const bool rateFields = e.RATETYPE != kRateAdmin;
     m_rate->setEnabled(rateFields);
     m_taxCode->setEnabled(rateFields);
-    m_rate->setReadOnly(e.columns.isEmpty() || !EntryPosting::RateEditable(e));
-    m_rate->setText(money(e.number(QStringLiteral("RATE"))));
-    m_total->setText(money(e.number(QStringLiteral("QTY")) * e.number(QStringLiteral("RATE"))));
+    m_rate->setReadOnly(e.isEmpty() || !EntryPosting::RateEditable(e));
+    m_rate->setText(money(e.RATE));
+    m_total->setText(money(e.QTY * e.RATE));
     fillTaxCodes();
-    m_hours->setText(money(e.number(QStringLiteral("HOURS"))));
-    m_hoursNoCharge->setText(money(e.number(QStringLiteral("HOURSNOCHARGE"))));
-    m_qty->setText(money(e.number(QStringLiteral("QTY"))));
-    m_qty->setReadOnly(e.integer(QStringLiteral("RATETYPE")) != kRateExpense);
+    m_hours->setText(money(e.HOURS));
+    m_hoursNoCharge->setText(money(e.HOURSNOCHARGE));
+    m_qty->setText(money(e.QTY));
+    m_qty->setReadOnly(e.RATETYPE != kRateExpense);
     m_notes->setPlainText(e.notes);
     m_workText->setPlainText(e.workText);
-    for (QCheckBox* box : {m_readyToBill, m_minCharge, m_billSep, m_otRate, m_billed})
-        if (box)
-            box->setChecked(e.flag(box->property("column").toString()));
+    for (const auto& [box, column] : m_flags)
+        box->setChecked(e.*column);
 }
 
 void TfrmTSEntry::collect()
 {
     EntryRecord& e = m_entry;
-    e.set(QStringLiteral("BILLNO"), m_billNo->text().trimmed());
-    e.set(QStringLiteral("EXTREF"), m_extRef->text().trimmed());
-    e.set(QStringLiteral("ACCOUNTNR"), m_account->text().trimmed());
-    e.set(QStringLiteral("WORKDATE"), m_workDate->date());
-    e.set(QStringLiteral("TIMESTART"), m_start->time());
-    e.set(QStringLiteral("TIMEEND"), m_end->time());
-    e.set(QStringLiteral("BILLTYPE"), m_billType->currentIndex() + 1);
-    e.set(QStringLiteral("REFERENCE"), m_jobNo->text());
-    e.set(QStringLiteral("BRFDESCR"), m_brief->text());
+    e.BILLNO = m_billNo->text().trimmed();
+    e.EXTREF = m_extRef->text().trimmed();
+    e.ACCOUNTNR = m_account->text().trimmed();
+    e.WORKDATE = m_workDate->date();
+    e.TIMESTART = m_start->time();
+    e.TIMEEND = m_end->time();
+    e.BILLTYPE = m_billType->currentIndex() + 1;
+    e.REFERENCE = m_jobNo->text();
+    e.BRFDESCR = m_brief->text();
     if (!m_rate->isReadOnly())
-        e.set(QStringLiteral("RATE"), QLocale().toDouble(m_rate->text()));
+        e.RATE = QLocale().toDouble(m_rate->text());
     const int rateType = m_rateType->currentIndex() + 1;
     const QString code = m_rateCode->currentData().toString();
-    if (rateType != e.integer(QStringLiteral("RATETYPE")) || code != e.text(QStringLiteral("RATEID")))
-        e.set(QStringLiteral("RATE"), 0.0); // a new code is rated again on save
-    e.set(QStringLiteral("RATETYPE"), rateType);
-    e.set(QStringLiteral("RATEID"), code);
-    e.set(QStringLiteral("HOURS"), QLocale().toDouble(m_hours->text()));
-    e.set(QStringLiteral("HOURSNOCHARGE"), QLocale().toDouble(m_hoursNoCharge->text()));
+    if (rateType != e.RATETYPE || code != e.RATEID.trimmed())
+        e.RATE = 0.0; // a new code is rated again on save
+    e.RATETYPE = rateType;
+    e.RATEID = code;
+    e.HOURS = QLocale().toDouble(m_hours->text());
+    e.HOURSNOCHARGE = QLocale().toDouble(m_hoursNoCharge->text());
     if (rateType == kRateExpense)
-        e.set(QStringLiteral("QTY"), QLocale().toDouble(m_qty->text()));
+        e.QTY = QLocale().toDouble(m_qty->text());
     e.notes = m_notes->toPlainText();
     e.workText = m_workText->toPlainText();
 }
@@ -496,9 +493,9 @@ void TfrmTSEntry::collect()
 void TfrmTSEntry::enterEditor(QObject* editor)
 {
     if (editor == m_start)
-        m_startOnEntering = dayFraction(m_start->time());
+        m_startOnEntering = DayFraction(m_start->time());
     else if (editor == m_end)
-        m_endOnEntering = dayFraction(m_end->time());
+        m_endOnEntering = DayFraction(m_end->time());
     else if (editor == m_rateCode) {
         m_codeOnEntering = m_rateCode->currentData().toString();
         fillRateCodes();
@@ -508,7 +505,7 @@ void TfrmTSEntry::enterEditor(QObject* editor)
 
 void TfrmTSEntry::leaveEditor(QObject* editor)
 {
-    if (m_entry.columns.isEmpty())
+    if (m_entry.isEmpty())
         return;
     collect();
     if (editor == m_start)
@@ -527,7 +524,7 @@ void TfrmTSEntry::leaveEditor(QObject* editor)
             afterRuleSave();
     } else if (editor == m_rateCode) {
         m_rules.posting().LeaveRateCode(m_entry, m_codeOnEntering);
-        m_codeOnEntering = m_entry.text(QStringLiteral("RATEID"));
+        m_codeOnEntering = m_entry.RATEID.trimmed();
         afterRuleSave();
     } else
         return;
@@ -537,9 +534,9 @@ void TfrmTSEntry::leaveEditor(QObject* editor)
 // A rule saved the entry (or had it refused): the day list follows it.
 void TfrmTSEntry::afterRuleSave()
 {
-    m_editing = m_entry.stored.isEmpty() || m_entry.columns != m_entry.stored;
+    m_editing = m_entry.changed();
     m_adminWarning->setVisible(m_rules.posting().adminTimeExceeded());
-    loadDayList(m_entry.id());
+    loadDayList(m_entry.ID);
 }
 
 bool TfrmTSEntry::eventFilter(QObject* watched, QEvent* event)
@@ -557,9 +554,12 @@ bool TfrmTSEntry::eventFilter(QObject* watched, QEvent* event)
             auto* box = qobject_cast<QComboBox*>(watched);
             if (box == m_project || box == m_stage || box == m_rateCode) {
                 box->setCurrentIndex(-1);
-                m_entry.set(box == m_project ? QStringLiteral("PROJECTID") : box == m_stage ? QStringLiteral("PROJECTSTAGE")
-                                                                                             : QStringLiteral("RATEID"),
-                            QVariant());
+                if (box == m_project)
+                    m_entry.PROJECTID.clear();
+                else if (box == m_stage)
+                    m_entry.PROJECTSTAGE.clear();
+                else
+                    m_entry.RATEID.clear();
                 m_editing = true;
                 return true;
             }
@@ -584,13 +584,13 @@ void TfrmTSEntry::accountLeft()
         return;
     }
     m_customerName->setText(GetCustomerName(m_account->text().trimmed()));
-    m_entry.set(QStringLiteral("ACCOUNTNR"), m_account->text().trimmed());
+    m_entry.ACCOUNTNR = m_account->text().trimmed();
     fillProjects();
 }
 
 void TfrmTSEntry::SaveEntry()
 {
-    if (m_entry.columns.isEmpty())
+    if (m_entry.isEmpty())
         return;
     collect();
     try {
@@ -601,7 +601,7 @@ void TfrmTSEntry::SaveEntry()
     }
     showEntry(m_entry);
     m_adminWarning->setVisible(m_rules.posting().adminTimeExceeded());
-    loadDayList(m_entry.id());
+    loadDayList(m_entry.ID);
 }
 
 void TfrmTSEntry::AddNewEntry()
@@ -625,19 +625,19 @@ void TfrmTSEntry::AddNewEntry()
 
 void TfrmTSEntry::CancelEntry()
 {
-    if (m_entry.stored.isEmpty())
+    if (!m_entry.stored)
         m_entry = {};
     else
-        m_entry = ReadEntry(m_entry.id());
+        m_entry = ReadEntry(m_entry.ID);
     m_editing = false;
     showEntry(m_entry);
 }
 
 void TfrmTSEntry::DeleteEntry()
 {
-    if (m_entry.columns.isEmpty())
+    if (m_entry.isEmpty())
         return;
-    if (m_rules.DeleteEntry(m_entry.id())) {
+    if (m_rules.DeleteEntry(m_entry.ID)) {
         m_entry = {};
         m_editing = false;
         showEntry(m_entry);
@@ -645,7 +645,7 @@ void TfrmTSEntry::DeleteEntry()
     loadDayList(0);
 }
 
-void TfrmTSEntry::RefreshEntries() { loadDayList(m_entry.id()); }
+void TfrmTSEntry::RefreshEntries() { loadDayList(m_entry.ID); }
 
 void TfrmTSEntry::ResetGrid() { RestoreFactoryGridLayout(this, kDayListView); }
 
@@ -667,7 +667,7 @@ void TfrmTSEntry::SwitchEmployee()
     m_editing = false;
     showEntry(m_entry);
     loadDayList(0);
-    m_previousRateType = m_entry.integer(QStringLiteral("RATETYPE"));
+    m_previousRateType = m_entry.RATETYPE;
     if (TSEntry::OfferNewEntry())
         AddNewEntry();
 }

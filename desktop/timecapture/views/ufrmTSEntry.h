@@ -4,6 +4,8 @@
 #include "desktop/timecapture/TSEntry.h"
 
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -111,6 +113,9 @@ private:
     QCheckBox* m_billSep = nullptr;
     QCheckBox* m_otRate = nullptr;
     QCheckBox* m_billed = nullptr; // the admin variant's
+    // Each flag box with the column it shows and sets.
+    using FlagColumn = Nullable<bool> BillingEntry::*;
+    std::vector<std::pair<QCheckBox*, FlagColumn>> m_flags;
     QLabel* m_adminWarning = nullptr;
 };
 
