@@ -102,6 +102,15 @@ void bindWritten(Query& q, const BillingEntry& e)
             q.SetParam(c.name, c.get(e));
 }
 
+void writeNotes(Transaction& tr, const QString& sql, qint64 id, const QString& notes, const QString& workText)
+{
+    Query q(tr.database(), tr, sql);
+    q.SetParam(QStringLiteral("ID"), id);
+    q.SetParam(QStringLiteral("NOTES"), notes);
+    q.SetParam(QStringLiteral("WORKTXT"), workText);
+    q.ExecQuery();
+}
+
 } // namespace
 
 TDateTime DayFraction(const QTime& time) { return time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0; }
@@ -249,14 +258,15 @@ void SaveBillingEntry(Transaction& tr, const BillingEntry& entry)
     q.ExecQuery();
 }
 
+void InsertBillingNotes(Transaction& tr, qint64 id, const QString& notes, const QString& workText)
+{
+    writeNotes(tr, QStringLiteral("INSERT INTO BILLINGNOTES (ID, NOTES, WORKTXT) VALUES (:ID, :NOTES, :WORKTXT)"), id, notes, workText);
+}
+
 void SaveBillingNotes(Transaction& tr, qint64 id, const QString& notes, const QString& workText)
 {
-    Query q(tr.database(), tr,
-            QStringLiteral("UPDATE OR INSERT INTO BILLINGNOTES (ID, NOTES, WORKTXT) VALUES (:ID, :NOTES, :WORKTXT) MATCHING (ID)"));
-    q.SetParam(QStringLiteral("ID"), id);
-    q.SetParam(QStringLiteral("NOTES"), notes);
-    q.SetParam(QStringLiteral("WORKTXT"), workText);
-    q.ExecQuery();
+    writeNotes(tr, QStringLiteral("UPDATE OR INSERT INTO BILLINGNOTES (ID, NOTES, WORKTXT) VALUES (:ID, :NOTES, :WORKTXT) MATCHING (ID)"),
+               id, notes, workText);
 }
 
 } // namespace desktop

@@ -195,7 +195,9 @@ void InsertBillingEntry(platform::firebird::Transaction& tr, BillingEntry& entry
 bool UpdateBillingEntry(platform::firebird::Transaction& tr, const BillingEntry& entry);
 // Updates the row of the entry's ID, or inserts it when there is none.
 void SaveBillingEntry(platform::firebird::Transaction& tr, const BillingEntry& entry);
-// The entry's texts in BILLINGNOTES (key: the entry's ID), updated or inserted.
+// The entry's texts in BILLINGNOTES (key: the entry's ID): a new row (an existing one is the
+// database's error), or updated or inserted.
+void InsertBillingNotes(platform::firebird::Transaction& tr, qint64 id, const QString& notes, const QString& workText);
 void SaveBillingNotes(platform::firebird::Transaction& tr, qint64 id, const QString& notes, const QString& workText);
 
 } // namespace desktop

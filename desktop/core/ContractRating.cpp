@@ -123,7 +123,7 @@ qint64 writeRemainderRow(Transaction& tr, qint64 parentId, qint64 hours, const Q
     ApplyEntryDefaults(row, empId);
 
     InsertBillingEntry(tr, row);
-    SaveBillingNotes(tr, *newId, notes, workText);
+    InsertBillingNotes(tr, *newId, notes, workText);
     return remaining;
 }
 
