@@ -20,6 +20,11 @@ Transaction::~Transaction()
 
 void Transaction::Start()
 {
+    StartWithLockTimeout(0);
+}
+
+void Transaction::StartWithLockTimeout(int seconds)
+{
     if (m_transaction)
         throw FbError(QStringLiteral("The transaction is already running"));
     Firebird::IAttachment* att = m_database.attachment();
@@ -33,6 +38,8 @@ void Transaction::Start()
         tpb->insertTag(st, isc_tpb_read_committed);
         tpb->insertTag(st, m_kind == TransactionKind::Write ? isc_tpb_wait : isc_tpb_nowait);
         tpb->insertTag(st, m_kind == TransactionKind::Read ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+        if (m_kind == TransactionKind::Write && seconds > 0)
+            tpb->insertInt(st, isc_tpb_lock_timeout, seconds);
         return att->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
     });
 }

@@ -24,6 +24,9 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     void Start();
+    // Starts a write transaction that waits at most this many seconds for a row another transaction
+    // holds, then fails with a lock conflict (Start waits as long as it takes).
+    void StartWithLockTimeout(int seconds);
     void Commit();
     void CommitRetaining();
     void Rollback();

@@ -1,0 +1,196 @@
+#include "desktop/billing/BillingDocuments.h"
+
+#include "platform/firebird/Database.h"
+#include "platform/firebird/FbError.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+
+#include <ibase.h>
+
+namespace desktop {
+
+using platform::firebird::FbError;
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+
+namespace {
+
+struct NumberMessages {
+    int docType;
+    const char* noNumber;
+    const char* issued; // %1: the number
+};
+
+NumberMessages messagesOf(NumberingRun run)
+{
+    switch (run) {
+    case NumberingRun::BillRun:
+        return {kDocInvoice, "Failed to retrieve next invoice number ", "Invoice No - %1 has already been issued"};
+    case NumberingRun::WriteDown:
+        return {kDocInvoice, "Failed to retrieve next invoice number", "Invoice Nr - %1 has already been used"};
+    case NumberingRun::Reversal:
+        break;
+    }
+    return {kDocCreditNote, "Failed to get next credit note number", "Credit Note number - %1 already exists"};
+}
+
+// Another transaction holds the row (our wait ran out, or the engine found a deadlock).
+bool isLockWait(const FbError& error)
+{
+    const long code = error.errorCode();
+    return code == isc_lock_timeout || code == isc_lock_conflict || code == isc_deadlock || code == isc_update_conflict;
+}
+
+// The columns of the project actuals by bill type; empty for the types that have none.
+QString actualsOf(int billType)
+{
+    switch (billType) {
+    case 1:
+        return QStringLiteral("ACTUALHRS = COALESCE(ACTUALHRS, 0) + :HRS, ACTUALVALUE = COALESCE(ACTUALVALUE, 0) + :VAL");
+    case 2:
+        return QStringLiteral("NOCHARGEHRS = COALESCE(NOCHARGEHRS, 0) + :HRS, NOCHARGEVALUE = COALESCE(NOCHARGEVALUE, 0) + :VAL");
+    case 3:
+        return QStringLiteral("NOBILLHRS = COALESCE(NOBILLHRS, 0) + :HRS, NOBILLVALUE = COALESCE(NOBILLVALUE, 0) + :VAL");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+CounterBusyError::CounterBusyError()
+    : maker::EZYNError(QStringLiteral("Another workstation is billing: the document numbers are in use until its run "
+                                      "is confirmed or cancelled. Please try again in a moment."))
+{
+}
+
+DocumentWriter::DocumentWriter(Transaction& run) : m_run(run) {}
+
+DocumentWriter::~DocumentWriter() = default;
+
+Query& DocumentWriter::statement(const QString& key, const QString& sql)
+{
+    auto& slot = m_statements[key];
+    if (!slot)
+        slot = std::make_unique<Query>(m_run.database(), m_run, sql);
+    return *slot;
+}
+
+void DocumentWriter::ClaimCounters()
+{
+    if (!m_run.InTransaction())
+        m_run.StartWithLockTimeout(kBillingLockTimeout);
+    // Touching the counters locks the settings row until the run ends; a run of another workstation
+    // that holds it makes this wait, at most the lock timeout.
+    Query claim(m_run.database(), m_run,
+                QStringLiteral("UPDATE SYSTEMOPT SET BILLINGNO = BILLINGNO, CREDITNO = CREDITNO"));
+    try {
+        claim.ExecQuery();
+    } catch (const FbError& error) {
+        if (isLockWait(error))
+            throw CounterBusyError();
+        throw;
+    }
+}
+
+QString DocumentWriter::DrawNumber(NumberingRun run)
+{
+    const NumberMessages messages = messagesOf(run);
+    const QString number = messages.docType == kDocCreditNote ? GetNextCreditNo(m_run) : GetNextBillingNo(m_run);
+    if (number.trimmed().isEmpty())
+        throw maker::EZYNError(QString::fromLatin1(messages.noNumber));
+    if (NumberIssued(number, messages.docType))
+        throw maker::EZYNError(QString::fromLatin1(messages.issued).arg(number));
+    return number;
+}
+
+bool DocumentWriter::NumberIssued(const QString& number, int docType)
+{
+    Query& q = statement(QStringLiteral("issued"),
+                         QStringLiteral("SELECT FIRST 1 1 FROM BILLINGDOCS WHERE DOCTYPE = :DOCTYPE AND "
+                                        "(BILLNO = :NR OR INVOICENR = :NR)"));
+    q.SetParam(QStringLiteral("DOCTYPE"), docType);
+    q.SetParam(QStringLiteral("NR"), number);
+    q.ExecQuery();
+    const bool issued = !q.Eof();
+    q.Close();
+    return issued;
+}
+
+void DocumentWriter::InsertDocumentRow(const DocumentRow& row)
+{
+    Query& q = statement(QStringLiteral("row"),
+                         QStringLiteral("INSERT INTO BILLINGDOCS (BILLID, BILLDATE, BILLNO, DOCTYPE, BILLDISCOUNT, BILLINFO) "
+                                        "VALUES (:BILLID, :BILLDATE, :BILLNO, :DOCTYPE, :BILLDISCOUNT, :BILLINFO)"));
+    q.SetParam(QStringLiteral("BILLID"), row.entryId);
+    q.SetParam(QStringLiteral("BILLDATE"), row.billDate);
+    q.SetParam(QStringLiteral("BILLNO"), row.billNo);
+    q.SetParam(QStringLiteral("DOCTYPE"), row.docType);
+    q.SetParam(QStringLiteral("BILLDISCOUNT"), row.discount);
+    q.SetParam(QStringLiteral("BILLINFO"), row.info);
+    q.ExecQuery();
+}
+
+void DocumentWriter::MarkEntryBilled(qint64 entryId)
+{
+    Query& q = statement(QStringLiteral("billed"), QStringLiteral("UPDATE BILLING SET BILLED = 1 WHERE ID = :ID"));
+    q.SetParam(QStringLiteral("ID"), entryId);
+    q.ExecQuery();
+}
+
+void DocumentWriter::UpdateProjectActuals(qint64 entryId, int sign)
+{
+    Query& entry = statement(QStringLiteral("entry"),
+                             QStringLiteral("SELECT PROJECTID, PROJECTSTAGE, RATETYPE, BILLTYPE, QTY, RATE FROM BILLING WHERE ID = :ID"));
+    entry.SetParam(QStringLiteral("ID"), entryId);
+    entry.ExecQuery();
+    if (entry.Eof()) {
+        entry.Close();
+        return;
+    }
+    const qint64 projectId = entry.FieldByName(QStringLiteral("PROJECTID")).AsInt64();
+    const qint64 stageId = entry.FieldByName(QStringLiteral("PROJECTSTAGE")).AsInt64();
+    const int rateType = entry.FieldByName(QStringLiteral("RATETYPE")).AsInteger();
+    const int billType = entry.FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
+    const double qty = entry.FieldByName(QStringLiteral("QTY")).AsDouble();
+    const double rate = entry.FieldByName(QStringLiteral("RATE")).AsDouble();
+    entry.Close();
+    const QString columns = actualsOf(billType);
+    if (projectId <= 0 || rateType != 1 || columns.isEmpty())
+        return;
+
+    const QVariantMap values{{QStringLiteral("HRS"), sign * qty}, {QStringLiteral("VAL"), sign * qty * rate}};
+    Query& project = statement(QStringLiteral("project") + QString::number(billType),
+                               QStringLiteral("UPDATE PROJECTS SET %1 WHERE ID = :PID").arg(columns));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        project.SetParam(it.key(), it.value());
+    project.SetParam(QStringLiteral("PID"), projectId);
+    project.ExecQuery();
+    if (project.RowsAffected() == 0)
+        return; // no such project: its stage stays as it is
+    Query& stage = statement(QStringLiteral("stage") + QString::number(billType),
+                             QStringLiteral("UPDATE PROJECTSTAGE SET %1 WHERE ID = :SID AND PROJECTID = :PID").arg(columns));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        stage.SetParam(it.key(), it.value());
+    stage.SetParam(QStringLiteral("SID"), stageId);
+    stage.SetParam(QStringLiteral("PID"), projectId);
+    stage.ExecQuery();
+}
+
+void DocumentWriter::QueueEmail(const DocumentEmail& email)
+{
+    Query& q = statement(email.attachmentGroup ? QStringLiteral("mailgroup") : QStringLiteral("mail"),
+                         email.attachmentGroup
+                             ? QStringLiteral("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT, EMLATTACHMENT) "
+                                              "VALUES (:FILE, :ACCOUNT, :RECTYPE, 0, :GROUP)")
+                             : QStringLiteral("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT) "
+                                              "VALUES (:FILE, :ACCOUNT, :RECTYPE, 0)"));
+    q.SetParam(QStringLiteral("FILE"), email.attachFile);
+    q.SetParam(QStringLiteral("ACCOUNT"), email.account);
+    q.SetParam(QStringLiteral("RECTYPE"), email.recType);
+    if (email.attachmentGroup)
+        q.SetParam(QStringLiteral("GROUP"), *email.attachmentGroup);
+    q.ExecQuery();
+}
+
+} // namespace desktop

@@ -1,0 +1,93 @@
+#pragma once
+// A company database for the billing tests: the settings row (PDF folder in the test's temporary
+// folder, the shipped templates as the shared report folder), employee E1, customers C1 (document
+// address), C2 (no address at all) and C3 (plain e-mail address only), activities A1 and A2, expense
+// X1, admin code AD1, tax code 1 at 15 %, and project 1 with stage 10. Entries are added per test.
+#include "../../timecapture/tests/CompanyDataFixture.h"
+
+#include "testing/TestPaths.h"
+#include "testing/ui/WindowTesting.h"
+
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+// Texts print as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+class BillingFixture : public CompanyData {
+protected:
+    void SetUp() override
+    {
+        CompanyData::SetUp();
+        insert("SYSTEMOPT", {{"ID", 1}, {"WARNJOBNR", 0}, {"PDFFOLDER", pdfFolder()},
+                             {"SHAREDREPORT", testing_support::SourceDir() + "/templates/"}});
+        insert("ZYNUSERS", {{"EMPID", "E1"}, {"FULLNAME", "Eve Employee"}, {"ENABLED", 1}});
+        insert("ACCCUSTOMER", {{"ACCOUNTNR", "C1"}, {"NAME", "First Customer"}, {"ADDRESS1", "1 Main Road"},
+                               {"DOCSEMAIL", "docs@first.example"}, {"EMAIL", "info@first.example"}});
+        insert("ACCCUSTOMER", {{"ACCOUNTNR", "C2"}, {"NAME", "Second Customer"}});
+        insert("ACCCUSTOMER", {{"ACCOUNTNR", "C3"}, {"NAME", "Third Customer"}, {"EMAIL", "info@third.example"}});
+        for (const char* code : {"A1", "A2"})
+            insert("ACTIVITY", {{"ACTIVITYCODE", code}, {"ACTDESCRIPTION", QString("Activity %1").arg(code)}, {"TAXCODE", 1}});
+        insert("EXPENSECODE", {{"EXPCODE", "X1"}, {"EXPDESCRIPTION", "Travel"}, {"TAXCODE", 1}});
+        insert("ADMINCODE", {{"ADMINCODE", "AD1"}, {"DESCRIPTION", "Filing"}});
+        insert("ACCTAXCODES", {{"TAXCODE", 1}, {"TAXDESCR", "VAT"}, {"TAXRATE", 15.0}, {"TAXSTART", QDate(2000, 1, 1)},
+                               {"TAXEND", QDate(2099, 12, 31)}});
+        insert("PROJECTS", {{"ID", 1}, {"ACCOUNTNR", "C1"}, {"PROJECTCODE", "P1"}, {"PROJECTTITLE", "Audit"}});
+        insert("PROJECTSTAGE", {{"ID", 10}, {"PROJECTID", 1}, {"STAGECODE", "S1"}, {"STAGETITLE", "Fieldwork"}});
+    }
+
+    void insert(const QString& table, const QVariantMap& row)
+    {
+        QStringList names, values;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            names << it.key();
+            values << QLatin1Char(':') + it.key();
+        }
+        platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Write);
+        platform::firebird::Query q(data->zynDB, tr,
+                                    QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), values.join(',')));
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.ExecQuery();
+        tr.Commit();
+    }
+
+    // An unbilled, billable activity entry of E1 (2 hours of A1 at 100) with the given changes; gives its id.
+    qint64 addEntry(const QString& account, const QVariantMap& changes = {})
+    {
+        const qint64 id = data->zynDB.GenId("GEN_BILLING");
+        QVariantMap row{{"ID", id}, {"EMPID", "E1"}, {"ACCOUNTNR", account}, {"RATEID", "A1"}, {"RATETYPE", 1},
+                        {"WORKDATE", QDate(2026, 3, 2)}, {"BILLNO", "TB000001"}, {"BILLABLE", 1}, {"BILLED", 0},
+                        {"BILLSEP", 0}, {"READYTOBILL", 1}, {"BILLTYPE", 1}, {"QTY", 2.0}, {"RATE", 100.0},
+                        {"TAXCODE", 1}, {"BRFDESCR", QString("Work for %1").arg(account)}};
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            row.insert(it.key(), it.value());
+        insert("BILLING", row);
+        return id;
+    }
+
+    // One row's columns as text, for comparing whole states.
+    QString row(const QString& sql) { return column(sql).join('|'); }
+
+    // Every table a billing run may change, as text: equal before and after a run that rolled back.
+    QString billingState()
+    {
+        QStringList parts;
+        for (const char* sql : {"SELECT COALESCE(BILLINGNO, '') || '|' || COALESCE(CREDITNO, '') FROM SYSTEMOPT",
+                                "SELECT ID || ':' || BILLED FROM BILLING ORDER BY ID",
+                                "SELECT COUNT(*) FROM BILLINGDOCS", "SELECT COUNT(*) FROM EMAILSEND",
+                                "SELECT COALESCE(ACTUALHRS, -1) || '/' || COALESCE(ACTUALVALUE, -1) || '/' || "
+                                "COALESCE(NOCHARGEHRS, -1) || '/' || COALESCE(NOBILLHRS, -1) FROM PROJECTS",
+                                "SELECT COALESCE(ACTUALHRS, -1) || '/' || COALESCE(ACTUALVALUE, -1) FROM PROJECTSTAGE"})
+            parts << column(sql).join(',');
+        return parts.join(" ; ");
+    }
+
+    QString pdfFolder() const { return QDir(m_pdf.path()).absolutePath() + "/"; }
+
+private:
+    QTemporaryDir m_pdf;
+};
