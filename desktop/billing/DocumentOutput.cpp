@@ -1,0 +1,255 @@
+#include "desktop/billing/DocumentOutput.h"
+
+#include "desktop/core/CoreSettings.h"
+#include "desktop/core/MailQueue.h"
+#include "desktop/core/frreportlib.h"
+#include "desktop/timecapture/MasterData.h"
+
+#include "maker/EZYNError.h"
+#include "platform/firebird/Database.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace desktop {
+
+using platform::report::MemoryTable;
+
+namespace {
+
+// The text as QPdfWriter stores an information string: UTF-16, high byte first, with "(", ")" and
+// "\" escaped.
+QByteArray pdfInfoString(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        for (const char part : {char(c.unicode() >> 8), char(c.unicode() & 0xff)}) {
+            if (part == '(' || part == ')' || part == '\\')
+                bytes.append('\\');
+            bytes.append(part);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+QStringList BillDestinationItems()
+{
+    return {QStringLiteral("Window"), QStringLiteral("Printer"), QStringLiteral("PDF combined"), QStringLiteral("PDF individual"),
+            QStringLiteral("Email PDF")};
+}
+
+DocumentOutput::DocumentOutput(DocumentWriter& writer, OutputPorts ports, int destination)
+    : m_writer(writer), m_ports(std::move(ports)), m_destination(destination)
+{
+    if (!m_ports.now)
+        m_ports.now = [] { return QDateTime::currentDateTime(); };
+}
+
+DocumentOutput::~DocumentOutput()
+{
+    m_ports.pdf.Options().showDialog = true;
+    for (const char* name : {"dbBillings", "dbBillNotes", "dbCustomer", "dbContractHeader"})
+        m_ports.report.UnregisterDataset(QString::fromLatin1(name));
+}
+
+QString DocumentOutput::DocumentLinesSQL(bool credit)
+{
+    const QString sql = QStringLiteral(
+        "SELECT B.ID, B.BILLNO AS TSBILLNO, B.EXTREF, B.ACCOUNTNR, B.EMPID, B.WORKDATE, B.REFERENCE, B.TIMESTART, "
+        "B.TIMEEND, B.MINCHARGE, B.HOURS, B.HOURSNOCHARGE, B.RATEID, B.QTY, B.RATE, B.TERMSPAYMENT, B.BRFDESCR, "
+        "B.RATETYPE, B.READYTOBILL, B.OTRATE, B.BILLSEP, B.BILLTYPE, B.CONTRACTTIME, B.QTYWOFF, B.RATEWOFF, C.NAME, "
+        "B.QTY * B.RATE AS LINETOTAL, "
+        "TRIM(CASE B.BILLTYPE WHEN 1 THEN 'Billable' WHEN 2 THEN 'Not Chargeable' WHEN 3 THEN 'Do Not Bill' "
+        "  WHEN 4 THEN 'Correction' END) AS BILLTYPEDESCR, "
+        "TRIM(CASE B.RATETYPE WHEN 1 THEN 'Activity' WHEN 2 THEN 'Expense' WHEN 3 THEN 'Admin' END) AS RATETYPEDESCR, "
+        "CASE B.RATETYPE WHEN 1 THEN A.UOM WHEN 2 THEN E.UOM WHEN 3 THEN M.UOM END AS RATEUOM, "
+        "CASE B.RATETYPE WHEN 1 THEN A.ACTDESCRIPTION WHEN 2 THEN E.EXPDESCRIPTION WHEN 3 THEN M.DESCRIPTION END AS RATEDESCR, "
+        "U.FULLNAME AS EMPNAME, P.PROJECTTITLE, S.STAGETITLE, "
+        "CASE WHEN B.BILLTYPE = 1 THEN B.QTY * B.RATE ELSE 0 END AS ACTUALVALUE, "
+        "D.BILLNO, D.BILLDATE, D.BILLDISCOUNT, D.BILLINFO, D.ADJUSTTOTAL, D.BILLTOTAL, D.NEWTOTAL, D.INVOICETYPE, "
+        "D.FREETEXT, D.DOCTYPE, X.TAXRATE, "
+        "COALESCE(T.TERMPERCENT, F.TERMPERCENT) AS CLIENTPERCENT, COALESCE(T.TERMDAYS, F.TERMDAYS) AS CLIENTDAYS, "
+        "COALESCE(T.TERMTYPE, F.TERMTYPE) AS CLIENTTYPE "
+        "FROM BILLINGDOCS D JOIN BILLING B ON B.ID = D.BILLID "
+        "LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
+        "LEFT JOIN ACTIVITY A ON A.ACTIVITYCODE = B.RATEID "
+        "LEFT JOIN EXPENSECODE E ON E.EXPCODE = B.RATEID "
+        "LEFT JOIN ADMINCODE M ON M.ADMINCODE = B.RATEID "
+        "LEFT JOIN ZYNUSERS U ON U.EMPID = B.EMPID "
+        "LEFT JOIN PROJECTS P ON P.ID = B.PROJECTID "
+        "LEFT JOIN PROJECTSTAGE S ON S.ID = B.PROJECTSTAGE "
+        "LEFT JOIN ACCTAXCODES X ON X.TAXCODE = B.TAXCODE "
+        "LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE "
+        "LEFT JOIN ACTIVITYRATE R ON R.ACTIVITYCODE = B.RATEID AND R.RATEID = C.RATEID "
+        "LEFT JOIN TERMCODES F ON F.ID = R.TERMCODE "
+        "WHERE D.BILLNO = :BILLNO AND ");
+    // Rate types in the order activity, admin, expense.
+    const QString rateOrder = QStringLiteral("CASE B.RATETYPE WHEN 1 THEN 1 WHEN 3 THEN 2 ELSE 3 END");
+    if (credit)
+        return sql + QStringLiteral("D.DOCTYPE = 104 AND B.BILLTYPE IN (1, 2) ORDER BY D.BILLNO, B.WORKDATE, B.EMPID, ") + rateOrder
+               + QStringLiteral(", B.BILLTYPE");
+    return sql + QStringLiteral("D.DOCTYPE = 103 AND B.BILLED = 1 AND B.BILLTYPE IN (1, 2, 4) "
+                                "ORDER BY D.BILLNO, B.WORKDATE, B.TIMESTART, B.TIMEEND, B.EMPID, ")
+           + rateOrder + QStringLiteral(", B.BILLTYPE");
+}
+
+void DocumentOutput::Start(const DocumentLayout& layout)
+{
+    m_layout = layout;
+    platform::report::Report& report = m_ports.report;
+    report.Clear();
+    report.PreparedPages().Clear();
+    QString file = QString::fromLatin1(layout.file);
+    QString title = QString::fromLatin1(layout.title);
+    GetReportFile(QString::fromLatin1(layout.reportId), file, title);
+    if (QFileInfo::exists(file))
+        report.LoadFromFile(file);
+    else // a missing layout gives an empty report
+        report.LoadFromText(QByteArrayLiteral("<zreport><page/></zreport>"), file);
+    report.SetName(title);
+    SetReportFullName(&report, file);
+    report.RegisterDataset(QStringLiteral("dbBillings"), &m_lines);
+    report.RegisterDataset(QStringLiteral("dbBillNotes"), &m_notes);
+    report.RegisterDataset(QStringLiteral("dbCustomer"), &m_customer);
+    report.RegisterDataset(QStringLiteral("dbContractHeader"), &m_contracts);
+}
+
+void DocumentOutput::readDocument(const QString& billNo, const QString& account)
+{
+    platform::firebird::Transaction& tr = m_writer.transaction();
+    platform::firebird::Database& db = tr.database();
+    const QVariantMap number{{QStringLiteral("BILLNO"), billNo}};
+    const QVariantMap customer{{QStringLiteral("ACCOUNTNR"), account}};
+    QueryToMemoryTable(db, tr, DocumentLinesSQL(m_layout.credit), number, m_lines);
+    QueryToMemoryTable(db, tr,
+                       QStringLiteral("SELECT N.* FROM BILLINGNOTES N WHERE N.ID IN "
+                                      "(SELECT D.BILLID FROM BILLINGDOCS D WHERE D.BILLNO = :BILLNO)"),
+                       number, m_notes);
+    QueryToMemoryTable(db, tr, QStringLiteral("SELECT * FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR"), customer, m_customer);
+    QueryToMemoryTable(db, tr,
+                       QStringLiteral("SELECT H.*, X.TAXRATE FROM CONTRACTHEADER H LEFT JOIN ACCTAXCODES X ON X.TAXCODE = H.TAXCODE "
+                                      "WHERE H.ACCOUNTNO = :ACCOUNTNR ORDER BY H.ID"),
+                       customer, m_contracts);
+}
+
+QString DocumentOutput::companyKey()
+{
+    if (m_companyKey.isEmpty()) {
+        platform::firebird::Transaction& tr = m_writer.transaction();
+        platform::firebird::Query q(tr.database(), tr,
+                                    QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE"));
+        q.ExecQuery();
+        const QByteArray name = q.Fields(0).AsString().toUtf8();
+        m_companyKey = QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(16));
+    }
+    return m_companyKey;
+}
+
+void DocumentOutput::exportDocument(const QString& billNo, const QString& file)
+{
+    platform::report::PdfExport& pdf = m_ports.pdf;
+    const QString creator = QStringLiteral("ZYN719 ") + companyKey();
+    if (QFileInfo::exists(file)) {
+        // Only a file this company wrote for this number is replaced (a reprint, or the file of a run
+        // that was not confirmed); anything else may be another document and stays.
+        QFile existing(file);
+        const QByteArray content = existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
+        if (!content.contains(pdfInfoString(creator)) || !content.contains(pdfInfoString(billNo)))
+            throw maker::EZYNError(QStringLiteral("The file %1 already exists and belongs to another document; it was not "
+                                                  "overwritten. Move or rename it, then run again.")
+                                       .arg(QDir::toNativeSeparators(file)));
+    }
+    const QString previousTitle = pdf.title;
+    const QString previousAuthor = pdf.author;
+    pdf.title = billNo;
+    pdf.author = creator;
+    platform::report::ExportOptions& options = pdf.Options();
+    options.showDialog = false;
+    options.openAfterExport = false;
+    options.fileName = file;
+    try {
+        pdf.Export(m_ports.report.PreparedPages(), m_ports.ui);
+    } catch (...) {
+        pdf.title = previousTitle;
+        pdf.author = previousAuthor;
+        throw;
+    }
+    pdf.title = previousTitle;
+    pdf.author = previousAuthor;
+    m_files << file;
+}
+
+void DocumentOutput::printAlone(const QString& billNo)
+{
+    platform::report::PrintOptions& print = m_ports.report.Print();
+    const bool dialog = print.showDialog;
+    print.showDialog = false;
+    bool printed = false;
+    try {
+        printed = platform::report::PrintReport(m_ports.report.PreparedPages(), print, m_ports.ui);
+    } catch (...) {
+        print.showDialog = dialog;
+        throw;
+    }
+    print.showDialog = dialog;
+    if (!printed) // no printer could take it: the user prints it from the preview
+        m_ports.ui.ShowPreview(m_ports.report);
+    m_printedInstead << billNo;
+}
+
+void DocumentOutput::Document(const QString& billNo, const QString& account, int recType,
+                              std::optional<qint64> attachmentGroup)
+{
+    readDocument(billNo, account);
+    platform::report::Report& report = m_ports.report;
+    if (m_destination != bdPdfIndividual && m_destination != bdEmailPdf) {
+        report.Prepare(false);
+        return;
+    }
+    report.Prepare(true);
+    const QString file = GetPDFFolder() + billNo.trimmed() + QStringLiteral(".pdf");
+    exportDocument(billNo.trimmed(), file);
+    if (m_destination != bdEmailPdf)
+        return;
+    if (GetCustomerDocEmail(account).trimmed().isEmpty())
+        printAlone(billNo);
+    else
+        m_writer.QueueEmail({file, account, recType, attachmentGroup});
+}
+
+void DocumentOutput::Finish(const QString& combinedPrefix)
+{
+    platform::report::Report& report = m_ports.report;
+    switch (m_destination) {
+    case bdWindow:
+        m_ports.ui.ShowPreview(report);
+        return;
+    case bdPrinter: {
+        platform::report::PrintOptions options = report.Print();
+        options.showDialog = true;
+        if (!platform::report::PrintReport(report.PreparedPages(), options, m_ports.ui))
+            m_ports.ui.ShowPreview(report);
+        return;
+    }
+    case bdPdfCombined: {
+        platform::report::ExportOptions& options = m_ports.pdf.Options();
+        options.showDialog = false;
+        options.openAfterExport = true;
+        options.fileName = GetPDFFolder() + combinedPrefix + m_ports.now().toString(QStringLiteral("yyyyMMddhhmmss"))
+                           + QStringLiteral(".pdf");
+        m_ports.pdf.Export(report.PreparedPages(), m_ports.ui);
+        m_files << options.fileName;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace desktop

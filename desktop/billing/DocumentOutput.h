@@ -1,0 +1,98 @@
+#pragma once
+// DocumentOutput: the one output procedure of the billing runs (bill run, reversal, write-down,
+// reprint). It runs inside the run's write transaction (reading the run's own, uncommitted document
+// rows), so the e-mails it queues commit or roll back with the documents; the PDF files it writes stay
+// on disk either way.
+//
+//   DocumentOutput output(writer, {report, pdf, ui, clock}, bdPdfIndividual);
+//   output.Start(kBillLayout);
+//   for each document: write its rows, then output.Document(number, account, kRecTypeBill, group);
+//   output.Finish();                 // shows, prints or exports what 0, 1 and 2 collected
+#include "desktop/billing/BillingDocuments.h"
+
+#include "platform/report/Dataset.h"
+#include "platform/report/Output.h"
+#include "platform/report/Report.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace desktop {
+
+// The items of "Output bills to", by index.
+enum BillDestination { bdWindow = 0, bdPrinter = 1, bdPdfCombined = 2, bdPdfIndividual = 3, bdEmailPdf = 4 };
+QStringList BillDestinationItems();
+
+// A document layout: the report id it is registered under, its title and its template file, and
+// whether it lists a credit note's entries (bill type 1 and 2, billed or not) or a bill's (billed
+// entries of bill type 1, 2 and 4).
+struct DocumentLayout {
+    const char* reportId;
+    const char* title;
+    const char* file;
+    bool credit;
+};
+inline constexpr DocumentLayout kBillLayout{"Billing Document", "Billing Document", "billdocument.fr3", false};
+inline constexpr DocumentLayout kFreeTextBillLayout{"Free Text Document", "Free Text Document", "billFreetxt.fr3", false};
+inline constexpr DocumentLayout kCreditLayout{"Credit Document", "Credit Document", "Creditdoc.fr3", true};
+inline constexpr DocumentLayout kCreditFreeTextLayout{"Credit Free Txt", "Credit Fixed Bill", "creditfreetxt.fr3", true};
+
+// What the output reaches around it: the main window's report component and PDF export, the
+// person in front of the program (dialogs, preview, opening files) and the clock.
+struct OutputPorts {
+    platform::report::Report& report;
+    platform::report::PdfExport& pdf;
+    platform::report::OutputUi& ui;
+    std::function<QDateTime()> now;
+};
+
+class DocumentOutput {
+public:
+    DocumentOutput(DocumentWriter& writer, OutputPorts ports, int destination);
+    // The export dialog switch is set back on, whatever happened.
+    ~DocumentOutput();
+    DocumentOutput(const DocumentOutput&) = delete;
+    DocumentOutput& operator=(const DocumentOutput&) = delete;
+
+    int destination() const { return m_destination; }
+
+    // Clears the report and its pages and loads the layout (a missing template gives an empty
+    // report); registers the documents' datasets.
+    void Start(const DocumentLayout& layout);
+    // One document, after its rows are written: 0, 1 and 2 append it to the collected pages; 3 and 4
+    // prepare it alone and export it as PDF folder + trimmed number + ".pdf"; 4 then queues it for
+    // the customer's document address, or prints it without a dialog when the customer has none.
+    // A file of that name that this company database did not write for that number is not
+    // overwritten: the document fails. Failures raise.
+    void Document(const QString& billNo, const QString& account, int recType, std::optional<qint64> attachmentGroup);
+    // After the last document: 0 shows the collected pages, 1 prints them (the preview when printing
+    // does not happen), 2 exports them as PDF folder + prefix + yyyymmddhhnnss + ".pdf" and opens it.
+    void Finish(const QString& combinedPrefix = QStringLiteral("Bill_"));
+
+    // The documents printed because their customer has no document e-mail address.
+    const QStringList& PrintedForWantOfAddress() const { return m_printedInstead; }
+    // The PDF files written, in order.
+    const QStringList& Files() const { return m_files; }
+
+    // The SQL of a layout's document lines (dbBillings), by :BILLNO.
+    static QString DocumentLinesSQL(bool credit);
+
+private:
+    void readDocument(const QString& billNo, const QString& account);
+    void exportDocument(const QString& billNo, const QString& file);
+    void printAlone(const QString& billNo);
+    QString companyKey();
+
+    DocumentWriter& m_writer;
+    OutputPorts m_ports;
+    int m_destination;
+    DocumentLayout m_layout = kBillLayout;
+    QString m_companyKey;
+    QStringList m_printedInstead;
+    QStringList m_files;
+    platform::report::MemoryTable m_lines, m_notes, m_customer, m_contracts;
+};
+
+} // namespace desktop

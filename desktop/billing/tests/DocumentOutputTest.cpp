@@ -1,0 +1,176 @@
+#include "desktop/billing/DocumentOutput.h"
+
+#include "BillingFixture.h"
+#include "OutputRecorder.h"
+
+#include <QFile>
+
+using namespace desktop;
+using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 31), QTime(14, 5, 9));
+
+// Three bills written in a run that the test keeps open: BI000001 for C1 (document address, 10 %
+// discount), BI000002 for C2 (no address), BI000003 for C3 (plain address).
+class DocumentOutputTest : public BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        tr = std::make_unique<Transaction>(data->zynDB, TransactionKind::Write);
+        writer = std::make_unique<DocumentWriter>(*tr);
+        const struct {
+            const char* account;
+            const char* number;
+            double discount;
+        } documents[] = {{"C1", "BI000001", 10.0}, {"C2", "BI000002", 0.0}, {"C3", "BI000003", 0.0}};
+        for (const auto& d : documents) {
+            const qint64 entry = addEntry(d.account, {{"BILLED", 1}});
+            writer->InsertDocumentRow({entry, d.number, QDate(2026, 3, 31), kDocInvoice, d.discount, "March fees"});
+        }
+    }
+
+    // Outputs the three documents to the destination.
+    DocumentOutput& outputAll(int destination, std::optional<qint64> group = std::nullopt)
+    {
+        output = std::make_unique<DocumentOutput>(*writer, OutputPorts{report, pdf, ui, [] { return kNow; }}, destination);
+        output->Start(kBillLayout);
+        for (const char* account : {"C1", "C2", "C3"})
+            output->Document(QString("BI00000%1").arg(account[1]), account, kRecTypeBill, group);
+        output->Finish();
+        return *output;
+    }
+
+    QStringList queued()
+    {
+        platform::firebird::Query q(data->zynDB, *tr,
+                                    "SELECT ATTACHFILE || ',' || ACCOUNT || ',' || RECTYPE || ',' || EMAILSENT || ',' || "
+                                    "COALESCE(EMLATTACHMENT, -1) FROM EMAILSEND ORDER BY ID");
+        QStringList rows;
+        for (q.ExecQuery(); !q.Eof(); q.Next())
+            rows << q.Fields(0).AsString();
+        return rows;
+    }
+
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
+    std::unique_ptr<Transaction> tr;
+    std::unique_ptr<DocumentWriter> writer;
+    platform::report::Report report;
+    platform::report::PdfExport pdf;
+    OutputRecorder ui;
+    std::unique_ptr<DocumentOutput> output;
+};
+
+} // namespace
+
+TEST_F(DocumentOutputTest, CombinedPdfHoldsEveryDocumentAndOpens)
+{
+    const DocumentOutput& out = outputAll(bdPdfCombined);
+    const QString file = pdfFolder() + "Bill_20260331140509.pdf";
+    ASSERT_EQ(out.Files(), QStringList{file});
+    EXPECT_EQ(ui.opened, QStringList{file});
+    const QStringList pages = PdfText(file).split('\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(pages[i].contains(QString("Invoice BI00000%1").arg(i + 1))) << pages[i].toStdString();
+        EXPECT_TRUE(pages[i].contains(QString("Work for C%1").arg(i + 1)));
+    }
+    // 2 h at 100, 10 % discount, 15 % VAT on the rest.
+    for (const char* amount : {"First Customer", "1 Main Road", "Sub total", "200.00", "Discount 10%", "(20.00)", "27.00", "207.00"})
+        EXPECT_TRUE(pages[0].contains(amount)) << amount;
+    EXPECT_TRUE(pages[1].contains("230.00")) << pages[1].toStdString();
+    EXPECT_TRUE(queued().isEmpty());
+    output.reset();
+    EXPECT_TRUE(pdf.Options().showDialog) << "the export dialog is back on once the output ends";
+}
+
+TEST_F(DocumentOutputTest, IndividualPdfsOnePerDocumentByTrimmedNumber)
+{
+    const DocumentOutput& out = outputAll(bdPdfIndividual);
+    ASSERT_EQ(out.Files(), QStringList({pdfFolder() + "BI000001.pdf", pdfFolder() + "BI000002.pdf", pdfFolder() + "BI000003.pdf"}));
+    for (int i = 1; i <= 3; ++i) {
+        const QString text = PdfText(out.Files()[i - 1]);
+        EXPECT_TRUE(text.contains(QString("Invoice BI00000%1").arg(i)));
+        for (int other = 1; other <= 3; ++other)
+            EXPECT_EQ(text.contains(QString("Work for C%1").arg(other)), other == i) << i << other;
+    }
+    EXPECT_TRUE(ui.opened.isEmpty());
+    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_EQ(ui.previews, 0);
+}
+
+TEST_F(DocumentOutputTest, EmailPdfQueuesForTheDocumentAddressAndPrintsTheRest)
+{
+    const DocumentOutput& out = outputAll(bdEmailPdf, 7);
+    EXPECT_EQ(queued(), QStringList({pdfFolder() + "BI000001.pdf,C1,1,0,7", pdfFolder() + "BI000003.pdf,C3,1,0,7"}));
+    EXPECT_EQ(out.PrintedForWantOfAddress(), QStringList{"BI000002"});
+    EXPECT_EQ(ui.printDialogs, 0) << "printed without asking for a printer";
+    EXPECT_TRUE(report.Print().showDialog) << "the print dialog switch is back on";
+    EXPECT_EQ(out.Files().size(), 3);
+
+    // The queue commits or rolls back with the run; the files stay.
+    tr->Rollback();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAILSEND"), "0");
+    EXPECT_TRUE(QFile::exists(pdfFolder() + "BI000001.pdf"));
+}
+
+TEST_F(DocumentOutputTest, ACreditNoteForACustomerWithoutAddressIsPrintedNotQueued)
+{
+    const qint64 entry = addEntry("C2", {{"BILLED", 1}});
+    writer->InsertDocumentRow({entry, "CF000001", QDate(2026, 3, 31), kDocCreditNote, 0, ""});
+    DocumentOutput out(*writer, {report, pdf, ui, [] { return kNow; }}, bdEmailPdf);
+    out.Start(kCreditLayout);
+    out.Document("CF000001", "C2", kRecTypeCredit, std::nullopt);
+    out.Finish("Credit_");
+    EXPECT_TRUE(queued().isEmpty()) << "a queued mail without address would wait forever";
+    EXPECT_EQ(out.PrintedForWantOfAddress(), QStringList{"CF000001"});
+    EXPECT_TRUE(PdfText(pdfFolder() + "CF000001.pdf").contains("Work for C2"));
+}
+
+TEST_F(DocumentOutputTest, WindowAndPrinterCollectThePages)
+{
+    outputAll(bdWindow);
+    EXPECT_EQ(ui.previews, 1);
+    EXPECT_EQ(ui.previewPages, 3);
+
+    // The printer with its dialog; a cancelled dialog shows the preview instead.
+    ui.previews = ui.previewPages = 0;
+    ui.printToPdf = QDir(pdfFolder()).filePath("printed.pdf");
+    outputAll(bdPrinter);
+    EXPECT_EQ(ui.printDialogs, 1);
+    EXPECT_EQ(ui.previews, 0);
+    EXPECT_EQ(PdfText(ui.printToPdf).count("TAX INVOICE"), 3);
+    ui.printToPdf.clear();
+    outputAll(bdPrinter);
+    EXPECT_EQ(ui.previews, 1);
+    EXPECT_TRUE(queued().isEmpty());
+}
+
+TEST_F(DocumentOutputTest, APdfOfAnotherDocumentIsNotOverwritten)
+{
+    // A reprint of the same documents replaces this company's own files.
+    outputAll(bdPdfIndividual);
+    const QString own = pdfFolder() + "BI000002.pdf";
+    outputAll(bdPdfIndividual);
+    EXPECT_TRUE(PdfText(own).contains("Invoice BI000002"));
+
+    // A file of that name that this company did not write (another company sharing the folder).
+    QFile::remove(own);
+    {
+        QFile foreign(own);
+        ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+        foreign.write("%PDF-1.4 another company's BI000002");
+    }
+    try {
+        outputAll(bdPdfIndividual);
+        ADD_FAILURE() << "the foreign file was overwritten";
+    } catch (const maker::EZYNError& e) {
+        EXPECT_TRUE(e.message().contains("already exists and belongs to another document")) << e.message().toStdString();
+    }
+    QFile foreign(own);
+    ASSERT_TRUE(foreign.open(QIODevice::ReadOnly));
+    EXPECT_EQ(foreign.readAll(), "%PDF-1.4 another company's BI000002");
+}
