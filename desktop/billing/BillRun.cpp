@@ -1,0 +1,253 @@
+#include "desktop/billing/BillRun.h"
+
+#include "desktop/core/CoreQuery.h"
+#include "desktop/core/CoreSettings.h"
+#include "desktop/core/frreportlib.h"
+#include "desktop/timecapture/MasterData.h"
+
+#include "maker/EZYNError.h"
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/FbError.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+
+#include <QLocale>
+
+namespace desktop {
+
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+
+namespace {
+
+const QString kTwoLines = QStringLiteral("\r\r");
+
+QString failureText(const std::exception& e)
+{
+    if (const auto* fb = dynamic_cast<const platform::firebird::FbError*>(&e))
+        return fb->message();
+    if (const auto* zyn = dynamic_cast<const maker::EZYNError*>(&e))
+        return zyn->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool askYes(const QString& instruction, const QString& content)
+{
+    return maker::ShowTaskMessage(QString(), instruction, content, maker::cbYes | maker::cbNo, maker::tiQuestion, 0) == maker::mrYes;
+}
+
+// Sets the hourglass for its lifetime.
+class BusyCursor {
+public:
+    explicit BusyCursor(const std::function<void(bool)>& set) : m_set(set)
+    {
+        if (m_set)
+            m_set(true);
+    }
+    ~BusyCursor()
+    {
+        if (m_set)
+            m_set(false);
+    }
+
+private:
+    const std::function<void(bool)>& m_set;
+};
+
+} // namespace
+
+BillRun::BillRun(TfbData& data) : m_data(data), billDate(QDate::currentDate()) {}
+
+QList<AttachmentGroup> BillRun::AttachmentGroups() const
+{
+    return ReadCoreQuery(QStringLiteral("SELECT SUBID, DETAILS FROM EMLATTACHMENT WHERE MAINID = -1 AND "
+                                        "COALESCE(BLOCKED, 0) = 0 ORDER BY DETAILS"),
+                         {}, [](Query& q) {
+                             QList<AttachmentGroup> groups;
+                             for (; !q.Eof(); q.Next())
+                                 groups.append({q.Fields(0).AsInt64(), q.Fields(1).AsString()});
+                             return groups;
+                         });
+}
+
+void BillRun::Load()
+{
+    accounts.clear();
+    const QString sql =
+        QStringLiteral("SELECT B.ACCOUNTNR, C.NAME, SUM(CASE WHEN B.BILLABLE = 1 AND B.BILLTYPE = 1 AND "
+                       "COALESCE(B.CONTRACTTIME, 0) = 0 THEN B.RATE * B.QTY ELSE 0 END) AS BILLVALUE "
+                       "FROM BILLING B JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR WHERE B.BILLED <> 1 %1"
+                       "GROUP BY B.ACCOUNTNR, C.NAME ORDER BY B.ACCOUNTNR")
+            .arg(readyToBillOnly ? QStringLiteral("AND B.READYTOBILL = 1 ") : QString());
+    accounts = ReadCoreQuery(sql, {}, [](Query& q) {
+        QList<BillAccount> rows;
+        for (; !q.Eof(); q.Next()) {
+            BillAccount row;
+            row.account = q.Fields(0).AsString();
+            row.name = q.Fields(1).AsString();
+            row.value = q.Fields(2).AsDouble();
+            rows.append(row);
+        }
+        return rows;
+    });
+}
+
+QList<BillRun::Entry> BillRun::unbilledEntries(Transaction& tr, const QString& account) const
+{
+    Query q(tr.database(), tr,
+            QStringLiteral("SELECT ID, BILLED, BILLSEP, BILLTYPE, RATEID FROM BILLING WHERE ACCOUNTNR = :ACCOUNT AND "
+                           "BILLED <> 1 %1ORDER BY BILLSEP, BILLTYPE, RATEID")
+                .arg(readyToBillOnly ? QStringLiteral("AND READYTOBILL = 1 ") : QString()));
+    q.SetParam(QStringLiteral("ACCOUNT"), account);
+    QList<Entry> entries;
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        entries.append({q.Fields(0).AsInt64(), q.Fields(2).AsInteger() == 1, q.Fields(3).AsInteger(), q.Fields(4).AsString()});
+    return entries;
+}
+
+void BillRun::outputDocument(DocumentOutput& output, const QString& number, const BillAccount& account)
+{
+    m_last = number;
+    if (m_first.isEmpty())
+        m_first = number;
+    output.Document(number, account.account, kRecTypeBill, account.attachmentGroup.value_or(0));
+}
+
+bool BillRun::CreateAccountBill(const BillAccount& account, DocumentWriter& writer, DocumentOutput& output)
+{
+    try {
+        const QList<Entry> entries = unbilledEntries(writer.transaction(), account.account);
+        if (entries.isEmpty())
+            return true;
+        // The entry that opened the current document: a document ends where the separate-bill flag
+        // changes, or, among separately billed entries, where both activity and bill type change.
+        Entry opener = entries.first();
+        QString number = writer.DrawNumber(NumberingRun::BillRun);
+        auto finishDocument = [&](const Entry& next) {
+            outputDocument(output, number, account);
+            number = writer.DrawNumber(NumberingRun::BillRun);
+            opener = next;
+        };
+        for (const Entry& entry : entries) {
+            if (entry.billSep != opener.billSep)
+                finishDocument(entry);
+            if (entry.billSep && entry.rateId.trimmed() != opener.rateId.trimmed() && entry.billType != opener.billType)
+                finishDocument(entry);
+            writer.InsertDocumentRow({entry.id, number, billDate, kDocInvoice, account.discount, account.info});
+            writer.MarkEntryBilled(entry.id);
+            writer.UpdateProjectActuals(entry.id, +1);
+        }
+        outputDocument(output, number, account);
+        return true;
+    } catch (const std::exception& e) {
+        maker::ShowTaskMessage(QString(), QString(),
+                               QStringLiteral("Failed to create billing for Account Nr. ") + account.account + kTwoLines + failureText(e),
+                               maker::cbOK, maker::tiError, 0);
+        return false;
+    }
+}
+
+bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
+{
+    m_first.clear();
+    m_last.clear();
+    m_printedInstead.clear();
+    if (accounts.isEmpty())
+        return false;
+    if (!askYes(QString(), QStringLiteral("This will create the selected bills dated ")
+                               + QLocale().toString(billDate, QLocale::ShortFormat) + kTwoLines
+                               + QStringLiteral("Do you wish to continue")))
+        return false;
+
+    bool committed = false;
+    {
+        BusyCursor busy(ports.setBusy);
+        Transaction TransBilling(m_data.zynDB, platform::firebird::TransactionKind::Write);
+        TransBilling.StartWithLockTimeout(kBillingLockTimeout);
+        try {
+            DocumentWriter writer(TransBilling);
+            DocumentOutput documents(writer, output, destination);
+            documents.Start(kBillLayout);
+            writer.ClaimCounters();
+            QList<const BillAccount*> ticked;
+            for (const BillAccount& row : accounts)
+                if (row.bill)
+                    ticked.append(&row);
+            for (int i = 0; i < ticked.size(); ++i) {
+                if (ports.progress && !ports.progress(i, ticked.size(), ticked[i]->account))
+                    throw maker::EZYNError(QStringLiteral("Billing cancelled by the user"));
+                if (!CreateAccountBill(*ticked[i], writer, documents))
+                    throw maker::EZYNError(QStringLiteral("Failed to Create Billing Document"));
+            }
+            if (ports.progress)
+                ports.progress(ticked.size(), ticked.size(), QString());
+            documents.Finish();
+            m_printedInstead = documents.PrintedForWantOfAddress();
+            if (!askYes(QString(), QStringLiteral("Bills have been created, are you happy to confirm bill creation")))
+                throw maker::EZYNError(QStringLiteral("Billing aborted by user"));
+            TransBilling.Commit();
+            committed = true;
+        } catch (const std::exception& e) {
+            maker::ShowTaskMessage(QString(), QStringLiteral("ERROR"), QStringLiteral("Operation Aborted") + kTwoLines + failureText(e),
+                                   maker::cbOK, maker::tiError, 0);
+            if (TransBilling.InTransaction())
+                TransBilling.Rollback();
+            m_printedInstead.clear();
+        }
+    }
+    accounts.clear();
+    output.pdf.Options().showDialog = true;
+
+    if (committed) {
+        if (!m_printedInstead.isEmpty())
+            maker::ShowTaskMessage(QString(), QStringLiteral("Printed instead of e-mailed"),
+                                   QStringLiteral("These documents were printed because their customer has no e-mail "
+                                                  "address for documents:")
+                                       + kTwoLines + m_printedInstead.join(QStringLiteral(", ")),
+                                   maker::cbOK, maker::tiInformation, 0);
+        try {
+            PrintSummaryList(output);
+        } catch (const std::exception& e) {
+            maker::ShowTaskMessage(QString(), QStringLiteral("ERROR"), failureText(e), maker::cbOK, maker::tiError, 0);
+        }
+    }
+    if (HasQueuedEmails()
+        && askYes(QStringLiteral("Emails to send"),
+                  QStringLiteral("There are invoice emails ready to send ") + kTwoLines + QStringLiteral("Would you like to send them now")))
+        SendQueuedEmails(saveEmlLocal, ports.mail);
+    return committed;
+}
+
+void BillRun::PrintSummaryList(OutputPorts output)
+{
+    platform::report::Report& report = output.report;
+    report.Clear();
+    QString file = QStringLiteral("SummaryList.fr3");
+    QString title = QStringLiteral("Summary List");
+    GetReportFile(QStringLiteral("Summary List"), file, title);
+    report.LoadFromFile(file);
+    report.SetName(title);
+    SetReportFullName(&report, file);
+    platform::report::MemoryTable summary;
+    Transaction read(m_data.zynDB, platform::firebird::TransactionKind::Read);
+    QueryToMemoryTable(m_data.zynDB, read,
+                       QStringLiteral("SELECT D.BILLNO, D.BILLDATE, B.ACCOUNTNR, C.NAME, B.WORKDATE, B.EMPID, B.RATETYPE, "
+                                      "B.BILLTYPE, B.RATEID, B.BRFDESCR, B.QTY, B.RATE, B.BILLNO AS TSBILLNO "
+                                      "FROM BILLINGDOCS D JOIN BILLING B ON B.ID = D.BILLID "
+                                      "LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
+                                      "WHERE D.BILLNO BETWEEN :BILLSTART AND :BILLEND AND B.BILLTYPE IN (1, 2) "
+                                      "ORDER BY D.BILLNO, B.WORKDATE, B.EMPID, B.RATETYPE, B.BILLTYPE"),
+                       {{QStringLiteral("BILLSTART"), m_first}, {QStringLiteral("BILLEND"), m_last}}, summary);
+    read.Commit();
+    report.RegisterDataset(QStringLiteral("dbSummary"), &summary);
+    try {
+        report.Prepare();
+    } catch (...) {
+        report.UnregisterDataset(QStringLiteral("dbSummary"));
+        throw;
+    }
+    report.UnregisterDataset(QStringLiteral("dbSummary"));
+    output.ui.ShowPreview(report);
+}
+
+} // namespace desktop

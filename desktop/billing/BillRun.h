@@ -1,0 +1,99 @@
+#pragma once
+// The bill run ("Create Fee Invoices..."): the unbilled entries of the accounts the user ticks become
+// numbered bills in one write transaction; the documents are output (DocumentOutput), the user
+// confirms, and only then does anything stay: a declined confirmation, a cancel or any failure leaves
+// the database as it was, the number counter included.
+//
+//   BillRun run(fbData());
+//   run.Load();                                 // one row per account with unbilled entries
+//   run.accounts[0].discount = 5;
+//   run.Create({report, pdf, ui, clock}, ports);
+#include "desktop/billing/DocumentOutput.h"
+#include "desktop/core/MailQueue.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace desktop {
+
+class TfbData;
+
+// One row of the account list.
+struct BillAccount {
+    bool bill = true; // "Create Bill"
+    QString account;
+    QString name;
+    double value = 0; // billable value of the unbilled entries
+    double discount = 0;
+    QString info; // discount reason or narrative, at most kBillInfoLength characters
+    std::optional<qint64> attachmentGroup;
+};
+constexpr int kBillInfoLength = 40;
+
+// A standard attachment group (EMLATTACHMENT rows with MAINID -1).
+struct AttachmentGroup {
+    qint64 subId = 0;
+    QString details;
+};
+
+// What the run reaches besides the database and the message routine.
+struct BillRunPorts {
+    // The hourglass while the run works.
+    std::function<void(bool busy)> setBusy;
+    // Called before each account with the accounts done and their count; false cancels the run.
+    std::function<bool(int done, int total, const QString& account)> progress;
+    // Sending the queued e-mails after the run (status bar, hourglass, Office365 choices).
+    MailContext mail;
+};
+
+class BillRun {
+public:
+    explicit BillRun(TfbData& data);
+
+    // The window's choices; they stay as set between runs.
+    bool readyToBillOnly = true;
+    QDate billDate;
+    int destination = bdWindow;
+    bool saveEmlLocal = true;
+    // The account list (emptied after every run, whatever its end).
+    QList<BillAccount> accounts;
+
+    // The unblocked attachment groups by DETAILS.
+    QList<AttachmentGroup> AttachmentGroups() const;
+    // Fills the account list: every customer account with unbilled entries (ready to bill ones only,
+    // when so chosen) and the billable value of them, all rows ticked, discount 0.
+    void Load();
+
+    // The run. False when nothing was committed (declined, cancelled, failed or nothing to do).
+    bool Create(OutputPorts output, const BillRunPorts& ports = {});
+
+    // The first and last document number of the last run.
+    QString firstNumber() const { return m_first; }
+    QString lastNumber() const { return m_last; }
+    // The documents of the last run printed because their customer has no e-mail address.
+    QStringList printedForWantOfAddress() const { return m_printedInstead; }
+
+    // Shows the entries of the documents firstNumber to lastNumber ("SummaryList.fr3", dbSummary).
+    void PrintSummaryList(OutputPorts output);
+
+private:
+    struct Entry {
+        qint64 id;
+        bool billSep;
+        int billType;
+        QString rateId;
+    };
+    bool CreateAccountBill(const BillAccount& account, DocumentWriter& writer, DocumentOutput& output);
+    QList<Entry> unbilledEntries(platform::firebird::Transaction& tr, const QString& account) const;
+    void outputDocument(DocumentOutput& output, const QString& number, const BillAccount& account);
+
+    TfbData& m_data;
+    QString m_first;
+    QString m_last;
+    QStringList m_printedInstead;
+};
+
+} // namespace desktop

@@ -1,0 +1,172 @@
+#include "desktop/billing/views/ufrmBillItems.h"
+#include "desktop/core/SettingsFile.h"
+
+#include "BillingFixture.h"
+#include "OutputRecorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace desktop;
+
+namespace {
+
+class BillItemsWindow : public BillingFixture {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", settings.path().toUtf8());
+        BillingFixture::SetUp();
+        insert("EMLATTACHMENT", {{"MAINID", -1}, {"SUBID", 5}, {"DETAILS", "Terms and conditions"}, {"BLOCKED", 0}});
+        insert("EMLATTACHMENT", {{"MAINID", -1}, {"SUBID", 6}, {"DETAILS", "Blocked group"}, {"BLOCKED", 1}});
+        addEntry("C1");
+        addEntry("C1", {{"RATEID", "A2"}, {"QTY", 1.0}});
+        addEntry("C3");
+        addEntry("C3", {{"READYTOBILL", 0}});
+        window = std::make_unique<TfrmBillItems>(nullptr, report, pdf, nullptr, &ui);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // The cell editor the grid has open; nullptr when none.
+    QLineEdit* cellEditor() const
+    {
+        for (QLineEdit* editor : window->cxGridBilling->viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
+
+    // Types into a grid cell as a user does: F2, the text, Enter.
+    void typeInto(int row, int column, const QString& text)
+    {
+        QTableWidget* grid = window->cxGridBilling;
+        grid->setFocus();
+        grid->setCurrentCell(row, column);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit* editor = cellEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    // Leaves the cell editor that opened again after a refusal.
+    void escapeEditor()
+    {
+        QApplication::processEvents();
+        QLineEdit* editor = cellEditor();
+        ASSERT_NE(editor, nullptr) << "the refused cell opens again";
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+
+    // Clicks a column header as a user does.
+    void clickHeader(int column)
+    {
+        QHeaderView* header = window->cxGridBilling->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    }
+
+    QString cell(int row, int column) const { return window->cxGridBilling->item(row, column)->text(); }
+
+    QTemporaryDir settings;
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
+    platform::report::Report report;
+    platform::report::PdfExport pdf;
+    OutputRecorder ui;
+    std::unique_ptr<TfrmBillItems> window;
+};
+
+} // namespace
+
+TEST_F(BillItemsWindow, AUserLoadsTicksTypesAndBills)
+{
+    EXPECT_EQ(window->windowTitle(), "Create Billings ");
+    EXPECT_TRUE(window->cbReadyToBill->isChecked());
+    EXPECT_EQ(window->edtBillDate->date(), QDate::currentDate());
+    EXPECT_EQ(window->cbReportDest->currentText(), "Window");
+    EXPECT_TRUE(window->cbSaveEML->isChecked());
+    EXPECT_FALSE(window->btnRecheck->isVisible());
+    EXPECT_EQ(window->edtEmlAttachment->count(), 2) << "the empty choice and the one unblocked group";
+
+    QTest::mouseClick(window->btnLoad, Qt::LeftButton);
+    QTableWidget* grid = window->cxGridBilling;
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(cell(0, TfrmBillItems::colAccountnr), "C1");
+    EXPECT_EQ(cell(0, TfrmBillItems::colCustomerName), "First Customer");
+    EXPECT_EQ(cell(0, TfrmBillItems::colBillValue), QLocale().toString(300.0, 'f', 2));
+    EXPECT_EQ(cell(1, TfrmBillItems::colBillValue), QLocale().toString(200.0, 'f', 2)) << "the entry not ready to bill is left out";
+    EXPECT_EQ(grid->item(0, TfrmBillItems::colBill)->checkState(), Qt::Checked);
+
+    // Bad input is refused with a message naming the field, and the cell keeps its value.
+    typeInto(0, TfrmBillItems::colBillDiscount, "ten");
+    ASSERT_FALSE(messages.asked().isEmpty());
+    EXPECT_EQ(messages.asked().last().content, "Discount: \"ten\" is not a percentage from 0 to 100.");
+    escapeEditor();
+    EXPECT_EQ(cell(0, TfrmBillItems::colBillDiscount), QLocale().toString(0.0, 'f', 2));
+    typeInto(0, TfrmBillItems::colBillDiscount, "120");
+    EXPECT_EQ(messages.asked().last().content, "Discount: \"120\" is not a percentage from 0 to 100.");
+    escapeEditor();
+    typeInto(0, TfrmBillItems::colBillDiscount, QLocale().toString(12.5));
+    EXPECT_EQ(cell(0, TfrmBillItems::colBillDiscount), QLocale().toString(12.5, 'f', 2));
+    typeInto(0, TfrmBillItems::colBillInfo, QString(41, 'x'));
+    EXPECT_EQ(messages.asked().last().content, "Discount Reason / Narrative: at most 40 characters.");
+    escapeEditor();
+    EXPECT_EQ(cell(0, TfrmBillItems::colBillInfo), "");
+    typeInto(0, TfrmBillItems::colBillInfo, "Year end");
+
+    // The header inverts every tick once the user agrees.
+    messages.answer(maker::mrYes);
+    clickHeader(TfrmBillItems::colBill);
+    EXPECT_EQ(grid->item(1, TfrmBillItems::colBill)->checkState(), Qt::Unchecked);
+    messages.answer(maker::mrYes);
+    clickHeader(TfrmBillItems::colBill);
+    EXPECT_EQ(grid->item(1, TfrmBillItems::colBill)->checkState(), Qt::Checked);
+
+    // The attachment group goes to the selected row only.
+    grid->selectRow(0);
+    window->edtEmlAttachment->setCurrentIndex(1);
+    messages.answer(maker::mrYes);
+    QTest::mouseClick(window->cxButton1, Qt::LeftButton);
+    EXPECT_EQ(static_cast<QComboBox*>(grid->cellWidget(0, TfrmBillItems::cxEmailAttachment))->currentText(), "Terms and conditions");
+    EXPECT_EQ(static_cast<QComboBox*>(grid->cellWidget(1, TfrmBillItems::cxEmailAttachment))->currentText(), "");
+
+    window->cbReportDest->setFocus();
+    QTest::keyClick(window->cbReportDest, Qt::Key_Down);
+    QTest::keyClick(window->cbReportDest, Qt::Key_Down);
+    QTest::keyClick(window->cbReportDest, Qt::Key_Down);
+    QTest::keyClick(window->cbReportDest, Qt::Key_Down);
+    EXPECT_EQ(window->cbReportDest->currentText(), "Email PDF");
+    window->edtBillDate->setDate(QDate(2026, 3, 31));
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    window->grab().save(QDir::currentPath() + "/screenshots/billitems.png");
+
+    messages.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+    QTest::mouseClick(window->btnCreate, Qt::LeftButton);
+    EXPECT_EQ(grid->rowCount(), 0) << "the accounts must be loaded again";
+    EXPECT_EQ(column("SELECT BILLNO || ',' || BILLDATE || ',' || BILLDISCOUNT || ',' || COALESCE(BILLINFO, '') FROM BILLINGDOCS "
+                     "ORDER BY ID"),
+              QStringList({"BI000001,2026-03-31,12.50,Year end", "BI000001,2026-03-31,12.50,Year end", "BI000002,2026-03-31,0.00,"}));
+    EXPECT_EQ(column("SELECT ACCOUNT || ',' || EMLATTACHMENT FROM EMAILSEND ORDER BY ID"), QStringList({"C1,5", "C3,0"}));
+    const QString text = PdfText(pdfFolder() + "BI000001.pdf");
+    EXPECT_TRUE(text.contains("Year end"));
+    EXPECT_TRUE(text.contains("Discount 12.5%"));
+
+    // Escape closes the window, which keeps the output choice for the next time.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    const BillSettings kept = LoadBillSettings(SettingsFileName());
+    EXPECT_EQ(kept.billOutput, bdEmailPdf);
+    EXPECT_TRUE(kept.saveEmlLocal);
+}

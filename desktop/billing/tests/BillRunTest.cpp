@@ -1,0 +1,230 @@
+#include "desktop/billing/BillRun.h"
+
+#include "BillingFixture.h"
+#include "OutputRecorder.h"
+
+#include <QFile>
+#include <QLocale>
+
+using namespace desktop;
+
+namespace {
+
+const QDate kBillDate(2026, 3, 31);
+
+class BillRunTest : public BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        bills = std::make_unique<BillRun>(*data);
+        bills->billDate = kBillDate;
+        bills->destination = bdPdfIndividual;
+    }
+
+    OutputPorts ports() { return {report, pdf, ui, [] { return QDateTime(kBillDate, QTime(9, 0)); }}; }
+
+    // Loads the accounts and runs with the given answers to the two questions (and No to sending).
+    bool createWith(int proceed, int confirm, const BillRunPorts& runPorts = {})
+    {
+        bills->Load();
+        messages.answer(proceed).answer(confirm).answer(maker::mrNo);
+        return bills->Create(ports(), runPorts);
+    }
+
+    QString billNoOf(qint64 entry)
+    {
+        return scalar(QString("SELECT BILLNO FROM BILLINGDOCS WHERE BILLID = %1").arg(entry));
+    }
+
+    // Instruction and content of every message, in order.
+    QStringList said() const
+    {
+        QStringList texts;
+        for (const auto& m : messages.asked())
+            texts << (m.instruction.isEmpty() ? QString() : m.instruction + ": ") + m.content;
+        return texts;
+    }
+
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
+    std::unique_ptr<BillRun> bills;
+    platform::report::Report report;
+    platform::report::PdfExport pdf;
+    OutputRecorder ui;
+};
+
+} // namespace
+
+TEST_F(BillRunTest, TheAccountListAndItsBillableValue)
+{
+    addEntry("C1");                                       // 200
+    addEntry("C1", {{"QTY", 1.5}, {"RATE", 80.0}});       // 120
+    addEntry("C1", {{"READYTOBILL", 0}});                 // 200, not flagged ready
+    addEntry("C1", {{"CONTRACTTIME", 1}});                // covered by the contract fee
+    addEntry("C1", {{"BILLED", 1}});                      // billed already
+    addEntry("C2", {{"BILLTYPE", 2}});                    // only not chargeable and do-not-bill work
+    addEntry("C2", {{"BILLTYPE", 3}});
+    addEntry("C3", {{"BILLABLE", 0}});
+    addEntry("NOCUST");                                   // no customer row: not listed
+    struct Case {
+        bool readyOnly;
+        QStringList rows;
+    } cases[] = {
+        {true, {"C1 First Customer 320", "C2 Second Customer 0", "C3 Third Customer 0"}},
+        {false, {"C1 First Customer 520", "C2 Second Customer 0", "C3 Third Customer 0"}},
+    };
+    for (const Case& c : cases) {
+        bills->readyToBillOnly = c.readyOnly;
+        bills->Load();
+        QStringList rows;
+        for (const BillAccount& a : bills->accounts) {
+            rows << QString("%1 %2 %3").arg(a.account, a.name).arg(a.value);
+            EXPECT_TRUE(a.bill);
+            EXPECT_EQ(a.discount, 0);
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+TEST_F(BillRunTest, DocumentsSplitBySeparateBillFlagAndByActivityAndBillTypeTogether)
+{
+    const qint64 plainA1 = addEntry("C1", {{"RATEID", "A1"}});
+    const qint64 plainA2 = addEntry("C1", {{"RATEID", "A2"}});
+    const qint64 sepA1 = addEntry("C1", {{"BILLSEP", 1}, {"RATEID", "A1"}});
+    const qint64 sepA2 = addEntry("C1", {{"BILLSEP", 1}, {"RATEID", "A2"}});        // other activity, same type: shares
+    const qint64 sepA1Type2 = addEntry("C1", {{"BILLSEP", 1}, {"RATEID", "A1"}, {"BILLTYPE", 2}}); // same activity: shares
+    const qint64 sepA2Type2 = addEntry("C1", {{"BILLSEP", 1}, {"RATEID", "A2"}, {"BILLTYPE", 2}}); // both differ: new
+    const qint64 expense = addEntry("C1", {{"RATETYPE", 2}, {"RATEID", "X1"}, {"QTY", 1.0}, {"RATE", 4.5}});
+    const qint64 doNotBill = addEntry("C1", {{"BILLTYPE", 3}});
+    const qint64 other = addEntry("C3");
+    ASSERT_TRUE(createWith(maker::mrYes, maker::mrYes));
+
+    for (qint64 e : {plainA1, plainA2, expense, doNotBill})
+        EXPECT_EQ(billNoOf(e), "BI000001") << e;
+    for (qint64 e : {sepA1, sepA2, sepA1Type2})
+        EXPECT_EQ(billNoOf(e), "BI000002") << e;
+    EXPECT_EQ(billNoOf(sepA2Type2), "BI000003");
+    EXPECT_EQ(billNoOf(other), "BI000004");
+    EXPECT_EQ(bills->firstNumber(), "BI000001");
+    EXPECT_EQ(bills->lastNumber(), "BI000004");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLING WHERE BILLED <> 1"), "0");
+    EXPECT_EQ(scalar("SELECT BILLINGNO FROM SYSTEMOPT"), "BI000005");
+    // A do-not-bill entry has its document row but is never printed.
+    EXPECT_FALSE(PdfText(pdfFolder() + "BI000001.pdf").contains("Do Not Bill"));
+}
+
+TEST_F(BillRunTest, AConfirmedRunWritesDocumentsMarksActualsAndShowsTheSummary)
+{
+    const qint64 project = addEntry("C1", {{"PROJECTID", 1}, {"PROJECTSTAGE", 10}});
+    addEntry("C2", {{"BILLTYPE", 2}});
+    const qint64 notReady = addEntry("C3", {{"READYTOBILL", 0}});
+    addEntry("C3");
+    bills->destination = bdEmailPdf;
+    bills->Load();
+    ASSERT_EQ(bills->accounts.size(), 3);
+    bills->accounts[0].discount = 10;
+    bills->accounts[0].info = "Year end";
+    bills->accounts[0].attachmentGroup = 3;
+    messages.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+    ASSERT_TRUE(bills->Create(ports()));
+
+    EXPECT_EQ(column("SELECT BILLNO || ',' || BILLDATE || ',' || DOCTYPE || ',' || BILLDISCOUNT || ',' || COALESCE(BILLINFO, '') "
+                     "|| ',' || POSTED || NOTTRANSFER || REVERSED FROM BILLINGDOCS ORDER BY BILLNO"),
+              QStringList({"BI000001,2026-03-31,103,10.00,Year end,000", "BI000002,2026-03-31,103,0.00,,000",
+                           "BI000003,2026-03-31,103,0.00,,000"}));
+    EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(notReady)), "0");
+    EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(project)), "1");
+    EXPECT_EQ(row("SELECT ACTUALHRS || '/' || ACTUALVALUE FROM PROJECTS"), "2.00/200.00");
+    EXPECT_EQ(row("SELECT ACTUALHRS || '/' || ACTUALVALUE FROM PROJECTSTAGE"), "2.00/200.00");
+    // C1 by its document address with its attachment group, C3 by its plain address; C2 has none.
+    EXPECT_EQ(column("SELECT ATTACHFILE || ',' || ACCOUNT || ',' || RECTYPE || ',' || EMAILSENT || ',' || EMLATTACHMENT "
+                     "FROM EMAILSEND ORDER BY ID"),
+              QStringList({pdfFolder() + "BI000001.pdf,C1,1,0,3", pdfFolder() + "BI000003.pdf,C3,1,0,0"}));
+    EXPECT_EQ(bills->printedForWantOfAddress(), QStringList{"BI000002"});
+    EXPECT_TRUE(bills->accounts.isEmpty()) << "the list must be loaded again";
+
+    const QString dated = QLocale().toString(kBillDate, QLocale::ShortFormat);
+    EXPECT_EQ(said(), QStringList({"This will create the selected bills dated " + dated + "\r\rDo you wish to continue",
+                                   "Bills have been created, are you happy to confirm bill creation",
+                                   "Printed instead of e-mailed: These documents were printed because their customer has no "
+                                   "e-mail address for documents:\r\rBI000002",
+                                   "Emails to send: There are invoice emails ready to send \r\rWould you like to send them now"}));
+    // The summary list of BI000001 to BI000003 was shown: one preview besides the printed bill's.
+    EXPECT_EQ(ui.previews, 2);
+    EXPECT_EQ(report.Name(), "Summary List");
+}
+
+TEST_F(BillRunTest, ADeclinedCancelledOrFailedRunLeavesTheDatabaseAsItWas)
+{
+    // Ten entries that make five documents from BI999998 on: BI999998, BI999999, BJ000001 for C1,
+    // BJ000002 and BJ000003 for C3.
+    for (int i = 0; i < 10; ++i)
+        addEntry(i % 2 ? "C1" : "C3", {{"BILLSEP", 1}, {"RATEID", i % 4 < 2 ? "A1" : "A2"}, {"BILLTYPE", 1 + i % 3},
+                                       {"PROJECTID", 1}, {"PROJECTSTAGE", 10}});
+    insert("BILLINGDOCS", {{"BILLID", 0}, {"BILLNO", "BJ000005"}, {"DOCTYPE", 103}}); // issued before the counter was set back
+    const QString confirm = "Bills have been created, are you happy to confirm bill creation";
+    struct Case {
+        const char* name;
+        int confirm;
+        bool cancel;
+        const char* counter;
+        QStringList said; // after the first question
+    } cases[] = {
+        {"declined", maker::mrNo, false, "BI999998", {confirm, "ERROR: Operation Aborted\r\rBilling aborted by user"}},
+        {"no answer", maker::mrNone, false, "BI999998", {confirm, "ERROR: Operation Aborted\r\rBilling aborted by user"}},
+        {"cancelled", maker::mrYes, true, "BI999998", {"ERROR: Operation Aborted\r\rBilling cancelled by the user"}},
+        {"number issued before", maker::mrYes, false, "BJ000004",
+         {"Failed to create billing for Account Nr. C1\r\rInvoice No - BJ000005 has already been issued",
+          "ERROR: Operation Aborted\r\rFailed to Create Billing Document"}},
+    };
+    for (const Case& c : cases) {
+        run(QString("UPDATE SYSTEMOPT SET BILLINGNO = '%1'").arg(c.counter));
+        const QString before = billingState();
+        maker::ScriptedTaskMessages script;
+        script.answer(maker::mrYes).answer(c.confirm).answer(maker::mrNo);
+        BillRunPorts runPorts;
+        int calls = 0;
+        if (c.cancel) // the user cancels while the second account is under way
+            runPorts.progress = [&calls](int, int, const QString&) { return ++calls < 2; };
+        bills->Load();
+        EXPECT_FALSE(bills->Create(ports(), runPorts)) << c.name;
+        QStringList texts;
+        for (const auto& m : script.asked())
+            texts << (m.instruction.isEmpty() ? QString() : m.instruction + ": ") + m.content;
+        EXPECT_EQ(texts.mid(1), c.said) << c.name;
+        EXPECT_EQ(billingState(), before) << c.name;
+        EXPECT_TRUE(bills->accounts.isEmpty());
+    }
+
+    // Answered No to the first question, nothing more is asked and nothing written.
+    maker::ScriptedTaskMessages script;
+    script.answer(maker::mrNo).answer(maker::mrYes);
+    bills->Load();
+    EXPECT_FALSE(bills->Create(ports()));
+    EXPECT_EQ(script.asked().size(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGDOCS"), "1");
+}
+
+TEST_F(BillRunTest, TheCounterCarriesIntoTheLetters)
+{
+    run("UPDATE SYSTEMOPT SET BILLINGNO = 'BI999999'");
+    const qint64 first = addEntry("C1");
+    const qint64 second = addEntry("C3");
+    ASSERT_TRUE(createWith(maker::mrYes, maker::mrYes));
+    EXPECT_EQ(billNoOf(first), "BI999999");
+    EXPECT_EQ(billNoOf(second), "BJ000001");
+    EXPECT_EQ(scalar("SELECT BILLINGNO FROM SYSTEMOPT"), "BJ000002");
+}
+
+TEST_F(BillRunTest, OnlyTickedAccountsAreBilled)
+{
+    const qint64 ticked = addEntry("C1");
+    const qint64 unticked = addEntry("C3");
+    bills->Load();
+    bills->accounts[1].bill = false;
+    messages.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+    ASSERT_TRUE(bills->Create(ports()));
+    EXPECT_EQ(billNoOf(ticked), "BI000001");
+    EXPECT_EQ(billNoOf(unticked), "");
+    EXPECT_EQ(bills->lastNumber(), "BI000001");
+}
