@@ -92,16 +92,17 @@ void BillRun::Load()
     });
 }
 
-QList<BillRun::Entry> BillRun::unbilledEntries(Transaction& tr, const QString& account) const
+QList<BillRun::Entry> BillRun::unbilledEntries(DocumentWriter& writer, const QString& account) const
 {
-    Query q(tr.database(), tr,
-            QStringLiteral("SELECT ID, BILLED, BILLSEP, BILLTYPE, RATEID FROM BILLING WHERE ACCOUNTNR = :ACCOUNT AND "
-                           "BILLED <> 1 %1ORDER BY BILLSEP, BILLTYPE, RATEID")
-                .arg(readyToBillOnly ? QStringLiteral("AND READYTOBILL = 1 ") : QString()));
+    Query& q = writer.Prepared(readyToBillOnly ? QStringLiteral("run.readyentries") : QStringLiteral("run.entries"),
+                               QStringLiteral("SELECT ID, BILLED, BILLSEP, BILLTYPE, RATEID FROM BILLING WHERE ACCOUNTNR = :ACCOUNT "
+                                              "AND BILLED <> 1 %1ORDER BY BILLSEP, BILLTYPE, RATEID")
+                                   .arg(readyToBillOnly ? QStringLiteral("AND READYTOBILL = 1 ") : QString()));
     q.SetParam(QStringLiteral("ACCOUNT"), account);
     QList<Entry> entries;
     for (q.ExecQuery(); !q.Eof(); q.Next())
         entries.append({q.Fields(0).AsInt64(), q.Fields(2).AsInteger() == 1, q.Fields(3).AsInteger(), q.Fields(4).AsString()});
+    q.Close();
     return entries;
 }
 
@@ -116,7 +117,7 @@ void BillRun::outputDocument(DocumentOutput& output, const QString& number, cons
 bool BillRun::CreateAccountBill(const BillAccount& account, DocumentWriter& writer, DocumentOutput& output)
 {
     try {
-        const QList<Entry> entries = unbilledEntries(writer.transaction(), account.account);
+        const QList<Entry> entries = unbilledEntries(writer, account.account);
         if (entries.isEmpty())
             return true;
         // The entry that opened the current document: a document ends where the separate-bill flag

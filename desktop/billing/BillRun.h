@@ -87,7 +87,7 @@ private:
         QString rateId;
     };
     bool CreateAccountBill(const BillAccount& account, DocumentWriter& writer, DocumentOutput& output);
-    QList<Entry> unbilledEntries(platform::firebird::Transaction& tr, const QString& account) const;
+    QList<Entry> unbilledEntries(DocumentWriter& writer, const QString& account) const;
     void outputDocument(DocumentOutput& output, const QString& number, const BillAccount& account);
 
     TfbData& m_data;

@@ -68,7 +68,7 @@ DocumentWriter::DocumentWriter(Transaction& run) : m_run(run) {}
 
 DocumentWriter::~DocumentWriter() = default;
 
-Query& DocumentWriter::statement(const QString& key, const QString& sql)
+Query& DocumentWriter::Prepared(const QString& key, const QString& sql)
 {
     auto& slot = m_statements[key];
     if (!slot)
@@ -106,7 +106,7 @@ QString DocumentWriter::DrawNumber(NumberingRun run)
 
 bool DocumentWriter::NumberIssued(const QString& number, int docType)
 {
-    Query& q = statement(QStringLiteral("issued"),
+    Query& q = Prepared(QStringLiteral("issued"),
                          QStringLiteral("SELECT FIRST 1 1 FROM BILLINGDOCS WHERE DOCTYPE = :DOCTYPE AND "
                                         "(BILLNO = :NR OR INVOICENR = :NR)"));
     q.SetParam(QStringLiteral("DOCTYPE"), docType);
@@ -119,7 +119,7 @@ bool DocumentWriter::NumberIssued(const QString& number, int docType)
 
 void DocumentWriter::InsertDocumentRow(const DocumentRow& row)
 {
-    Query& q = statement(QStringLiteral("row"),
+    Query& q = Prepared(QStringLiteral("row"),
                          QStringLiteral("INSERT INTO BILLINGDOCS (BILLID, BILLDATE, BILLNO, DOCTYPE, BILLDISCOUNT, BILLINFO) "
                                         "VALUES (:BILLID, :BILLDATE, :BILLNO, :DOCTYPE, :BILLDISCOUNT, :BILLINFO)"));
     q.SetParam(QStringLiteral("BILLID"), row.entryId);
@@ -133,14 +133,14 @@ void DocumentWriter::InsertDocumentRow(const DocumentRow& row)
 
 void DocumentWriter::MarkEntryBilled(qint64 entryId)
 {
-    Query& q = statement(QStringLiteral("billed"), QStringLiteral("UPDATE BILLING SET BILLED = 1 WHERE ID = :ID"));
+    Query& q = Prepared(QStringLiteral("billed"), QStringLiteral("UPDATE BILLING SET BILLED = 1 WHERE ID = :ID"));
     q.SetParam(QStringLiteral("ID"), entryId);
     q.ExecQuery();
 }
 
 void DocumentWriter::UpdateProjectActuals(qint64 entryId, int sign)
 {
-    Query& entry = statement(QStringLiteral("entry"),
+    Query& entry = Prepared(QStringLiteral("entry"),
                              QStringLiteral("SELECT PROJECTID, PROJECTSTAGE, RATETYPE, BILLTYPE, QTY, RATE FROM BILLING WHERE ID = :ID"));
     entry.SetParam(QStringLiteral("ID"), entryId);
     entry.ExecQuery();
@@ -160,7 +160,7 @@ void DocumentWriter::UpdateProjectActuals(qint64 entryId, int sign)
         return;
 
     const QVariantMap values{{QStringLiteral("HRS"), sign * qty}, {QStringLiteral("VAL"), sign * qty * rate}};
-    Query& project = statement(QStringLiteral("project") + QString::number(billType),
+    Query& project = Prepared(QStringLiteral("project") + QString::number(billType),
                                QStringLiteral("UPDATE PROJECTS SET %1 WHERE ID = :PID").arg(columns));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         project.SetParam(it.key(), it.value());
@@ -168,7 +168,7 @@ void DocumentWriter::UpdateProjectActuals(qint64 entryId, int sign)
     project.ExecQuery();
     if (project.RowsAffected() == 0)
         return; // no such project: its stage stays as it is
-    Query& stage = statement(QStringLiteral("stage") + QString::number(billType),
+    Query& stage = Prepared(QStringLiteral("stage") + QString::number(billType),
                              QStringLiteral("UPDATE PROJECTSTAGE SET %1 WHERE ID = :SID AND PROJECTID = :PID").arg(columns));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         stage.SetParam(it.key(), it.value());
@@ -179,7 +179,7 @@ void DocumentWriter::UpdateProjectActuals(qint64 entryId, int sign)
 
 void DocumentWriter::QueueEmail(const DocumentEmail& email)
 {
-    Query& q = statement(email.attachmentGroup ? QStringLiteral("mailgroup") : QStringLiteral("mail"),
+    Query& q = Prepared(email.attachmentGroup ? QStringLiteral("mailgroup") : QStringLiteral("mail"),
                          email.attachmentGroup
                              ? QStringLiteral("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT, EMLATTACHMENT) "
                                               "VALUES (:FILE, :ACCOUNT, :RECTYPE, 0, :GROUP)")

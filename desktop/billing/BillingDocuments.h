@@ -101,9 +101,11 @@ public:
     // Queues one document e-mail (EMAILSENT 0).
     void QueueEmail(const DocumentEmail& email);
 
-private:
-    platform::firebird::Query& statement(const QString& key, const QString& sql);
+    // A statement of the run under its key, prepared on first use and kept for the run's later
+    // documents (a run prepares each of its statements once).
+    platform::firebird::Query& Prepared(const QString& key, const QString& sql);
 
+private:
     platform::firebird::Transaction& m_run;
     std::map<QString, std::unique_ptr<platform::firebird::Query>> m_statements;
 };

@@ -76,7 +76,9 @@ QString DocumentOutput::DocumentLinesSQL(bool credit)
         "D.FREETEXT, D.DOCTYPE, X.TAXRATE, "
         "COALESCE(T.TERMPERCENT, F.TERMPERCENT) AS CLIENTPERCENT, COALESCE(T.TERMDAYS, F.TERMDAYS) AS CLIENTDAYS, "
         "COALESCE(T.TERMTYPE, F.TERMTYPE) AS CLIENTTYPE "
-        "FROM BILLINGDOCS D JOIN BILLING B ON B.ID = D.BILLID "
+        // From the document's rows to their entries: the outer join keeps that order whatever the
+        // index statistics say (the conditions on B below leave out rows without an entry).
+        "FROM BILLINGDOCS D LEFT JOIN BILLING B ON B.ID = D.BILLID "
         "LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
         "LEFT JOIN ACTIVITY A ON A.ACTIVITYCODE = B.RATEID "
         "LEFT JOIN EXPENSECODE E ON E.EXPCODE = B.RATEID "
@@ -122,19 +124,24 @@ void DocumentOutput::Start(const DocumentLayout& layout)
 
 void DocumentOutput::readDocument(const QString& billNo, const QString& account)
 {
-    platform::firebird::Transaction& tr = m_writer.transaction();
-    platform::firebird::Database& db = tr.database();
     const QVariantMap number{{QStringLiteral("BILLNO"), billNo}};
     const QVariantMap customer{{QStringLiteral("ACCOUNTNR"), account}};
-    QueryToMemoryTable(db, tr, DocumentLinesSQL(m_layout.credit), number, m_lines);
-    QueryToMemoryTable(db, tr,
-                       QStringLiteral("SELECT N.* FROM BILLINGNOTES N WHERE N.ID IN "
-                                      "(SELECT D.BILLID FROM BILLINGDOCS D WHERE D.BILLNO = :BILLNO)"),
+    QueryToMemoryTable(m_writer.Prepared(m_layout.credit ? QStringLiteral("out.creditlines") : QStringLiteral("out.billlines"),
+                                         DocumentLinesSQL(m_layout.credit)),
+                       number, m_lines);
+    QueryToMemoryTable(m_writer.Prepared(QStringLiteral("out.notes"),
+                                         QStringLiteral("SELECT N.* FROM BILLINGDOCS D LEFT JOIN BILLINGNOTES N ON N.ID = D.BILLID "
+                                                        "WHERE D.BILLNO = :BILLNO AND N.ID IS NOT NULL ORDER BY N.ID")),
                        number, m_notes);
-    QueryToMemoryTable(db, tr, QStringLiteral("SELECT * FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR"), customer, m_customer);
-    QueryToMemoryTable(db, tr,
-                       QStringLiteral("SELECT H.*, X.TAXRATE FROM CONTRACTHEADER H LEFT JOIN ACCTAXCODES X ON X.TAXCODE = H.TAXCODE "
-                                      "WHERE H.ACCOUNTNO = :ACCOUNTNR ORDER BY H.ID"),
+    if (account == m_account)
+        return; // the account's customer and contracts are read already
+    m_account = account;
+    QueryToMemoryTable(m_writer.Prepared(QStringLiteral("out.customer"),
+                                         QStringLiteral("SELECT * FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNTNR")),
+                       customer, m_customer);
+    QueryToMemoryTable(m_writer.Prepared(QStringLiteral("out.contracts"),
+                                         QStringLiteral("SELECT H.*, X.TAXRATE FROM CONTRACTHEADER H LEFT JOIN ACCTAXCODES X ON "
+                                                        "X.TAXCODE = H.TAXCODE WHERE H.ACCOUNTNO = :ACCOUNTNR ORDER BY H.ID")),
                        customer, m_contracts);
 }
 

@@ -90,6 +90,7 @@ private:
     int m_destination;
     DocumentLayout m_layout = kBillLayout;
     QString m_companyKey;
+    QString m_account; // whose customer and contracts the tables hold
     QStringList m_printedInstead;
     QStringList m_files;
     platform::report::MemoryTable m_lines, m_notes, m_customer, m_contracts;

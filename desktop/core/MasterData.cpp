@@ -82,6 +82,18 @@ void QueryToMemoryTable(platform::firebird::Database& db, platform::firebird::Tr
     });
 }
 
+void QueryToMemoryTable(Query& q, const QVariantMap& params, platform::report::MemoryTable& table)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.ExecQuery();
+    table.SetFields(q.FieldNames());
+    table.Clear();
+    for (; !q.Eof(); q.Next())
+        table.AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+    q.Close();
+}
+
 void CopyToMemoryTable(Dataset& ds, platform::report::MemoryTable& table)
 {
     table.SetFields(ds.FieldNames());

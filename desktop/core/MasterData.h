@@ -9,6 +9,7 @@
 
 namespace platform::firebird {
 class Database;
+class Query;
 class Transaction;
 } // namespace platform::firebird
 namespace platform::report {
@@ -50,6 +51,8 @@ void ShowFailure(const QString& text);
 // The rows of a read-only statement as a memory table.
 void QueryToMemoryTable(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
                         const QVariantMap& params, platform::report::MemoryTable& table);
+// The same with a statement prepared once and run again for every call (closed afterwards).
+void QueryToMemoryTable(platform::firebird::Query& query, const QVariantMap& params, platform::report::MemoryTable& table);
 
 // Every row of the dataset as a memory table for a report; the current position is kept.
 void CopyToMemoryTable(platform::firebird::Dataset& ds, platform::report::MemoryTable& table);

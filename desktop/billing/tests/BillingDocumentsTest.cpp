@@ -201,7 +201,7 @@ TEST_F(BillingDocuments, AnotherWorkstationsRunIsWaitedForAWhileThenRefusedWithA
     Database other;
     company.connect(other);
     Transaction second(other, TransactionKind::Write);
-    second.StartWithLockTimeout(1);
+    second.StartWithLockTimeout(2);
     DocumentWriter secondRun(second);
     QElapsedTimer waited;
     waited.start();
@@ -211,7 +211,7 @@ TEST_F(BillingDocuments, AnotherWorkstationsRunIsWaitedForAWhileThenRefusedWithA
     } catch (const CounterBusyError& e) {
         EXPECT_TRUE(e.message().startsWith("Another workstation is billing"));
     }
-    EXPECT_GE(waited.elapsed(), 500) << "it waited before giving up"; // the engine checks its timeouts about once a second
+    EXPECT_GE(waited.elapsed(), 1000) << "it waited before giving up"; // the engine checks its timeouts about once a second
     EXPECT_LT(waited.elapsed(), 10000);
     if (second.InTransaction())
         second.Rollback();
