@@ -1,9 +1,9 @@
 #include "desktop/billing/BillRun.h"
 
-#include "desktop/core/CoreQuery.h"
+#include "desktop/core/ufbData.h"
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/frreportlib.h"
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 
 #include "maker/EZYNError.h"
 #include "maker/zynTaskDialog.h"
@@ -60,7 +60,7 @@ BillRun::BillRun(TfbData& data) : m_data(data), billDate(QDate::currentDate()) {
 
 QList<AttachmentGroup> BillRun::AttachmentGroups() const
 {
-    return ReadCoreQuery(QStringLiteral("SELECT SUBID, DETAILS FROM EMLATTACHMENT WHERE MAINID = -1 AND "
+    return CoreReads().First(QStringLiteral("SELECT SUBID, DETAILS FROM EMLATTACHMENT WHERE MAINID = -1 AND "
                                         "COALESCE(BLOCKED, 0) = 0 ORDER BY DETAILS"),
                          {}, [](Query& q) {
                              QList<AttachmentGroup> groups;
@@ -79,7 +79,7 @@ void BillRun::Load()
                        "FROM BILLING B JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR WHERE B.BILLED <> 1 %1"
                        "GROUP BY B.ACCOUNTNR, C.NAME ORDER BY B.ACCOUNTNR")
             .arg(readyToBillOnly ? QStringLiteral("AND B.READYTOBILL = 1 ") : QString());
-    accounts = ReadCoreQuery(sql, {}, [](Query& q) {
+    accounts = CoreReads().First(sql, {}, [](Query& q) {
         QList<BillAccount> rows;
         for (; !q.Eof(); q.Next()) {
             BillAccount row;
@@ -239,7 +239,6 @@ void BillRun::PrintSummaryList(OutputPorts output)
                                       "WHERE D.BILLNO BETWEEN :BILLSTART AND :BILLEND AND B.BILLTYPE IN (1, 2) "
                                       "ORDER BY D.BILLNO, B.WORKDATE, B.EMPID, B.RATETYPE, B.BILLTYPE"),
                        {{QStringLiteral("BILLSTART"), m_first}, {QStringLiteral("BILLEND"), m_last}}, summary);
-    read.Commit();
     report.RegisterDataset(QStringLiteral("dbSummary"), &summary);
     try {
         report.Prepare();

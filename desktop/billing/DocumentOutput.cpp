@@ -3,7 +3,7 @@
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/MailQueue.h"
 #include "desktop/core/frreportlib.h"
-#include "desktop/timecapture/MasterData.h"
+#include "desktop/core/MasterData.h"
 
 #include "maker/EZYNError.h"
 #include "platform/firebird/Database.h"

@@ -4,9 +4,26 @@
 
 #include "RatingFixture.h"
 
+#include <cmath>
+
 using namespace desktop;
 
 namespace {
+
+// What one save asks of the rating, in the order the posting pipeline asks it.
+struct Rated {
+    double rate, units, minimum, terms;
+    int billType, taxCode;
+    bool callOut, noOvertime;
+    // Amounts within a billionth are equal: the money rounding runs with the FPU rounding upwards,
+    // so a rounded 900 may come back as 900.0000000000001.
+    bool operator==(const Rated& o) const
+    {
+        const auto same = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+        return same(rate, o.rate) && same(units, o.units) && same(minimum, o.minimum) && same(terms, o.terms)
+               && billType == o.billType && taxCode == o.taxCode && callOut == o.callOut && noOvertime == o.noOvertime;
+    }
+};
 
 class RatingScopeTest : public RatingFixture {
 protected:
@@ -22,13 +39,6 @@ protected:
                                 {"MINCHARGE", 1.0}});
     }
 
-    // What one save asks of the rating, in the order the posting pipeline asks it.
-    struct Rated {
-        double rate, units, minimum, terms;
-        int billType, taxCode;
-        bool callOut, noOvertime;
-        bool operator==(const Rated&) const = default;
-    };
     Rated rate()
     {
         return {GetActivityRate("A1", "E1", "C1", false),

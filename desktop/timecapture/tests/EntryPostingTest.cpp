@@ -373,18 +373,18 @@ TEST_F(EntryPostingTest, ASaveWaitsForAnotherWorkstationsOpenChangeAndThenSeesIt
 {
     EntryRecord first = saved(entry("NOOT", "A3", QTime(9, 0), QTime(10, 0)));
     run("GRANT ALL ON BILLING TO USER OTHERUSER");
-    EntryRecord mine = ReadEntry(first.id());
+    EntryRecord mine = ReadEntry(first.ID);
 
     // Another workstation is changing the row and has not committed yet.
     platform::firebird::Database other;
     other.Connect(company.path(), "OTHERUSER", testing_support::TempDatabase::password());
     platform::firebird::Transaction otherTr(other, platform::firebird::TransactionKind::Write);
     platform::firebird::Query change(other, otherTr, "UPDATE BILLING SET REFERENCE = 'THEIRS' WHERE ID = :ID");
-    change.SetParam("ID", first.id());
+    change.SetParam("ID", first.ID);
     change.ExecQuery();
 
     maker::ScriptedTaskMessages script;
-    mine.set("REFERENCE", "MINE");
+    mine.REFERENCE = QStringLiteral("MINE");
     auto saving = std::async(std::launch::async, [&] { return posting.Save(mine); });
 
     // The save's lock on the row waits for the other workstation: its statement stays active.
@@ -411,6 +411,6 @@ TEST_F(EntryPostingTest, ASaveWaitsForAnotherWorkstationsOpenChangeAndThenSeesIt
     EXPECT_EQ(saving.get(), EntryPosting::SaveResult::Abandoned);
     ASSERT_EQ(script.asked().size(), 1);
     EXPECT_TRUE(script.asked().first().instruction.startsWith("User: OTHERUSER has made changes to this Timesheet.\r"));
-    EXPECT_EQ(mine.text("REFERENCE"), "THEIRS");
-    EXPECT_EQ(scalar("SELECT REFERENCE FROM BILLING WHERE ID = " + QString::number(first.id())), "THEIRS");
+    EXPECT_EQ(QString(mine.REFERENCE), "THEIRS");
+    EXPECT_EQ(scalar("SELECT REFERENCE FROM BILLING WHERE ID = " + QString::number(first.ID)), "THEIRS");
 }

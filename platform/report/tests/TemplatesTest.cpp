@@ -96,12 +96,12 @@ TEST(ShippedTemplates, BillDocumentPrintsEachDocumentWithItsTotals)
                              QStringLiteral("EMPNAME"), QStringLiteral("BRFDESCR"), QStringLiteral("QTY"), QStringLiteral("RATE"),
                              QStringLiteral("ACTUALVALUE"), QStringLiteral("TAXRATE"), QStringLiteral("BILLTYPE"),
                              QStringLiteral("BILLDATE"), QStringLiteral("BILLDISCOUNT"), QStringLiteral("BILLTOTAL"),
-                             QStringLiteral("CLIENTDAYS")};
+                             QStringLiteral("CLIENTDAYS"), QStringLiteral("BILLINFO")};
     MemoryTable billings(fields);
     auto entry = [&](int id, const char* bill, const char* text, double qty, double rate, int billType, double total) {
         billings.AppendRow({id, QString::fromUtf8(bill), QStringLiteral("ACC001"), QDate(2024, 3, id), QStringLiteral("Ann Smith"),
                             QString::fromUtf8(text), qty, rate, billType == 1 ? qty * rate : 0.0, 15.0, billType,
-                            QDate(2024, 3, 31), 0.0, total, 30});
+                            QDate(2024, 3, 31), 0.0, total, 30, QString()});
     };
     entry(1, "BI000010", "Drafting the agreement", 2, 850, 1, 2199.38);
     entry(2, "BI000010", "Telephone call", 0.25, 850, 1, 2199.38);
