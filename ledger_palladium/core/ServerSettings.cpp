@@ -1,0 +1,21 @@
+#include "ledger_palladium/core/ServerSettings.h"
+
+#include "maker/SpecialFolders.h"
+#include "platform/ini/IniFile.h"
+
+namespace palladium {
+
+QString ServerSettingsFile() { return maker::SettingsFolder() + QStringLiteral("zyntbpalladium.ini"); }
+
+ServerSettings ReadServerSettings(const QString& iniFile)
+{
+    const platform::ini::IniFile ini(iniFile);
+    const QString section = QStringLiteral("Palladium");
+    ServerSettings settings;
+    settings.driver = ini.ReadString(section, QStringLiteral("Driver"), settings.driver);
+    settings.taxObjectFile = ini.ReadString(section, QStringLiteral("TaxObjectFile"), settings.taxObjectFile);
+    settings.lockTimeoutSeconds = ini.ReadInteger(section, QStringLiteral("LockTimeout"), settings.lockTimeoutSeconds);
+    return settings;
+}
+
+} // namespace palladium
