@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache hits across clones at other paths: paths relative to the clone, and the working folder
-# left out of the hash (it only names the folder in the debug information).
+# left out of the hash (it only names the folder in the debug information); the sloppiness lets it
+# cache the compiles that use precompiled headers.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
