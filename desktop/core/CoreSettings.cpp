@@ -83,6 +83,8 @@ void writeRegistry(const QString& sql, const QString& reportId, const QString& f
             q.ExecQuery();
         });
     } catch (const platform::firebird::FbError&) {
+        // Safe to drop: the registry row only remembers the defaults; the caller goes on with the
+        // file and title it was given, and the row is written again at the next look-up.
     }
 }
 

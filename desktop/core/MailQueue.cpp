@@ -64,6 +64,8 @@ void attachFiles(MailMessage& message, const QString& documentFile, const QStrin
             if (QFile::exists(extra.trimmed()))
                 message.parts << platform::mail::filePart(extra.trimmed());
         } catch (const std::exception&) {
+            // Safe to drop, as the mail goes out without that extra file by design (the document
+            // itself is attached above; a standard attachment that cannot be read is left out).
         }
     }
 }

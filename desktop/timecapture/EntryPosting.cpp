@@ -159,6 +159,8 @@ EntryPosting::SaveResult EntryPosting::abandon(EntryRecord& e, const QString& st
         if (!stored.isEmpty())
             e = stored;
     } catch (const std::exception&) {
+        // Safe to drop: the user has been told the changes are abandoned; when the fresh row cannot
+        // be read the window keeps what it shows and re-reads it when the entry is opened again.
     }
     return SaveResult::Abandoned;
 }
