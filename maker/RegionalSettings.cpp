@@ -65,8 +65,14 @@ QString FixedToText(double value, int decimals)
 
 std::optional<double> TextToFloat(const QString& text)
 {
-    const QString separator = QRegularExpression::escape(QString(DecimalSeparator()));
-    const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$").arg(separator));
+    // Compiled once per separator: a posting run reads thousands of numbers from ledger lines.
+    thread_local QChar compiledFor;
+    thread_local QRegularExpression number;
+    if (compiledFor != DecimalSeparator() || number.pattern().isEmpty()) {
+        compiledFor = DecimalSeparator();
+        const QString separator = QRegularExpression::escape(QString(compiledFor));
+        number.setPattern(QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$").arg(separator));
+    }
     const QString trimmed = text.trimmed();
     if (!number.match(trimmed).hasMatch())
         return std::nullopt;
