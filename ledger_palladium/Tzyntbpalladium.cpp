@@ -181,121 +181,121 @@ const Member kMembers[] = {
     {205, "sqlCompanyDB", DISPATCH_PROPERTYPUT, 1, [](Tzyntbpalladium& self, const Args& args, VARIANT*) -> HRESULT {
          const QByteArray a0 = AnsiArg(args, 0); return self.Set_sqlCompanyDB(a0.constData());
      }},
-    {206, "palDataversion", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {206, "palDataversion", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          std::int32_t out = 0; const HRESULT hr = self.Get_palDataversion(&out); return FAILED(hr) ? hr : Give(result, Variant(out));
      }},
-    {207, "sqlError", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {207, "sqlError", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          char* out = nullptr; const HRESULT hr = self.Get_sqlError(&out); return FAILED(hr) ? hr : Give(result, Variant(maker::FromAnsi(QByteArray(out))));
      }},
-    {208, "palOpenCustomerList", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {208, "palOpenCustomerList", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palOpenCustomerList(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {209, "palCloseCustomerList", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {209, "palCloseCustomerList", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palCloseCustomerList(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {210, "palFirstRecord", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {210, "palFirstRecord", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palFirstRecord(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {211, "palnextRecord", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {211, "palnextRecord", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palnextRecord(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {212, "palCustomerAct", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {212, "palCustomerAct", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerAct(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {213, "palCustomerStreet1", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {213, "palCustomerStreet1", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerStreet1(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {214, "palCustomerStreet2", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {214, "palCustomerStreet2", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerStreet2(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {215, "palCustomerCity", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {215, "palCustomerCity", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerCity(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {216, "palCustomerProvince", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {216, "palCustomerProvince", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerProvince(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {217, "palCustomerPostal", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {217, "palCustomerPostal", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerPostal(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {218, "palCustomerPhone", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {218, "palCustomerPhone", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerPhone(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {219, "palCustomerCellPhone", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {219, "palCustomerCellPhone", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerCellPhone(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {220, "palCustomerFax", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {220, "palCustomerFax", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerFax(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {221, "palCustomerEmail", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {221, "palCustomerEmail", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerEmail(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {222, "palCustomerVAT", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {222, "palCustomerVAT", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerVAT(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {223, "palCustomerContact", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {223, "palCustomerContact", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerContact(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {224, "palCustomerName", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {224, "palCustomerName", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerName(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {225, "palCustomerCountry", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {225, "palCustomerCountry", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerCountry(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {226, "palCustomerEmailInv", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {226, "palCustomerEmailInv", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerEmailInv(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {227, "palCustomerEmailStat", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {227, "palCustomerEmailStat", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomerEmailStat(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {228, "palCustomeruid", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {228, "palCustomeruid", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palCustomeruid(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {229, "palCustomerInactive", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {229, "palCustomerInactive", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.Get_palCustomerInactive(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {230, "palOpenGL", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {230, "palOpenGL", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palOpenGL(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {231, "palCloseGL", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {231, "palCloseGL", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palCloseGL(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {232, "palGLAccount", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {232, "palGLAccount", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palGLAccount(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {233, "palGLDetails", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {233, "palGLDetails", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palGLDetails(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {234, "palGLInactive", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {234, "palGLInactive", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.Get_palGLInactive(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {235, "palOpenTax", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {235, "palOpenTax", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palOpenTax(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {236, "palCloseTax", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {236, "palCloseTax", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palCloseTax(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {237, "palTaxCode", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {237, "palTaxCode", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palTaxCode(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {238, "palTaxDescription", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {238, "palTaxDescription", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palTaxDescription(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {239, "palTaxRate", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {239, "palTaxRate", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          double out = 0; const HRESULT hr = self.Get_palTaxRate(&out); return FAILED(hr) ? hr : GiveDouble(result, out);
      }},
-    {240, "palOpenStock", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {240, "palOpenStock", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palOpenStock(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {241, "palCloseStock", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {241, "palCloseStock", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palCloseStock(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {242, "palStockCode", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {242, "palStockCode", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palStockCode(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {243, "palStockDetails", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {243, "palStockDetails", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palStockDetails(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {244, "palStockInActive", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {244, "palStockInActive", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.Get_palStockInActive(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
     {245, "palInvDocumentTotal", DISPATCH_PROPERTYGET, 1, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
@@ -304,25 +304,25 @@ const Member kMembers[] = {
     {246, "palInvDocumentVat", DISPATCH_PROPERTYGET, 1, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
          double out = 0; const HRESULT hr = self.Get_palInvDocumentVat(VariantArg(args, 0), &out); return FAILED(hr) ? hr : GiveDouble(result, out);
      }},
-    {247, "palStartTransaction", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {247, "palStartTransaction", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palStartTransaction(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {248, "palCommitTransaction", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {248, "palCommitTransaction", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palCommitTransaction(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {249, "palAbortTransaction", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {249, "palAbortTransaction", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palAbortTransaction(&out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {250, "palNextInvoiceNo", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {250, "palNextInvoiceNo", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palNextInvoiceNo(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {251, "palNextCreditNo", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {251, "palNextCreditNo", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palNextCreditNo(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
     {252, "palInvoiceHeader", DISPATCH_METHOD, 3, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palInvoiceHeader(VariantArg(args, 0), VariantArg(args, 1), BoolArg(args, 2), &out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {253, "palEarliestTrans", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {253, "palEarliestTrans", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          double out = 0; const HRESULT hr = self.Get_palEarliestTrans(&out); return FAILED(hr) ? hr : GiveDate(result, out);
      }},
     {254, "palCustomerCurrency", DISPATCH_PROPERTYGET, 1, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
@@ -361,13 +361,13 @@ const Member kMembers[] = {
     {265, "palCustTransDT", DISPATCH_PROPERTYGET, 1, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
          std::int32_t out = 0; const HRESULT hr = self.Get_palCustTransDT(VariantArg(args, 0), &out); return FAILED(hr) ? hr : Give(result, Variant(out));
      }},
-    {266, "palDocumentNo", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {266, "palDocumentNo", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palDocumentNo(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {267, "palHomeCurrency", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {267, "palHomeCurrency", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.Get_palHomeCurrency(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
-    {268, "palDebtorControl", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {268, "palDebtorControl", DISPATCH_PROPERTYGET, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          std::int32_t out = 0; const HRESULT hr = self.Get_palDebtorControl(&out); return FAILED(hr) ? hr : Give(result, Variant(out));
      }},
     {269, "palTaxControl", DISPATCH_METHOD, 1, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
@@ -400,7 +400,7 @@ const Member kMembers[] = {
     {278, "palValidInventory", DISPATCH_METHOD, 2, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
          VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palValidInventory(VariantArg(args, 0), IntArg(args, 1), &out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
      }},
-    {279, "palDBList", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+    {279, "palDBList", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.palDBList(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
 };
