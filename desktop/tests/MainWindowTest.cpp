@@ -173,7 +173,7 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
 
     QPointer<QMdiSubWindow> closing = child;
     child->close();
-    QTest::qWaitFor([&] { return closing.isNull(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 2000));
     EXPECT_TRUE(window.mdiArea()->subWindowList().isEmpty());
 
     // A lost connection while a window opens asks what to do; Cancel closes the connection.

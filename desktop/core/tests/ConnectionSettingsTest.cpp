@@ -158,7 +158,7 @@ TEST(WorkstationSettings, DefaultsAndRoundTrip)
     EXPECT_TRUE(LoadMobileSettings(path).mobileEmail.isEmpty());
 
     SavePastelInvoiceSettings(path, {"1000000", 3, "REF", "SALES", 14.5});
-    SaveBillSettings(path, {false, 2});
+    SaveBillSettings(path, {false, 2, {}});
     SaveTSEntrySettings(path, {250});
     SaveBroadcastPort(path, -1);
     EXPECT_EQ(LoadPastelInvoiceSettings(path).pastelUser, 3);
