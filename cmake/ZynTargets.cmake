@@ -103,7 +103,10 @@ endfunction()
 # Parsing the Qt and standard headers is most of a compile here, so every module and test program
 # compiles them once, as a precompiled header: the Qt Core set for all, the Qt Widgets set for those
 # that link Widgets (directly or through a module), GoogleTest for test programs. Called once at the
-# end of configuration, when every link is known.
+# end of configuration, when every link is known. Each target's header takes about 200 MB (some
+# 13 GB for a whole build folder), so it is an option: on for the one build of an install or CI
+# (scripts/build.sh), off for working folders that are rebuilt again and again.
+option(ZYN_PCH "Compile the Qt and standard headers once per target, as a precompiled header" OFF)
 set(ZYN_PCH_CORE <functional> <memory> <vector> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile>
     <QtCore/QHash> <QtCore/QList> <QtCore/QMap> <QtCore/QObject> <QtCore/QString> <QtCore/QStringList>
     <QtCore/QVariant>)
@@ -152,6 +155,9 @@ function(zyn_reaches_widgets target out)
 endfunction()
 
 function(zyn_precompile_headers)
+  if(NOT ZYN_PCH)
+    return()
+  endif()
   get_property(targets GLOBAL PROPERTY ZYN_COMPILED)
   foreach(target IN LISTS targets)
     set(headers ${ZYN_PCH_CORE})

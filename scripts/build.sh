@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 # cache the compiles that use precompiled headers.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYN_PCH=ON >/dev/null
 cmake --build build -j"$(nproc)"
