@@ -232,18 +232,22 @@ double GetContractBandSize(qint64 contractId)
 void CreateOverflowEntry(qint64 parentId, double hours)
 {
     Transaction& tr = fbData().TransWrite;
-    platform::firebird::InTransaction(tr, [&] {
-        const QString notes = noteField(parentId, QStringLiteral("NOTES"), &tr);
-        const QString workText = noteField(parentId, QStringLiteral("WORKTXT"), &tr);
-        // Each link takes at least a hundredth, so the chain ends.
-        qint64 remaining = hundredths(hours);
-        qint64 parent = parentId;
-        while (remaining > 0) {
-            qint64 next = 0;
-            remaining = writeRemainderRow(tr, parent, remaining, notes, workText, &next);
-            parent = next;
-        }
-    });
+    platform::firebird::InTransaction(tr, [&] { WriteOverflowEntry(tr, parentId, hours); });
+}
+
+void WriteOverflowEntry(Transaction& tr, qint64 parentId, double hours)
+{
+    tr.StartIfNeeded();
+    const QString notes = noteField(parentId, QStringLiteral("NOTES"), &tr);
+    const QString workText = noteField(parentId, QStringLiteral("WORKTXT"), &tr);
+    // Each link takes at least a hundredth, so the chain ends.
+    qint64 remaining = hundredths(hours);
+    qint64 parent = parentId;
+    while (remaining > 0) {
+        qint64 next = 0;
+        remaining = writeRemainderRow(tr, parent, remaining, notes, workText, &next);
+        parent = next;
+    }
 }
 
 QString GetBillingNoteField(qint64 entryId, const QString& column) { return noteField(entryId, column, nullptr); }

@@ -44,6 +44,8 @@ double GetContractBandSize(qint64 contractId);
 // fbData().TransWrite without committing, then call this. On a failure everything pending is rolled
 // back and the error is raised, so a parent is never cut without its remainder.
 void CreateOverflowEntry(qint64 parentId, double hours);
+// The same rows written in the given transaction, which the caller commits or rolls back.
+void WriteOverflowEntry(platform::firebird::Transaction& tr, qint64 parentId, double hours);
 
 // One column of the entry's BILLINGNOTES row as text ("Notes", "WorkTxt"); empty on any failure.
 QString GetBillingNoteField(qint64 entryId, const QString& column);

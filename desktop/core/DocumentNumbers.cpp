@@ -83,17 +83,20 @@ QString drawDocumentNumber(Transaction& tr, const QString& column, const QString
 QString GetNextBillNo(const QString& empId)
 {
     Transaction& tr = fbData().TransWrite;
-    return platform::firebird::InTransaction(tr, [&] {
-        QString number;
-        Draw draw = drawNumber(tr, QStringLiteral("ZYNUSERS"), QStringLiteral("NEXTBILLNO"), QStringLiteral("WHERE EMPID = :EMPID"),
-                               {{QStringLiteral("EMPID"), empId}}, {}, &number);
-        if (draw == Draw::NoCounter)
-            draw = drawNumber(tr, QStringLiteral("SYSTEMOPT"), QStringLiteral("NEXTBILLNO"), {}, {}, QStringLiteral("TB000001"),
-                              &number);
-        if (draw != Draw::Drawn)
-            throw maker::EZYNError(QStringLiteral("The next bill number could not be assigned"));
-        return number;
-    });
+    return platform::firebird::InTransaction(tr, [&] { return GetNextBillNo(empId, tr); });
+}
+
+QString GetNextBillNo(const QString& empId, Transaction& tr)
+{
+    tr.StartIfNeeded();
+    QString number;
+    Draw draw = drawNumber(tr, QStringLiteral("ZYNUSERS"), QStringLiteral("NEXTBILLNO"), QStringLiteral("WHERE EMPID = :EMPID"),
+                           {{QStringLiteral("EMPID"), empId}}, {}, &number);
+    if (draw == Draw::NoCounter)
+        draw = drawNumber(tr, QStringLiteral("SYSTEMOPT"), QStringLiteral("NEXTBILLNO"), {}, {}, QStringLiteral("TB000001"), &number);
+    if (draw != Draw::Drawn)
+        throw maker::EZYNError(QStringLiteral("The next bill number could not be assigned"));
+    return number;
 }
 
 QString GetNextBillingNo(Transaction& transaction)

@@ -21,6 +21,8 @@ constexpr int kDocCreditNote = 104;
 // The employee's next bill reference, else the settings row's; the counter is advanced and committed
 // at once in the data module's write transaction. Raises when the counter cannot be stored.
 QString GetNextBillNo(const QString& empId);
+// The same, drawn inside the caller's write transaction (given back when it rolls back).
+QString GetNextBillNo(const QString& empId, platform::firebird::Transaction& transaction);
 // The next bill number, drawn inside the caller's write transaction; empty when the counter could not
 // be stored (callers treat an empty number as a failure).
 QString GetNextBillingNo(platform::firebird::Transaction& transaction);

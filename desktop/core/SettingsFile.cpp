@@ -109,13 +109,20 @@ void SaveTSEntrySettings(const QString& fileName, const TSEntrySettings& s)
 MobileSettings LoadMobileSettings(const QString& fileName)
 {
     MobileSettings s;
-    s.mobileEmail = IniFile(fileName).ReadString("MOBILE_INFO", "MOBILE_EMAIL", s.mobileEmail);
+    const IniFile ini(fileName);
+    s.mobileEmail = ini.ReadString("MOBILE_INFO", "MOBILE_EMAIL", s.mobileEmail);
+    s.ceConverter = ini.ReadString("MOBILE_INFO", "CE_CONVERTER", s.ceConverter);
+    s.ceDeviceFolder = ini.ReadString("MOBILE_INFO", "CE_DEVICE_FOLDER", s.ceDeviceFolder);
     return s;
 }
 
 void SaveMobileSettings(const QString& fileName, const MobileSettings& s)
 {
-    update(fileName, [&](IniFile& ini) { ini.WriteString("MOBILE_INFO", "MOBILE_EMAIL", s.mobileEmail); });
+    update(fileName, [&](IniFile& ini) {
+        ini.WriteString("MOBILE_INFO", "MOBILE_EMAIL", s.mobileEmail);
+        ini.WriteString("MOBILE_INFO", "CE_CONVERTER", s.ceConverter);
+        ini.WriteString("MOBILE_INFO", "CE_DEVICE_FOLDER", s.ceDeviceFolder);
+    });
 }
 
 void SaveBroadcastPort(const QString& fileName, int port)

@@ -35,7 +35,9 @@ struct TSEntrySettings { // [TSEntry]
     int pnlCalendar = 209;
 };
 struct MobileSettings { // [MOBILE_INFO]
-    QString mobileEmail;
+    QString mobileEmail;    // the web address for e-mail processing; no built-in server
+    QString ceConverter;    // the device table converter, by its full path
+    QString ceDeviceFolder; // the folder that stands for the Windows CE device
 };
 
 BillSettings LoadBillSettings(const QString& fileName);

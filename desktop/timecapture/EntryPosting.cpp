@@ -171,6 +171,7 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
     Transaction& tr = fbData().TransWrite;
     EntryRecord work = entry;
     SaveRun run;
+    run.billNoAsked = run.jobNrWarned = fromDevice;
     // A remainder pending here comes from the rate code editor's rating just before this save; every
     // save ends with none pending.
     try {
@@ -181,21 +182,7 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
         if (stored != 0 && ToTDateTime(work.UPDATEDON) < stored)
             throw StampChanged{by, billed};
 
-        beforeWrite(work, run);
-        if (run.rerate) {
-            // The whole entry became after-hours work: rate it again at that rate.
-            run.rerate = false;
-            work.RATE = 0.0;
-            rateCodeRule(work);
-            const bool skip = skipOutOfHours;
-            skipOutOfHours = true;
-            beforeWrite(work, run);
-            skipOutOfHours = skip;
-        } else if (run.split) {
-            // What is left after the cut is saved once more through the same rules.
-            run.split = false;
-            beforeWrite(work, run);
-        }
+        runRules(work, run);
         lockAndCheckStamp(work, run);
         const qint64 id = work.ID;
         // An entry without an employee is deleted again, unless the delete rule refuses it.
@@ -213,11 +200,8 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
         SaveBillingEntry(tr, work);
         SaveBillingNotes(tr, id, work.notes, work.workText);
         skipOutOfHours = false;
-        const Remainder remainder = std::exchange(m_remainder, Remainder{});
-        if (remainder.entryId != -1)
-            CreateOverflowEntry(remainder.entryId, remainder.hours); // commits the whole save
-        else
-            tr.Commit();
+        WriteRemainder(tr);
+        tr.Commit();
     } catch (const StampChanged& changed) {
         m_remainder = {};
         if (tr.InTransaction())
@@ -252,6 +236,42 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
     return SaveResult::Saved;
 }
 
+void EntryPosting::runRules(EntryRecord& work, SaveRun& run)
+{
+    beforeWrite(work, run);
+    if (run.rerate) {
+        // The whole entry became after-hours work: rate it again at that rate.
+        run.rerate = false;
+        work.RATE = 0.0;
+        rateCodeRule(work);
+        const bool skip = skipOutOfHours;
+        skipOutOfHours = true;
+        beforeWrite(work, run);
+        skipOutOfHours = skip;
+    } else if (run.split) {
+        // What is left after the cut is saved once more through the same rules.
+        run.split = false;
+        beforeWrite(work, run);
+    }
+}
+
+void EntryPosting::Prepare(EntryRecord& entry)
+{
+    const RatingScope rating;
+    fbData().TransWrite.StartIfNeeded();
+    SaveRun run;
+    run.billNoAsked = run.jobNrWarned = fromDevice;
+    m_remainder = {};
+    runRules(entry, run);
+}
+
+void EntryPosting::WriteRemainder(Transaction& tr)
+{
+    const Remainder remainder = std::exchange(m_remainder, Remainder{});
+    if (remainder.entryId != -1)
+        WriteOverflowEntry(tr, remainder.entryId, remainder.hours);
+}
+
 void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
 {
     if (e.ACCOUNTNR.trimmed().isEmpty() && e.PROJECTID > 0)
@@ -262,7 +282,7 @@ void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
         inform(QStringLiteral("Please enter a valid account number before saving"));
         throw EntryRefused(QStringLiteral("Please enter a valid account number before saving"));
     }
-    if (rateType == kRateAdmin && !e.ACCOUNTNR.trimmed().isEmpty()) {
+    if (rateType == kRateAdmin && !e.ACCOUNTNR.trimmed().isEmpty() && !fromDevice) {
         inform(QStringLiteral("You have an account number assigned, so this entry \ris unlikely to be for Admin-non billable duties\r\r"
                               "Please correct either the rate type or clear the account code"));
         rateType = kRateActivity;
@@ -298,7 +318,7 @@ void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
                                               "just carry on. Otherwise edit the entry and enter your job Nr. Thanks"),
                                maker::cbOK, maker::tiWarning, 0);
     }
-    if (!e.TIMEEND.isNull() && DayFraction(e.TIMEEND) == 0)
+    if (!e.TIMEEND.isNull() && DayFraction(e.TIMEEND) == 0 && !fromDevice)
         e.TIMEEND = QTime(23, 59, 59);
     e.HOURS = HoursBetween(DayFraction(e.TIMESTART), DayFraction(e.TIMEEND));
     if (rateType != kRateExpense)
@@ -314,7 +334,7 @@ void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
         e.TIMESTART = TimeOfDay(baseTime - e.QTY / 24.0);
         defaultItemsMode = false;
     }
-    if (!e.OTRATE && !IsCallOutActivity(code) && !skipOutOfHours)
+    if (!e.OTRATE && (fromDevice || !IsCallOutActivity(code)) && !skipOutOfHours)
         outOfHoursRules(e, run);
     if (e.HOURS == 0 && e.HOURSNOCHARGE == 0 && e.QTY != 0)
         e.HOURS = e.QTY;
@@ -373,7 +393,7 @@ void EntryPosting::splitOutOfHours(EntryRecord& e, bool head, TDateTime boundary
     ApplyEntryDefaults(part, employeeOf(e));
     SaveBillingEntry(tr, part);
     try {
-        SaveBillingNotes(tr, part.ID, QStringLiteral("[Out of hours] ") + e.notes, e.workText);
+        SaveBillingNotes(tr, part.ID, (fromDevice ? QString() : QStringLiteral("[Out of hours] ")) + e.notes, e.workText);
     } catch (const std::exception& error) {
         inform(QStringLiteral("ERROR: ") + QString::fromUtf8(error.what()));
     }

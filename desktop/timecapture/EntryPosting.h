@@ -67,6 +67,14 @@ public:
     // other error of the write; in both cases nothing of the save is written.
     SaveResult Save(EntryRecord& entry);
 
+    // The rules of a save without its write, for a new entry taken over from elsewhere: they run in the
+    // data module's write transaction (started when needed) and commit nothing. Out-of-hours parts are
+    // written there; a contract remainder is left pending for WriteRemainder, after the entry itself is
+    // written. Raises EntryRefused as Save does.
+    void Prepare(EntryRecord& entry);
+    // Writes the pending contract remainder rows (if any) in the transaction, without committing.
+    void WriteRemainder(platform::firebird::Transaction& tr);
+
     // The delete rule: false, after its message, for an entry used on a billing document; otherwise
     // the entry and its notes are deleted in one transaction.
     bool Delete(qint64 id);
@@ -90,6 +98,10 @@ public:
     void LeaveRateCode(EntryRecord& e, const QString& codeOnEntering);
 
     // ---- pipeline state of the window
+    // Entries taken over from a device: no questions or reminders, an admin entry keeps its account,
+    // an end at 00:00 stays as it came, call-out codes follow the out-of-hours rules too, and an
+    // out-of-hours part carries the notes as they are.
+    bool fromDevice = false;
     bool skipOutOfHours = false;
     bool defaultItemsMode = false;
     TDateTime baseTime = 0;
@@ -106,6 +118,7 @@ public:
 
 private:
     struct SaveRun;
+    void runRules(EntryRecord& e, SaveRun& run);
     void beforeWrite(EntryRecord& e, SaveRun& run);
     void outOfHoursRules(EntryRecord& e, SaveRun& run);
     void rateCodeRule(EntryRecord& e);

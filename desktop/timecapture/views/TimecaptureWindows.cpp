@@ -3,6 +3,8 @@
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/timecapture/views/MasterDataWindows.h"
 #include "desktop/timecapture/views/SetupWindows.h"
+#include "desktop/timecapture/views/ufrmAndroidUpdate.h"
+#include "desktop/timecapture/views/ufrmWindowsCE.h"
 #include "desktop/timecapture/views/ufrmTSEntry.h"
 
 namespace desktop {
@@ -20,6 +22,13 @@ DesktopWindow Timesheet(bool employeeSwitch)
             },
             [employeeSwitch](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(employeeSwitch); }};
 }
+
+// A modal window of the Mobile menu, over the main window.
+template <class Window>
+DesktopWindow Mobile()
+{
+    return {[](TfrmDesktop& desktop) -> QWidget* { return new Window(&desktop); }, {}};
+}
 } // namespace
 
 void RegisterTimecaptureWindows()
@@ -30,6 +39,8 @@ void RegisterTimecaptureWindows()
         {QStringLiteral("Process_TSEmp"), Timesheet<TfrmTSEntry>(false)},
         {QStringLiteral("Process_TSEmpAllow"), Timesheet<TfrmTSEntry>(true)},
         {QStringLiteral("Process_TSEmpNoResize"), Timesheet<TfrmTSEntry1>(false)},
+        {QStringLiteral("Mobile_Transfer"), Mobile<TfrmWindowsCE>()},
+        {QStringLiteral("Mobile_Android"), Mobile<TfrmAndroidUpdate>()},
     });
 }
 

@@ -1,0 +1,127 @@
+#include "desktop/timecapture/AndroidDeviceFile.h"
+
+#include "platform/sqlite/SqliteFile.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
+namespace desktop {
+
+using platform::sqlite::SqliteError;
+using platform::sqlite::SqliteFile;
+using platform::sqlite::SqliteStatement;
+using platform::sqlite::SqliteTransaction;
+
+namespace {
+
+// The program's own table in the device file; the device application does not read it.
+const QString kMarksTable = QStringLiteral("ZYNTRANSFERRED");
+
+// The column's index by name in any case; -1 when the select has none.
+int columnOf(const SqliteStatement& q, const QString& name)
+{
+    for (int i = 0; i < q.ColumnCount(); ++i)
+        if (q.ColumnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int requiredColumn(const SqliteStatement& q, const QString& name)
+{
+    const int i = columnOf(q, name);
+    if (i < 0)
+        throw SqliteError(QStringLiteral("no such column: ") + name);
+    return i;
+}
+
+} // namespace
+
+std::vector<DeviceTimesheetRow> LoadDeviceTimesheets(const QString& path)
+{
+    SqliteFile file(path, SqliteFile::ReadOnly);
+    SqliteStatement q(file, QStringLiteral("SELECT * FROM Timesheet"));
+    struct Column {
+        const char* name;
+        QString DeviceTimesheetRow::*member;
+    };
+    static const Column columns[] = {
+        {"ID", &DeviceTimesheetRow::id},           {"Accountnr", &DeviceTimesheetRow::accountnr},
+        {"WorkDate", &DeviceTimesheetRow::workDate}, {"EmpID", &DeviceTimesheetRow::empId},
+        {"JobNr", &DeviceTimesheetRow::jobNr},     {"ratetype", &DeviceTimesheetRow::rateType},
+        {"rateCode", &DeviceTimesheetRow::rateCode}, {"BillType", &DeviceTimesheetRow::billType},
+        {"TimeStart", &DeviceTimesheetRow::timeStart}, {"TimeEnd", &DeviceTimesheetRow::timeEnd},
+        {"Hours", &DeviceTimesheetRow::hours},     {"HoursNoCharge", &DeviceTimesheetRow::hoursNoCharge},
+        {"worknotes", &DeviceTimesheetRow::notes},
+    };
+    std::vector<int> index;
+    for (const Column& c : columns)
+        index.push_back(requiredColumn(q, QLatin1String(c.name)));
+    const int sent = columnOf(q, QStringLiteral("SentTs"));
+
+    std::vector<DeviceTimesheetRow> rows;
+    while (q.Next()) {
+        DeviceTimesheetRow row;
+        for (size_t i = 0; i < index.size(); ++i)
+            row.*columns[i].member = q.Text(index[i]);
+        row.accountnr = row.accountnr.trimmed();
+        if (sent >= 0)
+            row.sent = q.Text(sent) == QLatin1String("1");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void EmptyDeviceTimesheets(const QString& path)
+{
+    SqliteFile file(path, SqliteFile::OpenExisting);
+    SqliteTransaction tr(file);
+    file.Exec(QStringLiteral("Delete from TimeSheet"));
+    tr.Commit();
+}
+
+void WriteDeviceRateCodes(const QString& path, const std::vector<DeviceRateCode>& rows)
+{
+    SqliteFile file(path, SqliteFile::OpenExisting);
+    SqliteTransaction tr(file);
+    file.Exec(QStringLiteral("DELETE FROM RATECODES"));
+    SqliteStatement insert(file, QStringLiteral("INSERT INTO RATECODES (ID, RateID, RateCode, RateTitle) VALUES (?, ?, ?, ?)"));
+    int n = 1;
+    for (const DeviceRateCode& row : rows) {
+        insert.Bind({n++, row.list, row.code, row.title});
+        insert.Run();
+    }
+    tr.Commit();
+}
+
+QString DeviceRowKey(const DeviceTimesheetRow& row)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const QString& value : {row.accountnr, row.workDate, row.empId, row.jobNr, row.rateType, row.rateCode, row.billType,
+                                 row.timeStart, row.timeEnd, row.hours, row.hoursNoCharge, row.notes}) {
+        const QByteArray bytes = value.toUtf8();
+        digest.addData(QByteArray::number(bytes.size()) + ':' + bytes);
+    }
+    return row.id.trimmed() + QLatin1Char('/') + QString::fromLatin1(digest.result().toHex());
+}
+
+QSet<QString> TransferredDeviceRows(SqliteFile& file)
+{
+    QSet<QString> keys;
+    if (!file.HasTable(kMarksTable))
+        return keys;
+    SqliteStatement q(file, QStringLiteral("SELECT ROWKEY FROM ") + kMarksTable);
+    while (q.Next())
+        keys.insert(q.Text(0));
+    return keys;
+}
+
+void MarkDeviceRowTransferred(SqliteFile& file, const QString& rowKey, qint64 billingId)
+{
+    file.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ROWKEY TEXT PRIMARY KEY, BILLINGID INTEGER, TRANSFERREDON TEXT)")
+                  .arg(kMarksTable));
+    SqliteStatement insert(file, QStringLiteral("INSERT INTO %1 (ROWKEY, BILLINGID, TRANSFERREDON) VALUES (?, ?, ?)").arg(kMarksTable));
+    insert.Bind({rowKey, billingId, QDateTime::currentDateTime().toString(Qt::ISODate)});
+    insert.Run();
+}
+
+} // namespace desktop
