@@ -3,6 +3,7 @@
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/ufrmDesktop.h"
 
+#include "maker/ZYNVersion.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/ui/TaskDialogPresenter.h"
 
@@ -12,7 +13,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZYN_VERSION));
+    QCoreApplication::setApplicationVersion(maker::BuildVersion());
 
     QPointer<desktop::TfrmDesktop> window;
     if (desktop::CheckPreviousInstance([&window] {

@@ -3,6 +3,7 @@
 #include "update_unpacker/ProgramLauncher.h"
 #include "update_unpacker/views/loadmenuu.h"
 
+#include "maker/ZYNVersion.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/ui/TaskDialogPresenter.h"
 
@@ -11,7 +12,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZYN_VERSION));
+    QCoreApplication::setApplicationVersion(maker::BuildVersion());
     maker::SetApplicationTitle(QStringLiteral("Zyn Workstation - Auto Updater"));
     platform::ui::TaskDialogPresenter presenter;
     maker::SetTaskMessagePresenter(&presenter);

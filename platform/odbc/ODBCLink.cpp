@@ -27,19 +27,6 @@ std::vector<Attribute> ParseAttributes(const QByteArray& attributes)
     return out;
 }
 
-bool DriverInstalled(const QString& driver)
-{
-    char list[8192] = {};
-    WORD length = 0;
-    if (!SQLGetInstalledDrivers(list, sizeof list, &length))
-        return false;
-    for (const char* name = list; *name; name += qstrlen(name) + 1) {
-        if (driver.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 bool DataSourceExists(const QString& dsn)
 {
     char value[16] = {};
@@ -60,10 +47,15 @@ bool WriteDataSource(const QString& driver, const QByteArray& attributes, bool a
         if (a.key.compare(QLatin1String("DSN"), Qt::CaseInsensitive) == 0)
             dsn = a.value.trimmed();
     }
-    if (dsn.isEmpty() || !SQLValidDSN(dsn.toUtf8().constData()) || !DriverInstalled(driver))
+    if (dsn.isEmpty() || !SQLValidDSN(dsn.toUtf8().constData()) || !TODBCLink::DriverInstalled(driver))
         return false;
     if (DataSourceExists(dsn) == adding)
         return false;
+    // A line break would end the entry's line and let a value add keys of its own (a driver
+    // library to load, for one).
+    for (const Attribute& a : parsed)
+        if (a.key.contains(u'\n') || a.key.contains(u'\r') || a.value.contains(u'\n') || a.value.contains(u'\r'))
+            return false;
     SQLSetConfigMode(ODBC_USER_DSN);
     const QByteArray section = dsn.toUtf8();
     bool ok = !adding || SQLWriteDSNToIni(section.constData(), driver.toUtf8().constData());
@@ -87,6 +79,19 @@ QString ODBCErrorText(const ODBCDiagnostic& diagnostic)
 }
 
 TODBCLink::TODBCLink() : m_fields(this) {}
+
+bool TODBCLink::DriverInstalled(const QString& driver)
+{
+    char list[8192] = {};
+    WORD length = 0;
+    if (!SQLGetInstalledDrivers(list, sizeof list, &length))
+        return false;
+    for (const char* name = list; *name; name += qstrlen(name) + 1) {
+        if (driver.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool TODBCLink::AddDataSource(const QString& driver, const QByteArray& attributes)
 {

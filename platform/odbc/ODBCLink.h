@@ -67,10 +67,12 @@ public:
     // Registers a data source of `driver` in the user's data sources. `attributes` are
     // "keyword=value" texts each ended by a NUL; "DSN" names it, a bare keyword (such as
     // "SAVEDSN") is ignored. Adding fails when the driver is not installed, no DSN is named or a
-    // data source of that name exists; configuring fails when none exists. Failure shows only
-    // in the result.
+    // data source of that name exists; configuring fails when none exists. Both fail when a
+    // keyword or value holds a line break. Failure shows only in the result.
     static bool AddDataSource(const QString& driver, const QByteArray& attributes);
     static bool ConfigureDataSource(const QString& driver, const QByteArray& attributes);
+    // True when a driver of that description is installed (compared without regard to case).
+    static bool DriverInstalled(const QString& driver);
 
     bool Active() const { return m_active; }
     // True reads the data (Execute), unless the link is being loaded.

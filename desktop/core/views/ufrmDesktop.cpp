@@ -5,6 +5,7 @@
 #include "desktop/core/Presence.h"
 #include "desktop/core/ProgramVersion.h"
 #include "desktop/core/QueuedEmail.h"
+#include "desktop/core/ReportDataSource.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/SecurityReset.h"
 #include "desktop/core/SettingsFile.h"
@@ -230,6 +231,9 @@ void TfrmDesktop::ApplyActionVisibility(const QList<ActionVisibility>& actions)
 void TfrmDesktop::wireDataModule()
 {
     TfbData& data = fbData();
+    data.steps.registerReportDataSource = [&data, registration = ReportDataSourceRegistration()]() mutable {
+        registration.Register({FBClientLibrary, data.zynDB.DatabaseName(), data.zynDB.UserName()});
+    };
     data.steps.showConnected = [this, &data] {
         m_statusImage->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(16, 16));
         m_statusDatabase->setText(data.zynDB.DatabaseName());

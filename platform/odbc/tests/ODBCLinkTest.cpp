@@ -167,6 +167,22 @@ TEST_F(ODBCLinkTest, DataSourcesAreWrittenToTheUsersEntries)
     EXPECT_EQ(c.Names(), QStringList({"Customer List", "Odd \"Name"}));
 }
 
+TEST_F(ODBCLinkTest, AValueWithALineBreakAddsNoKeysOfItsOwn)
+{
+    EXPECT_TRUE(TODBCLink::DriverInstalled(OdbcSandbox::SQLiteDriver()));
+    EXPECT_TRUE(TODBCLink::DriverInstalled(OdbcSandbox::SQLiteDriver().toLower()));
+    EXPECT_FALSE(TODBCLink::DriverInstalled("No Such Driver"));
+    for (const QByteArray& value : {QByteArray("x.db\nDriver=/tmp/evil.so"), QByteArray("x.db\rDriver=/tmp/evil.so")}) {
+        const QByteArray bytes = Attributes({"DSN=ZYN Broken", "Database=" + value});
+        EXPECT_FALSE(TODBCLink::AddDataSource(OdbcSandbox::SQLiteDriver(), bytes));
+    }
+    QFile user(OdbcSandbox::Instance().Folder() + "/user-odbc.ini");
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    const QString ini = QString::fromUtf8(user.readAll());
+    EXPECT_FALSE(ini.contains("evil")) << ini.toStdString();
+    EXPECT_FALSE(ini.contains("ZYN Broken")) << ini.toStdString();
+}
+
 TEST_F(ODBCLinkTest, ListColumnsFillsTheFields)
 {
     TODBCLink link;
