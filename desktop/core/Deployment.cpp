@@ -65,6 +65,20 @@ QString DeploymentPassPhrase()
 
 QString InitialUserPassword() { return securitySetting(QStringLiteral("InitialUserPassword"), QStringLiteral("KOBALTW")); }
 
+MakerLinks DeploymentLinks()
+{
+    const platform::ini::IniFile ini(deploymentFile());
+    const auto link = [&ini](const char* key, const char* shipped) {
+        return ini.ReadString(QStringLiteral("Links"), QString::fromLatin1(key), QString::fromLatin1(shipped)).trimmed();
+    };
+    return {link("DownloadPage", "https://www.zyntolvan.com/prddownload/zyntolvanesd.php"),
+            link("WebSite", "https://www.zyntolvan.com"),
+            link("SalesEmail", "sales@zyntolvan.com"),
+            link("Facebook", "https://www.facebook.com/zyntolvan"),
+            link("Twitter", "https://twitter.com/zyntolvan"),
+            link("LinkedIn", "https://www.linkedin.com/company/zyntolvan")};
+}
+
 QString FactoryAdminPassword() { return securitySetting(QStringLiteral("FactoryAdminPassword"), QStringLiteral("lanternox")); }
 
 } // namespace desktop

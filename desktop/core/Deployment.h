@@ -21,4 +21,17 @@ QString InitialUserPassword();
 // (setting "FactoryAdminPassword").
 QString FactoryAdminPassword();
 
+// The maker's addresses behind the About box and the download page: section "Links" of "zyn719.ini"
+// beside the program, keys "DownloadPage", "WebSite", "SalesEmail", "Facebook", "Twitter" and
+// "LinkedIn", each with the shipped address as its default.
+struct MakerLinks {
+    QString downloadPage; // the product number is appended as "?prdid=<number>"
+    QString webSite;
+    QString salesEmail;
+    QString facebook;
+    QString twitter;
+    QString linkedIn;
+};
+MakerLinks DeploymentLinks();
+
 } // namespace desktop

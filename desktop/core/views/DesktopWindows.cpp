@@ -2,11 +2,14 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
 #include "desktop/core/ufbData.h"
+#include "desktop/core/views/ufrmAbout.h"
 #include "desktop/core/views/ufrmChangePWD.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/core/views/ufrmFBUsersConnected.h"
 #include "desktop/core/views/ufrmFirebird.h"
 #include "desktop/core/views/ufrmSystemSettings.h"
+
+#include "maker/SpecialFolders.h"
 
 #include <memory>
 
@@ -59,6 +62,14 @@ QHash<QString, DesktopWindow> DesktopWindows()
               w->AdminPassword = FBAdminPassword;
               w->LoadAttachments(fbData().zynDB);
               return w.release();
+          },
+          {}}},
+        {QStringLiteral("Help_About"),
+         {[](TfrmDesktop& desktop) {
+              auto* w = make<TfrmAbout>(desktop);
+              w->ProductNumber = kProductNumber;
+              w->SettingsFolder = maker::SettingsFolder();
+              return w;
           },
           {}}},
         {QStringLiteral("Setup_Settings"),
