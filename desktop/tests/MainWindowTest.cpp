@@ -18,6 +18,7 @@
 #include "platform/ini/IniFile.h"
 #include "testing/TestPaths.h"
 #include "testing/firebird/TempDatabase.h"
+#include "testing/odbc/OdbcSandbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -219,6 +220,32 @@ TEST_F(MainWindow, ARefusedUserThenCancelLeavesOnlyTheFourActions)
         EXPECT_TRUE(QStringList({"File_LogOut", "File_Exit", "Help_About", "Help_Content"}).contains(name)) << name.toStdString();
     EXPECT_TRUE(window.Action("File_LogOut")->isEnabled());
     EXPECT_TRUE(window.Action("File_Exit")->isEnabled());
+    window.close();
+}
+
+TEST_F(MainWindow, AMissingReportWriterDriverIsToldOnceAndTheLogInGoesOn)
+{
+    testing_support::OdbcSandbox::Instance(); // an ODBC configuration without the Firebird driver
+    maker::ScriptedTaskMessages messages;
+    TfbData data;
+    TfrmDesktop window;
+    const auto answerLogIn = [&window] {
+        testing_support::WhenModal<TfrmOpenData>(&window, [](TfrmOpenData* open) { QTest::mouseClick(open->btnOpen, Qt::LeftButton); });
+        testing_support::WhenModal<TfrmLogin>(&window, [](TfrmLogin* login) { logIn(login, "sysdba", "masterkey"); });
+    };
+    answerLogIn();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.Connected() && !QApplication::activeModalWidget(); }, 30000));
+    answerLogIn();
+    window.Action("File_LogOut")->trigger(); // the next connect registers again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.Connected() && !QApplication::activeModalWidget(); }, 30000));
+    EXPECT_TRUE(window.Action("Edit_Customers")->isEnabled());
+    QStringList told;
+    for (const maker::TaskMessage& m : messages.asked())
+        told << m.content;
+    ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+    EXPECT_TRUE(told.front().contains("\"Firebird/InterBase(r) driver\" is not installed")) << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains("ZYN719_FB"));
     window.close();
 }
 
