@@ -1,4 +1,5 @@
 #include "ledger_pastel/zynTBPastel.h"
+#include "ledger_pastel/MemberSupport.h"
 
 #include "ledger_pastel/core/CustomerReaders.h"
 #include "ledger_pastel/core/MasterReaders.h"
@@ -6,8 +7,6 @@
 #include "ledger_pastel/core/PastelCommon.h"
 #include "ledger_pastel/core/PastelDates.h"
 
-#include "platform/com/BStr.h"
-#include "platform/com/Variant.h"
 
 #include <exception>
 
@@ -16,23 +15,6 @@ namespace pastel {
 using namespace platform::com;
 
 namespace {
-
-// The object's text of an in value, by the variant's text conversion.
-QString TextOf(const VARIANT& value)
-{
-    Variant copy;
-    VariantCopy(copy.get(), &value);
-    return copy.toText();
-}
-
-void GiveText(VARIANT* out, const QString& text)
-{
-    VariantClear(out);
-    out->vt = VT_BSTR;
-    out->bstrVal = BStrFromQString(text);
-}
-
-VARIANT_BOOL Bool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
 bool IsOpen(PastelFile file) { return TableOf(file) != nullptr; }
 
@@ -94,18 +76,6 @@ HRESULT TzynTBPastel::GetTypeInfoCount(std::uint32_t* count)
 
 HRESULT TzynTBPastel::GetTypeInfo(std::uint32_t, LCID, void**) { return E_NOTIMPL; }
 
-template <typename Body>
-HRESULT TzynTBPastel::Guard(Body body)
-{
-    try {
-        body();
-        return S_OK;
-    } catch (const std::exception& e) {
-        m_failure = QString::fromUtf8(e.what());
-        return E_FAIL;
-    }
-}
-
 HRESULT TzynTBPastel::Unavailable(const char* member)
 {
     m_failure = QStringLiteral("%1 is not available in this build of the Pastel server.").arg(QLatin1String(member));
@@ -124,10 +94,6 @@ void TzynTBPastel::DetectWhenNeeded()
     if (Pastel().PastelDataVersion <= 0)
         Detect();
 }
-
-#define ZYN_OUT(pointer)                                                                                               \
-    if (!(pointer))                                                                                                    \
-        return E_POINTER;
 
 // ---- Company -------------------------------------------------------------------------------------
 
@@ -467,7 +433,7 @@ HRESULT TzynTBPastel::FindSupplierCode(VARIANT Code, short* Status)
     return Guard([&] { *Status = IsOpen(PastelFile::AccMasc) ? SeekSupplier(TextOf(Code)) : -1; });
 }
 
-// ---- Customer changes and documents: the server's document half --------------------------------
+// ---- Customer changes ----------------------------------------------------------------------------
 
 HRESULT TzynTBPastel::postCustomer(short*) { return Unavailable("postCustomer"); }
 HRESULT TzynTBPastel::put_setCustomerName(VARIANT) { return Unavailable("setCustomerName"); }
@@ -478,22 +444,4 @@ HRESULT TzynTBPastel::put_setCustomerContact(VARIANT) { return Unavailable("setC
 HRESULT TzynTBPastel::put_setCustomerEmail(VARIANT) { return Unavailable("setCustomerEmail"); }
 HRESULT TzynTBPastel::put_setCustomerFax(VARIANT) { return Unavailable("setCustomerFax"); }
 HRESULT TzynTBPastel::put_setCustomerPhone(VARIANT) { return Unavailable("setCustomerPhone"); }
-HRESULT TzynTBPastel::CreateDocumentHeader(VARIANT, DATE, short, short, VARIANT_BOOL, VARIANT, VARIANT, VARIANT,
-                                           VARIANT_BOOL*)
-{
-    return Unavailable("CreateDocumentHeader");
-}
-HRESULT TzynTBPastel::CreateDocumentLine(VARIANT, DATE, VARIANT, short, short, VARIANT, VARIANT, VARIANT_BOOL*)
-{
-    return Unavailable("CreateDocumentLine");
-}
-HRESULT TzynTBPastel::DocumentLineNo(VARIANT, short, VARIANT_BOOL*) { return Unavailable("DocumentLineNo"); }
-HRESULT TzynTBPastel::DocumentTotal(VARIANT, short, VARIANT_BOOL*) { return Unavailable("DocumentTotal"); }
-HRESULT TzynTBPastel::DocumentHCTotal(VARIANT, short, double*) { return Unavailable("DocumentHCTotal"); }
-HRESULT TzynTBPastel::DocumentHCTax(VARIANT, short, double*) { return Unavailable("DocumentHCTax"); }
-HRESULT TzynTBPastel::get_getOpenItemAlloc(VARIANT, VARIANT, VARIANT, int, double*) { return Unavailable("getOpenItemAlloc"); }
-HRESULT TzynTBPastel::getDocumentNo(short, VARIANT_BOOL, VARIANT*) { return Unavailable("getDocumentNo"); }
-HRESULT TzynTBPastel::PostedDocumentExists(VARIANT, short, VARIANT_BOOL*) { return Unavailable("PostedDocumentExists"); }
-HRESULT TzynTBPastel::DocumentExists(VARIANT, short, VARIANT_BOOL*) { return Unavailable("DocumentExists"); }
-
 } // namespace pastel

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <exception>
 
 namespace pastel {
 
@@ -124,7 +125,16 @@ private:
 
     // Runs the member; an escaping exception becomes E_FAIL with its text kept for Invoke.
     template <typename Body>
-    HRESULT Guard(Body body);
+    HRESULT Guard(Body body)
+    {
+        try {
+            body();
+            return platform::com::S_OK;
+        } catch (const std::exception& e) {
+            m_failure = QString::fromUtf8(e.what());
+            return platform::com::E_FAIL;
+        }
+    }
     HRESULT Unavailable(const char* member);
     // Detects the data version of CompanyPath into the process-wide state.
     void Detect();
@@ -135,6 +145,8 @@ private:
     QString m_companyPath;
     short m_statusCode = 0;
     QString m_documentNo;
+    // The Pastel user of this object's last document member: the user its numbers are taken for.
+    short m_documentUser = 0;
     QString m_errorMsg;
     QString m_failure;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide Pastel state that every object of the server shares: the data version and
-// company name of the company worked on, the status of the last open, and one table object per file.
+// company name of the company worked on, the status of the last open, the user documents are made
+// for, and one table object per file.
 #include "ledger_pastel/core/PastelClassu.h"
 
 #include <QString>
@@ -14,6 +15,10 @@ struct PastelState {
     QString PastelCompanyName;
     int32_t PastelDataVersion = 0;
     int16_t PastelLastStatus = 0;
+    // The Pastel user on whose behalf documents are made, and whether the company numbers
+    // documents for all users together; set by the document members before they take a number.
+    uint8_t PastelUserID = 0;
+    bool SharedNumbering = false;
     std::array<std::unique_ptr<PastelTable>, PastelFileCount> tables;
 };
 

@@ -56,24 +56,28 @@ int16_t SeekHeader(PastelTable& t, const QString& number, int16_t docType, bool 
 
 } // namespace
 
-double TaxOnAmount(int taxCode, double amount)
+double TaxAtRate(double rate, double amount)
 {
-    const double rate = SimpleRound(TaxRateOfCode(taxCode), 2);
-    if (rate == 0)
+    const double r = SimpleRound(rate, 2);
+    if (r == 0)
         return 0;
-    const double tax = maker::RoundStepwise(rate * std::fabs(amount) / 100.0, 4, 2);
+    const double tax = maker::RoundStepwise(r * std::fabs(amount) / 100.0, 4, 2);
     return amount < 0 ? -tax : tax;
 }
 
-double AmountExclusiveOfTax(int taxCode, double amount)
+double ExclusiveAtRate(double rate, double amount)
 {
-    const double rate = SimpleRound(TaxRateOfCode(taxCode), 2);
-    if (rate == 0)
+    const double r = SimpleRound(rate, 2);
+    if (r == 0)
         return amount;
     const double magnitude = std::fabs(amount);
-    const double exclusive = magnitude - maker::RoundStepwise(magnitude * rate / (100.0 + rate), 4, 2);
+    const double exclusive = magnitude - maker::RoundStepwise(magnitude * r / (100.0 + r), 4, 2);
     return amount < 0 ? -exclusive : exclusive;
 }
+
+double TaxOnAmount(int taxCode, double amount) { return TaxAtRate(TaxRateOfCode(taxCode), amount); }
+
+double AmountExclusiveOfTax(int taxCode, double amount) { return ExclusiveAtRate(TaxRateOfCode(taxCode), amount); }
 
 double PercentOfAmount(int lineType, int32_t percent1, int32_t percent2, double amount)
 {
@@ -246,7 +250,9 @@ double OpenItemAllocated(const QString& dc, const QString& account, const QStrin
     const QString number = TrimPastel(docNo);
     double sum = 0;
     for (int16_t status = t->GetGE(); status == 0; status = t->GetNext()) {
-        if (ReadOpenItemDocNo() != number || ReadOpenItemDC() != TrimPastel(dc))
+        // Another account may use the same number: its items are not this document's.
+        if (ReadOpenItemDocNo() != number || ReadOpenItemAccount() != TrimPastel(account) ||
+            ReadOpenItemDC() != TrimPastel(dc))
             break;
         if (ReadOpenItemMatchDoc() != number)
             sum += ReadOpenItemAmount();

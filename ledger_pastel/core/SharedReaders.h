@@ -13,6 +13,9 @@ namespace pastel {
 double TaxOnAmount(int taxCode, double amount);
 // The amount less the tax it includes at the rate of the code.
 double AmountExclusiveOfTax(int taxCode, double amount);
+// The same two at a rate in percent already read.
+double TaxAtRate(double rate, double amount);
+double ExclusiveAtRate(double rate, double amount);
 // The percents are 32-bit hundredths of a percent; 0 for line types -2 and -4 or both percents 0.
 double PercentOfAmount(int lineType, int32_t percent1, int32_t percent2, double amount);
 // ",0.000;-,0.000" for 3 decimals; ",0;-,0" for none.

@@ -67,8 +67,14 @@ std::vector<fx::Key> KeysOf(PastelFile file, int version)
     }
     case PastelFile::AccHistL: {
         std::vector<fx::Key> keys(9, Duplicates({On(l, "DocType", kt::Integer)}));
+        keys[6] = Duplicates({On(l, "DocNo"), On(l, "DocType", kt::Integer)});
         keys[8] = Duplicates({On(l, "DocType", kt::Integer), On(l, "LinkNumber", kt::Integer)});
         return keys;
+    }
+    case PastelFile::AccPrdQ: {
+        if (l.find("StoreCode"))
+            return {Unique({On(l, "ItemCode"), On(l, "StoreCode")})};
+        return {Unique({On(l, "ItemCode")})};
     }
     case PastelFile::AccOI: {
         const fx::Segment dc = On(l, "OiDC"), account = On(l, "OiAccount");
@@ -108,6 +114,13 @@ QByteArray CompanyBuilder::Record(PastelFile file, const Fill& fill) const
 void CompanyBuilder::Add(PastelFile file, const Fill& fill) { AddRaw(file, Record(file, fill)); }
 
 void CompanyBuilder::AddRaw(PastelFile file, const QByteArray& record) { m_records[size_t(file)].push_back(record); }
+
+void CompanyBuilder::Edit(PastelFile file, size_t index, const Fill& fill)
+{
+    QByteArray& bytes = m_records[size_t(file)].at(index);
+    PastelRecord record(bytes.data(), *LayoutOf(file, m_version));
+    fill(record);
+}
 
 void CompanyBuilder::AddStandardRecords()
 {
@@ -323,6 +336,48 @@ void CompanyBuilder::AddStandardRecords()
     openItem("1", "INV00001", "INV00001", 1150);
     openItem("5", "INV00001", "RCT00001", -400);
     openItem("5", "INV00001", "RCT00002", -150.5);
+}
+
+void CompanyBuilder::AddDocumentRecords()
+{
+    auto customer = [&](const QString& number, int16_t currency, const QByteArray& incExc, uint8_t overrideTax) {
+        Add(PastelFile::AccMasd, [&](PastelRecord& r) {
+            r.setText("Number", number);
+            r.setText("Description", "Document customer " + number);
+            r.setInt16("CurrencyCode", currency);
+            r.setBytes("IncExc", incExc);
+            r.setByte("OverrideTax", overrideTax);
+            r.setInt16("TaxCode", 2);
+            r.setInt16("PaymentTerms", 30);
+        });
+        Add(PastelFile::AccDeliv, [&](PastelRecord& r) {
+            r.setText("Account", number);
+            r.setText("ContactCode", QString());
+            r.setText("SalesCode", "REP02");
+            r.setText("ContactName", "Contact of " + number);
+        });
+    };
+    customer(documents::HomeCustomer, 0, "E", 0);
+    customer(documents::InclusiveCustomer, 0, QByteArray(1, '\0'), 0);
+    customer(documents::DividingCustomer, 2, "E", 0);
+    customer(documents::OverrideCustomer, 0, "E", 2);
+    Add(PastelFile::AccFCurr, [&](PastelRecord& r) {
+        r.setInt16("Code", 2);
+        for (int p = 1; p <= 13; ++p)
+            r.setFloat64("Rates", 8.0, p);
+        r.setByte("Divides", 1);
+    });
+}
+
+// A user record with its next numbers (element 1 = slot 0).
+void CompanyBuilder::AddNumberingUser(uint8_t id, const std::vector<QString>& numbers)
+{
+    Add(PastelFile::AccUser, [&](PastelRecord& r) {
+        r.setByte("ID", id);
+        r.setText("Desc", QString("User %1").arg(id));
+        for (size_t i = 0; i < numbers.size(); ++i)
+            r.setElementText("NextNumber", int(i) + 1, 8, numbers[i]);
+    });
 }
 
 QString CompanyBuilder::PadReference(const QString& reference, const PastelRecord& record)

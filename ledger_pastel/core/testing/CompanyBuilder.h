@@ -11,6 +11,7 @@
 #include "ledger_pastel/core/PastelLayouts.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <array>
@@ -34,6 +35,15 @@ inline const QString SalesCode = QStringLiteral("REP01");
 inline const QString LongEmail = QStringLiteral("accounts.department.of.abacus@a-rather-long-domain-name.co.za");
 } // namespace standard
 
+// Customers, a currency and users for documents (namespace documents).
+namespace documents {
+inline const QString HomeCustomer = QStringLiteral("HOME01");      // home currency, prices exclusive
+inline const QString InclusiveCustomer = QStringLiteral("INC001"); // home currency, prices inclusive
+inline const QString DividingCustomer = QStringLiteral("DIV001");  // currency 2: rate 8, divides
+inline const QString OverrideCustomer = QStringLiteral("OVR001");  // tax code 2 overrides the lines'
+inline const QDate InPeriod4(2021, 6, 15);
+} // namespace documents
+
 class CompanyBuilder {
 public:
     using Fill = std::function<void(PastelRecord&)>;
@@ -47,10 +57,16 @@ public:
     QByteArray Record(PastelFile file, const Fill& fill) const;
     void Add(PastelFile file, const Fill& fill);
     void AddRaw(PastelFile file, const QByteArray& record);
+    // Changes record `index` (in the order added) of the file.
+    void Edit(PastelFile file, size_t index, const Fill& fill);
 
     // One parameter record per parameter file; two customers with contacts, a supplier, three
     // accounts, an item in two stores, a sales code, a currency, users, documents and open items.
     void AddStandardRecords();
+    // The customers of namespace documents (each with a main contact) and currency 2.
+    void AddDocumentRecords();
+    // A user record with its next numbers (element 1 = slot 0).
+    void AddNumberingUser(uint8_t id, const std::vector<QString>& numbers);
     // Creates every data file of the version (replacing what is there), the marker files, and
     // fills the records added.
     void Write();

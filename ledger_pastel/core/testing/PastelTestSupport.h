@@ -18,6 +18,8 @@ inline void ResetPastelState()
     Pastel().PastelDataVersion = 0;
     Pastel().PastelCompanyName.clear();
     Pastel().PastelLastStatus = 0;
+    Pastel().PastelUserID = 0;
+    Pastel().SharedNumbering = false;
 }
 
 class PastelTest : public ::testing::Test {
