@@ -1,4 +1,5 @@
 #include "desktop/billing/BillRun.h"
+#include "desktop/billing/RunMessages.h"
 
 #include "desktop/core/ufbData.h"
 #include "desktop/core/CoreSettings.h"
@@ -19,22 +20,6 @@ using platform::firebird::Query;
 using platform::firebird::Transaction;
 
 namespace {
-
-const QString kTwoLines = QStringLiteral("\r\r");
-
-QString failureText(const std::exception& e)
-{
-    if (const auto* fb = dynamic_cast<const platform::firebird::FbError*>(&e))
-        return fb->message();
-    if (const auto* zyn = dynamic_cast<const maker::EZYNError*>(&e))
-        return zyn->message();
-    return QString::fromUtf8(e.what());
-}
-
-bool askYes(const QString& instruction, const QString& content)
-{
-    return maker::ShowTaskMessage(QString(), instruction, content, maker::cbYes | maker::cbNo, maker::tiQuestion, 0) == maker::mrYes;
-}
 
 // Sets the hourglass for its lifetime.
 class BusyCursor {
@@ -142,7 +127,7 @@ bool BillRun::CreateAccountBill(const BillAccount& account, DocumentWriter& writ
         return true;
     } catch (const std::exception& e) {
         maker::ShowTaskMessage(QString(), QString(),
-                               QStringLiteral("Failed to create billing for Account Nr. ") + account.account + kTwoLines + failureText(e),
+                               QStringLiteral("Failed to create billing for Account Nr. ") + account.account + kTwoLines + FailureText(e),
                                maker::cbOK, maker::tiError, 0);
         return false;
     }
@@ -155,7 +140,7 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
     m_printedInstead.clear();
     if (accounts.isEmpty())
         return false;
-    if (!askYes(QString(), QStringLiteral("This will create the selected bills dated ")
+    if (!AskYes(QString(), QStringLiteral("This will create the selected bills dated ")
                                + QLocale().toString(billDate, QLocale::ShortFormat) + kTwoLines
                                + QStringLiteral("Do you wish to continue")))
         return false;
@@ -184,12 +169,12 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
                 ports.progress(ticked.size(), ticked.size(), QString());
             documents.Finish();
             m_printedInstead = documents.PrintedForWantOfAddress();
-            if (!askYes(QString(), QStringLiteral("Bills have been created, are you happy to confirm bill creation")))
+            if (!AskYes(QString(), QStringLiteral("Bills have been created, are you happy to confirm bill creation")))
                 throw maker::EZYNError(QStringLiteral("Billing aborted by user"));
             TransBilling.Commit();
             committed = true;
         } catch (const std::exception& e) {
-            maker::ShowTaskMessage(QString(), QStringLiteral("ERROR"), QStringLiteral("Operation Aborted") + kTwoLines + failureText(e),
+            maker::ShowTaskMessage(QString(), QStringLiteral("ERROR"), QStringLiteral("Operation Aborted") + kTwoLines + FailureText(e),
                                    maker::cbOK, maker::tiError, 0);
             if (TransBilling.InTransaction())
                 TransBilling.Rollback();
@@ -209,13 +194,10 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
         try {
             PrintSummaryList(output);
         } catch (const std::exception& e) {
-            maker::ShowTaskMessage(QString(), QStringLiteral("ERROR"), failureText(e), maker::cbOK, maker::tiError, 0);
+            maker::ShowTaskMessage(QString(), QStringLiteral("ERROR"), FailureText(e), maker::cbOK, maker::tiError, 0);
         }
     }
-    if (HasQueuedEmails()
-        && askYes(QStringLiteral("Emails to send"),
-                  QStringLiteral("There are invoice emails ready to send ") + kTwoLines + QStringLiteral("Would you like to send them now")))
-        SendQueuedEmails(saveEmlLocal, ports.mail);
+    OfferQueuedEmails(saveEmlLocal, ports.mail);
     return committed;
 }
 

@@ -120,14 +120,22 @@ bool DocumentWriter::NumberIssued(const QString& number, int docType)
 void DocumentWriter::InsertDocumentRow(const DocumentRow& row)
 {
     Query& q = Prepared(QStringLiteral("row"),
-                         QStringLiteral("INSERT INTO BILLINGDOCS (BILLID, BILLDATE, BILLNO, DOCTYPE, BILLDISCOUNT, BILLINFO) "
-                                        "VALUES (:BILLID, :BILLDATE, :BILLNO, :DOCTYPE, :BILLDISCOUNT, :BILLINFO)"));
+                         QStringLiteral("INSERT INTO BILLINGDOCS (BILLID, BILLDATE, BILLNO, DOCTYPE, BILLDISCOUNT, BILLINFO, "
+                                        "INVOICETYPE, ADJUSTTOTAL, BILLTOTAL, NEWTOTAL, FREETEXT, POSTED, NOTTRANSFER) "
+                                        "VALUES (:BILLID, :BILLDATE, :BILLNO, :DOCTYPE, :BILLDISCOUNT, :BILLINFO, :INVOICETYPE, "
+                                        ":ADJUSTTOTAL, :BILLTOTAL, :NEWTOTAL, :FREETEXT, :CLOSED, :CLOSED)"));
     q.SetParam(QStringLiteral("BILLID"), row.entryId);
     q.SetParam(QStringLiteral("BILLDATE"), row.billDate);
     q.SetParam(QStringLiteral("BILLNO"), row.billNo);
     q.SetParam(QStringLiteral("DOCTYPE"), row.docType);
     q.SetParam(QStringLiteral("BILLDISCOUNT"), row.discount);
     q.SetParam(QStringLiteral("BILLINFO"), row.info);
+    q.SetParam(QStringLiteral("INVOICETYPE"), row.invoiceType.toVariant());
+    q.SetParam(QStringLiteral("ADJUSTTOTAL"), row.adjustTotal.toVariant());
+    q.SetParam(QStringLiteral("BILLTOTAL"), row.billTotal.toVariant());
+    q.SetParam(QStringLiteral("NEWTOTAL"), row.newTotal.toVariant());
+    q.SetParam(QStringLiteral("FREETEXT"), row.freeText.toVariant());
+    q.SetParam(QStringLiteral("CLOSED"), row.closed ? 1 : 0);
     q.ExecQuery();
 }
 

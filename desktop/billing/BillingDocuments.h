@@ -13,6 +13,7 @@
 //   writer.MarkEntryBilled(entryId);
 //   writer.UpdateProjectActuals(entryId, +1);
 //   run.Commit();                                            // or Rollback: nothing stays
+#include "desktop/core/BillingEntry.h"
 #include "desktop/core/DocumentNumbers.h"
 
 #include "maker/EZYNError.h"
@@ -46,8 +47,7 @@ public:
     CounterBusyError();
 };
 
-// One BILLINGDOCS row of an ordinary document; the flags (POSTED, NOTTRANSFER, REVERSED) and the
-// posted totals are left to their defaults.
+// One BILLINGDOCS row. REVERSED and the posted totals are left to their defaults.
 struct DocumentRow {
     qint64 entryId = 0;
     QString billNo;
@@ -55,6 +55,15 @@ struct DocumentRow {
     int docType = kDocInvoice;
     double discount = 0;
     QString info;
+    // The document's kind and, for a free-text document, its values; a credit note carries those of
+    // the document it credits, as they stand (NULL included).
+    Nullable<int> invoiceType = 1;
+    Nullable<double> adjustTotal{};
+    Nullable<double> billTotal{};
+    Nullable<double> newTotal{};
+    Nullable<QString> freeText{};
+    // POSTED and NOTTRANSFER both 1: the row never reaches a ledger transfer list.
+    bool closed = false;
 };
 
 // One queued document e-mail.

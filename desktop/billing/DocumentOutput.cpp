@@ -224,7 +224,7 @@ void DocumentOutput::Document(const QString& billNo, const QString& account, int
     exportDocument(billNo.trimmed(), file);
     if (m_destination != bdEmailPdf)
         return;
-    if (GetCustomerDocEmail(account).trimmed().isEmpty())
+    if (printWithoutAddress && GetCustomerDocEmail(account).trimmed().isEmpty())
         printAlone(billNo);
     else
         m_writer.QueueEmail({file, account, recType, attachmentGroup});

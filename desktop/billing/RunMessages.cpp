@@ -1,0 +1,31 @@
+#include "desktop/billing/RunMessages.h"
+
+#include "maker/EZYNError.h"
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/FbError.h"
+
+namespace desktop {
+
+QString FailureText(const std::exception& e)
+{
+    if (const auto* fb = dynamic_cast<const platform::firebird::FbError*>(&e))
+        return fb->message();
+    if (const auto* zyn = dynamic_cast<const maker::EZYNError*>(&e))
+        return zyn->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool AskYes(const QString& instruction, const QString& content)
+{
+    return maker::ShowTaskMessage(QString(), instruction, content, maker::cbYes | maker::cbNo, maker::tiQuestion, 0) == maker::mrYes;
+}
+
+void OfferQueuedEmails(bool saveEmlLocal, const MailContext& mail)
+{
+    if (HasQueuedEmails()
+        && AskYes(QStringLiteral("Emails to send"),
+                  QStringLiteral("There are invoice emails ready to send ") + kTwoLines + QStringLiteral("Would you like to send them now")))
+        SendQueuedEmails(saveEmlLocal, mail);
+}
+
+} // namespace desktop
