@@ -41,7 +41,7 @@ private:
 
 } // namespace
 
-BillRun::BillRun(TfbData& data) : m_data(data), billDate(QDate::currentDate()) {}
+BillRun::BillRun(TfbData& data) : billDate(QDate::currentDate()), m_data(data) {}
 
 QList<AttachmentGroup> BillRun::AttachmentGroups() const
 {

@@ -5,7 +5,10 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
+#include "maker/ZYNCommon.h"
+
 #include <ibase.h>
+#include <cmath>
 
 namespace desktop {
 
@@ -34,13 +37,6 @@ NumberMessages messagesOf(NumberingRun run)
     return {kDocCreditNote, "Failed to get next credit note number", "Credit Note number - %1 already exists"};
 }
 
-// Another transaction holds the row (our wait ran out, or the engine found a deadlock).
-bool isLockWait(const FbError& error)
-{
-    const long code = error.errorCode();
-    return code == isc_lock_timeout || code == isc_lock_conflict || code == isc_deadlock || code == isc_update_conflict;
-}
-
 // The columns of the project actuals by bill type; empty for the types that have none.
 QString actualsOf(int billType)
 {
@@ -57,6 +53,14 @@ QString actualsOf(int billType)
 }
 
 } // namespace
+
+double Cents(double amount) { return std::llround(maker::RoundHalfUp(amount, -2) * 100) / 100.0; }
+
+bool IsLockWait(const FbError& error)
+{
+    const long code = error.errorCode();
+    return code == isc_lock_timeout || code == isc_lock_conflict || code == isc_deadlock || code == isc_update_conflict;
+}
 
 CounterBusyError::CounterBusyError()
     : maker::EZYNError(QStringLiteral("Another workstation is billing: the document numbers are in use until its run "
@@ -87,7 +91,7 @@ void DocumentWriter::ClaimCounters()
     try {
         claim.ExecQuery();
     } catch (const FbError& error) {
-        if (isLockWait(error))
+        if (IsLockWait(error))
             throw CounterBusyError();
         throw;
     }

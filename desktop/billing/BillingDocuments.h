@@ -25,6 +25,7 @@
 #include <optional>
 
 namespace platform::firebird {
+class FbError;
 class Query;
 class Transaction;
 } // namespace platform::firebird
@@ -40,6 +41,14 @@ constexpr int kRecTypeCredit = 2;
 
 // Seconds a billing run waits for the number counter that another workstation's run holds.
 constexpr int kBillingLockTimeout = 10;
+
+// A money amount to the cent, halves away from zero, held as the double nearest to its two-decimal
+// value (so that it compares equal to the amount written as a number).
+double Cents(double amount);
+
+// True when the failure is another transaction holding the row: the wait ran out, the engine found a
+// deadlock, or the row was changed and committed while this transaction waited for it.
+bool IsLockWait(const platform::firebird::FbError& error);
 
 // Raised when another workstation's billing run holds the number counter beyond the wait.
 class CounterBusyError : public maker::EZYNError {

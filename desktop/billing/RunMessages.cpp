@@ -15,9 +15,10 @@ QString FailureText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-bool AskYes(const QString& instruction, const QString& content)
+bool AskYes(const QString& instruction, const QString& content, int defaultButton)
 {
-    return maker::ShowTaskMessage(QString(), instruction, content, maker::cbYes | maker::cbNo, maker::tiQuestion, 0) == maker::mrYes;
+    return maker::ShowTaskMessage(QString(), instruction, content, maker::cbYes | maker::cbNo, maker::tiQuestion, defaultButton)
+           == maker::mrYes;
 }
 
 void OfferQueuedEmails(bool saveEmlLocal, const MailContext& mail)

@@ -14,8 +14,9 @@ inline const QString kTwoLines = QStringLiteral("\r\r");
 // The text of a failure as the user should read it (the database's or the program's message).
 QString FailureText(const std::exception& e);
 
-// A Yes/No question with the question icon; true on Yes only.
-bool AskYes(const QString& instruction, const QString& content);
+// A Yes/No question with the question icon (Yes the default button unless mrNo is given); true on
+// Yes only.
+bool AskYes(const QString& instruction, const QString& content, int defaultButton = 0);
 
 // When documents wait in the e-mail queue, offers to send them now and sends them on Yes.
 void OfferQueuedEmails(bool saveEmlLocal, const MailContext& mail);
