@@ -43,7 +43,7 @@ private:
 
 BillRun::BillRun(TfbData& data) : billDate(QDate::currentDate()), m_data(data) {}
 
-QList<AttachmentGroup> BillRun::AttachmentGroups() const
+QList<AttachmentGroup> ReadAttachmentGroups()
 {
     return CoreReads().First(QStringLiteral("SELECT SUBID, DETAILS FROM EMLATTACHMENT WHERE MAINID = -1 AND "
                                         "COALESCE(BLOCKED, 0) = 0 ORDER BY DETAILS"),

@@ -39,6 +39,9 @@ struct AttachmentGroup {
     QString details;
 };
 
+// The unblocked attachment groups by DETAILS.
+QList<AttachmentGroup> ReadAttachmentGroups();
+
 // What the run reaches besides the database and the message routine.
 struct BillRunPorts {
     // The hourglass while the run works.
@@ -61,8 +64,7 @@ public:
     // The account list (emptied after every run, whatever its end).
     QList<BillAccount> accounts;
 
-    // The unblocked attachment groups by DETAILS.
-    QList<AttachmentGroup> AttachmentGroups() const;
+    QList<AttachmentGroup> AttachmentGroups() const { return ReadAttachmentGroups(); }
     // Fills the account list: every customer account with unbilled entries (ready to bill ones only,
     // when so chosen) and the billable value of them, all rows ticked, discount 0.
     void Load();

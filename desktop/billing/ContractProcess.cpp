@@ -320,8 +320,9 @@ void ContractProcess::writeEntries(Transaction& tr)
         if (!e.dirty)
             continue;
         if (e.row.ID == 0) {
-            InsertBillingEntry(tr, e.row);
-            notes.SetParam(QStringLiteral("NEWID"), e.row.ID);
+            BillingEntry overflow = e.row; // keeps no key should the commit fail
+            InsertBillingEntry(tr, overflow);
+            notes.SetParam(QStringLiteral("NEWID"), overflow.ID);
             notes.SetParam(QStringLiteral("FROMID"), e.notesOf);
             notes.ExecQuery();
             continue;

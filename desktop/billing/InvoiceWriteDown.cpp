@@ -13,6 +13,7 @@
 #include "platform/firebird/Transaction.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace desktop {
@@ -156,6 +157,7 @@ void InvoiceWriteDown::BuildRateGroups()
         it->hours += e.qty;
         it->oldTotal = it->hours * it->oldRate;
     }
+    std::stable_sort(groups.begin(), groups.end(), [](const RateGroup& a, const RateGroup& b) { return a.empId < b.empId; });
     QStringList keptWhole;
     for (RateGroup& g : groups) {
         const double S = m_selected, N = m_newTotal, H = g.hours, R = g.oldRate;
@@ -275,11 +277,13 @@ void InvoiceWriteDown::output(DocumentOutput& documents, OutputPorts& ports, con
 bool InvoiceWriteDown::Finish(OutputPorts ports, const MailContext& mail)
 {
     m_billNo.clear();
+    m_started = false;
     if (!AskYes(QString(), QStringLiteral("This will create the selected bill dated ")
                                + QLocale().toString(invoiceDate, QLocale::ShortFormat) + kTwoLines
                                + QStringLiteral("Do you wish to continue")))
         return false;
 
+    m_started = true;
     bool committed = false;
     {
         Transaction TransBilling(m_data.zynDB, platform::firebird::TransactionKind::Write);

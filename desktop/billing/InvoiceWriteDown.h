@@ -99,7 +99,7 @@ public:
     // False, with the reason through the message routine, while the new total is 0.
     bool AcceptAmounts() const;
 
-    // The rate groups of the ready billable entries, worked out by the method. A group without hours
+    // The rate groups of the ready billable entries by employee, worked out by the method. A group without hours
     // cannot be written down by hours: it keeps its values, and the message routine says so.
     void BuildRateGroups();
     // The user's new total of a group sets its new rate (new total / hours).
@@ -108,6 +108,8 @@ public:
     // Bills the ready entries as one free-text document. False when nothing was committed.
     bool Finish(OutputPorts output, const MailContext& mail = {});
     QString billNumber() const { return m_billNo; }
+    // True when the last Finish went past its first question (the run began, whatever its end).
+    bool Started() const { return m_started; }
 
 private:
     QList<WriteDownEntry> readEntries(platform::firebird::Transaction* within) const;
@@ -121,6 +123,7 @@ private:
     double m_adjustment = 0;
     double m_newTotal = 0;
     QString m_billNo;
+    bool m_started = false;
 };
 
 } // namespace desktop

@@ -1,5 +1,8 @@
 #include "desktop/billing/views/BillingWindows.h"
 #include "desktop/billing/views/ufrmBillItems.h"
+#include "desktop/billing/views/ufrmInvFree.h"
+#include "desktop/billing/views/ufrmProcessContract.h"
+#include "desktop/billing/views/ufrmUndoBill.h"
 #include "desktop/core/views/DesktopWindows.h"
 #include "desktop/core/views/ufrmDesktop.h"
 
@@ -8,22 +11,46 @@
 
 namespace desktop {
 
+namespace {
+
+// The queue's sending after a run: status bar of the main window, hourglass.
+MailContext mailOf(TfrmDesktop& desktop)
+{
+    MailContext mail;
+    mail.showStatus = [&desktop](int, const QString& text) { desktop.statusBar()->showMessage(text); };
+    mail.setBusy = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    return mail;
+}
+
+} // namespace
+
 void RegisterBillingWindows()
 {
     AddDesktopWindows({
         {QStringLiteral("Process_BillItems"),
          {[](TfrmDesktop& desktop) -> QWidget* {
-              MailContext mail;
-              mail.showStatus = [&desktop](int, const QString& text) { desktop.statusBar()->showMessage(text); };
-              mail.setBusy = [](bool busy) {
-                  if (busy)
-                      QApplication::setOverrideCursor(Qt::WaitCursor);
-                  else
-                      QApplication::restoreOverrideCursor();
-              };
-              return new TfrmBillItems(&desktop, desktop.zynReport, desktop.zynPDFExport, desktop.zynUDPClient, nullptr, mail);
+              return new TfrmBillItems(&desktop, desktop.zynReport, desktop.zynPDFExport, desktop.zynUDPClient, nullptr,
+                                       mailOf(desktop));
           },
           {}}},
+        {QStringLiteral("Process_Undo"),
+         {[](TfrmDesktop& desktop) -> QWidget* {
+              return new TfrmUndoBill(nullptr, desktop.zynReport, desktop.zynPDFExport, nullptr, mailOf(desktop));
+          },
+          {}}},
+        {QStringLiteral("Process_WriteDownFreeText"),
+         {[](TfrmDesktop& desktop) -> QWidget* {
+              return new TfrmInvFree(&desktop, desktop.zynReport, desktop.zynPDFExport, desktop.zynUDPClient, nullptr,
+                                     mailOf(desktop));
+          },
+          {}}},
+        {QStringLiteral("Process_ContractFee"),
+         {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmProcessContract(&desktop); }, {}}},
     });
 }
 

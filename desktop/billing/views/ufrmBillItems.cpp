@@ -1,4 +1,5 @@
 #include "desktop/billing/views/ufrmBillItems.h"
+#include "desktop/billing/views/GridItems.h"
 
 #include "desktop/core/Presence.h"
 #include "desktop/core/SettingsFile.h"
@@ -29,14 +30,6 @@ namespace {
 
 constexpr int kPreviousText = Qt::UserRole + 1;
 
-QTableWidgetItem* readOnlyItem(const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setTextAlignment(align);
-    return item;
-}
-
 QTableWidgetItem* editableItem(const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto* item = new QTableWidgetItem(text);
@@ -44,8 +37,6 @@ QTableWidgetItem* editableItem(const QString& text, Qt::Alignment align = Qt::Al
     item->setTextAlignment(align);
     return item;
 }
-
-QString money(double value) { return QLocale().toString(value, 'f', 2); }
 
 // A typed discount: a percentage from 0 to 100 in the workstation's or the plain notation.
 std::optional<double> parseDiscount(const QString& text)
@@ -221,10 +212,7 @@ void TfrmBillItems::showAccounts()
     cxGridBilling->setRowCount(int(m_run.accounts.size()));
     for (int row = 0; row < m_run.accounts.size(); ++row) {
         const BillAccount& a = m_run.accounts[row];
-        auto* tick = new QTableWidgetItem;
-        tick->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        tick->setCheckState(a.bill ? Qt::Checked : Qt::Unchecked);
-        cxGridBilling->setItem(row, colBill, tick);
+        cxGridBilling->setItem(row, colBill, tickItem(a.bill));
         cxGridBilling->setItem(row, colAccountnr, readOnlyItem(a.account));
         cxGridBilling->setItem(row, colCustomerName, readOnlyItem(a.name));
         cxGridBilling->setItem(row, colBillValue, readOnlyItem(money(a.value), Qt::AlignRight | Qt::AlignVCenter));
