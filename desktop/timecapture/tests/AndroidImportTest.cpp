@@ -257,3 +257,30 @@ TEST_F(AndroidImportTest, DefaultListsAreWrittenAsTheyStand)
     EXPECT_EQ(device.rows("SELECT ID, RateID, RateCode FROM RATECODES ORDER BY ID").first(), "1|101|A1");
     LoginUserID = login;
 }
+
+TEST_F(AndroidImportTest, ContractRemainderAndBandUseStayInTheOneTransfer)
+{
+    // A band of 10 hours a month of which 8.5 are used: 1.5 of the first row's 4 fit, the rest is a
+    // remainder row at the over-band rate.
+    insert("BILLING", {{"ID", data->zynDB.GenId("GEN_BILLING")}, {"ACCOUNTNR", "NOOT"}, {"EMPID", "E2"}, {"RATEID", "A3"},
+                       {"WORKDATE", kMonday}, {"BILLTYPE", 1}, {"RATETYPE", 1}, {"QTY", 8.5}, {"HOURS", 8.5}});
+    insert("CUSTCONTRACT", {{"ID", 1}, {"ACCOUNTNR", "NOOT"}, {"EMPID", "-1"}, {"BILLABLE", 0.0}, {"BILLHIGH", 10.0},
+                            {"RATEDEFAULT", 200.0}, {"RATEOVERHRS", 90.0}, {"CONTRACTSTART", QDate(2026, 1, 1)},
+                            {"CONTRACTEND", QDate(2026, 12, 31)}, {"BLOCKED", 0}});
+    device.add({{"Accountnr", "NOOT"}, {"TimeStart", "09:00"}, {"TimeEnd", "13:00"}, {"worknotes", "long job"}});
+    device.add({{"Accountnr", "NOOT"}, {"TimeStart", "14:00"}, {"TimeEnd", "15:00"}, {"JobNr", "J2"}});
+    EXPECT_EQ(transferAll().transferred, 2);
+
+    const EntryRecord first = entryAt("EMPID = 'E1' AND TIMESTART = '09:00'");
+    EXPECT_DOUBLE_EQ(first.QTY, 1.5);
+    EXPECT_DOUBLE_EQ(first.RATE, 200);
+    EXPECT_EQ(first.TIMEEND.value(), QTime(10, 30));
+    const EntryRecord remainder = entryAt("EMPID = 'E1' AND TIMESTART = '10:30'");
+    EXPECT_DOUBLE_EQ(remainder.QTY, 2.5);
+    EXPECT_DOUBLE_EQ(remainder.RATE, 90);
+    EXPECT_EQ(remainder.notes, "long job");
+    // The second row sees the first one's hours, not yet committed: the band is full, so it takes the
+    // ordinary rate (it would fit the band at 200 if only the committed 8.5 hours counted).
+    EXPECT_DOUBLE_EQ(entryAt("REFERENCE = 'J2'").RATE, 60);
+    EXPECT_EQ(count("EMPID = 'E1'"), 3);
+}
