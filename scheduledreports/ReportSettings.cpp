@@ -240,7 +240,11 @@ ReportSettings ReadReportSettings(const QByteArray& text, const QString& passPhr
 
 QStringList SettingsLines(const QByteArray& text)
 {
-    QStringList lines = maker::FromAnsi(text).split(QStringLiteral("\r\n"));
+    // The task's data may carry padding after the last line.
+    QByteArray bytes = text;
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    QStringList lines = maker::FromAnsi(bytes).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;

@@ -166,4 +166,5 @@ TEST(ReportSettings, SettingsValueTakesTheFirstEqualsSign)
     EXPECT_EQ(lines, QStringList({"A=1", "b=x=y"}));
     EXPECT_EQ(SettingsValue(lines, "B"), "x=y");
     EXPECT_EQ(SettingsValue(lines, "c"), "");
+    EXPECT_EQ(SettingsLines(QByteArray("A=1\r\n\0", 6)), QStringList({"A=1"})); // padding after the last line
 }

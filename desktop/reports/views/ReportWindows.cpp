@@ -1,12 +1,40 @@
 #include "desktop/reports/views/ReportWindows.h"
+#include "desktop/core/ufbData.h"
 #include "desktop/core/views/DesktopWindows.h"
+#include "desktop/core/views/UserReportsMenu.h"
+#include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/reports/views/RangeReportWindow.h"
+#include "desktop/reports/views/ufrmRepUsers.h"
+#include "desktop/reports/views/ufrmTaskList.h"
+#include "desktop/reports/views/ufrmTransAdminAct.h"
 
 namespace desktop {
 
 void RegisterReportWindows()
 {
-    // Each report window adds its action's line here as it is built:
-    // AddDesktopWindows({{QStringLiteral("<action name>"), {<create>, <prepare>}}});
+    QHash<QString, DesktopWindow> windows;
+    for (const RangeReportDef& def : RangeReportDefs()) {
+        const RangeReportKind kind = def.kind;
+        DesktopWindow window{[kind](TfrmDesktop& desktop) -> QWidget* {
+                                 return new RangeReportWindow(kind, fbData(), desktop.zynReport, desktop.zynPDFExport);
+                             },
+                             {}};
+        if (kind == RangeReportKind::DaySummary)
+            window.prepare = [](QWidget* w) { static_cast<RangeReportWindow*>(w)->SetEmployee(QString()); };
+        windows.insert(def.action, window);
+    }
+    windows.insert(QStringLiteral("Report_AdminAct"),
+                   {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmTransAdminAct(fbData(), desktop.zynReport); }, {}});
+    windows.insert(QStringLiteral("Help_UserReports"),
+                   {[](TfrmDesktop& desktop) -> QWidget* {
+                        auto* window = new TfrmRepUsers(fbData(), desktop.zynReport, desktop.zynPDFExport, nullptr, &desktop);
+                        // The menu lists what the window left behind.
+                        QObject::connect(window, &QDialog::finished, &desktop, [&desktop] { BuildUserReportsMenu(desktop); });
+                        return window;
+                    },
+                    {}});
+    windows.insert(QStringLiteral("Help_Scheduled"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmTaskList(&desktop); }, {}});
+    AddDesktopWindows(windows);
 }
 
 } // namespace desktop

@@ -1,0 +1,197 @@
+#include "desktop/reports/RangeReportRun.h"
+#include "desktop/reports/ReportScheduling.h"
+
+#include "ReportsFixture.h"
+
+#include "scheduledreports/ReportSettings.h"
+
+#include <QFile>
+
+using namespace desktop;
+
+TEST_F(RangeReportsTest, EveryWindowFindsItsRows)
+{
+    const struct {
+        RangeReportKind kind;
+        const char* dataset;
+        int rows;
+    } cases[] = {
+        {RangeReportKind::DaySummary, "dbActivity", 4},   // March, not undone, E1..E2
+        {RangeReportKind::Summary, "dbActivity", 3},      // expenses left out
+        {RangeReportKind::Summary, "dbSummary", 3},
+        {RangeReportKind::TimeSpent, "dbTimeSpent", 2},   // activities only
+        {RangeReportKind::AdminDuty, "dbAdminDuty", 2},   // admin AD1 and the non-chargeable A2 (all ticked)
+        {RangeReportKind::ProjectHrs, "repProject", 1},
+        {RangeReportKind::NotPaid, "dbNotPaid", 2},
+        {RangeReportKind::FeesOverdue, "dbFees", 2},
+    };
+    for (const auto& c : cases) {
+        RangeInputs in = march(c.kind);
+        if (c.kind == RangeReportKind::AdminDuty) {
+            in.adminCodes = {"AD1"};
+            in.activityCodes = {"A1", "A2"};
+        }
+        const auto run = generate(c.kind, in);
+        EXPECT_TRUE(run->ReportRun()) << c.dataset;
+        EXPECT_EQ(rows(c.dataset), c.rows) << c.dataset;
+    }
+    EXPECT_EQ(ui.previews, 8);
+    EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+TEST_F(RangeReportsTest, NoRowsGiveTheWindowsMessage)
+{
+    RangeInputs in = march(RangeReportKind::DaySummary);
+    in.empStart.clear();
+    in.empEnd.clear();
+    const auto run = generate(RangeReportKind::DaySummary, in);
+    EXPECT_FALSE(run->ReportRun());
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].content, "No records found, nothing to print");
+    EXPECT_EQ(ui.previews, 0);
+}
+
+TEST_F(RangeReportsTest, DutiesCodeSelection)
+{
+    const struct {
+        QStringList admin, activity;
+        int rows;
+    } cases[] = {
+        {{}, {}, 4},          // no tick at all: every entry of the range, expenses and billable ones too
+        {{"AD1"}, {}, 1},     // admin entries of the ticked codes only
+        {{}, {"A2"}, 1},      // non-billable activities of the ticked codes
+        {{"AD1"}, {"A1"}, 1}, // A1 is billable: only the admin entry
+    };
+    for (const auto& c : cases) {
+        RangeInputs in = march(RangeReportKind::AdminDuty);
+        in.adminCodes = c.admin;
+        in.activityCodes = c.activity;
+        const auto run = generate(RangeReportKind::AdminDuty, in);
+        EXPECT_EQ(rows("dbAdminDuty"), c.rows) << c.admin.join(',').toStdString() << c.activity.join(',').toStdString();
+    }
+}
+
+TEST_F(RangeReportsTest, CreditNotesCountNegative)
+{
+    const auto notPaid = generate(RangeReportKind::NotPaid, march(RangeReportKind::NotPaid));
+    EXPECT_EQ(value("dbNotPaid", "ACCOUNTNR", 0).toString(), "C1");
+    EXPECT_EQ(value("dbNotPaid", "DOCFACTOR", 0).toInt(), 1);
+    EXPECT_EQ(value("dbNotPaid", "ACCOUNTNR", 1).toString(), "C3");
+    EXPECT_EQ(value("dbNotPaid", "DOCFACTOR", 1).toInt(), -1);
+
+    const auto fees = generate(RangeReportKind::FeesOverdue, march(RangeReportKind::FeesOverdue));
+    EXPECT_DOUBLE_EQ(value("dbFees", "INVOICETOTAL", 1).toDouble(), -57.5);
+    EXPECT_EQ(report.Variable("OverValue"), "0.00");
+    EXPECT_EQ(report.Variable("DueDate"), "'31/03/2026'");
+}
+
+TEST_F(RangeReportsTest, PdfOfTheDailySummary)
+{
+    const auto run = generate(RangeReportKind::DaySummary, march(RangeReportKind::DaySummary), 3);
+    const QString file = pdfFolder() + "DailyTS.pdf";
+    ASSERT_TRUE(QFile::exists(file));
+    const QString text = PdfText(file);
+    EXPECT_TRUE(text.contains("Daily Timesheet Entries")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Eve Employee"));
+    EXPECT_TRUE(text.contains("Sam Second"));
+    EXPECT_TRUE(text.contains("Second Customer"));
+}
+
+TEST_F(RangeReportsTest, SettingsKeysOfEveryWindow)
+{
+    const QStringList header{"DataLocation", "DataUserName", "DataPasssword", "DataClientDll", "Destination",
+                             "DestinationName", "ReportPath", "EmailFrom", "EmailTo", "Emailcc", "Emailbcc",
+                             "EmailSubject", "EmailRealName", "EmailBody", "PDF"};
+    const auto block = [](const QString& k, const QStringList& params, int variables) {
+        const QString n = k.isEmpty() ? QString() : "_" + k;
+        QStringList keys{"ParamCount" + n, "SQL" + n, "Variables" + n};
+        for (int i = 0; i < variables; ++i)
+            keys << QString("Var%1_%2").arg(n).arg(i) << QString("VName%1_%2").arg(n).arg(i);
+        for (int i = 0; i < params.size(); ++i)
+            keys << QString("Param%1_%2").arg(n).arg(i) << QString("VParam%1_%2").arg(n).arg(i);
+        return keys << "repDB" + n;
+    };
+    const struct {
+        RangeReportKind kind;
+        QStringList keys;
+    } cases[] = {
+        {RangeReportKind::DaySummary, block("", {"DateStart", "DateEnd", "Empstart", "EmpEnd"}, 1)},
+        {RangeReportKind::Summary, QStringList{"RepDBNo"} + block("", {"DateStart", "DateEnd"}, 1) +
+                                       block("1", {"DateStart", "DateEnd"}, 1)},
+        {RangeReportKind::TimeSpent, block("", {"DateStart", "DateEnd"}, 1)},
+        {RangeReportKind::AdminDuty, block("", {"DateStart", "DateEnd", "EmpStart", "EmpEND", "AdminCode0"}, 1)},
+        {RangeReportKind::ProjectHrs, block("", {"ID"}, 1)},
+        {RangeReportKind::NotPaid, block("", {"EMPStart", "EmpEnd", "AccountStart", "AccountEnd"}, 2)},
+        {RangeReportKind::FeesOverdue, block("", {"Date", "Value"}, 3)},
+    };
+    ScheduleSources sources;
+    sources.options.Destination = 2;
+    sources.options.DestinationName = "/srv/pdf/";
+    for (const auto& c : cases) {
+        RangeInputs in = march(c.kind);
+        in.adminCodes = {"AD1"};
+        const auto run = generate(c.kind, in);
+        QStringList keys;
+        for (const QString& line : SetTaskParameters(run->Queries(), report, false, sources))
+            keys << line.left(line.indexOf('='));
+        EXPECT_EQ(keys, header + c.keys) << run->Definition().className.toStdString();
+    }
+}
+
+TEST_F(RangeReportsTest, ScheduledSettingsReadBackAsTheWindowRanIt)
+{
+    const auto run = generate(RangeReportKind::NotPaid, march(RangeReportKind::NotPaid));
+    ScheduleSources sources;
+    sources.connection = {data->zynDB.DatabaseName(), "SYSDBA", "masterkey", "libfbclient.so.2"};
+    sources.options.Destination = 1;
+    sources.options.DestinationName = "Office";
+    sources.passPhrase = "phrase";
+    const auto text = scheduledreports::ReportSettingsText(SetTaskParameters(run->Queries(), report, false, sources));
+    const auto back = scheduledreports::ReadReportSettings(text, "phrase");
+    EXPECT_EQ(back.options.Destination, 1);
+    EXPECT_EQ(back.options.DestinationName, "Office");
+    EXPECT_EQ(back.connection.password, "masterkey");
+    ASSERT_EQ(back.datasets.size(), 1u);
+    EXPECT_EQ(back.datasets[0].name, "dbNotPaid");
+    EXPECT_EQ(back.datasets[0].sql, scheduledreports::JoinSqlLines(run->Queries()[0].sql));
+    std::vector<scheduledreports::ReportParameter> expected{
+        {"EMPStart", "E1"}, {"EmpEnd", "E2"}, {"AccountStart", ""}, {"AccountEnd", "ZZZZZZ"}};
+    EXPECT_EQ(back.datasets[0].params, expected);
+    ASSERT_EQ(back.variables.size(), 2u);
+    EXPECT_EQ(back.variables[0].name, "ReportFullName");
+    EXPECT_EQ(back.variables[1].name, "ReportOrderBy");
+    EXPECT_EQ(back.variables[1].value, "1");
+
+    // The stored statement runs on its own with the stored values and finds the window's rows.
+    platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Read);
+    platform::firebird::Query q(data->zynDB, tr, back.datasets[0].sql);
+    for (const auto& p : back.datasets[0].params)
+        q.SetParam(p.name, p.value);
+    int found = 0;
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        ++found;
+    EXPECT_EQ(found, 2);
+}
+
+TEST_F(RangeReportsTest, DateStepRewritesOnlyDatasetsWithDates)
+{
+    const auto run = generate(RangeReportKind::Summary, march(RangeReportKind::Summary));
+    QStringList asked;
+    ScheduleSources sources;
+    sources.dateStep = [&](const ReportQuery& q) {
+        asked << q.name;
+        std::vector<ParamDateRow> rows = ParamDateRows(q.params);
+        rows[0].choice = 4;
+        rows[1].choice = 5;
+        return ApplyParamDateChoices(q.sql, rows);
+    };
+    const QStringList lines = SetTaskParameters(run->Queries(), report, false, sources);
+    EXPECT_EQ(asked, QStringList({"dbActivity", "dbSummary"}));
+    const QString sql = scheduledreports::SettingsValue(lines, "SQL_1");
+    EXPECT_TRUE(sql.contains("BETWEEN ?MonthStart AND ?MonthEnd")) << sql.toStdString();
+
+    const auto project = generate(RangeReportKind::ProjectHrs, march(RangeReportKind::ProjectHrs));
+    asked.clear();
+    SetTaskParameters(project->Queries(), report, false, sources);
+    EXPECT_TRUE(asked.isEmpty());
+}

@@ -1,0 +1,296 @@
+#include "desktop/reports/TaskList.h"
+#include "desktop/reports/views/RangeReportWindow.h"
+#include "desktop/reports/views/TaskWizard.h"
+#include "desktop/reports/views/ufrmParamDate.h"
+#include "desktop/reports/views/ufrmTaskList.h"
+
+#include "ReportsFixture.h"
+
+#include "components/taskscheduler/TTaskItem.h"
+#include "desktop/core/Deployment.h"
+#include "maker/zynTaskDialog.h"
+#include "scheduledreports/ReportSettings.h"
+#include "testing/ui/WindowTesting.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QLabel>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+using namespace desktop;
+
+namespace {
+
+class ReportWindowsTest : public RangeReportsTest {
+protected:
+    void SetUp() override
+    {
+        RangeReportsTest::SetUp();
+        maker::SetApplicationTitle("Vaza vud Udurivo (ZYN719)");
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+    }
+
+    std::unique_ptr<RangeReportWindow> open(RangeReportKind kind)
+    {
+        auto w = std::make_unique<RangeReportWindow>(kind, *data, report, pdf, &ui);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        return w;
+    }
+
+    void screenshot(QWidget* w, const QString& name) { EXPECT_TRUE(w->grab().save(QDir::currentPath() + "/screenshots/" + name + ".png")); }
+
+};
+
+// Goes through the wizard's pages as a user would: PDF into the folder, a daily trigger, an account.
+void FillWizard(TNewTaskWizard* w, const QString& folder)
+{
+    QTest::mouseClick(w->btnNext, Qt::LeftButton); // Start Page -> Custom Data
+    w->cbDestination->setCurrentIndex(1);
+    w->lblDestination->setText(folder);
+    QTest::mouseClick(w->btnNext, Qt::LeftButton); // -> Task Name
+    EXPECT_FALSE(w->btnNext->isEnabled()) << "no trigger chosen yet";
+    w->rbTrigger[wtDaily]->setChecked(true);
+    QTest::mouseClick(w->btnNext, Qt::LeftButton); // -> Trigger Details (the task is made)
+    EXPECT_EQ(w->CurrentPage(), TNewTaskWizard::pgTrigger);
+    w->edtTime->setTime(QTime(6, 30));
+    QTest::mouseClick(w->btnNext, Qt::LeftButton); // -> Account Info
+    w->edtUserName->setText("anna");
+    QTest::keyClicks(w->edtPassword, "s3cret");
+    QTest::keyClicks(w->edtConfirm, "s3cre");
+    EXPECT_FALSE(w->btnNext->isEnabled()) << "the passwords differ";
+    QTest::keyClicks(w->edtConfirm, "t");
+    QTest::mouseClick(w->btnNext, Qt::LeftButton); // -> Finish
+    EXPECT_EQ(w->CurrentPage(), TNewTaskWizard::pgFinish);
+    EXPECT_EQ(w->btnNext->text(), "&Finish");
+    EXPECT_TRUE(w->grab().save(QDir::currentPath() + "/screenshots/TaskWizard.png"));
+    QTest::mouseClick(w->btnNext, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST_F(ReportWindowsTest, EveryWindowOpensWithItsDefaults)
+{
+    for (const RangeReportDef& def : RangeReportDefs()) {
+        auto w = open(def.kind);
+        EXPECT_EQ(w->windowTitle(), def.caption);
+        EXPECT_EQ(w->cbDestination->currentText(), "Window");
+        if (w->edtDateStart && def.kind != RangeReportKind::FeesOverdue) {
+            EXPECT_EQ(w->edtDateStart->date().day(), 1);
+            EXPECT_EQ(w->edtDateEnd->date(), w->edtDateStart->date().addMonths(1).addDays(-1));
+        }
+        screenshot(w.get(), def.className);
+    }
+    auto notPaid = open(RangeReportKind::NotPaid);
+    EXPECT_EQ(notPaid->cbEmpStart->Value(), "E1");
+    EXPECT_EQ(notPaid->cbEmpEnd->Value(), "E2");
+    EXPECT_EQ(notPaid->edtAccountEnd->text(), "ZZZZZZ");
+    EXPECT_EQ(notPaid->cbOrder->currentText(), "Customer, Employee");
+    auto duties = open(RangeReportKind::AdminDuty);
+    EXPECT_EQ(duties->cbEmpStart->Value(), "");
+    EXPECT_EQ(duties->cbEmpEnd->Value(), "E2");
+    EXPECT_EQ(duties->lstAdmin->count(), 1);
+    EXPECT_EQ(duties->lstActivity->count(), 2);
+    EXPECT_EQ(duties->lstActivity->item(0)->checkState(), Qt::Checked);
+    auto fees = open(RangeReportKind::FeesOverdue);
+    EXPECT_EQ(fees->edtDueDate->date(), QDate::currentDate().addDays(-7));
+}
+
+TEST_F(ReportWindowsTest, DailySummaryDrivenByKeyboard)
+{
+    auto w = open(RangeReportKind::DaySummary);
+    w->edtDateStart->setFocus();
+    w->edtDateStart->setDate(QDate(2026, 3, 1));
+    QTest::keyClick(w->edtDateStart, Qt::Key_Return); // leaves the start: the end takes the date
+    EXPECT_EQ(w->edtDateEnd->date(), QDate(2026, 3, 1));
+    w->edtDateEnd->setDate(QDate(2026, 3, 31));
+    w->cbEmpStart->setCurrentIndex(w->cbEmpStart->findData("E1"));
+    emit w->cbEmpStart->activated(w->cbEmpStart->currentIndex());
+    EXPECT_EQ(w->cbEmpEnd->Value(), "E1");
+    w->cbEmpEnd->setCurrentIndex(w->cbEmpEnd->findData("E2"));
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_EQ(ui.previews, 1);
+    EXPECT_TRUE(w->Run().ReportRun());
+    EXPECT_EQ(report.FileName(), testing_support::SourceDir() + "/templates/DailyTS.fr3");
+
+    w->SetEmployee("E2");
+    EXPECT_FALSE(w->cbEmpStart->isEnabled());
+    EXPECT_EQ(w->cbEmpEnd->Value(), "E2");
+    screenshot(w.get(), "frmRepDaySummary-run");
+}
+
+TEST_F(ReportWindowsTest, TimeSummaryKeepsWholeMonths)
+{
+    auto w = open(RangeReportKind::Summary);
+    w->edtDateStart->setDate(QDate(2026, 2, 17));
+    emit w->edtDateStart->editingFinished();
+    EXPECT_EQ(w->edtDateStart->date(), QDate(2026, 2, 1));
+    EXPECT_EQ(w->edtDateEnd->date(), QDate(2026, 2, 28));
+    w->edtDateEnd->setDate(QDate(2024, 2, 10));
+    emit w->edtDateEnd->editingFinished();
+    EXPECT_EQ(w->edtDateStart->date(), QDate(2024, 2, 1));
+    EXPECT_EQ(w->edtDateEnd->date(), QDate(2024, 2, 29));
+}
+
+TEST_F(ReportWindowsTest, AnAmountThatIsNoNumberIsRefused)
+{
+    auto w = open(RangeReportKind::FeesOverdue);
+    w->edtValue->clear();
+    QTest::keyClicks(w->edtValue, "12,5x");
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.asked()[0].content.startsWith("Unpaid documents greater than: \"12,5x\"")) << messages.asked()[0].content.toStdString();
+    EXPECT_EQ(w->edtValue->text(), "12,5x");
+    EXPECT_FALSE(w->Run().ReportRun());
+    EXPECT_EQ(ui.previews, 0);
+}
+
+TEST_F(ReportWindowsTest, ScheduleBeforeAnyReportOpensNoWizard)
+{
+    auto w = open(RangeReportKind::TimeSpent);
+    bool wizard = false;
+    w->RunWizard = [&](components::TTaskScheduler&) -> components::TTaskItem* {
+        wizard = true;
+        return nullptr;
+    };
+    w->actSchedule->trigger();
+    EXPECT_FALSE(wizard);
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].content, "Please run the report with the required parameters first");
+}
+
+TEST_F(ReportWindowsTest, ScheduleMakesARunnerTaskInTheServicesStore)
+{
+    ScheduleService service;
+    ASSERT_TRUE(service.running);
+    auto w = open(RangeReportKind::DaySummary);
+    w->edtDateStart->setDate(QDate(2026, 3, 1));
+    w->edtDateEnd->setDate(QDate(2026, 3, 31));
+    w->cbEmpStart->SetValue("E1");
+    w->cbEmpEnd->SetValue("E2");
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(w->Run().ReportRun());
+
+    testing_support::WhenModal<TNewTaskWizard>(w.get(), [](TNewTaskWizard* wizard) { FillWizard(wizard, "/srv/pdf/"); });
+    testing_support::WhenModal<TfrmParamDate>(w.get(), [](TfrmParamDate* dialog) {
+        ASSERT_EQ(dialog->grdParams->rowCount(), 2);
+        EXPECT_EQ(dialog->grdParams->item(0, 0)->text(), "Datestart");
+        EXPECT_EQ(dialog->grdParams->item(0, 1)->text(), "2026-03-01");
+        static_cast<QComboBox*>(dialog->grdParams->cellWidget(0, 2))->setCurrentIndex(3); // ?Month Start
+        static_cast<QComboBox*>(dialog->grdParams->cellWidget(1, 2))->setCurrentIndex(4); // ?Month End
+        EXPECT_TRUE(dialog->grab().save(QDir::currentPath() + "/screenshots/frmParamDate.png"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    messages.answer(maker::mrOK);
+    w->actSchedule->trigger();
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].content, "Report scheduled");
+
+    const auto task = service.store->load("\\", "Daily Timesheet Entries");
+    ASSERT_TRUE(task.has_value());
+    ASSERT_EQ(task->definition.actions.size(), 1u);
+    EXPECT_EQ(task->definition.actions[0]->path, ReportRunnerPath());
+    EXPECT_EQ(task->definition.actions[0]->arguments, "\"Daily Timesheet Entries\"");
+    EXPECT_EQ(task->definition.author, "Vaza vud Udurivo (ZYN719)");
+    EXPECT_EQ(task->definition.description, testing_support::SourceDir() + "/templates/DailyTS.fr3");
+    ASSERT_EQ(task->definition.triggers.size(), 1u);
+    EXPECT_EQ(task->definition.triggers[0]->type, platform::scheduler::TriggerDaily);
+    EXPECT_TRUE(task->definition.triggers[0]->startBoundary.endsWith("T06:30:00")) << task->definition.triggers[0]->startBoundary.toStdString();
+    EXPECT_FALSE(QString::fromLatin1(task->definition.data).contains("s3cret"));
+
+    const auto settings = scheduledreports::ReadReportSettings(task->definition.data, DeploymentPassPhrase());
+    EXPECT_EQ(settings.options.Destination, 2);
+    EXPECT_EQ(settings.options.DestinationName, "/srv/pdf/");
+    ASSERT_EQ(settings.datasets.size(), 1u);
+    EXPECT_TRUE(settings.datasets[0].sql.contains("BETWEEN ?MonthStart AND ?MonthEnd")) << settings.datasets[0].sql.toStdString();
+    EXPECT_EQ(settings.datasets[0].params.size(), 4u);
+}
+
+TEST_F(ReportWindowsTest, TaskListShowsTheProgramsTasksAndDeletesASelection)
+{
+    ScheduleService service;
+    ASSERT_TRUE(service.running);
+    {
+        components::TTaskScheduler scheduler;
+        scheduler.SetUseTaskScheduler1Only(true);
+        scheduler.SetActive(true);
+        const struct {
+            const char* name;
+            const char* creator;
+        } tasks[] = {{"Alpha", "Vaza vud Udurivo (ZYN719)"}, {"Beta", "vaza (zyn719)"}, {"Gamma", "ZYN719"},
+                     {"Other", "Backup tool"}};
+        for (const auto& t : tasks) {
+            components::TTaskItem* task = CreateWizardTask(scheduler, {t.name, wtDaily, "/opt/zyn/zynreprun", "\"x\"", t.creator, "/r.fr3"},
+                                                           [](const QString&) { return true; });
+            QByteArray settings("DataPasssword=c2VjcmV0\r\nDestination=1\r\n");
+            QBuffer stream(&settings);
+            stream.open(QIODevice::ReadOnly);
+            task->SetBinaryData(stream);
+            task->Deactivate(true);
+        }
+    }
+    TfrmTaskList list;
+    list.show();
+    list.Refresh();
+    ASSERT_EQ(list.lvTasks->topLevelItemCount(), 3) << "a task of another program is not listed";
+    EXPECT_EQ(list.lvTasks->topLevelItem(0)->text(TfrmTaskList::colName), "Alpha");
+    EXPECT_EQ(list.lvTasks->topLevelItem(0)->text(TfrmTaskList::colLastRun), "Never");
+    EXPECT_TRUE(list.lvTasks->isColumnHidden(TfrmTaskList::colCreator));
+    screenshot(&list, "frmTaskList");
+
+    // The viewer shows the settings under their heading, the password masked.
+    list.lvTasks->setCurrentItem(list.lvTasks->topLevelItem(0));
+    testing_support::WhenModal<TfrmViewInfo>(&list, [this](TfrmViewInfo* viewer) {
+        EXPECT_EQ(viewer->memInfo->toPlainText(),
+                  "Execution Parameters\n====================\n \nDataPasssword=********\nDestination=1");
+        screenshot(viewer, "frmViewInfo");
+        viewer->reject();
+    });
+    QTest::mouseClick(list.btnView, Qt::LeftButton);
+
+    // Three selected; the middle one went away behind the list's back and cannot be deleted.
+    service.store->remove("\\", "Beta");
+    list.lvTasks->selectAll();
+    messages.answer(maker::mrYes);
+    QTest::mouseClick(list.btnDelete, Qt::LeftButton);
+    EXPECT_FALSE(service.store->exists("\\", "Alpha"));
+    EXPECT_FALSE(service.store->exists("\\", "Gamma"));
+    EXPECT_TRUE(service.store->exists("\\", "Other"));
+    ASSERT_EQ(list.lvTasks->topLevelItemCount(), 1);
+    EXPECT_EQ(list.lvTasks->topLevelItem(0)->text(TfrmTaskList::colName), "Beta");
+}
+
+TEST(TaskList, RunTimesAndStates)
+{
+    EXPECT_EQ(RunTimeText(0.0), "Never");
+    EXPECT_EQ(RunTimeText(1.0), "Never");
+    EXPECT_NE(RunTimeText(45000.5), "Never");
+    EXPECT_EQ(TaskStatusText(components::tsNoValidTriggers), "No valid triggers");
+    EXPECT_EQ(TaskStatusText(components::ts2Queued), "Queued");
+}
+
+TEST(TaskWizardRules, NamesPathsAndPages)
+{
+    EXPECT_EQ(TaskNameOfTitle("  Fees 2024/25 "), "Fees 202425");
+    EXPECT_EQ(TaskParametersOf(" Fees 202425 "), "\"Fees 202425\"");
+    EXPECT_EQ(WizardReportPath("Fees.fr3", "/srv/reports"), "/srv/reports/Fees.fr3");
+    EXPECT_EQ(WizardReportPath("/other/Fees.fr3", "/srv/reports/"), "/other/Fees.fr3");
+    WizardTrigger weekly;
+    weekly.type = wtWeekly;
+    EXPECT_FALSE(TriggerDetailsComplete(weekly));
+    weekly.weekDays = 8;
+    EXPECT_TRUE(TriggerDetailsComplete(weekly));
+    WizardTrigger monthly;
+    monthly.type = wtMonthlyDow;
+    EXPECT_FALSE(TriggerDetailsComplete(monthly));
+    EXPECT_FALSE(AccountComplete(" ", "a", "a"));
+    EXPECT_FALSE(AccountComplete("anna", "Secret", "secret"));
+    EXPECT_TRUE(AccountComplete("anna", "", ""));
+}
