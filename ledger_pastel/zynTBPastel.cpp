@@ -76,12 +76,6 @@ HRESULT TzynTBPastel::GetTypeInfoCount(std::uint32_t* count)
 
 HRESULT TzynTBPastel::GetTypeInfo(std::uint32_t, LCID, void**) { return E_NOTIMPL; }
 
-HRESULT TzynTBPastel::Unavailable(const char* member)
-{
-    m_failure = QStringLiteral("%1 is not available in this build of the Pastel server.").arg(QLatin1String(member));
-    return E_NOTIMPL;
-}
-
 void TzynTBPastel::Detect()
 {
     const DetectedVersion found = GetPastelDataVersion(m_companyPath);
@@ -433,15 +427,4 @@ HRESULT TzynTBPastel::FindSupplierCode(VARIANT Code, short* Status)
     return Guard([&] { *Status = IsOpen(PastelFile::AccMasc) ? SeekSupplier(TextOf(Code)) : -1; });
 }
 
-// ---- Customer changes ----------------------------------------------------------------------------
-
-HRESULT TzynTBPastel::postCustomer(short*) { return Unavailable("postCustomer"); }
-HRESULT TzynTBPastel::put_setCustomerName(VARIANT) { return Unavailable("setCustomerName"); }
-HRESULT TzynTBPastel::put_setCustomerPostal(short, VARIANT) { return Unavailable("setCustomerPostal"); }
-HRESULT TzynTBPastel::put_setCustomerDelivery(short, VARIANT) { return Unavailable("setCustomerDelivery"); }
-HRESULT TzynTBPastel::put_setCustomerCell(VARIANT) { return Unavailable("setCustomerCell"); }
-HRESULT TzynTBPastel::put_setCustomerContact(VARIANT) { return Unavailable("setCustomerContact"); }
-HRESULT TzynTBPastel::put_setCustomerEmail(VARIANT) { return Unavailable("setCustomerEmail"); }
-HRESULT TzynTBPastel::put_setCustomerFax(VARIANT) { return Unavailable("setCustomerFax"); }
-HRESULT TzynTBPastel::put_setCustomerPhone(VARIANT) { return Unavailable("setCustomerPhone"); }
 } // namespace pastel

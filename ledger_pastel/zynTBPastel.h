@@ -2,6 +2,7 @@
 // The automation object of the Pastel ledger server: reads the masters of a Pastel company
 // through the process-wide table objects that every object of the library shares.
 #include "ledger/IzynTBPastel.h"
+#include "ledger_pastel/core/CustomerChanges.h"
 
 #include <QString>
 
@@ -135,7 +136,8 @@ private:
             return platform::com::E_FAIL;
         }
     }
-    HRESULT Unavailable(const char* member);
+    // One customer setter: the field written, or StatusCode -1 when it cannot be.
+    HRESULT SetCustomer(CustomerField field, short lineNo, const VARIANT& value);
     // Detects the data version of CompanyPath into the process-wide state.
     void Detect();
     // Detection only while the process has no data version yet.
@@ -147,6 +149,8 @@ private:
     QString m_documentNo;
     // The Pastel user of this object's last document member: the user its numbers are taken for.
     short m_documentUser = 0;
+    // A contact setter changed the current contact since the last postCustomer.
+    bool m_contactChanged = false;
     QString m_errorMsg;
     QString m_failure;
 };

@@ -1,4 +1,5 @@
 #include "ledger_pastel/finder/TfrmzynFinderClass.h"
+#include "ledger_pastel/finder/TfrmNewCustomer.h"
 
 #include "ledger_pastel/core/PastelCommon.h"
 #include "platform/ini/IniFile.h"
@@ -74,7 +75,10 @@ TfrmzynFinderClass::TfrmzynFinderClass(const FinderOptions& options, QWidget* pa
     auto* find = new QPushButton(QStringLiteral("Find Records"), this);
     auto* clear = new QPushButton(QStringLiteral("Clear Filter"), this);
     auto* reset = new QPushButton(QStringLiteral("Reset Column Order"), this);
-    for (QPushButton* b : {find, clear, reset})
+    m_create = new QPushButton(QStringLiteral("Create new account"), this);
+    m_create->setObjectName(QStringLiteral("btnCreate"));
+    m_create->hide();
+    for (QPushButton* b : {find, clear, reset, m_create})
         b->setAutoDefault(false);
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("Search:"), this));
@@ -82,6 +86,7 @@ TfrmzynFinderClass::TfrmzynFinderClass(const FinderOptions& options, QWidget* pa
     bar->addWidget(find);
     bar->addWidget(clear);
     bar->addWidget(reset);
+    bar->addWidget(m_create);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_grid, 1);
@@ -90,6 +95,7 @@ TfrmzynFinderClass::TfrmzynFinderClass(const FinderOptions& options, QWidget* pa
     connect(find, &QPushButton::clicked, this, &TfrmzynFinderClass::FindRecords);
     connect(clear, &QPushButton::clicked, this, &TfrmzynFinderClass::ClearFilter);
     connect(reset, &QPushButton::clicked, this, &TfrmzynFinderClass::ResetColumnOrder);
+    connect(m_create, &QPushButton::clicked, this, &TfrmzynFinderClass::CreateAccount);
     connect(m_search, &QLineEdit::editingFinished, this, &TfrmzynFinderClass::FindRecords);
     connect(m_grid, &QTableView::doubleClicked, this, &TfrmzynFinderClass::Pick);
 }
@@ -101,8 +107,19 @@ void TfrmzynFinderClass::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_loaded) {
         m_loaded = true;
+        m_create->setVisible(m_options.ShowCreate);
         Load();
     }
+}
+
+void TfrmzynFinderClass::CreateAccount()
+{
+    TfrmNewCustomer dialog(this);
+    dialog.exec();
+    if (dialog.Result().isEmpty())
+        return;
+    m_result = dialog.Result();
+    accept();
 }
 
 void TfrmzynFinderClass::Load()

@@ -39,6 +39,8 @@ protected:
 private:
     void Load();
     void Pick(const QModelIndex& index);
+    // Shows the new-customer dialog; a created account is the pick.
+    void CreateAccount();
     QString LayoutPath() const;
     void SaveSettings();
 
@@ -48,6 +50,7 @@ private:
     bool m_loaded = false;
     QByteArray m_defaultLayout;
     QLineEdit* m_search;
+    QPushButton* m_create;
     QTableView* m_grid;
     QStandardItemModel* m_model;
     QSortFilterProxyModel* m_filter;

@@ -107,13 +107,9 @@ TEST_F(PastelServer, DispatchIdentifiersFollowTheSlots)
 
     // Late and early binding reach the same member: slot 44 and id 246 are postCustomer.
     short status = 0;
-    EXPECT_EQ(pastel->postCustomer(&status), E_NOTIMPL);
-    try {
-        CallMethod(pastel.get(), 246);
-        FAIL() << "postCustomer answered";
-    } catch (const ComError& e) {
-        EXPECT_TRUE(e.message().contains("postCustomer")) << e.message().toStdString();
-    }
+    EXPECT_EQ(pastel->postCustomer(&status), S_OK);
+    EXPECT_EQ(status, -1) << "no customer file open";
+    EXPECT_EQ(CallMethod(pastel.get(), 246).toInt(), -1);
 }
 
 TEST_F(PastelServer, WalksCustomersAndContactsLateAndEarlyBound)

@@ -1,0 +1,148 @@
+// Another workstation on a Pastel company, in its own process, driven by the tests one line at
+// a time on standard input. Each command answers one line on standard output:
+//   lock-user <folder> <user id>               holds the user record locked        -> "locked"
+//   lock-header <folder> <number> <type>       holds the document header locked    -> "locked"
+//   lock-contact <folder> <account>            holds the account's main contact locked -> "locked"
+//   half-document <folder> <user id> <number>  takes the user's next number and writes the header
+//                                              and one line of document <number>, inside a
+//                                              transaction that it leaves open     -> "written"
+//   release                                    ends what the last command holds    -> "released"
+// An error answers "error <text>".
+#include "ledger_pastel/core/DocumentHeaderRecord.h"
+#include "ledger_pastel/core/DocumentLineRecord.h"
+#include "ledger_pastel/core/DocumentNumbers.h"
+#include "ledger_pastel/core/PastelComp.h"
+#include "ledger_pastel/core/SharedReaders.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+using namespace pastel;
+
+namespace {
+
+constexpr int16_t SingleWaitLock = 100;
+
+int16_t Open(const QString& folder)
+{
+    const DetectedVersion found = GetPastelDataVersion(folder);
+    Pastel().PastelDataVersion = found.version;
+    return int16_t(found.version);
+}
+
+void LockUser(const QString& folder, uint8_t id)
+{
+    if (!OpenAccUser(folder, Open(folder)))
+        throw std::runtime_error("accuser.dat does not open");
+    PastelTable& users = *TableOf(PastelFile::AccUser);
+    users.SetKey(1);
+    users.ClearKeyBuffer();
+    users.PutKeyInfo(QByteArray(1, char(id)), 0, 0);
+    users.SetLockMethod(SingleWaitLock);
+    if (users.GetEqual() != 0)
+        throw std::runtime_error("user not locked: status " + std::to_string(users.GetLastStatus()));
+}
+
+void LockHeader(const QString& folder, const QString& number, int type)
+{
+    if (!OpenAccHist(folder, Open(folder)))
+        throw std::runtime_error("the document files do not open");
+    PastelTable& headers = *TableOf(PastelFile::AccHistH);
+    PutDocumentKey(headers, 4, number, type);
+    headers.SetLockMethod(SingleWaitLock);
+    if (headers.GetEqual() != 0)
+        throw std::runtime_error("header not locked: status " + std::to_string(headers.GetLastStatus()));
+}
+
+void LockContact(const QString& folder, const QString& account)
+{
+    if (!OpenAccDeliv(folder, Open(folder)))
+        throw std::runtime_error("accdeliv.dat does not open");
+    PastelTable& contacts = *TableOf(PastelFile::AccDeliv);
+    contacts.SetKey(0);
+    contacts.ClearKeyBuffer();
+    contacts.PutKeyInfo(account.toLatin1().leftJustified(6, ' ') + "   ", 0, 8);
+    contacts.SetLockMethod(SingleWaitLock);
+    if (contacts.GetEqual() != 0)
+        throw std::runtime_error("contact not locked: status " + std::to_string(contacts.GetLastStatus()));
+}
+
+void HalfDocument(const QString& folder, uint8_t user, const QString& number)
+{
+    const int16_t version = Open(folder);
+    if (!OpenAccHist(folder, version) || !OpenAccUser(folder, version) || !OpenAccPrmSt(folder, version) ||
+        !OpenAccMasd(folder, version) || !OpenAccPrmGl(folder, version) || !OpenAccPrmTx(folder, version))
+        throw std::runtime_error("the document files do not open");
+    if (TableOf(PastelFile::AccHistH)->BeginTran() != 0)
+        throw std::runtime_error("no transaction");
+    Pastel().PastelUserID = user;
+    Pastel().SharedNumbering = SharedNumbering();
+    if (ReadUserDocumentNumber(2, true).isEmpty())
+        throw std::runtime_error("no number");
+    TDocumentHeader h;
+    h.DocNo = number;
+    h.DocType = 103;
+    h.Account = QStringLiteral("HOME01");
+    h.DocDate = QDate(2021, 6, 15);
+    if (!BuildDocumentHeader(h))
+        throw std::runtime_error("header not written");
+    TDocumentLine l;
+    l.LineDocNo = number;
+    l.LineDocType = 103;
+    l.Code = QStringLiteral("1000000");
+    l.LineType = 6;
+    l.Quantity = 1;
+    l.UnitPrice = 100;
+    l.TaxCode = 1;
+    if (!BuildDocumentLine(h, l))
+        throw std::runtime_error("line not written");
+}
+
+void Release()
+{
+    for (const PastelFile f : AllPastelFiles()) {
+        if (PastelTable* t = TableOf(f); t && t->InTransaction())
+            t->AbortTran();
+        ClosePastelFile(f);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QStringList words = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        try {
+            const QString command = words.value(0);
+            if (command == QLatin1String("lock-user")) {
+                LockUser(words.at(1), uint8_t(words.at(2).toInt()));
+                std::cout << "locked" << std::endl;
+            } else if (command == QLatin1String("lock-header")) {
+                LockHeader(words.at(1), words.at(2), words.at(3).toInt());
+                std::cout << "locked" << std::endl;
+            } else if (command == QLatin1String("lock-contact")) {
+                LockContact(words.at(1), words.at(2));
+                std::cout << "locked" << std::endl;
+            } else if (command == QLatin1String("half-document")) {
+                HalfDocument(words.at(1), uint8_t(words.at(2).toInt()), words.at(3));
+                std::cout << "written" << std::endl;
+            } else if (command == QLatin1String("release")) {
+                Release();
+                std::cout << "released" << std::endl;
+            } else {
+                std::cout << "error unknown command" << std::endl;
+            }
+        } catch (const std::exception& e) {
+            std::cout << "error " << e.what() << std::endl;
+        }
+    }
+    Release();
+    return 0;
+}
