@@ -63,6 +63,8 @@ QString DeploymentPassPhrase()
     return deployment.isEmpty() ? userPassPhrase() : deployment;
 }
 
+QString DatabasePassPhrase() { return securitySetting(QStringLiteral("DatabasePassPhrase"), ShippedPassPhrase()); }
+
 QString InitialUserPassword() { return securitySetting(QStringLiteral("InitialUserPassword"), QStringLiteral("KOBALTW")); }
 
 MakerLinks DeploymentLinks()

@@ -15,6 +15,10 @@ QString DeploymentPassPhrase();
 bool DeploymentSetsPassPhrase();
 // The phrase the program shipped with, under which passwords stored before were enciphered.
 QString ShippedPassPhrase();
+// Pass phrase for secrets kept in the company database (the ledger log-in, for example): every
+// workstation reads them, so it is the deployment's setting "DatabasePassPhrase", with the shipped
+// phrase as its default.
+QString DatabasePassPhrase();
 // Password a new database-server user gets when none is typed for him (setting "InitialUserPassword").
 QString InitialUserPassword();
 // The server's factory administrator password, as the connection-settings window mentions it

@@ -1,7 +1,9 @@
 #include "desktop/core/LedgerLink.h"
 
 #include "desktop/core/CoreSettings.h"
-#include "maker/EZYNError.h"
+#include "desktop/core/LedgerRetrieval.h"
+#include "desktop/core/LedgerServers.h"
+
 #include "maker/zynTaskDialog.h"
 
 #include <exception>
@@ -10,25 +12,48 @@ namespace desktop {
 
 namespace {
 
-// Creates the in-process server of the ledger. Neither server is installed with this build, so
-// the creation fails the way an unregistered class does.
-void CreateLedgerServer(LedgerKind kind)
+void ShowLedgerFailure(const QString& text)
 {
-    const QString server = kind == LedgerKind::Pastel ? QStringLiteral("zyntbaccounts") : QStringLiteral("zyntbpalladium");
-    throw maker::EZYNError(QStringLiteral("The ledger server %1 could not be created: class not registered").arg(server));
+    maker::ShowTaskMessage(QString(), QString(), text, maker::cbOK, maker::tiInformation, 0);
 }
 
-// Runs one retrieval against the configured ledger; nothing without a link.
-void Retrieve()
+// A fresh object of a ledger server, or none after telling the user why it could not be created.
+template <typename Create>
+auto CreateOrReport(Create create, const char* server) -> decltype(create())
 {
-    const LedgerKind kind = ConfiguredLedger();
-    if (kind == LedgerKind::None)
-        return;
     try {
-        CreateLedgerServer(kind);
+        return create();
     } catch (const std::exception& e) {
-        maker::ShowTaskMessage(QString(), QString::fromUtf8(e.what()), QString(), maker::cbOK, maker::tiInformation,
-                               maker::mrOK);
+        ShowLedgerFailure(QStringLiteral("The ledger server %1 could not be created: %2")
+                              .arg(QString::fromLatin1(server), QString::fromUtf8(e.what())));
+        return {};
+    }
+}
+
+// Runs one retrieval on a fresh object of the configured ledger's server; nothing without a link.
+// A server that cannot be created is reported and nothing is written; a failing ledger call or
+// database read ends the retrieval with its message (the records written before it stay).
+void Retrieve(void (*pastel)(ledger::IzynTBPastel&), void (*palladium)(ledger::Izyntbpalladium&))
+{
+    try {
+        switch (ConfiguredLedger()) {
+        case LedgerKind::Pastel:
+            if (auto object = CreateOrReport(CreatePastel, "zyntbaccounts")) {
+                ConnectPastel(*object.get());
+                pastel(*object.get());
+            }
+            break;
+        case LedgerKind::Palladium:
+            if (auto object = CreateOrReport(CreatePalladium, "zyntbpalladium")) {
+                ConnectPalladium(*object.get(), StoredPalladiumConnection());
+                palladium(*object.get());
+            }
+            break;
+        case LedgerKind::None:
+            break;
+        }
+    } catch (const std::exception& e) {
+        ShowLedgerFailure(QString::fromUtf8(e.what()));
     }
 }
 
@@ -46,9 +71,9 @@ LedgerKind ConfiguredLedger()
     }
 }
 
-void RetrieveProducts() { Retrieve(); }
-void RetrieveGLCodes() { Retrieve(); }
-void RetrieveTaxCodes() { Retrieve(); }
-void RetrieveCustomers() { Retrieve(); }
+void RetrieveProducts() { Retrieve(PastelRetrieveProducts, PalladiumRetrieveProducts); }
+void RetrieveGLCodes() { Retrieve(PastelRetrieveGLCodes, PalladiumRetrieveGLCodes); }
+void RetrieveTaxCodes() { Retrieve(PastelRetrieveTaxCodes, PalladiumRetrieveTaxCodes); }
+void RetrieveCustomers() { Retrieve(PastelRetrieveCustomers, PalladiumRetrieveCustomers); }
 
 } // namespace desktop

@@ -4,14 +4,12 @@
 #include "desktop/core/MailQueue.h"
 #include "desktop/core/MailSetup.h"
 #include "desktop/core/SchemaUpgrade.h"
+#include "desktop/core/StoredSecret.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/ZYNCommon.h"
 #include "maker/ZYNFiles.h"
 #include "maker/zynTaskDialog.h"
-#include "platform/com/Activation.h"
-#include "platform/com/DispatchClient.h"
-#include "platform/com/Guid.h"
 #include "platform/firebird/Query.h"
 #include "platform/mail/Pop3Client.h"
 #include "platform/mail/SmtpClient.h"
@@ -33,18 +31,7 @@ namespace {
 // Raised by the post check to abandon a post without a further message.
 struct PostAbandoned : std::exception {};
 
-// The Palladium ledger server (coclass zyntbpalladium) and the members this window uses, by their
-// dispatch identifiers on the dual interface Izyntbpalladium.
-const platform::com::CLSID kPalladiumClass = *platform::com::GuidFromText(QStringLiteral("{C74E2E74-6883-40FA-A024-552E63BC6261}"));
-const platform::com::IID kPalladiumInterface = *platform::com::GuidFromText(QStringLiteral("{26C69980-5C10-4B36-BC2A-DB7EF8C63C35}"));
-enum PalladiumMember : platform::com::DISPID {
-    sqlServer = 201,
-    sqlPortNo = 202,
-    sqlUsername = 203,
-    sqlPassword = 204,
-    sqlCompanyDB = 205,
-    palDataversion = 206,
-};
+// The Palladium ledger's edition that document transfers need.
 constexpr int kPalladiumEnterprise = 3;
 
 const QStringList kUpperCaseColumns = {QStringLiteral("NEXTBILLNO"), QStringLiteral("BILLINGNO"), QStringLiteral("CREDITNO"),
@@ -117,8 +104,8 @@ void SystemSettings::Open()
 void SystemSettings::loadCredentials()
 {
     const auto plain = [this](const char* column) { return maker::ScrambleText(m_row.FieldByName(QString::fromLatin1(column)).AsString()); };
-    ledgerUser = plain("ACCOUNTUSER");
-    ledgerPassword = plain("ACCOUNTPWD");
+    ledgerUser = RevealSecret(m_row.FieldByName(QStringLiteral("ACCOUNTUSER")).AsString());
+    ledgerPassword = RevealSecret(m_row.FieldByName(QStringLiteral("ACCOUNTPWD")).AsString());
     smtpPassword = plain("SMTPPWD");
     pop3Password = plain("POP3PWD");
 }
@@ -131,8 +118,8 @@ void SystemSettings::beforePost(Dataset& row)
     }
     row.SetField(QStringLiteral("SMTPPWD"), maker::ScrambleText(smtpPassword));
     row.SetField(QStringLiteral("POP3PWD"), maker::ScrambleText(pop3Password));
-    row.SetField(QStringLiteral("ACCOUNTUSER"), maker::ScrambleText(ledgerUser));
-    row.SetField(QStringLiteral("ACCOUNTPWD"), maker::ScrambleText(ledgerPassword));
+    row.SetField(QStringLiteral("ACCOUNTUSER"), StoreSecret(ledgerUser));
+    row.SetField(QStringLiteral("ACCOUNTPWD"), StoreSecret(ledgerPassword));
 }
 
 void SystemSettings::EditRow()
@@ -269,9 +256,7 @@ SystemSettings::PalladiumConnection SystemSettings::PalladiumValues() const
     c.user = ledgerUser;
     c.password = ledgerPassword;
     c.database = m_row.FieldByName(QStringLiteral("ACCOUNTSDB")).AsString();
-    bool ok = false;
-    const int port = m_row.FieldByName(QStringLiteral("ACCOUNTPORT")).AsString().trimmed().toInt(&ok);
-    c.port = ok ? port : 1433;
+    c.port = PalladiumPort(m_row.FieldByName(QStringLiteral("ACCOUNTPORT")).AsString());
     return c;
 }
 
@@ -313,15 +298,11 @@ void SystemSettings::Save()
     if (!m_row.FieldByName(QStringLiteral("CREDITNO")).AsString().startsWith(QStringLiteral("CN")))
         notice(QStringLiteral("Credit notes should begin CN, so that the correct title appears on the customer document screen"));
     try {
-        using namespace platform::com;
-        ComPtr<IDispatch> server = CreateComObject<IDispatch>(kPalladiumClass, kPalladiumInterface);
-        const PalladiumConnection c = PalladiumValues();
-        PutProperty(server.get(), sqlServer, Variant(c.server));
-        PutProperty(server.get(), sqlUsername, Variant(c.user));
-        PutProperty(server.get(), sqlPassword, Variant(c.password));
-        PutProperty(server.get(), sqlCompanyDB, Variant(c.database));
-        PutProperty(server.get(), sqlPortNo, Variant(static_cast<std::int32_t>(c.port)));
-        if (GetProperty(server.get(), palDataversion).toInt() != kPalladiumEnterprise)
+        auto server = CreatePalladium();
+        ConnectPalladium(*server.get(), PalladiumValues());
+        std::int32_t version = 0;
+        CheckLedgerCall(server->Get_palDataversion(&version), "palDataversion");
+        if (version != kPalladiumEnterprise)
             notice(QStringLiteral("Vaza vud Udurivo will only function correctly on transfering documents if you are using "
                                   "Palladium Enterprise Version"),
                    QStringLiteral("Warning"), maker::tiWarning);

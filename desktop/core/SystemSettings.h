@@ -1,4 +1,5 @@
 #pragma once
+#include "desktop/core/LedgerServers.h"
 #include "platform/firebird/Dataset.h"
 #include "platform/firebird/Transaction.h"
 
@@ -17,7 +18,7 @@ struct MailContext;
 
 // The rules of the system settings window, without the window: the settings row SYSTEMOPT and the
 // report registry REPORTS, each on a write transaction of its own whose every post commits; the
-// four credentials that the row keeps scrambled, held in plain text while the window is open; the
+// four credentials that the row keeps scrambled or enciphered, held in plain text while the window is open; the
 // checks before a post, the folder, mail, POP3 and ledger buttons.
 class SystemSettings {
 public:
@@ -87,10 +88,7 @@ public:
 
     // The values the ledger server gets: the stored server, the typed user, password, database
     // and port (1433 when the port does not read as a number).
-    struct PalladiumConnection {
-        QString server, user, password, database;
-        int port = 1433;
-    };
+    using PalladiumConnection = desktop::PalladiumConnection;
     PalladiumConnection PalladiumValues() const;
 
 private:

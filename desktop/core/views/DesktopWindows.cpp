@@ -8,6 +8,7 @@
 #include "desktop/core/views/ufrmFBUsersConnected.h"
 #include "desktop/core/views/ufrmFirebird.h"
 #include "desktop/core/views/ufrmSystemSettings.h"
+#include "desktop/core/views/ufrmpalSQLServer.h"
 
 #include "maker/SpecialFolders.h"
 
@@ -76,6 +77,7 @@ QHash<QString, DesktopWindow> DesktopWindows()
          {[](TfrmDesktop& desktop) {
               auto* w = make<TfrmSystemOpt>(desktop);
               w->reportComponent = &desktop.zynReport;
+              w->pickPalladiumDatabase = TfrmpalSQLServer::Pick;
               w->showAccountsLinkActions = [&desktop](const QList<ActionVisibility>& actions) {
                   desktop.ApplyActionVisibility(actions);
               };

@@ -282,7 +282,7 @@ TEST_F(CustomersTest, LedgerRetrievalWithoutLinkDoesNothingAndAMissingServerIsRe
         RetrieveCustomers();
         ASSERT_EQ(messages.asked().size(), link);
         EXPECT_EQ(messages.asked().last().icon, maker::tiInformation);
-        EXPECT_TRUE(messages.asked().last().instruction.contains(link == 1 ? "zyntbaccounts" : "zyntbpalladium"));
+        EXPECT_TRUE(messages.asked().last().content.contains(link == 1 ? "zyntbaccounts" : "zyntbpalladium"));
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCCUSTOMER"), 1);
 }

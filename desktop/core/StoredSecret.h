@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+namespace desktop {
+
+// Secrets kept in a column of the company database. New values are enciphered under the
+// database pass phrase (Deployment.h) and marked with a leading "~"; a value without the mark is
+// the older scrambled form, which is still read.
+QString StoreSecret(const QString& plain);
+QString RevealSecret(const QString& stored);
+
+} // namespace desktop
