@@ -1,5 +1,6 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/MailQueue.h"
+#include "desktop/core/StoredSecret.h"
 #include "desktop/core/SystemSettings.h"
 #include "desktop/core/tests/RatingFixture.h"
 
@@ -127,8 +128,12 @@ TEST_F(SystemSettingsRules, CredentialsAreStoredScrambledAndShownPlain)
     } cases[] = {{"ACCOUNTUSER", "sa"}, {"ACCOUNTPWD", "Ledger#1"}, {"SMTPPWD", "smtp pass"}, {"POP3PWD", "pöp3"}};
     for (const auto& c : cases) {
         const QString stored = scalar(QString("SELECT %1 FROM SYSTEMOPT").arg(c.column)).toString();
-        EXPECT_NE(stored, c.plain) << c.column;
-        EXPECT_EQ(stored, maker::ScrambleText(c.plain)) << c.column;
+        EXPECT_FALSE(stored.contains(c.plain)) << c.column;
+        // the ledger log-in is enciphered; the mail passwords keep the scrambled form the mail layer reads
+        if (QByteArray(c.column).startsWith("ACCOUNT"))
+            EXPECT_EQ(RevealSecret(stored), c.plain) << c.column;
+        else
+            EXPECT_EQ(stored, maker::ScrambleText(c.plain)) << c.column;
     }
     SystemSettings reopened;
     reopened.Open();

@@ -4,19 +4,25 @@
 #include "desktop/core/LedgerLink.h"
 #include "desktop/core/LedgerRetrieval.h"
 #include "desktop/core/StoredSecret.h"
+#include "desktop/core/views/ufrmpalSQLServer.h"
 
 #include "ledger_palladium/fixture/PalladiumFixture.h"
 #include "ledger_pastel/core/testing/CompanyBuilder.h"
 #include "maker/ZYNCommon.h"
 #include "platform/com/Interfaces.h"
 #include "platform/ini/IniFile.h"
+#include "testing/ui/WindowTesting.h"
 
 #include "MasterDataFixture.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <dlfcn.h>
 
@@ -238,4 +244,42 @@ TEST(StoredSecret, NewValuesAreEncipheredAndTheOldScrambledFormIsStillRead)
     EXPECT_EQ(RevealSecret(maker::ScrambleText(QStringLiteral("old pass"))), "old pass");
     EXPECT_EQ(StoreSecret(QString()), QString());
     EXPECT_EQ(RevealSecret(QString()), QString());
+}
+
+TEST_F(LedgerRetrievalTest, ThePalladiumDatabasePickerListsWhatTheServerGivesAndKeepsTheStoredName)
+{
+    const auto app = testing_support::MakeTestApplication();
+    LinkPalladium();
+    // SQLite has no database list: the list stays empty, the stored name still shows
+    PalladiumConnection connection = StoredPalladiumConnection();
+    for (const bool ok : {true, false}) {
+        TfrmpalSQLServer picker(connection);
+        picker.SetDatabaseName("Practice");
+        picker.show();
+        auto* names = picker.findChild<QComboBox*>("edtSQLServer");
+        ASSERT_NE(names, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return names->count() > 0; }, 5000));
+        EXPECT_EQ(names->currentText(), "Practice");
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        picker.grab().save(QDir::currentPath() + "/screenshots/frmpalSQLServer.png");
+        QTest::keyClick(names, Qt::Key_Return); // moves on to the buttons
+        EXPECT_FALSE(names->hasFocus());
+        auto* box = picker.findChild<QDialogButtonBox*>();
+        box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        EXPECT_EQ(picker.DatabaseName(), ok ? "Practice" : "");
+    }
+    EXPECT_TRUE(messages.asked().isEmpty());
+
+    // a server that cannot be created is told and the list stays empty
+    run("UPDATE SYSTEMOPT SET ACCOUNTSLINK = 0");
+    for (void* library : libraries)
+        dlclose(library);
+    libraries.clear();
+    QFile::remove(home.filePath("libzyntbpalladium.so"));
+    TfrmpalSQLServer picker(connection);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.asked().isEmpty(); }, 5000));
+    EXPECT_EQ(messages.asked()[0].icon, maker::tiInformation);
+    EXPECT_FALSE(messages.asked()[0].content.isEmpty());
+    EXPECT_EQ(picker.findChild<QComboBox*>("edtSQLServer")->count(), 0);
 }
