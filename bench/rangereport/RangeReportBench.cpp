@@ -1,17 +1,18 @@
 // The largest range report: the daily summary ("Daily Timesheet Entries") over 100,000 entries of
 // one month (20 employees, 200 customers, each entry with its note), produced to a PDF file as the
-// window's "Generate Report" does: the query, the report's pages and the PDF, with progress.
+// window's "Generate Report" does: the query, the report's pages and the PDF, with progress. The
+// moments the stages begin are printed, so the time of each shows.
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/frreportlib.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/reports/RangeReportRun.h"
 
 #include "maker/zynTaskDialog.h"
-#include "platform/firebird/Query.h"
-#include "platform/firebird/Transaction.h"
+#include "platform/firebird/Script.h"
 #include "testing/firebird/TempDatabase.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -24,19 +25,23 @@ constexpr int kEntries = 100000;
 
 QString sourceDir() { return qEnvironmentVariable("ZYN_SOURCE_DIR", QStringLiteral(ZYN_SOURCE_DIR_DEFAULT)); }
 
-void Run(platform::firebird::Database& db, const QString& sql)
-{
-    platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Write);
-    platform::firebird::Query q(db, tr, sql);
-    q.ExecQuery();
-    tr.Commit();
-}
+// The blocks' :NAMES are their own variables, so they run as they stand.
+void Run(platform::firebird::Database& db, const QString& sql) { platform::firebird::ExecuteImmediate(db, sql); }
 
 // Counts the progress reports an export gives, as the progress bar would show them.
 class ProgressCounter : public platform::report::OutputUi {
 public:
     int reports = 0;
-    void Progress(const QString&, int, int) override { ++reports; }
+    QElapsedTimer clock;
+    QString stage;
+    void Progress(const QString& s, int done, int total) override
+    {
+        ++reports;
+        if (s != stage) {
+            stage = s;
+            qInfo("%lld ms: %s (%d of %d)", clock.elapsed(), qPrintable(s), done, total);
+        }
+    }
 };
 
 void BM_DailySummaryToPdf(benchmark::State& state)
@@ -74,6 +79,7 @@ void BM_DailySummaryToPdf(benchmark::State& state)
     in.empStart = QStringLiteral("E00");
     in.empEnd = QStringLiteral("E99");
     for (auto _ : state) {
+        ui.clock.start();
         RangeReportRun run(RangeReportKind::DaySummary, data.zynDB, report, pdf, ui);
         if (!run.Generate(in, omPdfSilent))
             state.SkipWithError("the report was not produced");

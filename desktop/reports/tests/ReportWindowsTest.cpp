@@ -13,6 +13,7 @@
 #include "testing/ui/WindowTesting.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QDateEdit>
@@ -211,6 +212,31 @@ TEST_F(ReportWindowsTest, ScheduleMakesARunnerTaskInTheServicesStore)
     ASSERT_EQ(settings.datasets.size(), 1u);
     EXPECT_TRUE(settings.datasets[0].sql.contains("BETWEEN ?MonthStart AND ?MonthEnd")) << settings.datasets[0].sql.toStdString();
     EXPECT_EQ(settings.datasets[0].params.size(), 4u);
+}
+
+TEST_F(ReportWindowsTest, CancelAfterTheTaskNamePageLeavesNoTask)
+{
+    ScheduleService service;
+    ASSERT_TRUE(service.running);
+    auto w = open(RangeReportKind::TimeSpent);
+    w->edtDateStart->setDate(QDate(2026, 3, 1));
+    w->edtDateEnd->setDate(QDate(2026, 3, 31));
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(w->Run().ReportRun());
+    testing_support::WhenModal<TNewTaskWizard>(w.get(), [](TNewTaskWizard* wizard) {
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        wizard->rbTrigger[wtWeekly]->setChecked(true);
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        EXPECT_NE(wizard->Task(), nullptr);
+        EXPECT_FALSE(wizard->btnNext->isEnabled()) << "no week day ticked";
+        wizard->cbWeekDay[3]->setChecked(true);
+        EXPECT_TRUE(wizard->btnNext->isEnabled());
+        QTest::mouseClick(wizard->btnCancel, Qt::LeftButton);
+    });
+    w->actSchedule->trigger();
+    EXPECT_TRUE(messages.asked().isEmpty());
+    EXPECT_TRUE(service.store->list("\\", true).empty());
 }
 
 TEST_F(ReportWindowsTest, TaskListShowsTheProgramsTasksAndDeletesASelection)
