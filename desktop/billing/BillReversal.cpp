@@ -169,25 +169,35 @@ void BillReversal::creditLine(DocumentWriter& writer, const ReversalLine& line, 
 
 void BillReversal::RecreateTimesheetEntry(DocumentWriter& writer, qint64 entryId)
 {
-    Transaction& run = writer.transaction();
-    std::optional<BillingEntry> entry = FindBillingEntry(run, entryId);
-    if (!entry)
+    // Every column the program writes, copied by name in the database, with the new entry's marks; a
+    // new key from the generator and the creation stamps from the database (now, the logged-in user).
+    static const QString copySQL = [] {
+        QStringList names, values;
+        for (const BillingColumn& c : BillingColumns()) {
+            if (!c.written || c.name == QLatin1String("ID"))
+                continue;
+            names << c.name;
+            const bool cleared = c.name == QLatin1String("READYTOBILL") || c.name == QLatin1String("BILLED")
+                                 || c.name == QLatin1String("BILLUNDONE");
+            values << (cleared ? QStringLiteral("0") : c.name);
+        }
+        return QStringLiteral("INSERT INTO BILLING (%1) SELECT %2 FROM BILLING WHERE ID = :ID RETURNING ID")
+            .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    }();
+    Query& copy = writer.Prepared(QStringLiteral("undo.copy"), copySQL);
+    copy.SetParam(QStringLiteral("ID"), entryId);
+    copy.ExecQuery();
+    if (copy.Eof() || copy.Fields(0).IsNull())
         throw maker::EZYNError(QStringLiteral("Timesheet entry %1 no longer exists").arg(entryId));
-    // A new key from the generator; the creation stamps are the database's (now, the logged-in user).
-    BillingEntry copy = *entry;
-    copy.ID = 0;
-    copy.READYTOBILL = false;
-    copy.BILLED = false;
-    copy.BILLUNDONE = false;
-    InsertBillingEntry(run, copy);
+    const qint64 newId = copy.Fields(0).AsInt64();
 
-    Query& notes = writer.Prepared(QStringLiteral("undo.notes"), QStringLiteral("SELECT NOTES, WORKTXT FROM BILLINGNOTES WHERE ID = :ID"));
+    // Its notes row, empty when the entry had none.
+    Query& notes = writer.Prepared(QStringLiteral("undo.notes"),
+                                   QStringLiteral("INSERT INTO BILLINGNOTES (ID, NOTES, WORKTXT) SELECT :NEWID, N.NOTES, N.WORKTXT "
+                                                  "FROM RDB$DATABASE LEFT JOIN BILLINGNOTES N ON N.ID = :ID"));
+    notes.SetParam(QStringLiteral("NEWID"), newId);
     notes.SetParam(QStringLiteral("ID"), entryId);
     notes.ExecQuery();
-    const QString noteText = notes.Eof() ? QString() : notes.Fields(0).AsString();
-    const QString workText = notes.Eof() ? QString() : notes.Fields(1).AsString();
-    notes.Close();
-    InsertBillingNotes(run, copy.ID, noteText, workText);
 }
 
 void BillReversal::output(DocumentOutput& documents, const QString& creditNo)

@@ -16,8 +16,6 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <tuple>
 
 namespace desktop {
 
@@ -25,9 +23,6 @@ using platform::firebird::Query;
 using platform::firebird::Transaction;
 
 namespace {
-
-// Overflow entries sort after every stored entry of the same date and times, in the order made.
-constexpr qint64 kNewSequence = std::numeric_limits<qint64>::max() / 2;
 
 qint64 hundredths(double hours) { return std::llround(hours * 100); }
 double hoursOf(qint64 hundredths) { return hundredths / 100.0; }
@@ -113,7 +108,6 @@ void ContractProcess::Load()
             ContractEntry e;
             e.row = ReadBillingEntry(q);
             e.notesOf = e.row.ID;
-            e.sequence = e.row.ID;
             e.stamp = q.FieldByName(QStringLiteral("STAMP")).AsString();
             e.notes = q.FieldByName(QStringLiteral("NOTES")).AsString();
             e.rateDetails = q.FieldByName(QStringLiteral("RATEDETAILS")).AsString();
@@ -121,17 +115,19 @@ void ContractProcess::Load()
         }
         return rows;
     });
-    m_nextSequence = kNewSequence;
     m_loaded = true;
 }
 
-void ContractProcess::post(ContractEntry& entry) const
+// An entry changed by the processing; its terms are worked out once the passes are done.
+void ContractProcess::post(ContractEntry& entry) const { entry.dirty = true; }
+
+// The terms of an entry as posted: the prompt-payment value of an activity, the whole value of fixed time.
+void ContractProcess::applyTerms(ContractEntry& entry) const
 {
     BillingEntry& r = entry.row;
     r.TERMSPAYMENT = r.RATETYPE == kRateActivity ? CalcTermsPayment(r.RATEID, r.ACCOUNTNR, r.QTY * r.RATE) : 0.0;
     if (r.CONTRACTTIME.value())
         r.TERMSPAYMENT = Cents(r.QTY * r.RATE);
-    entry.dirty = true;
 }
 
 // The entry charged for the hours: it ends that many hours (and its hours not charged) after its start.
@@ -146,14 +142,9 @@ void ContractProcess::setHours(ContractEntry& entry, qint64 qtyHundredths) const
     r.HOURS = hoursOf(span);
 }
 
-void ContractProcess::sortEntries()
-{
-    std::stable_sort(entries.begin(), entries.end(), [](const ContractEntry& a, const ContractEntry& b) {
-        return std::make_tuple(a.row.WORKDATE.value(), a.row.TIMESTART.value(), a.row.TIMEEND.value(), a.sequence)
-               < std::make_tuple(b.row.WORKDATE.value(), b.row.TIMESTART.value(), b.row.TIMEEND.value(), b.sequence);
-    });
-}
-
+// The overflow of the entry at the row, as a new entry right after it; gives its row. The overflow
+// follows its entry in the list whatever the times of other entries, so that every entry is rated once
+// and in turn.
 int ContractProcess::SplitEntry(int row, double rate, qint64 overflow)
 {
     const ContractEntry& parent = entries[row];
@@ -161,7 +152,6 @@ int ContractProcess::SplitEntry(int row, double rate, qint64 overflow)
     split.row = parent.row;
     split.row.ID = 0;
     split.notesOf = parent.notesOf;
-    split.sequence = m_nextSequence++;
     split.notes = parent.notes;
     split.rateDetails = parent.rateDetails;
     BillingEntry& r = split.row;
@@ -170,16 +160,9 @@ int ContractProcess::SplitEntry(int row, double rate, qint64 overflow)
     r.TIMESTART = parent.row.TIMEEND.value().isValid() ? parent.row.TIMEEND.value() : QTime(0, 0);
     r.CONTRACTTIME = false;
     setHours(split, overflow);
-    r.TERMSPAYMENT = r.RATETYPE == kRateActivity ? CalcTermsPayment(r.RATEID, r.ACCOUNTNR, r.QTY * r.RATE) : 0.0;
     split.dirty = true;
-    const qint64 parentSequence = parent.sequence;
-    entries.append(split);
-    sortEntries();
-    // The parent's place in the list as it stands now.
-    for (int i = 0; i < entries.size(); ++i)
-        if (entries[i].sequence == parentSequence)
-            return i;
-    return row;
+    entries.insert(row + 1, split);
+    return row + 1;
 }
 
 // The first entries up to the contract hours at the fee rate, flagged as fixed time. Gives the row the
@@ -197,9 +180,8 @@ int ContractProcess::fixedPass(double feeRate, bool& bandPass)
             e.row.CONTRACTTIME = true;
             setHours(e, remaining);
             post(e);
-            const int parent = SplitEntry(i, oldRate, qty - remaining);
             bandPass = true;
-            return parent + 1;
+            return SplitEntry(i, oldRate, qty - remaining); // the band pass starts with the overflow
         }
         e.row.CONTRACTTIME = true;
         e.row.RATE = feeRate;
@@ -238,7 +220,7 @@ void ContractProcess::bandPass(int row)
                 setHours(e, inBand);
                 post(e);
                 cumulative += inBand;
-                row = SplitEntry(row, oldRate, qty - inBand) + 1;
+                row = SplitEntry(row, oldRate, qty - inBand); // the overflow goes on to the next band
                 break;
             }
             e.row.RATE = rate;
@@ -279,6 +261,9 @@ bool ContractProcess::Process()
         // exactly, or the entries ran out first, the later entries keep their rates.
         if (bands)
             bandPass(next);
+        for (ContractEntry& e : entries)
+            if (e.dirty)
+                applyTerms(e);
         return true;
     } catch (const std::exception& e) {
         refuse(FailureText(e));

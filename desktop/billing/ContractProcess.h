@@ -48,7 +48,6 @@ struct ContractChoice {
 struct ContractEntry {
     BillingEntry row;     // ID 0: an overflow entry not written yet
     qint64 notesOf = 0;   // the entry whose notes row an overflow entry copies
-    qint64 sequence = 0;  // list order among equal dates and times: the ID, or after every ID for new rows
     QString stamp;        // UPDATEDON as loaded, exactly
     bool dirty = false;   // changed since loading
     QString notes;        // the loaded entry's notes
@@ -88,9 +87,9 @@ public:
 
 private:
     void post(ContractEntry& entry) const;
+    void applyTerms(ContractEntry& entry) const;
     void setHours(ContractEntry& entry, qint64 qtyHundredths) const;
     int SplitEntry(int row, double rate, qint64 hundredths);
-    void sortEntries();
     int fixedPass(double feeRate, bool& bandPass);
     void bandPass(int row);
     void writeEntries(platform::firebird::Transaction& tr);
@@ -100,7 +99,6 @@ private:
 
     TfbData& m_data;
     bool m_loaded = false;
-    qint64 m_nextSequence = 0;
 };
 
 } // namespace desktop

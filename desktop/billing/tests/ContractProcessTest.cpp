@@ -339,3 +339,18 @@ TEST_F(ContractProcessTest, AnEntryHeldByAnotherWorkstationIsWaitedForThenRefuse
     EXPECT_TRUE(process->Commit());
     EXPECT_EQ(stored().size(), 3);
 }
+
+TEST_F(ContractProcessTest, AnEntryCutShorterThanAnOverlappingOneKeepsTheOthersRates)
+{
+    // Two entries of the same day and times: cutting the second makes it end first, yet the first
+    // stays fixed time and only the overflow goes on to the bands.
+    contract(200, 2, {{10, 120}});
+    entriesOf({1.5, 1.5}, {{"WORKDATE", QDate(2026, 3, 2)}});
+    process->Load();
+    ASSERT_TRUE(processWith(maker::mrYes));
+    EXPECT_EQ(listed(), QStringList({"2 08:00-09:30 1.50@100.00 F 150.00", "2 08:00-08:30 0.50@100.00 F 50.00",
+                                     "2 08:30-09:30 1.00@120.00 0.00"}));
+    ASSERT_TRUE(commitWith(maker::mrYes));
+    EXPECT_EQ(stored(), QStringList({"2 08:00-08:30 0.50@100.00 F 50.00", "2 08:00-09:30 1.50@100.00 F 150.00",
+                                     "2 08:30-09:30 1.00@120.00 0.00"}));
+}
