@@ -3,16 +3,18 @@
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/ufrmDesktop.h"
 
+#include "maker/SpecialFolders.h"
 #include "maker/ZYNVersion.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/TaskDialogPresenter.h"
 
-#include <QApplication>
 #include <QPointer>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // An error no window handled is shown and written to "zyn719errors.log" in the settings folder.
+    platform::ui::GuardedApplication app(argc, argv, maker::SettingsFolder() + QStringLiteral("zyn719errors.log"));
     QCoreApplication::setApplicationVersion(maker::BuildVersion());
 
     QPointer<desktop::TfrmDesktop> window;

@@ -536,14 +536,23 @@ void EntryPosting::LeaveRateCode(EntryRecord& e, const QString& codeOnEntering)
     saveSkippingOutOfHours(e);
 }
 
+bool EntryPosting::SaveShown(EntryRecord& entry)
+{
+    try {
+        Save(entry);
+        return true;
+    } catch (const EntryRefused&) {
+        return false; // its message was shown by the rule that refused it
+    } catch (const std::exception& error) {
+        inform(QStringLiteral("The entry could not be saved"), QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
 void EntryPosting::saveSkippingOutOfHours(EntryRecord& e)
 {
     skipOutOfHours = true;
-    try {
-        Save(e);
-    } catch (const std::exception&) {
-        // refused or failed: the entry stays in edit with its message shown
-    }
+    SaveShown(e);
     skipOutOfHours = false;
 }
 

@@ -66,6 +66,10 @@ public:
     // rules may have changed the entry, as they do for an admin entry with an account) and any
     // other error of the write; in both cases nothing of the save is written.
     SaveResult Save(EntryRecord& entry);
+    // Save for the window's buttons and editors: false when the rules refused the entry (their
+    // message was shown) or the write failed (the database's message is shown here); the entry stays
+    // in edit then.
+    bool SaveShown(EntryRecord& entry);
 
     // The rules of a save without its write, for a new entry taken over from elsewhere: they run in the
     // data module's write transaction (started when needed) and commit nothing. Out-of-hours parts are

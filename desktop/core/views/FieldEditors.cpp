@@ -1,12 +1,12 @@
 #include "desktop/core/views/FieldEditors.h"
 
+#include "desktop/core/views/TypedEdit.h"
+
 #include "maker/ZYNForms.h"
 #include "platform/firebird/Dataset.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,21 +84,19 @@ QLineEdit* FieldEditors::text(const QString& field, const QString& caption, int 
     return e;
 }
 
-QLineEdit* FieldEditors::number(const QString& field, const QString& caption)
+TypedEdit* FieldEditors::typed(const QString& field, const QString& caption, ValueKind kind)
 {
-    auto* e = new QLineEdit;
-    e->setValidator(new QDoubleValidator(e));
-    e->setAlignment(Qt::AlignRight);
-    connect(e, &QLineEdit::textEdited, this, [this, field](const QString& t) {
-        write(field, t.trimmed().isEmpty() ? QVariant() : QVariant(QLocale().toDouble(t)));
-    });
+    auto* e = new TypedEdit(kind, caption);
+    connect(e, &TypedEdit::valueEdited, this, [this, field](const QVariant& value) { write(field, value); });
     connect(e, &QLineEdit::returnPressed, e, [e] { maker::PostNextControl(e->window()); });
     add(caption, e, [this, e, field] {
         const auto f = valueOf(field);
-        e->setText(f.IsNull() ? QString() : QLocale().toString(f.AsDouble(), 'f', 2));
+        e->setValue(f.IsNull() ? QVariant() : f.Value());
     });
     return e;
 }
+
+TypedEdit* FieldEditors::number(const QString& field, const QString& caption, ValueKind kind) { return typed(field, caption, kind); }
 
 QLineEdit* FieldEditors::readOnly(const QString& field, const QString& caption)
 {
@@ -117,22 +115,7 @@ QCheckBox* FieldEditors::check(const QString& field, const QString& caption)
     return e;
 }
 
-QDateEdit* FieldEditors::date(const QString& field, const QString& caption)
-{
-    auto* e = new QDateEdit;
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    e->setSpecialValueText(QStringLiteral(" "));
-    e->setMinimumDate(QDate(1899, 12, 30));
-    connect(e, &QDateEdit::dateChanged, this, [this, e, field](const QDate& d) {
-        write(field, d == e->minimumDate() ? QVariant() : QVariant(d));
-    });
-    add(caption, e, [this, e, field] {
-        const QDate d = valueOf(field).AsDate();
-        e->setDate(d.isValid() ? d : e->minimumDate());
-    });
-    return e;
-}
+TypedEdit* FieldEditors::date(const QString& field, const QString& caption) { return typed(field, caption, ValueKind::Date); }
 
 QComboBox* FieldEditors::pick(const QString& field, const QString& caption, std::function<PickList()> list)
 {

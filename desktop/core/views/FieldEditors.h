@@ -1,5 +1,6 @@
 #pragma once
 #include "desktop/core/MasterData.h"
+#include "desktop/core/TypedValues.h"
 #include "platform/firebird/Field.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFormLayout;
 class QLineEdit;
 class QWidget;
@@ -20,9 +20,12 @@ class Dataset;
 
 namespace desktop {
 
+class TypedEdit;
+
 // Editors bound to the fields of a dataset's current row: Load shows the row, and every change the
 // user makes puts the row into edit and writes the field. Enter in a line editor moves on to the
-// next control.
+// next control. Numbers, dates and times are typed editors: what does not read as a value is never
+// written, and is refused with a message when the editor is left (TypedEdit.h).
 class FieldEditors : public QObject {
     Q_OBJECT
 public:
@@ -31,10 +34,10 @@ public:
     FieldEditors(std::function<platform::firebird::Dataset&()> dataset, QFormLayout* layout, QObject* parent = nullptr);
 
     QLineEdit* text(const QString& field, const QString& caption, int maxLength = 0);
-    QLineEdit* number(const QString& field, const QString& caption);
+    TypedEdit* number(const QString& field, const QString& caption, ValueKind kind = ValueKind::Money);
     QLineEdit* readOnly(const QString& field, const QString& caption);
     QCheckBox* check(const QString& field, const QString& caption);
-    QDateEdit* date(const QString& field, const QString& caption);
+    TypedEdit* date(const QString& field, const QString& caption);
     // A picker over a pick list, read afresh each time it is about to open; empty choice stores null.
     QComboBox* pick(const QString& field, const QString& caption, std::function<PickList()> list);
 
@@ -52,6 +55,7 @@ private:
     void write(const QString& field, const QVariant& value);
     platform::firebird::Field valueOf(const QString& field) const; // empty while the dataset is closed
     void add(const QString& caption, QWidget* editor, std::function<void()> load);
+    TypedEdit* typed(const QString& field, const QString& caption, ValueKind kind);
 
     platform::firebird::Dataset& ds() const { return m_source(); }
     std::function<platform::firebird::Dataset&()> m_source;

@@ -2,7 +2,9 @@
 
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/MasterDataPrint.h"
+#include "desktop/core/views/TypedEdit.h"
 #include "platform/report/Dataset.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace desktop {
 
@@ -48,52 +51,20 @@ void fillChoices(QComboBox* box, const Choices& choices)
     box->setCurrentIndex(at < 0 ? 0 : at);
 }
 
-QString textOf(const platform::firebird::Field& f, FieldEditor::Kind kind)
+// The typed kind of an editor, none for text, tick boxes and choices.
+std::optional<ValueKind> typedKind(FieldEditor::Kind kind)
 {
-    if (f.IsNull())
-        return QString();
     switch (kind) {
+    case FieldEditor::Number:
+        return ValueKind::Quantity;
+    case FieldEditor::Integer:
+        return ValueKind::Integer;
     case FieldEditor::Date:
-        return f.AsDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return ValueKind::Date;
     case FieldEditor::Time:
-        return f.AsTime().toString(QStringLiteral("HH:mm"));
+        return ValueKind::Time;
     default:
-        return f.AsString();
-    }
-}
-
-// The typed text as the field's value: empty gives null; a text that is no value of the kind too.
-QVariant valueOf(const QString& typed, FieldEditor::Kind kind)
-{
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return QVariant();
-    switch (kind) {
-    case FieldEditor::Number: {
-        bool ok = false;
-        const double value = QString(text).replace(',', '.').toDouble(&ok);
-        return ok ? QVariant(value) : QVariant();
-    }
-    case FieldEditor::Date: {
-        for (const char* format : {"yyyy-MM-dd", "dd/MM/yyyy", "d/M/yyyy"}) {
-            const QDate date = QDate::fromString(text, QString::fromLatin1(format));
-            if (date.isValid())
-                return date;
-        }
-        return QVariant();
-    }
-    case FieldEditor::Time: {
-        for (const char* format : {"HH:mm", "H:mm", "HH:mm:ss", "HHmm"}) {
-            const QTime time = QTime::fromString(text, QString::fromLatin1(format));
-            if (time.isValid())
-                return time;
-        }
-        return QVariant();
-    }
-    case FieldEditor::Upper:
-        return typed.toUpper();
-    default:
-        return typed;
+        return std::nullopt;
     }
 }
 
@@ -121,7 +92,7 @@ TMasterTableWindow::TMasterTableWindow(std::unique_ptr<MasterTable> table, const
     addButton(QStringLiteral("&Delete..."), [this] { deleteClick(); });
     addButton(QStringLiteral("Print List"), [this] { printClick(); });
     m_buttonRow->addStretch();
-    closeWindow = [this] { close(); };
+    closeWindow = [this] { platform::ui::ChildFrame(this)->close(); };
     addButton(QStringLiteral("&Close"), [this] { closeWindow(); });
     connect(m_grid, &platform::ui::DataGrid::focusedRowChanged, this, [this] { onFocusedRowChanged(); });
 }
@@ -150,11 +121,21 @@ void TMasterTableWindow::setEditors(const QList<FieldEditor>& editors)
             fillChoices(box, spec.readChoices ? spec.readChoices() : spec.choices);
             connect(box, &QComboBox::activated, this, [this, box, spec] { setFieldFromEditor(spec, box->currentData()); });
             w = box;
+        } else if (const auto kind = typedKind(spec.kind)) {
+            auto* edit = new TypedEdit(*kind, spec.caption, this);
+            connect(edit, &TypedEdit::valueEdited, this, [this, spec](const QVariant& value) { setFieldFromEditor(spec, value); });
+            connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+            w = edit;
         } else {
             auto* edit = new QLineEdit(this);
             if (spec.masked)
                 edit->setEchoMode(QLineEdit::Password);
-            connect(edit, &QLineEdit::textEdited, this, [this, spec](const QString& text) { setFieldFromEditor(spec, valueOf(text, spec.kind)); });
+            connect(edit, &QLineEdit::textEdited, this, [this, spec](const QString& text) {
+                if (text.trimmed().isEmpty())
+                    setFieldFromEditor(spec, QVariant());
+                else
+                    setFieldFromEditor(spec, spec.kind == FieldEditor::Upper ? QVariant(text.toUpper()) : QVariant(text));
+            });
             connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
             w = edit;
         }
@@ -215,8 +196,10 @@ void TMasterTableWindow::loadEditor(const FieldEditor& spec, QWidget* w)
                 if (combo->itemData(i).toString() == field.AsString())
                     at = i;
         combo->setCurrentIndex(at < 0 ? 0 : at);
+    } else if (auto* typed = qobject_cast<TypedEdit*>(w)) {
+        typed->setValue(field.IsNull() ? QVariant() : field.Value());
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(textOf(field, spec.kind));
+        edit->setText(field.AsString());
     }
 }
 
@@ -284,6 +267,8 @@ void TMasterTableWindow::appendClick()
 
 void TMasterTableWindow::saveClick()
 {
+    if (!AcceptTyped(this))
+        return;
     if (m_table->Save() && m_table->data().Active())
         m_table->data().Refresh(); // the looked-up columns of the saved row
     showRows();
@@ -319,7 +304,7 @@ void TMasterTableWindow::printClick()
 void TMasterTableWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        close();
+        platform::ui::ChildFrame(this)->close();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -327,6 +312,10 @@ void TMasterTableWindow::keyPressEvent(QKeyEvent* event)
 
 void TMasterTableWindow::closeEvent(QCloseEvent* event)
 {
+    if (!AcceptTyped(this)) {
+        event->ignore(); // what was typed stays to be put right
+        return;
+    }
     beforeClose();
     m_table->Close();
     if (!m_layoutFile.isEmpty()) {

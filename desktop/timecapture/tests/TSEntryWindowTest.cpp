@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -99,8 +98,8 @@ TEST_F(TimesheetWindow, TypeAnEntryWithLookupsAndFlagsAndSaveIt)
     EXPECT_EQ(account->text(), "NOOT");
     auto* project = window->findChild<QComboBox*>("cbProject");
     EXPECT_EQ(project->count(), 1) << "a completed project is not offered";
-    type(window->findChild<QTimeEdit*>("edtTimeStart"), "0900");
-    type(window->findChild<QTimeEdit*>("edtTimeEnd"), "1030");
+    type(window->findChild<QLineEdit*>("edtTimeStart"), "0900");
+    type(window->findChild<QLineEdit*>("edtTimeEnd"), "1030");
     EXPECT_EQ(window->findChild<QLineEdit*>("edtHours")->text(), QLocale().toString(1.5, 'f', 2)) << "hours follow the times";
 
     messages.answer(maker::mrYes); // the rate code's save assigns a bill number
@@ -223,6 +222,64 @@ TEST_F(TimesheetWindow, DayListShowsTheNewestFirstAndKeepsTheUsersLayoutUntilRes
     EXPECT_EQ(window->dayList()->view()->columnWidth(0), 200);
     QTest::mouseClick(window->findChild<QToolButton*>("btnResetGrid"), Qt::LeftButton);
     EXPECT_EQ(window->dayList()->view()->columnWidth(0), 80);
+    window->close();
+    QApplication::processEvents();
+}
+
+TEST_F(TimesheetWindow, HoursAreReadWithEitherSeparatorOrRefusedNamingTheField)
+{
+    const struct {
+        const char* locale;
+        const char* typed;
+        const char* quantity; // what the hours give on leaving, empty: refused
+    } cases[] = {
+        {"en_US", "12.5", "12.50"}, {"en_US", "12,5", "12.50"}, {"en_ZA", "2.5", "2,50"}, {"en_ZA", "2,5", "2,50"},
+        {"en_US", "abc", ""},       {"en_US", "1e5", ""},       {"en_ZA", "1,5.2", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.locale) + " '" + c.typed + "'";
+        QLocale::setDefault(QLocale(c.locale));
+        TfrmTSEntry* window = open(true);
+        auto* hours = window->findChild<QLineEdit*>("edtHours");
+        const int asked = messages.asked().size();
+        hours->selectAll();
+        type(hours, c.typed); // Enter moves on
+        QApplication::processEvents();
+        if (*c.quantity) {
+            EXPECT_EQ(window->findChild<QLineEdit*>("edtQty")->text(), c.quantity) << what;
+            EXPECT_EQ(messages.asked().size(), asked) << what;
+        } else {
+            ASSERT_EQ(messages.asked().size(), asked + 1) << what;
+            EXPECT_EQ(messages.asked().last().instruction, QString("'%1' is not a valid number for \"Hours\"").arg(c.typed)) << what;
+            EXPECT_EQ(window->focusWidget(), hours) << what;
+            EXPECT_EQ(hours->text(), c.typed) << what << ": the typed text stays";
+            QTest::mouseClick(window->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_EQ(messages.asked().size(), asked + 2) << what << ": refused again on save";
+            EXPECT_EQ(count(), 0) << what << ": nothing written";
+            hours->selectAll();
+            QTest::keyClicks(hours, "1"); // put right, so that the window may close
+        }
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(TimesheetWindow, ASaveTheDatabaseRefusesShowsItsMessageAndKeepsTheEntry)
+{
+    TfrmTSEntry* window = open(true);
+    type(window->findChild<QLineEdit*>("edtAccount"), "noot");
+    const QString brief(60, 'x'); // the column holds 40
+    type(window->findChild<QLineEdit*>("edtBrief"), brief);
+    messages.answer(maker::mrYes); // the rate code's save assigns a bill number
+    pick(window->findChild<QComboBox*>("cbRateCode"), "A3");
+    ASSERT_FALSE(messages.asked().isEmpty());
+    EXPECT_EQ(messages.asked().last().instruction, "The entry could not be saved");
+    EXPECT_FALSE(messages.asked().last().content.isEmpty()) << "with the database's own message";
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(window->findChild<QLineEdit*>("edtBrief")->text(), brief) << "the entry stays as typed";
+    EXPECT_EQ(window->findChild<QLineEdit*>("edtAccount")->text(), "NOOT");
     window->close();
     QApplication::processEvents();
 }

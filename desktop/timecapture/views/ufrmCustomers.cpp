@@ -5,6 +5,7 @@
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/ufrmFinder.h"
 #include "desktop/core/views/FieldEditors.h"
+#include "desktop/core/views/TypedEdit.h"
 #include "platform/ui/GridExport.h"
 #include "desktop/core/views/MasterDataPrint.h"
 #include "desktop/timecapture/views/ufrmContractCode.h"
@@ -187,7 +188,10 @@ void TfrmCustomers::buildDeliveryPage()
     e->text("EMAIL", QStringLiteral("Email address: "), 80);
     addButton(delivery.buttons, QStringLiteral("&Append"), [this] { m_customers.AppendDelivery(); });
     addButton(delivery.buttons, QStringLiteral("&Cancel"), [this] { m_customers.Delivery.Cancel(); });
-    addButton(delivery.buttons, QStringLiteral("&Save"), [this] { m_customers.SaveDelivery(); });
+    addButton(delivery.buttons, QStringLiteral("&Save"), [this] {
+        if (AcceptTyped(this))
+            m_customers.SaveDelivery();
+    });
     addButton(delivery.buttons, QStringLiteral("&Delete..."), [this] { m_customers.DeleteDelivery(); });
 }
 
@@ -225,7 +229,10 @@ void TfrmCustomers::buildRatesPage()
     });
     addButton(rates.buttons, QStringLiteral("&Append"), [this] { m_customers.AppendRate(); });
     addButton(rates.buttons, QStringLiteral("Cancel"), [this] { m_customers.Rates.Cancel(); });
-    addButton(rates.buttons, QStringLiteral("&Save"), [this] { m_customers.SaveRate(); });
+    addButton(rates.buttons, QStringLiteral("&Save"), [this] {
+        if (AcceptTyped(this))
+            m_customers.SaveRate();
+    });
     addButton(rates.buttons, QStringLiteral("&Delete"), [this] { m_customers.DeleteRate(); });
     addButton(rates.buttons, QStringLiteral("Add default rates..."), [this] { AddDefaultRates(); });
     addButton(rates.buttons, QStringLiteral("Reset Grid"), [this] { resetGrid(QStringLiteral("cxGridCustomerRates")); });
@@ -257,7 +264,10 @@ void TfrmCustomers::buildContractPage()
     connect(contracts.grid, &DataGrid::focusedRowChanged, this, [this] { m_customers.Contracts.ContractChanged(); });
     addButton(contracts.buttons, QStringLiteral("&Append"), [&k] { k.AppendContract(); });
     addButton(contracts.buttons, QStringLiteral("Cancel"), [&k] { k.Contracts.Cancel(); });
-    addButton(contracts.buttons, QStringLiteral("&Save"), [&k] { k.SaveContract(); });
+    addButton(contracts.buttons, QStringLiteral("&Save"), [this, &k] {
+        if (AcceptTyped(this))
+            k.SaveContract();
+    });
     addButton(contracts.buttons, QStringLiteral("&Delete"), [&k] { k.DeleteContract(); });
     addButton(contracts.buttons, QStringLiteral("Reset Grid"), [this] { resetGrid(QStringLiteral("cxGridContracts")); });
     addButton(contracts.buttons, QStringLiteral("Link Activity codes..."), [this] { LinkActivityCodes(); });
@@ -291,7 +301,10 @@ void TfrmCustomers::buildFeePage()
     e->number("HRSEND", QStringLiteral("Hrs End"));
     e->number("RATETOUSE", QStringLiteral("Rate"));
     addButton(feeLines.buttons, QStringLiteral("&Add Rate"), [&k] { k.AddRate(); });
-    addButton(feeLines.buttons, QStringLiteral("&Save"), [&k] { k.SaveRate(); });
+    addButton(feeLines.buttons, QStringLiteral("&Save"), [this, &k] {
+        if (AcceptTyped(this))
+            k.SaveRate();
+    });
     addButton(feeLines.buttons, QStringLiteral("Cancel"), [&k] { k.ContractLines.Cancel(); });
     addButton(feeLines.buttons, QStringLiteral("Delete..."), [&k] { k.DeleteRate(); });
 }
@@ -347,7 +360,7 @@ void TfrmCustomers::OpenCustomer(const QString& account)
 
 void TfrmCustomers::done(int result)
 {
-    if (!m_customers.CloseCustomer())
+    if (!AcceptTyped(this) || !m_customers.CloseCustomer())
         return; // the row that could not be saved stays in edit
     SaveGridLayouts(this);
     QDialog::done(result);

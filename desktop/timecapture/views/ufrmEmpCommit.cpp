@@ -25,7 +25,7 @@ TfrmEmpCommit::TfrmEmpCommit(QWidget* parent) : QDialog(parent)
     m_list->setColumns({{.field = "YEARNO", .caption = "Year.", .width = 60},
                         {.field = "MONTHNO", .caption = "Month", .width = 60},
                         {.field = "COMMITBILLABLE", .caption = "Committed Billable hours", .width = 140}});
-    m_list->setEditors({{.field = "YEARNO", .caption = "Year.", .kind = FieldEditor::Number},
+    m_list->setEditors({{.field = "YEARNO", .caption = "Year.", .kind = FieldEditor::Integer},
                         {.field = "MONTHNO", .caption = "Month", .kind = FieldEditor::Choice, .choices = months},
                         {.field = "COMMITBILLABLE", .caption = "Committed Billable hours", .kind = FieldEditor::Number}});
 }

@@ -9,6 +9,7 @@
 #include "desktop/core/views/ufrmFinder.h"
 #include "desktop/core/MasterData.h"
 #include "desktop/core/views/FieldEditors.h"
+#include "desktop/core/views/TypedEdit.h"
 #include "desktop/core/views/MasterDataPrint.h"
 #include "desktop/timecapture/views/ufrmViewNote.h"
 #include "platform/report/Dataset.h"
@@ -203,7 +204,10 @@ QWidget* TfrmProjects::buildStagePage()
     };
     AddButton(this, buttons, QStringLiteral("Add Stage"), then([&p] { p.AddStage(); }));
     AddButton(this, buttons, QStringLiteral("Cancel"), then([&p] { p.CancelStage(); }));
-    AddButton(this, buttons, QStringLiteral("Save Stage"), then([&p] { p.SaveStage(); }));
+    AddButton(this, buttons, QStringLiteral("Save Stage"), then([this, &p] {
+        if (AcceptTyped(this))
+            p.SaveStage();
+    }));
     AddButton(this, buttons, QStringLiteral("Delete Stage..."), then([&p] { p.DeleteStage(); }));
     AddButton(this, buttons, QStringLiteral("Stage Notes"), then([this] { EditStageNotes(); }));
     AddButton(this, buttons, QStringLiteral("Reset Grid"), [this] { RestoreFactoryGridLayout(this, QStringLiteral("cxGridStage")); });
@@ -300,7 +304,11 @@ void TfrmProjects::ChooseAccount()
     m_projects.SetAccount(FinderSelection);
 }
 
-void TfrmProjects::SaveProject() { m_projects.SaveProject(); }
+void TfrmProjects::SaveProject()
+{
+    if (AcceptTyped(this))
+        m_projects.SaveProject();
+}
 
 void TfrmProjects::PrintProject()
 {
@@ -402,7 +410,7 @@ void TfrmProjects::keyPressEvent(QKeyEvent* event)
 
 void TfrmProjects::closeEvent(QCloseEvent* event)
 {
-    if (!m_projects.CloseAll()) {
+    if (!AcceptTyped(this) || !m_projects.CloseAll()) {
         event->ignore(); // the row that could not be saved stays in edit
         return;
     }

@@ -2,17 +2,19 @@
 
 #include "desktop/core/CoreRoutines.h"
 #include "desktop/core/Finder.h"
+#include "desktop/core/MasterData.h"
 #include "desktop/core/Rating.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/SpellCheckEditors.h"
+#include "desktop/core/views/TypedEdit.h"
 #include "desktop/core/views/ufrmFinder.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -21,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -36,7 +37,16 @@ namespace {
 
 const QString kDayListView = QStringLiteral("cxGridBill");
 
-QString money(double v) { return v < 0 ? QStringLiteral("(%L1)").arg(-v, 0, 'f', 2) : QStringLiteral("%L1").arg(v, 0, 'f', 2); }
+QString money(double v) { return ShowTyped(ValueKind::Money, v); }
+
+// Puts what the editor holds into the column, unless it does not read as a value (it is refused
+// before any save).
+template <class T>
+void take(const TypedEdit* editor, Nullable<T>& column)
+{
+    if (const TypedValue typed = editor->typed(); typed.ok)
+        column = Nullable<T>::fromVariant(typed.value);
+}
 
 // Shows the item whose key is the value, none for a value the list does not hold.
 void selectKey(QComboBox* box, const QVariant& key)
@@ -128,6 +138,11 @@ void TfrmTSEntry::build(bool showsBilled)
     });
 
     auto* form = new QFormLayout;
+    auto typedEditor = [this](ValueKind kind, const char* name, const QString& caption) {
+        auto* e = new TypedEdit(kind, caption, this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
     auto line = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
@@ -154,19 +169,13 @@ void TfrmTSEntry::build(bool showsBilled)
     accountRow->addWidget(m_customerName, 1);
     form->addRow(QStringLiteral("Bill to: "), accountRow);
     form->addRow(QString(), m_blocked);
-    m_workDate = new QDateEdit(this);
-    m_workDate->setObjectName(QStringLiteral("edtWorkDate"));
-    m_workDate->setCalendarPopup(true);
-    form->addRow(QStringLiteral("Work Date: "), m_workDate);
+    m_workDate = typedEditor(ValueKind::Date, "edtWorkDate", QStringLiteral("Work Date: "));
+    form->addRow(m_workDate->caption(), m_workDate);
     buildLookups(form);
-    m_start = new QTimeEdit(this);
-    m_start->setObjectName(QStringLiteral("edtTimeStart"));
-    m_start->setDisplayFormat(QStringLiteral("HH:mm"));
-    m_end = new QTimeEdit(this);
-    m_end->setObjectName(QStringLiteral("edtTimeEnd"));
-    m_end->setDisplayFormat(QStringLiteral("HH:mm"));
-    form->addRow(QStringLiteral("Time start: "), m_start);
-    form->addRow(QStringLiteral("Time end: "), m_end);
+    m_start = typedEditor(ValueKind::Time, "edtTimeStart", QStringLiteral("Time start: "));
+    m_end = typedEditor(ValueKind::Time, "edtTimeEnd", QStringLiteral("Time end: "));
+    form->addRow(m_start->caption(), m_start);
+    form->addRow(m_end->caption(), m_end);
     m_billType = new QComboBox(this);
     m_billType->addItems({QStringLiteral("Billable"), QStringLiteral("Not Chargeable"), QStringLiteral("Do not Bill")});
     form->addRow(QStringLiteral("Billing type: "), m_billType);
@@ -181,9 +190,9 @@ void TfrmTSEntry::build(bool showsBilled)
     m_rateCode = new QComboBox(this);
     m_rateCode->setObjectName(QStringLiteral("cbRateCode"));
     form->addRow(QStringLiteral("Rate code: "), m_rateCode);
-    m_rate = line("edtRate");
+    m_rate = typedEditor(ValueKind::Money, "edtRate", QStringLiteral("Rate:"));
     m_rate->setReadOnly(true);
-    form->addRow(QStringLiteral("Rate:"), m_rate);
+    form->addRow(m_rate->caption(), m_rate);
     m_total = line("edtTotal");
     m_total->setEnabled(false);
     form->addRow(QStringLiteral("Total:"), m_total);
@@ -191,13 +200,12 @@ void TfrmTSEntry::build(bool showsBilled)
     m_taxCode->setObjectName(QStringLiteral("cbTaxCode"));
     form->addRow(QStringLiteral("Tax code: "), m_taxCode);
     connect(m_taxCode, &QComboBox::activated, this, [this] { m_entry.TAXCODE = Nullable<int>::fromVariant(m_taxCode->currentData()); });
-    m_hours = line("edtHours");
-    m_hoursNoCharge = line("edtHoursNoCharge");
-    m_qty = line("edtQty");
+    m_hours = typedEditor(ValueKind::Hours, "edtHours", QStringLiteral("Hours: "));
+    m_hoursNoCharge = typedEditor(ValueKind::Hours, "edtHoursNoCharge", QStringLiteral("Hours no Charge:"));
+    m_qty = typedEditor(ValueKind::Quantity, "edtQty", QStringLiteral("Quantity:"));
     m_qty->setReadOnly(true);
-    form->addRow(QStringLiteral("Hours: "), m_hours);
-    form->addRow(QStringLiteral("Hours no Charge:"), m_hoursNoCharge);
-    form->addRow(QStringLiteral("Quantity:"), m_qty);
+    for (TypedEdit* e : {m_hours, m_hoursNoCharge, m_qty})
+        form->addRow(e->caption(), e);
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QStringLiteral("memNotes"));
     m_workText = new QPlainTextEdit(this);
@@ -225,13 +233,20 @@ void TfrmTSEntry::build(bool showsBilled)
     button(QStringLiteral("&Cancel Entry"), "btnCancel", [this] { CancelEntry(); });
     button(QStringLiteral("Delete Entry..."), "btnDelete", [this] { DeleteEntry(); });
     button(QStringLiteral("Refresh"), "btnRefresh", [this] { RefreshEntries(); });
-    button(QStringLiteral("Close &Window"), "btnClose", [this] { close(); });
+    button(QStringLiteral("Close &Window"), "btnClose", [this] { platform::ui::ChildFrame(this)->close(); });
     middle->addLayout(buttons);
     root->addLayout(middle, 1);
 
     connect(assign, &QPushButton::clicked, this, [this] {
+        if (m_entry.isEmpty() || !AcceptTyped(this))
+            return;
         collect();
-        m_rules.AssignNextBillNo(m_entry);
+        try {
+            m_rules.AssignNextBillNo(m_entry);
+        } catch (const std::exception& e) {
+            ShowFailure(QString::fromUtf8(e.what()));
+            return;
+        }
         m_editing = true;
         showEntry(m_entry);
     });
@@ -259,18 +274,18 @@ void TfrmTSEntry::build(bool showsBilled)
         m_qty->setReadOnly(!EntryPosting::ChangeRateType(m_entry, m_previousRateType));
         m_billType->setCurrentIndex(std::max(0, m_entry.BILLTYPE - 1));
     });
-    connect(m_workDate, &QDateEdit::dateChanged, this, [this] { fillTaxCodes(); });
+    connect(m_workDate, &TypedEdit::valueEdited, this, [this] { fillTaxCodes(); });
     for (QLineEdit* e : {m_billNo, m_extRef, m_account})
         connect(e, &QLineEdit::textEdited, e, [e](const QString& t) { e->setText(t.toUpper()); });
 
     // Any change the user makes leaves the entry with a pending edit.
     auto edited = [this] { m_editing = m_editing || !m_entry.isEmpty(); };
-    for (QLineEdit* e : {m_billNo, m_extRef, m_account, m_jobNo, m_brief, m_hours, m_hoursNoCharge, m_qty})
+    for (QLineEdit* e : std::initializer_list<QLineEdit*>{m_billNo, m_extRef, m_account, m_jobNo, m_brief, m_hours, m_hoursNoCharge,
+                                                          m_qty, m_rate, m_workDate, m_start, m_end})
         connect(e, &QLineEdit::textEdited, this, edited);
     for (QComboBox* c : {m_billType, m_rateType, m_rateCode, m_project, m_stage, m_taxCode})
         connect(c, &QComboBox::activated, this, edited);
-    for (QDateTimeEdit* d : std::initializer_list<QDateTimeEdit*>{m_workDate, m_start, m_end})
-        connect(d, &QDateTimeEdit::editingFinished, this, edited);
+    connect(m_workDate, &TypedEdit::valueEdited, this, edited); // a day chosen in the calendar
     for (QPlainTextEdit* p : {m_notes, m_workText})
         connect(p, &QPlainTextEdit::textChanged, this, [this, p, edited] {
             if (p->hasFocus())
@@ -384,6 +399,10 @@ void TfrmTSEntry::loadDayList(qint64 select)
 
 void TfrmTSEntry::chooseRow(qint64 id)
 {
+    if (m_editing && !AcceptTyped(this)) {
+        loadDayList(m_entry.ID); // back to the entry whose typed text is refused
+        return;
+    }
     if (m_editing)
         SaveEntry(); // a refusal was shown; the chosen entry is shown all the same
     try {
@@ -423,7 +442,7 @@ void TfrmTSEntry::fillStages()
 
 void TfrmTSEntry::fillTaxCodes()
 {
-    const QDate date = m_workDate->date().isValid() ? m_workDate->date() : QDate::currentDate();
+    const QDate date = m_entry.WORKDATE.isNull() ? QDate::currentDate() : m_entry.WORKDATE.value();
     fillLookup(m_taxCode, m_rules.TaxCodes(date), true);
     selectKey(m_taxCode, m_entry.TAXCODE.toVariant());
 }
@@ -434,11 +453,11 @@ void TfrmTSEntry::showEntry(const EntryRecord& e)
     m_extRef->setText(e.EXTREF.trimmed());
     m_account->setText(e.ACCOUNTNR.trimmed());
     m_customerName->setText(GetCustomerName(e.ACCOUNTNR.trimmed()));
-    m_workDate->setDate(e.WORKDATE.value());
+    m_workDate->setValue(e.WORKDATE.toVariant());
     fillProjects();
     fillStages();
-    m_start->setTime(e.TIMESTART.value());
-    m_end->setTime(e.TIMEEND.value());
+    m_start->setValue(e.TIMESTART.toVariant());
+    m_end->setValue(e.TIMEEND.toVariant());
     m_billType->setCurrentIndex(std::max(0, e.BILLTYPE - 1));
     m_jobNo->setText(e.REFERENCE.trimmed());
     m_brief->setText(e.BRFDESCR.value());
@@ -468,24 +487,24 @@ void TfrmTSEntry::collect()
     e.BILLNO = m_billNo->text().trimmed();
     e.EXTREF = m_extRef->text().trimmed();
     e.ACCOUNTNR = m_account->text().trimmed();
-    e.WORKDATE = m_workDate->date();
-    e.TIMESTART = m_start->time();
-    e.TIMEEND = m_end->time();
+    take(m_workDate, e.WORKDATE);
+    take(m_start, e.TIMESTART);
+    take(m_end, e.TIMEEND);
     e.BILLTYPE = m_billType->currentIndex() + 1;
     e.REFERENCE = m_jobNo->text();
     e.BRFDESCR = m_brief->text();
     if (!m_rate->isReadOnly())
-        e.RATE = QLocale().toDouble(m_rate->text());
+        take(m_rate, e.RATE);
     const int rateType = m_rateType->currentIndex() + 1;
     const QString code = m_rateCode->currentData().toString();
     if (rateType != e.RATETYPE || code != e.RATEID.trimmed())
         e.RATE = 0.0; // a new code is rated again on save
     e.RATETYPE = rateType;
     e.RATEID = code;
-    e.HOURS = QLocale().toDouble(m_hours->text());
-    e.HOURSNOCHARGE = QLocale().toDouble(m_hoursNoCharge->text());
+    take(m_hours, e.HOURS);
+    take(m_hoursNoCharge, e.HOURSNOCHARGE);
     if (rateType == kRateExpense)
-        e.QTY = QLocale().toDouble(m_qty->text());
+        take(m_qty, e.QTY);
     e.notes = m_notes->toPlainText();
     e.workText = m_workText->toPlainText();
 }
@@ -493,9 +512,9 @@ void TfrmTSEntry::collect()
 void TfrmTSEntry::enterEditor(QObject* editor)
 {
     if (editor == m_start)
-        m_startOnEntering = DayFraction(m_start->time());
+        m_startOnEntering = DayFraction(m_entry.TIMESTART);
     else if (editor == m_end)
-        m_endOnEntering = DayFraction(m_end->time());
+        m_endOnEntering = DayFraction(m_entry.TIMEEND);
     else if (editor == m_rateCode) {
         m_codeOnEntering = m_rateCode->currentData().toString();
         fillRateCodes();
@@ -507,6 +526,8 @@ void TfrmTSEntry::leaveEditor(QObject* editor)
 {
     if (m_entry.isEmpty())
         return;
+    if (auto* typed = qobject_cast<TypedEdit*>(editor); typed && !typed->typed().ok)
+        return; // refused as it is left; the text stays to be put right
     collect();
     if (editor == m_start)
         EntryPosting::LeaveTimeStart(m_entry, m_startOnEntering);
@@ -588,20 +609,20 @@ void TfrmTSEntry::accountLeft()
     fillProjects();
 }
 
-void TfrmTSEntry::SaveEntry()
+bool TfrmTSEntry::SaveEntry()
 {
     if (m_entry.isEmpty())
-        return;
+        return true;
+    if (!AcceptTyped(this))
+        return false;
     collect();
-    try {
-        m_rules.posting().Save(m_entry);
+    const bool saved = m_rules.posting().SaveShown(m_entry);
+    if (saved)
         m_editing = false;
-    } catch (const std::exception&) {
-        // refused after its message, or failed: the entry stays in edit
-    }
     showEntry(m_entry);
     m_adminWarning->setVisible(m_rules.posting().adminTimeExceeded());
     loadDayList(m_entry.ID);
+    return saved;
 }
 
 void TfrmTSEntry::AddNewEntry()
@@ -613,7 +634,7 @@ void TfrmTSEntry::AddNewEntry()
     if (m_rules.noEmployee() || EmployeeID.isEmpty()) {
         maker::ShowTaskMessage(QString(), QStringLiteral("Your user ID does not have an employee ID associated\rClosing Entry screen"),
                                QString(), maker::cbOK, maker::tiInformation, 0);
-        close();
+        platform::ui::ChildFrame(this)->close();
         return;
     }
     m_entry = m_rules.NewEntry();
@@ -675,7 +696,7 @@ void TfrmTSEntry::SwitchEmployee()
 void TfrmTSEntry::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        close();
+        platform::ui::ChildFrame(this)->close();
         return;
     }
     if (event->key() == Qt::Key_F5 && focusWidget() == m_account) {
@@ -691,6 +712,10 @@ void TfrmTSEntry::keyPressEvent(QKeyEvent* event)
 
 void TfrmTSEntry::closeEvent(QCloseEvent* event)
 {
+    if (!AcceptTyped(this)) {
+        event->ignore(); // what was typed stays to be put right
+        return;
+    }
     if (m_editing)
         SaveEntry();
     if (m_storesPanel)

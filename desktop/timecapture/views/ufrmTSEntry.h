@@ -9,18 +9,18 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTimeEdit;
 
 namespace platform::ui {
 class DataGrid;
 }
 
 namespace desktop {
+
+class TypedEdit;
 
 class TfrmTSEntry : public QWidget {
 public:
@@ -35,7 +35,7 @@ public:
     void FormPaint();
 
     void AddNewEntry();    // "&Add new entry"
-    void SaveEntry();      // "&Save Entry"
+    bool SaveEntry();      // "&Save Entry"; false when refused or failed (after its message)
     void CancelEntry();    // "&Cancel Entry"
     void DeleteEntry();    // "Delete Entry..."
     void RefreshEntries(); // "Refresh"
@@ -90,22 +90,22 @@ private:
     QLineEdit* m_account = nullptr;
     QLabel* m_customerName = nullptr;
     QLabel* m_blocked = nullptr;
-    QDateEdit* m_workDate = nullptr;
+    TypedEdit* m_workDate = nullptr;
     QComboBox* m_project = nullptr;
     QComboBox* m_stage = nullptr;
-    QTimeEdit* m_start = nullptr;
-    QTimeEdit* m_end = nullptr;
+    TypedEdit* m_start = nullptr;
+    TypedEdit* m_end = nullptr;
     QComboBox* m_billType = nullptr;
     QLineEdit* m_jobNo = nullptr;
     QLineEdit* m_brief = nullptr;
     QComboBox* m_rateType = nullptr;
     QComboBox* m_rateCode = nullptr;
-    QLineEdit* m_rate = nullptr;
+    TypedEdit* m_rate = nullptr;
     QLineEdit* m_total = nullptr;
     QComboBox* m_taxCode = nullptr;
-    QLineEdit* m_hours = nullptr;
-    QLineEdit* m_hoursNoCharge = nullptr;
-    QLineEdit* m_qty = nullptr;
+    TypedEdit* m_hours = nullptr;
+    TypedEdit* m_hoursNoCharge = nullptr;
+    TypedEdit* m_qty = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QPlainTextEdit* m_workText = nullptr;
     QCheckBox* m_readyToBill = nullptr;

@@ -17,7 +17,7 @@ TfrmTaxCodes::TfrmTaxCodes(QWidget* parent)
                 {.field = "TAXRATE", .caption = "Tax Rate", .width = 70, .decimals = 3},
                 {.field = "INTERNAL", .caption = "Internal Rate", .width = 60, .visible = m_hasLink, .kind = ColumnKind::Check},
                 {.field = "DEFAULTTAX", .caption = "Default Rate", .width = 60, .kind = ColumnKind::Check}});
-    QList<FieldEditor> editors{{.field = "TAXCODE", .caption = "Tax code", .kind = FieldEditor::Number},
+    QList<FieldEditor> editors{{.field = "TAXCODE", .caption = "Tax code", .kind = FieldEditor::Integer},
                                {.field = "TAXDESCR", .caption = "Tax Title"},
                                {.field = "EXTCODE", .caption = "External Code"},
                                {.field = "TAXSTART", .caption = "Date Start", .kind = FieldEditor::Date},

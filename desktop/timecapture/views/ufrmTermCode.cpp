@@ -20,7 +20,7 @@ TfrmTermCode::TfrmTermCode(QWidget* parent)
                 {.field = "TERMDAYS", .caption = "Days", .width = 60},
                 {.field = "TERMTYPE", .caption = "Calculate date from", .width = 80}});
     setEditors({{.field = "TERMPERCENT", .caption = "Percentage", .kind = FieldEditor::Number},
-                {.field = "TERMDAYS", .caption = "Days", .kind = FieldEditor::Number},
+                {.field = "TERMDAYS", .caption = "Days", .kind = FieldEditor::Integer},
                 {.field = "TERMTYPE", .caption = "Calculate date from", .kind = FieldEditor::Choice,
                  .choices = {{1, "From Invoice Date"}, {2, "From end of Month"}}}});
     setPrint({"Term Codes", "Termcodes.fr3", "repTermcodes", false});

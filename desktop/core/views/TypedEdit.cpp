@@ -1,0 +1,97 @@
+#include "desktop/core/views/TypedEdit.h"
+
+#include "maker/zynTaskDialog.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace desktop {
+
+TypedEdit::TypedEdit(ValueKind kind, const QString& caption, QWidget* parent)
+    : QLineEdit(parent), m_kind(kind), m_caption(caption)
+{
+    if (kind != ValueKind::Date && kind != ValueKind::Time)
+        setAlignment(Qt::AlignRight);
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        const TypedValue value = typed();
+        if (value.ok)
+            emit valueEdited(value.value);
+    });
+    if (kind == ValueKind::Date) {
+        setPlaceholderText(QStringLiteral("dd/mm/yyyy"));
+        QAction* calendar = addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QLineEdit::TrailingPosition);
+        calendar->setObjectName(QStringLiteral("actCalendar"));
+        calendar->setToolTip(QStringLiteral("Calendar"));
+        connect(calendar, &QAction::triggered, this, &TypedEdit::openCalendar);
+    } else if (kind == ValueKind::Time) {
+        setPlaceholderText(QStringLiteral("hh:mm"));
+    }
+}
+
+void TypedEdit::setValue(const QVariant& value) { setText(ShowTyped(m_kind, value)); }
+
+TypedValue TypedEdit::typed() const { return ReadTyped(m_kind, text(), m_caption); }
+
+bool TypedEdit::accept()
+{
+    const TypedValue value = typed();
+    if (value.ok)
+        return true;
+    m_refusing = true;
+    maker::ShowTaskMessage(QString(), value.message, QString(), maker::cbOK, maker::tiError, 0);
+    m_refusing = false;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    return false;
+}
+
+void TypedEdit::openCalendar()
+{
+    auto* popup = new QWidget(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* calendar = new QCalendarWidget(popup);
+    calendar->setObjectName(QStringLiteral("calendar"));
+    calendar->setGridVisible(true);
+    const TypedValue value = typed();
+    const QDate shown = value.ok && value.value.isValid() ? value.value.toDate() : QDate::currentDate();
+    calendar->setSelectedDate(shown);
+    (new QVBoxLayout(popup))->addWidget(calendar);
+    connect(calendar, &QCalendarWidget::activated, this, [this, popup](QDate date) {
+        setValue(date);
+        emit valueEdited(date);
+        popup->close();
+    });
+    popup->move(mapToGlobal(QPoint(0, height())));
+    popup->show();
+    calendar->setFocus();
+}
+
+void TypedEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (m_refusing || event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (typed().ok)
+        return;
+    // Refused once the focus has moved on: a save that was clicked meanwhile has refused it already
+    // and given the focus back.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && window()->focusWidget() != this && !typed().ok)
+            accept();
+    });
+}
+
+bool AcceptTyped(QWidget* window)
+{
+    for (TypedEdit* edit : window->findChildren<TypedEdit*>())
+        if (edit->isVisibleTo(window) && edit->isEnabled() && !edit->isReadOnly() && !edit->accept())
+            return false;
+    return true;
+}
+
+} // namespace desktop
