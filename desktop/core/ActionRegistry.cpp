@@ -28,7 +28,7 @@ const QList<ActionSpec> kActions = {
     command("File_Open", "Connect to database...", "mnuFile", "Ctrl+O"),
     command("File_LogOut", "Logout/Connect to database...", "mnuFile"),
     modal("File_ChangePwd", "Change Password...", "mnuFile", "TfrmChangePWD"),
-    command("File_Exit", "E&xit", "mnuFile"),
+    command("File_Exit", "E&xit", "mnuFile", "Ctrl+Q"),
 
     child("Edit_Customers", "Customers...", "mnuEdit", "TfrmCustomerList", "frmCustomerList"),
     child("Edit_ItemCodes", "Item Codes...", "mnuEdit", "Tfrmaccproduct", "frmAccProduct"),

@@ -37,6 +37,7 @@
 #include "platform/firebird/FbError.h"
 #include "testing/ui/WindowTesting.h"
 
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace desktop;
@@ -220,6 +221,12 @@ TEST_F(MainWindow, ARefusedUserThenCancelLeavesOnlyTheFourActions)
         EXPECT_TRUE(QStringList({"File_LogOut", "File_Exit", "Help_About", "Help_Content"}).contains(name)) << name.toStdString();
     EXPECT_TRUE(window.Action("File_LogOut")->isEnabled());
     EXPECT_TRUE(window.Action("File_Exit")->isEnabled());
+    EXPECT_EQ(window.Action("File_Exit")->shortcut(), QKeySequence("Ctrl+Q"));
+    // The toolbar's connect button is the File menu's log-out/connect, which works without a connection.
+    QAction* connect = window.findChild<QToolBar*>("MainToolbar")->actions().value(0);
+    ASSERT_NE(connect, nullptr);
+    EXPECT_EQ(connect, window.Action("File_LogOut"));
+    EXPECT_TRUE(connect->isEnabled());
     window.close();
 }
 

@@ -24,7 +24,10 @@ QList<LookupItem> lookup(const QString& sql, const QVariantMap& params = {})
 {
     QList<LookupItem> items;
     CoreReads().Rows(sql, params, [&](const platform::firebird::Query& q) {
-        items << LookupItem{q.Fields(0).Value(), q.Fields(1).AsString().trimmed(), q.Fields(2).AsString().trimmed()};
+        LookupItem item{q.Fields(0).Value(), q.Fields(1).AsString().trimmed(), q.Fields(2).AsString().trimmed(), {}};
+        for (int c = 3; c < q.FieldCount(); ++c)
+            item.more << q.Fields(c).AsString().trimmed();
+        items << item;
     });
     return items;
 }
@@ -108,13 +111,13 @@ QList<LookupItem> TSEntry::RateCodes(int rateType) const
 {
     switch (rateType) {
     case kRateExpense:
-        return lookup(QStringLiteral("SELECT EXPCODE, EXPCODE, EXPDESCRIPTION FROM EXPENSECODE WHERE COALESCE(BLOCKED, 0) <> 1 "
+        return lookup(QStringLiteral("SELECT EXPCODE, EXPCODE, EXPDESCRIPTION, UOM, TAXCODE FROM EXPENSECODE WHERE COALESCE(BLOCKED, 0) <> 1 "
                                      "ORDER BY EXPDESCRIPTION"));
     case kRateAdmin:
-        return lookup(QStringLiteral("SELECT ADMINCODE, ADMINCODE, DESCRIPTION FROM ADMINCODE WHERE COALESCE(BLOCKED, 0) <> 1 "
+        return lookup(QStringLiteral("SELECT ADMINCODE, ADMINCODE, DESCRIPTION, UOM FROM ADMINCODE WHERE COALESCE(BLOCKED, 0) <> 1 "
                                      "ORDER BY DESCRIPTION"));
     default:
-        return lookup(QStringLiteral("SELECT ACTIVITYCODE, ACTIVITYCODE, ACTDESCRIPTION FROM ACTIVITY WHERE COALESCE(BLOCKED, 0) <> 1 "
+        return lookup(QStringLiteral("SELECT ACTIVITYCODE, ACTIVITYCODE, ACTDESCRIPTION, UOM, TAXCODE FROM ACTIVITY WHERE COALESCE(BLOCKED, 0) <> 1 "
                                      "ORDER BY ACTDESCRIPTION"));
     }
 }

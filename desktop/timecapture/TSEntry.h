@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 namespace desktop {
@@ -28,6 +29,7 @@ struct LookupItem {
     QVariant key;
     QString code;
     QString description;
+    QStringList more; // further columns of the look-up (a rate code's unit and tax code)
 };
 
 class TSEntry {

@@ -9,7 +9,9 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QKeyEvent>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -88,11 +90,24 @@ PreviewWidget::PreviewWidget(const PreparedReport& pages, const PrintOptions& pr
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar);
     layout->addWidget(m_view);
-    resize(900, 1000);
+    // As large as a page wants, within the screen it opens on.
+    QSize size(900, 1000);
+    if (const QScreen* on = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(on->availableGeometry().size() * 9 / 10);
+    resize(size);
     UpdatePageLabel();
 }
 
 PreviewWidget::~PreviewWidget() = default;
+
+void PreviewWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 int PreviewWidget::CurrentPage() const
 {

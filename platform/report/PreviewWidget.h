@@ -45,6 +45,9 @@ public slots:
     void PrintPages();
     void ExportPdf();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override; // Escape closes
+
 private:
     void UpdatePageLabel();
 

@@ -122,6 +122,8 @@ DataGrid::DataGrid(QWidget* parent)
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_proxy, signal, this, &DataGrid::footerStale);
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &DataGrid::footerStale);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::fitColumns);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumns);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &DataGrid::footerStale);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         followFocus();
@@ -137,10 +139,12 @@ DataGrid::DataGrid(QWidget* parent)
 void DataGrid::setColumns(const QList<GridColumn>& columns)
 {
     m_model->setColumns(columns);
+    m_layoutApplied = false;
     for (int c = 0; c < columns.size(); ++c) {
         m_view->setColumnHidden(c, !columns[c].visible);
         m_view->setColumnWidth(c, columns[c].width);
     }
+    fitColumns();
     rebuildStrips();
 }
 
@@ -340,8 +344,36 @@ GridLayout DataGrid::currentLayout(bool withFilterAndSummary) const
     return layout;
 }
 
+int DataGrid::contentWidth(int column) const
+{
+    // The first rows tell; a long list is not measured to its end.
+    const QFontMetrics metrics = m_view->fontMetrics();
+    int widest = 0;
+    const int rows = std::min(m_proxy->rowCount(), 200);
+    for (int r = 0; r < rows; ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(m_proxy->index(r, column).data().toString()));
+    return widest + 12; // the cell's margins
+}
+
+void DataGrid::fitColumns()
+{
+    if (m_layoutApplied)
+        return;
+    // A column's designed width is its least; a long text does not take more than a third of a screen.
+    constexpr int kWidest = 400;
+    QHeaderView* header = m_view->horizontalHeader();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const int wanted = std::min(kWidest, std::max(header->sectionSizeHint(c), contentWidth(c)));
+        if (wanted > header->sectionSize(c))
+            header->resizeSection(c, wanted);
+    }
+}
+
 void DataGrid::applyLayout(const GridLayout& layout)
 {
+    m_layoutApplied = true;
     QHeaderView* header = m_view->horizontalHeader();
     QList<GridLayout::Column> byPlace = layout.columns;
     std::stable_sort(byPlace.begin(), byPlace.end(), [](const auto& a, const auto& b) { return a.position < b.position; });

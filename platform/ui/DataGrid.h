@@ -79,6 +79,9 @@ protected:
 
 private:
     void rebuildStrips();
+    // Widens each shown column to its header and its rows, unless the user's layout sized them.
+    void fitColumns();
+    int contentWidth(int column) const;
     // Row changes mark the footer stale; it is summed once per batch of changes (or when read).
     void footerStale();
     void updateFooter() const;
@@ -92,6 +95,7 @@ private:
     ColumnStrip* m_footer;
     platform::firebird::Dataset* m_dataset = nullptr;
     mutable bool m_footerStale = false;
+    bool m_layoutApplied = false;
 };
 
 } // namespace platform::ui

@@ -3,6 +3,7 @@
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/MasterDataPrint.h"
 #include "desktop/core/views/TypedEdit.h"
+#include "desktop/core/views/WindowPlacement.h"
 #include "platform/report/Dataset.h"
 #include "platform/ui/ChildWindow.h"
 #include "platform/ui/DataGrid.h"
@@ -317,6 +318,7 @@ void TMasterTableWindow::closeEvent(QCloseEvent* event)
         return;
     }
     beforeClose();
+    SavePlacement(this);
     m_table->Close();
     if (!m_layoutFile.isEmpty()) {
         QDir().mkpath(QFileInfo(m_layoutFile).path());
@@ -331,6 +333,8 @@ void TMasterTableWindow::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    if (RestorePlacement(this))
+        return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) // first showing: to the top of the client area
         sub->move(sub->x(), 10);
 }

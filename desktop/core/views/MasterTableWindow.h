@@ -49,7 +49,7 @@ struct FieldEditor {
 // The shared window of the master-data lists: the shared grid over the table, a row editor with
 // one editor per field for the focused row, and the buttons "&Append", "Cancel", "&Save",
 // "&Delete...", "Print List" and "&Close" (captions per window). Esc closes it (its frame with it);
-// Enter in an editor moves to the next one. Numbers, dates and times are typed editors
+// Enter in an editor moves to the next one. Its place and size are kept (WindowPlacement.h). Numbers, dates and times are typed editors
 // (TypedEdit.h): a text that is no value is refused and never written. The rules live in the MasterTable; this only shows and forwards.
 class TMasterTableWindow : public QWidget {
     Q_OBJECT

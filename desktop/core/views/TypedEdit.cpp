@@ -86,12 +86,25 @@ void TypedEdit::focusOutEvent(QFocusEvent* event)
     });
 }
 
-bool AcceptTyped(QWidget* window)
+namespace {
+
+// The first editor of the window the user can type into whose text is no value.
+TypedEdit* firstUnread(QWidget* window)
 {
     for (TypedEdit* edit : window->findChildren<TypedEdit*>())
-        if (edit->isVisibleTo(window) && edit->isEnabled() && !edit->isReadOnly() && !edit->accept())
-            return false;
-    return true;
+        if (edit->isVisibleTo(window) && edit->isEnabled() && !edit->isReadOnly() && !edit->typed().ok)
+            return edit;
+    return nullptr;
 }
+
+} // namespace
+
+bool AcceptTyped(QWidget* window)
+{
+    TypedEdit* edit = firstUnread(window);
+    return !edit || edit->accept();
+}
+
+bool HoldsUnreadText(QWidget* window) { return firstUnread(window) != nullptr; }
 
 } // namespace desktop

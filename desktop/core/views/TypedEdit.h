@@ -46,5 +46,8 @@ private:
 
 // Checks every typed editor of the window; the first refused one keeps the focus.
 bool AcceptTyped(QWidget* window);
+// Whether a typed editor of the window holds a text that is no value (no message shown); rules
+// that show the row again wait until it is put right.
+bool HoldsUnreadText(QWidget* window);
 
 } // namespace desktop

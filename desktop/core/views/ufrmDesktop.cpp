@@ -177,7 +177,7 @@ void TfrmDesktop::createToolbars()
         QStringList actions;
     } bars[] = {
         {"Main Toolbar", "MainToolbar",
-         {"File_Open", "Process_TSEmp", "Edit_Customers", "Edit_Projects", "Process_nonbilled", "Process_BillItems"}},
+         {"File_LogOut", "Process_TSEmp", "Edit_Customers", "Edit_Projects", "Process_nonbilled", "Process_BillItems"}},
         {"Quick Access", "QuickAccess", {"Help_UsersConnected", "Help_Calc", "File_Exit"}},
     };
     for (const auto& bar : bars) {

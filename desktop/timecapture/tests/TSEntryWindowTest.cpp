@@ -9,7 +9,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -221,7 +226,8 @@ TEST_F(TimesheetWindow, DayListShowsTheNewestFirstAndKeepsTheUsersLayoutUntilRes
     window = open(false);
     EXPECT_EQ(window->dayList()->view()->columnWidth(0), 200);
     QTest::mouseClick(window->findChild<QToolButton*>("btnResetGrid"), Qt::LeftButton);
-    EXPECT_EQ(window->dayList()->view()->columnWidth(0), 80);
+    const int header = window->dayList()->view()->horizontalHeader()->sectionSizeHint(0);
+    EXPECT_EQ(window->dayList()->view()->columnWidth(0), std::max(80, header)) << "designed, and the header shown whole";
     window->close();
     QApplication::processEvents();
 }
@@ -282,4 +288,125 @@ TEST_F(TimesheetWindow, ASaveTheDatabaseRefusesShowsItsMessageAndKeepsTheEntry)
     EXPECT_EQ(window->findChild<QLineEdit*>("edtAccount")->text(), "NOOT");
     window->close();
     QApplication::processEvents();
+}
+
+TEST_F(TimesheetWindow, ANewEntryStartsWithTheDefaultsOnlyAndTakesItsCodesBillType)
+{
+    run("UPDATE ACTIVITY SET BILLTYPE = 2, UOM = 'HRS' WHERE ACTIVITYCODE = 'A3'");
+    TfrmTSEntry* window = open(true);
+    auto* start = window->findChild<QLineEdit*>("edtTimeStart");
+    auto* end = window->findChild<QLineEdit*>("edtTimeEnd");
+    type(start, "0900");
+    type(end, "1030");
+    QTest::mouseClick(window->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+    messages.answer(maker::mrYes); // the new entry's first save assigns a bill number
+    QTest::mouseClick(window->findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
+    EXPECT_EQ(start->text(), "") << "the cancelled entry's times do not come back";
+    EXPECT_EQ(end->text(), "");
+    EXPECT_EQ(window->findChild<QComboBox*>("cbBillType")->currentIndex(), -1) << "no billing type yet";
+
+    type(window->findChild<QLineEdit*>("edtAccount"), "noot");
+    auto* code = window->findChild<QComboBox*>("cbRateCode");
+    pick(code, "A3");
+    EXPECT_EQ(scalar("SELECT COALESCE(TIMESTART, 'none') || '/' || BILLTYPE FROM BILLING"), "none/2") << "the code's bill type";
+    EXPECT_EQ(window->findChild<QComboBox*>("cbBillType")->currentIndex(), 1);
+
+    // The look-up lists code, description, unit and tax code; the box shows the description.
+    const QAbstractItemModel* codes = code->model();
+    ASSERT_EQ(codes->columnCount(), 4);
+    EXPECT_EQ(codes->headerData(2, Qt::Horizontal).toString(), "UOM");
+    EXPECT_EQ(codes->headerData(3, Qt::Horizontal).toString(), "Tax code");
+    EXPECT_EQ(code->currentText(), "Activity A3");
+    const int row = code->currentIndex();
+    EXPECT_EQ(codes->index(row, 2).data().toString(), "HRS");
+    EXPECT_EQ(codes->index(row, 3).data().toString(), "1");
+    window->close();
+    QApplication::processEvents();
+}
+
+TEST_F(TimesheetWindow, TimesAndHoursFollowEachOtherAsTyped)
+{
+    TfrmTSEntry* window = open(true);
+    auto* start = window->findChild<QLineEdit*>("edtTimeStart");
+    auto* end = window->findChild<QLineEdit*>("edtTimeEnd");
+    type(end, "1000");
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(start, "1100");
+    EXPECT_EQ(end->text(), "12:00") << "the end moves while the start is typed";
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(window->findChild<QLineEdit*>("edtHours")->text(), QLocale().toString(1.0, 'f', 2));
+
+    auto* hours = window->findChild<QLineEdit*>("edtHours");
+    hours->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(hours, "3");
+    QTest::keyClick(hours, Qt::Key_Return);
+    type(window->findChild<QLineEdit*>("edtHoursNoCharge"), "1.25");
+    EXPECT_EQ(window->findChild<QLineEdit*>("edtQty")->text(), QLocale().toString(1.75, 'f', 2))
+        << "leaving Hours no Charge sets the quantity";
+
+    auto* quickPay = window->findChild<QLineEdit*>("edtTermsPayment");
+    ASSERT_NE(quickPay, nullptr);
+    EXPECT_EQ(window->findChild<QLabel*>("lblSplitting")->text(), "Transaction includes out of hours time, splitting transaction");
+    EXPECT_FALSE(window->findChild<QLabel*>("lblSplitting")->isVisible());
+    window->close();
+    QApplication::processEvents();
+}
+
+TEST_F(TimesheetWindow, AddNewEntrySavesTheCurrentOneAgainEvenUnchanged)
+{
+    TfrmTSEntry* window = open(true);
+    type(window->findChild<QLineEdit*>("edtAccount"), "c1");
+    type(window->findChild<QLineEdit*>("edtWorkDate"), kMonday.toString("dd/MM/yyyy"));
+    type(window->findChild<QLineEdit*>("edtTimeStart"), "0700");
+    type(window->findChild<QLineEdit*>("edtTimeEnd"), "1000");
+    messages.answer(maker::mrYes); // bill number
+    pick(window->findChild<QComboBox*>("cbRateCode"), "A3"); // saved without the out-of-hours rules
+    ASSERT_EQ(count(), 1);
+    QTest::mouseClick(window->findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
+    EXPECT_EQ(CompanyData::column("SELECT TIMESTART || '-' || TIMEEND FROM BILLING ORDER BY TIMESTART"),
+              QStringList({"07:00:00.0000-08:00:00.0000", "08:00:00.0000-10:00:00.0000"}))
+        << "the unchanged entry ran the whole pipeline: its out-of-hours head was split off";
+    window->close();
+    QApplication::processEvents();
+}
+
+TEST_F(TimesheetWindow, TheDayListPanelKeepsTheWidthItWasDraggedTo)
+{
+    TfrmTSEntry* window = open(false);
+    auto* splitter = window->findChild<QSplitter*>("splitter");
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({320, 700});
+    QApplication::processEvents();
+    const int dragged = splitter->sizes().value(0);
+    window->close();
+    QApplication::processEvents();
+    TfrmTSEntry* again = open(false);
+    EXPECT_EQ(again->findChild<QSplitter*>("splitter")->sizes().value(0), dragged);
+    EXPECT_EQ(again->findChild<QScrollArea*>("sbEntry")->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    again->close();
+    QApplication::processEvents();
+}
+
+TEST_F(TimesheetWindow, TheSimpleVariantHasAFixedFrameWithoutSplitterOrScrollBar)
+{
+    QMdiArea area;
+    area.resize(1300, 900);
+    auto* window = new TfrmTSEntry1;
+    window->EmployeeID = "E1";
+    QMdiSubWindow* frame = area.addSubWindow(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->findChild<QSplitter*>(), nullptr);
+    EXPECT_EQ(window->findChild<QWidget*>("pnlCalendar")->width(), 257);
+    EXPECT_EQ(window->findChild<QScrollArea*>("sbEntry")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize()) << "no resizing";
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    area.grab().save(QDir::currentPath() + "/screenshots/tsentry1.png");
+    QTest::mouseClick(window->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty()) << "closing frees the frame";
 }

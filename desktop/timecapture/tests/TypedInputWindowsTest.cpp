@@ -8,6 +8,9 @@
 #include "desktop/timecapture/views/SetupWindows.h"
 #include "desktop/timecapture/views/TimecaptureWindows.h"
 #include "desktop/timecapture/views/ufrmCalendar.h"
+#include "desktop/timecapture/views/ufrmTermCode.h"
+#include "desktop/core/CoreSettings.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QAction>
@@ -189,4 +192,33 @@ TEST_F(TypedInputWindows, ClosingFreesTheFrameAndReopeningShowsTheWindowWhole)
         again->parentWidget()->close();
         settle();
     }
+}
+
+TEST_F(TypedInputWindows, AListWindowOpensWhereAndAsLargeAsItWasClosed)
+{
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    auto openTermCodes = [&area] {
+        auto* w = new TfrmTermCode;
+        QMdiSubWindow* frame = area.addSubWindow(w);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        QCoreApplication::processEvents();
+        return frame;
+    };
+    QMdiSubWindow* frame = openTermCodes();
+    frame->setGeometry(40, 50, 700, 420);
+    QTest::keyClick(frame->widget(), Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(area.subWindowList().isEmpty());
+    const platform::ini::IniFile ini(GetDesktopSettingsFile());
+    EXPECT_TRUE(GetDesktopSettingsFile().endsWith("RURuduviv/TSSettings.ini"));
+    EXPECT_EQ(ini.ReadInteger("frmTermCode", "Left", -1), 40);
+    EXPECT_EQ(ini.ReadInteger("frmTermCode", "Height", -1), 420);
+
+    frame = openTermCodes();
+    EXPECT_EQ(frame->geometry(), QRect(40, 50, 700, 420));
+    frame->close();
+    settle();
 }

@@ -7,6 +7,7 @@
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/SpellCheckEditors.h"
 #include "desktop/core/views/TypedEdit.h"
+#include "desktop/core/views/WindowPlacement.h"
 #include "desktop/core/views/ufrmFinder.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/ui/ChildWindow.h"
@@ -22,7 +23,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QHeaderView>
+#include <QStandardItemModel>
 #include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -130,8 +136,17 @@ void TfrmTSEntry::build(bool showsBilled)
     connect(resetGrid, &QToolButton::clicked, this, [this] { ResetGrid(); });
     left->addWidget(resetGrid);
     left->addWidget(m_dayList);
-    m_panel->setMinimumWidth(m_storesPanel ? 209 : 257);
-    root->addWidget(m_panel);
+    if (m_storesPanel) {
+        // The day list's panel is as wide as the user drags it; its width is kept for the next time.
+        m_splitter = new QSplitter(this);
+        m_splitter->setObjectName(QStringLiteral("splitter"));
+        m_splitter->setChildrenCollapsible(false);
+        m_splitter->addWidget(m_panel);
+        root->addWidget(m_splitter);
+    } else {
+        m_panel->setFixedWidth(257);
+        root->addWidget(m_panel);
+    }
     connect(m_dayList, &DataGrid::focusedRowChanged, this, [this] {
         if (!m_loadingDayList && m_dayList->hasFocusedRow())
             chooseRow(m_dayList->focusedValue(QStringLiteral("ID")).toLongLong());
@@ -177,6 +192,7 @@ void TfrmTSEntry::build(bool showsBilled)
     form->addRow(m_start->caption(), m_start);
     form->addRow(m_end->caption(), m_end);
     m_billType = new QComboBox(this);
+    m_billType->setObjectName(QStringLiteral("cbBillType"));
     m_billType->addItems({QStringLiteral("Billable"), QStringLiteral("Not Chargeable"), QStringLiteral("Do not Bill")});
     form->addRow(QStringLiteral("Billing type: "), m_billType);
     m_jobNo = line("edtJobNo");
@@ -189,6 +205,19 @@ void TfrmTSEntry::build(bool showsBilled)
     form->addRow(QStringLiteral("Rate type: "), m_rateType);
     m_rateCode = new QComboBox(this);
     m_rateCode->setObjectName(QStringLiteral("cbRateCode"));
+    {
+        // The list shows code, description, unit and tax code; the box shows the description.
+        auto* model = new QStandardItemModel(0, 4, m_rateCode);
+        model->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Description"), QStringLiteral("UOM"),
+                                          QStringLiteral("Tax code")});
+        m_rateCode->setModel(model);
+        m_rateCode->setModelColumn(1);
+        auto* list = new QTableView(m_rateCode);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->verticalHeader()->hide();
+        list->setMinimumWidth(360);
+        m_rateCode->setView(list);
+    }
     form->addRow(QStringLiteral("Rate code: "), m_rateCode);
     m_rate = typedEditor(ValueKind::Money, "edtRate", QStringLiteral("Rate:"));
     m_rate->setReadOnly(true);
@@ -204,7 +233,8 @@ void TfrmTSEntry::build(bool showsBilled)
     m_hoursNoCharge = typedEditor(ValueKind::Hours, "edtHoursNoCharge", QStringLiteral("Hours no Charge:"));
     m_qty = typedEditor(ValueKind::Quantity, "edtQty", QStringLiteral("Quantity:"));
     m_qty->setReadOnly(true);
-    for (TypedEdit* e : {m_hours, m_hoursNoCharge, m_qty})
+    m_termsPayment = typedEditor(ValueKind::Money, "edtTermsPayment", QStringLiteral("Quick Pay Value:"));
+    for (TypedEdit* e : {m_termsPayment, m_hours, m_hoursNoCharge, m_qty})
         form->addRow(e->caption(), e);
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QStringLiteral("memNotes"));
@@ -218,6 +248,15 @@ void TfrmTSEntry::build(bool showsBilled)
     m_adminWarning->setToolTip(QStringLiteral("Your admin time for the day is over the expected percentage. Are you sure!!!"));
     m_adminWarning->hide();
     form->addRow(QString(), m_adminWarning);
+    m_splitNotice = new QLabel(QStringLiteral("Transaction includes out of hours time, splitting transaction"), this);
+    m_splitNotice->setObjectName(QStringLiteral("lblSplitting"));
+    m_splitNotice->hide();
+    form->addRow(QString(), m_splitNotice);
+    m_rules.posting().splitNotice = [this](bool shown) {
+        m_splitNotice->setVisible(shown);
+        if (shown)
+            m_splitNotice->repaint();
+    };
 
     auto* middle = new QVBoxLayout;
     middle->addLayout(form);
@@ -235,7 +274,22 @@ void TfrmTSEntry::build(bool showsBilled)
     button(QStringLiteral("Refresh"), "btnRefresh", [this] { RefreshEntries(); });
     button(QStringLiteral("Close &Window"), "btnClose", [this] { platform::ui::ChildFrame(this)->close(); });
     middle->addLayout(buttons);
-    root->addLayout(middle, 1);
+    // The entry panel scrolls sideways when the window is narrower than its editors.
+    auto* entryPanel = new QWidget;
+    entryPanel->setObjectName(QStringLiteral("pnlEntry"));
+    entryPanel->setLayout(middle);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbEntry"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(entryPanel);
+    scroll->setHorizontalScrollBarPolicy(m_storesPanel ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (m_splitter) {
+        m_splitter->addWidget(scroll);
+        m_splitter->setStretchFactor(1, 1);
+    } else {
+        root->addWidget(scroll, 1);
+    }
 
     connect(assign, &QPushButton::clicked, this, [this] {
         if (m_entry.isEmpty() || !AcceptTyped(this))
@@ -272,16 +326,23 @@ void TfrmTSEntry::build(bool showsBilled)
     connect(m_rateType, &QComboBox::activated, this, [this] {
         collect();
         m_qty->setReadOnly(!EntryPosting::ChangeRateType(m_entry, m_previousRateType));
-        m_billType->setCurrentIndex(std::max(0, m_entry.BILLTYPE - 1));
+        showBillType(m_entry);
     });
     connect(m_workDate, &TypedEdit::valueEdited, this, [this] { fillTaxCodes(); });
+    connect(m_start, &TypedEdit::valueEdited, this, [this](const QVariant& start) {
+        if (m_entry.isEmpty() || start.isNull())
+            return;
+        m_entry.TIMESTART = start.toTime();
+        EntryPosting::ChangeTimeStart(m_entry);
+        m_end->setValue(m_entry.TIMEEND.toVariant());
+    });
     for (QLineEdit* e : {m_billNo, m_extRef, m_account})
         connect(e, &QLineEdit::textEdited, e, [e](const QString& t) { e->setText(t.toUpper()); });
 
     // Any change the user makes leaves the entry with a pending edit.
     auto edited = [this] { m_editing = m_editing || !m_entry.isEmpty(); };
     for (QLineEdit* e : std::initializer_list<QLineEdit*>{m_billNo, m_extRef, m_account, m_jobNo, m_brief, m_hours, m_hoursNoCharge,
-                                                          m_qty, m_rate, m_workDate, m_start, m_end})
+                                                          m_qty, m_rate, m_termsPayment, m_workDate, m_start, m_end})
         connect(e, &QLineEdit::textEdited, this, edited);
     for (QComboBox* c : {m_billType, m_rateType, m_rateCode, m_project, m_stage, m_taxCode})
         connect(c, &QComboBox::activated, this, edited);
@@ -295,8 +356,8 @@ void TfrmTSEntry::build(bool showsBilled)
         connect(c, &QCheckBox::clicked, this, edited);
 
     // The editors' exit rules.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_start, m_end, m_hours, m_workDate, m_rateType, m_rateCode, m_project, m_stage,
-                                                      m_taxCode})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_start, m_end, m_hours, m_hoursNoCharge, m_workDate, m_rateType, m_rateCode,
+                                                      m_project, m_stage, m_taxCode})
         w->installEventFilter(this);
     for (QWidget* text : std::initializer_list<QWidget*>{m_brief, m_notes, m_workText})
         CheckSpellingAsYouType(text);
@@ -360,11 +421,13 @@ void TfrmTSEntry::FormShow()
 
 void TfrmTSEntry::FormPaint()
 {
+    if (m_splitter) {
+        const int panel = TSEntry::LoadPanelWidth();
+        m_splitter->setSizes({panel, std::max(1, m_splitter->width() - panel)});
+    }
     if (EmployeeID.isEmpty())
         return;
     loadDayList(0);
-    if (m_storesPanel)
-        m_panel->setFixedWidth(TSEntry::LoadPanelWidth());
     if (TSEntry::OfferNewEntry())
         AddNewEntry();
 }
@@ -422,10 +485,17 @@ void TfrmTSEntry::chooseRow(qint64 id)
 void TfrmTSEntry::fillRateCodes()
 {
     const QString keep = m_rateCode->currentData().toString();
-    m_rateCode->clear();
-    for (const LookupItem& item : m_rules.RateCodes(m_rateType->currentIndex() + 1))
-        m_rateCode->addItem(item.description.isEmpty() ? item.code : item.code + QStringLiteral(" - ") + item.description, item.code);
+    auto* model = static_cast<QStandardItemModel*>(m_rateCode->model());
+    model->removeRows(0, model->rowCount());
+    for (const LookupItem& item : m_rules.RateCodes(m_rateType->currentIndex() + 1)) {
+        QList<QStandardItem*> row{new QStandardItem(item.code), new QStandardItem(item.description)};
+        row[1]->setData(item.code, Qt::UserRole);
+        for (const QString& more : item.more)
+            row << new QStandardItem(more == QLatin1String("-1") ? QString() : more);
+        model->appendRow(row);
+    }
     m_rateCode->setCurrentIndex(m_rateCode->findData(keep));
+    static_cast<QTableView*>(m_rateCode->view())->resizeColumnsToContents();
 }
 
 void TfrmTSEntry::fillProjects()
@@ -458,7 +528,7 @@ void TfrmTSEntry::showEntry(const EntryRecord& e)
     fillStages();
     m_start->setValue(e.TIMESTART.toVariant());
     m_end->setValue(e.TIMEEND.toVariant());
-    m_billType->setCurrentIndex(std::max(0, e.BILLTYPE - 1));
+    showBillType(e);
     m_jobNo->setText(e.REFERENCE.trimmed());
     m_brief->setText(e.BRFDESCR.value());
     m_rateType->setCurrentIndex(std::max(0, e.RATETYPE - 1));
@@ -474,11 +544,17 @@ void TfrmTSEntry::showEntry(const EntryRecord& e)
     m_hours->setText(money(e.HOURS));
     m_hoursNoCharge->setText(money(e.HOURSNOCHARGE));
     m_qty->setText(money(e.QTY));
+    m_termsPayment->setValue(e.TERMSPAYMENT.toVariant());
     m_qty->setReadOnly(e.RATETYPE != kRateExpense);
     m_notes->setPlainText(e.notes);
     m_workText->setPlainText(e.workText);
     for (const auto& [box, column] : m_flags)
         box->setChecked(e.*column);
+}
+
+void TfrmTSEntry::showBillType(const EntryRecord& e)
+{
+    m_billType->setCurrentIndex(e.BILLTYPE.isNull() ? -1 : std::clamp(e.BILLTYPE - 1, 0, 2));
 }
 
 void TfrmTSEntry::collect()
@@ -490,7 +566,7 @@ void TfrmTSEntry::collect()
     take(m_workDate, e.WORKDATE);
     take(m_start, e.TIMESTART);
     take(m_end, e.TIMEEND);
-    e.BILLTYPE = m_billType->currentIndex() + 1;
+    e.BILLTYPE = m_billType->currentIndex() < 0 ? Nullable<int>() : Nullable<int>(m_billType->currentIndex() + 1);
     e.REFERENCE = m_jobNo->text();
     e.BRFDESCR = m_brief->text();
     if (!m_rate->isReadOnly())
@@ -501,6 +577,7 @@ void TfrmTSEntry::collect()
         e.RATE = 0.0; // a new code is rated again on save
     e.RATETYPE = rateType;
     e.RATEID = code;
+    take(m_termsPayment, e.TERMSPAYMENT);
     take(m_hours, e.HOURS);
     take(m_hoursNoCharge, e.HOURSNOCHARGE);
     if (rateType == kRateExpense)
@@ -526,14 +603,14 @@ void TfrmTSEntry::leaveEditor(QObject* editor)
 {
     if (m_entry.isEmpty())
         return;
-    if (auto* typed = qobject_cast<TypedEdit*>(editor); typed && !typed->typed().ok)
+    if (HoldsUnreadText(this))
         return; // refused as it is left; the text stays to be put right
     collect();
     if (editor == m_start)
         EntryPosting::LeaveTimeStart(m_entry, m_startOnEntering);
     else if (editor == m_end)
         EntryPosting::LeaveTimeEnd(m_entry, m_endOnEntering);
-    else if (editor == m_hours)
+    else if (editor == m_hours || editor == m_hoursNoCharge)
         EntryPosting::LeaveHours(m_entry);
     else if (editor == m_workDate)
         EntryPosting::LeaveWorkDate(m_entry);
@@ -629,8 +706,10 @@ void TfrmTSEntry::AddNewEntry()
 {
     if (m_rules.noEmployee() && EmployeeID.isEmpty())
         return;
-    if (m_editing)
-        SaveEntry();
+    // The current entry is saved first, changed or not, so that its rules run once more; one the
+    // rules refuse stays on screen rather than being dropped for the new one.
+    if (!SaveEntry())
+        return;
     if (m_rules.noEmployee() || EmployeeID.isEmpty()) {
         maker::ShowTaskMessage(QString(), QStringLiteral("Your user ID does not have an employee ID associated\rClosing Entry screen"),
                                QString(), maker::cbOK, maker::tiInformation, 0);
@@ -718,8 +797,10 @@ void TfrmTSEntry::closeEvent(QCloseEvent* event)
     }
     if (m_editing)
         SaveEntry();
-    if (m_storesPanel)
+    if (m_storesPanel) {
         TSEntry::SavePanelWidth(m_panel->width());
+        SavePlacement(this);
+    }
     SaveGridLayouts(this);
     for (QWidget* text : std::initializer_list<QWidget*>{m_brief, m_notes, m_workText})
         StopCheckingSpelling(text);
@@ -729,6 +810,26 @@ void TfrmTSEntry::closeEvent(QCloseEvent* event)
 TfrmAdminTSentry::TfrmAdminTSentry(QWidget* parent)
     : TfrmTSEntry(parent, QStringLiteral("frmAdminTSentry"), QStringLiteral("Employee Timesheet entry"), true, true)
 {
+}
+
+void TfrmTSEntry::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    QWidget* frame = platform::ui::ChildFrame(this);
+    if (m_storesPanel) {
+        RestorePlacement(this);
+        return;
+    }
+    if (frame == this)
+        return;
+    // The simple variant: a fixed single border with the system menu and minimise only.
+    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint);
+    frame->setFixedSize(frame->size());
+    frame->show();
 }
 
 TfrmTSEntry1::TfrmTSEntry1(QWidget* parent)

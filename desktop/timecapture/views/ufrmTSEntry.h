@@ -13,6 +13,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QSplitter;
 
 namespace platform::ui {
 class DataGrid;
@@ -51,6 +52,7 @@ protected:
     TfrmTSEntry(QWidget* parent, const QString& name, const QString& caption, bool storesPanel, bool showsBilled);
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -59,6 +61,7 @@ private:
     void buildFlags(QFormLayout* form, bool showsBilled);
     void showEntry(const EntryRecord& e);
     void collect();
+    void showBillType(const EntryRecord& e);
     void loadDayList(qint64 select);
     void chooseRow(qint64 id);
     void fillRateCodes();
@@ -74,6 +77,7 @@ private:
     EntryRecord m_entry;
     bool m_storesPanel;
     bool m_editing = false;
+    bool m_shown = false;
     bool m_employeeSwitch = true;
     bool m_loadingDayList = false;
     int m_previousRateType = -1;
@@ -84,6 +88,7 @@ private:
     QLabel* m_lblName = nullptr;
     QLabel* m_employeePicture = nullptr;
     QWidget* m_panel = nullptr;
+    QSplitter* m_splitter = nullptr; // none in the simple variant
     platform::ui::DataGrid* m_dayList = nullptr;
     QLineEdit* m_billNo = nullptr;
     QLineEdit* m_extRef = nullptr;
@@ -106,6 +111,7 @@ private:
     TypedEdit* m_hours = nullptr;
     TypedEdit* m_hoursNoCharge = nullptr;
     TypedEdit* m_qty = nullptr;
+    TypedEdit* m_termsPayment = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QPlainTextEdit* m_workText = nullptr;
     QCheckBox* m_readyToBill = nullptr;
@@ -117,6 +123,7 @@ private:
     using FlagColumn = Nullable<bool> BillingEntry::*;
     std::vector<std::pair<QCheckBox*, FlagColumn>> m_flags;
     QLabel* m_adminWarning = nullptr;
+    QLabel* m_splitNotice = nullptr;
 };
 
 // The billing side's variant: shows the entry's billed flag.

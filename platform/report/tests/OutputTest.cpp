@@ -263,6 +263,20 @@ TEST_F(PreparedSales, APreviewOutlivesTheAnswersItWasShownWith)
     delete guard.data();
 }
 
+TEST_F(PreparedSales, ThePreviewFitsTheScreenAndEscapeClosesIt)
+{
+    ScriptedUi ui;
+    PreviewWidget* preview = ShowPreview(m_report, ui);
+    QPointer<PreviewWidget> guard(preview);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    const QSize screen = preview->screen()->availableGeometry().size();
+    EXPECT_LE(preview->width(), screen.width());
+    EXPECT_LE(preview->height(), screen.height());
+    QTest::keyClick(preview->View(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull()) << "Escape closes the preview";
+}
+
 TEST_F(PreparedSales, PreviewShowsThePagesAndPages)
 {
     ScriptedUi ui;

@@ -231,3 +231,33 @@ TEST(DataGrid, ForeignOrBrokenLayoutFilesAreRefused)
     s.grid.applyLayout(layout);
     EXPECT_EQ(visibleOrder(s.grid), QStringList({"Amount", "Code", "Name", "Blocked"}));
 }
+
+TEST(DataGrid, ColumnsAreAsWideAsTheirHeaderAndRowsUnlessTheUsersLayoutSaysOtherwise)
+{
+    DataGrid grid;
+    const QList<GridColumn> narrow = {
+        {.field = "CODE", .caption = "Internal Item Code", .width = 30},
+        {.field = "NAME", .caption = "Name", .width = 40},
+        {.field = "ID", .caption = "Id", .visible = false},
+    };
+    grid.showRows({"ID", "CODE", "NAME"}, {{1, "C1", "A customer with a rather long name"}}, narrow);
+    grid.resize(900, 300);
+    grid.show();
+    QHeaderView* header = grid.view()->horizontalHeader();
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0)) << "the header is not clipped";
+    EXPECT_GE(header->sectionSize(1), grid.view()->fontMetrics().horizontalAdvance("A customer with a rather long name")) << "nor the rows";
+    EXPECT_LE(header->sectionSize(1), 400);
+
+    const QList<GridColumn> wide = {{.field = "CODE", .caption = "Code", .width = 150}, {.field = "NAME", .caption = "Name", .width = 300}};
+    grid.showRows({"CODE", "NAME"}, {{"C1", "Short"}}, wide);
+    EXPECT_EQ(header->sectionSize(0), 150) << "a designed width is the least";
+    EXPECT_EQ(header->sectionSize(1), 300);
+
+    GridLayout users = grid.currentLayout(false);
+    users.columns[1].width = 60;
+    grid.applyLayout(users);
+    grid.model()->setRows({"CODE", "NAME"}, {{"C1", "A customer with a rather long name"}});
+    EXPECT_EQ(header->sectionSize(1), 60) << "the user's own width stays";
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    grid.grab().save(QDir::currentPath() + "/screenshots/datagrid_fitted.png");
+}

@@ -1,0 +1,66 @@
+#include "desktop/core/views/WindowPlacement.h"
+
+#include "desktop/core/CoreSettings.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ChildWindow.h"
+
+#include <QRect>
+#include <QWidget>
+#include <exception>
+
+namespace desktop {
+
+namespace {
+
+const QString kLeft = QStringLiteral("Left");
+const QString kTop = QStringLiteral("Top");
+const QString kWidth = QStringLiteral("Width");
+const QString kHeight = QStringLiteral("Height");
+const QString kState = QStringLiteral("WindowState");
+
+} // namespace
+
+bool RestorePlacement(QWidget* window)
+{
+    const platform::ini::IniFile ini(GetDesktopSettingsFile());
+    const QString section = window->objectName();
+    if (!ini.ValueExists(section, kLeft))
+        return false;
+    QWidget* frame = platform::ui::ChildFrame(window);
+    const QRect place(ini.ReadInteger(section, kLeft, frame->x()), ini.ReadInteger(section, kTop, frame->y()),
+                      ini.ReadInteger(section, kWidth, frame->width()), ini.ReadInteger(section, kHeight, frame->height()));
+    frame->move(place.topLeft());
+    if (frame->minimumSize() != frame->maximumSize()) // a fixed frame keeps its size
+        frame->resize(place.size().expandedTo(frame->minimumSizeHint()));
+    switch (ini.ReadInteger(section, kState, 0)) {
+    case 1:
+        frame->showMinimized();
+        break;
+    case 2:
+        frame->showMaximized();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void SavePlacement(QWidget* window)
+{
+    QWidget* frame = platform::ui::ChildFrame(window);
+    const QRect place = frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
+    try {
+        platform::ini::IniFile ini(GetDesktopSettingsFile());
+        const QString section = window->objectName();
+        ini.WriteInteger(section, kLeft, place.x());
+        ini.WriteInteger(section, kTop, place.y());
+        ini.WriteInteger(section, kWidth, place.width());
+        ini.WriteInteger(section, kHeight, place.height());
+        ini.WriteInteger(section, kState, frame->isMinimized() ? 1 : frame->isMaximized() ? 2 : 0);
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+        // Safe to drop: the place is a convenience; a read-only settings folder keeps the last one.
+    }
+}
+
+} // namespace desktop

@@ -1,0 +1,14 @@
+#pragma once
+// A window's place and size, kept in the desktop settings file ("RURuduviv/TSSettings.ini") in a
+// section named after the window: "Left", "Top", "Width", "Height" and "WindowState" (0 normal,
+// 1 minimised, 2 maximised). For a window in the main window's work area it is its frame's.
+class QWidget;
+
+namespace desktop {
+
+// Puts the window where it was when it last closed; false when nothing was kept for it.
+bool RestorePlacement(QWidget* window);
+// Keeps where the window is now; a settings file that cannot be written keeps the old place.
+void SavePlacement(QWidget* window);
+
+} // namespace desktop
