@@ -254,3 +254,29 @@ TEST_F(MasterDataViews, ThePrintedCustomerListIsWhatTheFilterShows)
         if (w->isVisible() && w != desk.get())
             w->close(); // the previews
 }
+
+TEST_F(MasterDataViews, AnAmountIsStoredAsTypedWithEitherSeparatorOrRefusedNamingTheField)
+{
+    auto* list = open<TfrmCustomerList>("Edit_Customers");
+    ASSERT_NE(list, nullptr);
+    bool done = false;
+    testing_support::WhenModal<TfrmCustomers>(list, [&](TfrmCustomers* c) {
+        auto* fee = c->findChild<QLineEdit*>("edtFixedInvoiceFee");
+        ASSERT_NE(fee, nullptr);
+        fee->setFocus();
+        QTest::keyClicks(fee, "1e2");
+        QTest::keyClick(c, Qt::Key_Escape); // closing saves the customer: refused first
+        EXPECT_TRUE(c->isVisible());
+        ASSERT_FALSE(messages.asked().isEmpty());
+        EXPECT_EQ(messages.asked().last().instruction, "'1e2' is not a valid number for \"Fixed Invoice Fee\"");
+        EXPECT_EQ(fee->text(), "1e2");
+        fee->selectAll();
+        QTest::keyClicks(fee, "12,5");
+        QTest::keyClick(c, Qt::Key_Escape);
+        done = !c->isVisible();
+    });
+    list->grid->focusRow(0);
+    click(list, "Customer Details...");
+    EXPECT_TRUE(done);
+    EXPECT_DOUBLE_EQ(value("SELECT FIXEDFEE FROM ACCCUSTOMER WHERE ACCOUNTNR = 'ACME'").toDouble(), 12.5);
+}
