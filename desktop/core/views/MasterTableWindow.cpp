@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <optional>
@@ -330,13 +329,7 @@ void TMasterTableWindow::closeEvent(QCloseEvent* event)
 void TMasterTableWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    if (RestorePlacement(this))
-        return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) // first showing: to the top of the client area
-        sub->move(sub->x(), 10);
+    PlaceOnFirstShow(this, &m_shown);
 }
 
 void TMasterTableWindow::keepGridLayout(const QString& fileName)

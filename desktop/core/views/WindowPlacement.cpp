@@ -45,6 +45,16 @@ bool RestorePlacement(QWidget* window)
     return true;
 }
 
+void PlaceOnFirstShow(QWidget* window, bool* placed)
+{
+    if (*placed)
+        return;
+    if (RestorePlacement(window))
+        *placed = true;
+    else
+        platform::ui::PlaceAtTop(window, placed);
+}
+
 void SavePlacement(QWidget* window)
 {
     QWidget* frame = platform::ui::ChildFrame(window);

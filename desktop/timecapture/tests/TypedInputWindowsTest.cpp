@@ -9,6 +9,7 @@
 #include "desktop/timecapture/views/TimecaptureWindows.h"
 #include "desktop/timecapture/views/ufrmCalendar.h"
 #include "desktop/timecapture/views/ufrmTermCode.h"
+#include "desktop/timecapture/views/ufrmCustomerList.h"
 #include "desktop/core/CoreSettings.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DataGrid.h"
@@ -199,26 +200,37 @@ TEST_F(TypedInputWindows, AListWindowOpensWhereAndAsLargeAsItWasClosed)
     QMdiArea area;
     area.resize(1200, 800);
     area.show();
-    auto openTermCodes = [&area] {
-        auto* w = new TfrmTermCode;
-        QMdiSubWindow* frame = area.addSubWindow(w);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-        QCoreApplication::processEvents();
-        return frame;
+    const struct {
+        QString section;
+        std::function<QWidget*()> make;
+    } windows[] = {
+        {"frmTermCode", [] { return new TfrmTermCode; }},
+        {"frmCustomerList", [] { return new TfrmCustomerList; }},
     };
-    QMdiSubWindow* frame = openTermCodes();
-    frame->setGeometry(40, 50, 700, 420);
-    QTest::keyClick(frame->widget(), Qt::Key_Escape);
-    settle();
-    ASSERT_TRUE(area.subWindowList().isEmpty());
-    const platform::ini::IniFile ini(GetDesktopSettingsFile());
-    EXPECT_TRUE(GetDesktopSettingsFile().endsWith("RURuduviv/TSSettings.ini"));
-    EXPECT_EQ(ini.ReadInteger("frmTermCode", "Left", -1), 40);
-    EXPECT_EQ(ini.ReadInteger("frmTermCode", "Height", -1), 420);
+    for (const auto& w : windows) {
+        const std::string what = w.section.toStdString();
+        auto open = [&area, &w] {
+            QWidget* form = w.make();
+            form->setObjectName(w.section);
+            QMdiSubWindow* frame = area.addSubWindow(form);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            form->show();
+            QCoreApplication::processEvents();
+            return frame;
+        };
+        QMdiSubWindow* frame = open();
+        frame->setGeometry(40, 50, 700, 420);
+        QTest::keyClick(frame->widget(), Qt::Key_Escape);
+        settle();
+        ASSERT_TRUE(area.subWindowList().isEmpty()) << what;
+        const platform::ini::IniFile ini(GetDesktopSettingsFile());
+        EXPECT_TRUE(GetDesktopSettingsFile().endsWith("RURuduviv/TSSettings.ini"));
+        EXPECT_EQ(ini.ReadInteger(w.section, "Left", -1), 40) << what;
+        EXPECT_EQ(ini.ReadInteger(w.section, "Height", -1), 420) << what;
 
-    frame = openTermCodes();
-    EXPECT_EQ(frame->geometry(), QRect(40, 50, 700, 420));
-    frame->close();
-    settle();
+        frame = open();
+        EXPECT_EQ(frame->geometry(), QRect(40, 50, 700, 420)) << what;
+        frame->close();
+        settle();
+    }
 }

@@ -1,4 +1,6 @@
 #include "desktop/timecapture/views/ufrmCustomerList.h"
+
+#include "desktop/core/views/WindowPlacement.h"
 #include "platform/ui/ChildWindow.h"
 
 #include "desktop/core/LedgerLink.h"
@@ -86,7 +88,13 @@ TfrmCustomerList::~TfrmCustomerList() { platform::ui::SaveGridLayoutFile(LayoutF
 void TfrmCustomerList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    platform::ui::PlaceAtTop(this, &m_placed);
+    PlaceOnFirstShow(this, &m_placed);
+}
+
+void TfrmCustomerList::closeEvent(QCloseEvent* event)
+{
+    SavePlacement(this);
+    QWidget::closeEvent(event);
 }
 
 void TfrmCustomerList::keyPressEvent(QKeyEvent* event)

@@ -10,6 +10,7 @@
 #include "desktop/core/MasterData.h"
 #include "desktop/core/views/FieldEditors.h"
 #include "desktop/core/views/TypedEdit.h"
+#include "desktop/core/views/WindowPlacement.h"
 #include "desktop/core/views/MasterDataPrint.h"
 #include "desktop/timecapture/views/ufrmViewNote.h"
 #include "platform/report/Dataset.h"
@@ -396,7 +397,7 @@ void TfrmProjects::DeleteProject()
 void TfrmProjects::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    platform::ui::PlaceAtTop(this, &m_placed);
+    PlaceOnFirstShow(this, &m_placed);
 }
 
 void TfrmProjects::keyPressEvent(QKeyEvent* event)
@@ -416,6 +417,7 @@ void TfrmProjects::closeEvent(QCloseEvent* event)
     }
     StopCheckingSpelling(m_memoEditor);
     SaveGridLayouts(this);
+    SavePlacement(this);
     QWidget::closeEvent(event);
 }
 
