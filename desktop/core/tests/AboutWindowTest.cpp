@@ -58,6 +58,7 @@ protected:
     {
         qputenv("XDG_DATA_HOME", temp.filePath("data").toUtf8());
         maker::SetApplicationTitle(QStringLiteral("Vaza vud Udurivo (ZYN719)"));
+        QCoreApplication::setApplicationVersion(maker::BuildVersion()); // as the program does
     }
     std::unique_ptr<QApplication> app = desktop_tests::EnsureWidgetApp();
     QTemporaryDir temp;
@@ -100,7 +101,7 @@ TEST_F(AboutWindow, NamesTheApplicationAndItsVersionAndClosesByKeyboard)
     QApplication::setActiveWindow(&about);
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.appLabel->text(), "Vaza vud Udurivo (ZYN719)");
-    EXPECT_EQ(about.lbl_version->text(), maker::GetExeVersion());
+    EXPECT_EQ(about.lbl_version->text(), maker::BuildVersion());
     EXPECT_TRUE(about.lblNotice->text().contains(QStringLiteral("2001-%1 ZYN Tolvan").arg(QDate::currentDate().year())));
     EXPECT_EQ(QApplication::focusWidget(), about.btnOK);
     QTest::keyClick(&about, Qt::Key_Escape);
