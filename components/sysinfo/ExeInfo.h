@@ -48,7 +48,7 @@ public:
     // The name of the operating system from its release file ("Unknown" without one).
     QString GetOperatingSystem() const;
 
-    // Part 1 to 4 of FileVersion (parts separated by "."): -1 when FileVersion is empty or has fewer
+    // The first to fourth number of FileVersion (separated by "."): -1 when FileVersion is empty or has fewer
     // parts; a part that is not a number raises EZYNError.
     int MajorVersion() const { return VersionPart(0); }
     int MinorVersion() const { return VersionPart(1); }
