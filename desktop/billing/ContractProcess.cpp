@@ -41,6 +41,15 @@ QString entriesSQL(const QString& columns)
                           : QString());
 }
 
+// The columns the list shows and the processing reads or changes; an overflow entry takes the others
+// from the stored entry it comes from.
+const QStringList kListedColumns{QStringLiteral("ID"), QStringLiteral("BILLNO"), QStringLiteral("ACCOUNTNR"),
+                                 QStringLiteral("EMPID"), QStringLiteral("RATEID"), QStringLiteral("RATETYPE"),
+                                 QStringLiteral("REFERENCE"), QStringLiteral("WORKDATE"), QStringLiteral("BRFDESCR")};
+const QStringList kProcessedColumns{QStringLiteral("TIMESTART"), QStringLiteral("TIMEEND"), QStringLiteral("HOURS"),
+                                    QStringLiteral("HOURSNOCHARGE"), QStringLiteral("QTY"), QStringLiteral("RATE"),
+                                    QStringLiteral("TERMSPAYMENT"), QStringLiteral("CONTRACTTIME")};
+
 const QString kStamp = QStringLiteral("COALESCE(CAST(B.UPDATEDON AS VARCHAR(30)), '') AS STAMP");
 
 class EntriesChanged : public maker::EZYNError {
@@ -95,8 +104,8 @@ void ContractProcess::Load()
     if (!contract)
         return;
     QStringList columns;
-    for (const BillingColumn& c : BillingColumns())
-        columns << QStringLiteral("B.") + c.name;
+    for (const QString& name : kListedColumns + kProcessedColumns)
+        columns << QStringLiteral("B.") + name;
     columns << kStamp << QStringLiteral("N.NOTES")
             << QStringLiteral("CASE B.RATETYPE WHEN 1 THEN A.ACTDESCRIPTION WHEN 2 THEN E.EXPDESCRIPTION "
                               "WHEN 3 THEN M.DESCRIPTION END AS RATEDETAILS");
@@ -107,7 +116,7 @@ void ContractProcess::Load()
         for (; !q.Eof(); q.Next()) {
             ContractEntry e;
             e.row = ReadBillingEntry(q);
-            e.notesOf = e.row.ID;
+            e.sourceId = e.row.ID;
             e.stamp = q.FieldByName(QStringLiteral("STAMP")).AsString();
             e.notes = q.FieldByName(QStringLiteral("NOTES")).AsString();
             e.rateDetails = q.FieldByName(QStringLiteral("RATEDETAILS")).AsString();
@@ -151,7 +160,7 @@ int ContractProcess::SplitEntry(int row, double rate, qint64 overflow)
     ContractEntry split;
     split.row = parent.row;
     split.row.ID = 0;
-    split.notesOf = parent.notesOf;
+    split.sourceId = parent.sourceId;
     split.notes = parent.notes;
     split.rateDetails = parent.rateDetails;
     BillingEntry& r = split.row;
@@ -298,17 +307,34 @@ void ContractProcess::writeEntries(Transaction& tr)
                  QStringLiteral("UPDATE BILLING B SET QTY = :QTY, RATE = :RATE, HOURS = :HOURS, TIMEEND = :TIMEEND, "
                                 "CONTRACTTIME = :CONTRACTTIME, TERMSPAYMENT = :TERMSPAYMENT WHERE B.ID = :ID AND "
                                 "COALESCE(CAST(B.UPDATEDON AS VARCHAR(30)), '') = :STAMP"));
+    // An overflow entry: the stored entry it comes from, with the processed columns as they stand.
+    static const QString copySQL = [] {
+        QStringList names, values;
+        for (const BillingColumn& c : BillingColumns()) {
+            if (!c.written || c.name == QLatin1String("ID"))
+                continue;
+            names << c.name;
+            values << (kProcessedColumns.contains(c.name) ? QLatin1Char(':') + c.name : c.name);
+        }
+        return QStringLiteral("INSERT INTO BILLING (%1) SELECT %2 FROM BILLING WHERE ID = :FROMID RETURNING ID")
+            .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    }();
+    Query copy(tr.database(), tr, copySQL);
     Query notes(tr.database(), tr,
                 QStringLiteral("INSERT INTO BILLINGNOTES (ID, NOTES, WORKTXT) SELECT :NEWID, NOTES, WORKTXT FROM BILLINGNOTES "
                                "WHERE ID = :FROMID"));
     for (ContractEntry& e : entries) {
         if (!e.dirty)
             continue;
-        if (e.row.ID == 0) {
-            BillingEntry overflow = e.row; // keeps no key should the commit fail
-            InsertBillingEntry(tr, overflow);
-            notes.SetParam(QStringLiteral("NEWID"), overflow.ID);
-            notes.SetParam(QStringLiteral("FROMID"), e.notesOf);
+        if (e.row.ID == 0) { // keeps no key should the commit fail
+            for (const QString& name : kProcessedColumns)
+                copy.SetParam(name, FindBillingColumn(name)->get(e.row));
+            copy.SetParam(QStringLiteral("FROMID"), e.sourceId);
+            copy.ExecQuery();
+            if (copy.Eof() || copy.Fields(0).IsNull())
+                throw EntriesChanged();
+            notes.SetParam(QStringLiteral("NEWID"), copy.Fields(0).AsInt64());
+            notes.SetParam(QStringLiteral("FROMID"), e.sourceId);
             notes.ExecQuery();
             continue;
         }

@@ -46,8 +46,8 @@ struct ContractChoice {
 
 // One entry of the list: the row as processed, and what it was loaded as.
 struct ContractEntry {
-    BillingEntry row;     // ID 0: an overflow entry not written yet
-    qint64 notesOf = 0;   // the entry whose notes row an overflow entry copies
+    BillingEntry row;     // the columns the list shows and processing changes; ID 0: an overflow entry not written yet
+    qint64 sourceId = 0;   // the stored entry an overflow entry copies (with its notes)
     QString stamp;        // UPDATEDON as loaded, exactly
     bool dirty = false;   // changed since loading
     QString notes;        // the loaded entry's notes
