@@ -95,7 +95,7 @@ QString ReversalBillTypeText(int billType)
     }
 }
 
-QString ReversalRateTypeText(int rateType)
+QString RateTypeText(int rateType)
 {
     switch (rateType) {
     case 1:

@@ -55,9 +55,10 @@ struct ReversalLine {
     qint64 projectStage = 0;
 };
 
-// "Billable", "Not Chargeable", "Do not Bill" by bill type; "Activity", "Expense", "Admin" by rate type.
+// "Billable", "Not Chargeable", "Do not Bill" by bill type, as the reversal's list shows them.
 QString ReversalBillTypeText(int billType);
-QString ReversalRateTypeText(int rateType);
+// "Activity", "Expense", "Admin" by rate type.
+QString RateTypeText(int rateType);
 
 class BillReversal {
 public:

@@ -1,6 +1,7 @@
 #include "desktop/billing/views/ufrmInvFree.h"
 #include "desktop/billing/views/GridItems.h"
 
+#include "desktop/billing/BillReversal.h"
 #include "desktop/billing/BillRun.h"
 #include "desktop/billing/RunMessages.h"
 #include "desktop/core/CoreRoutines.h"
@@ -61,20 +62,6 @@ public:
 void showError(const std::exception& e)
 {
     maker::ShowTaskMessage(QString(), QStringLiteral("ERROR"), FailureText(e), maker::cbOK, maker::tiError, 0);
-}
-
-QString rateTypeText(int rateType)
-{
-    switch (rateType) {
-    case 1:
-        return QStringLiteral("Activity");
-    case 2:
-        return QStringLiteral("Expense");
-    case 3:
-        return QStringLiteral("Admin");
-    default:
-        return {};
-    }
 }
 
 QString billTypeText(int billType)
@@ -403,7 +390,7 @@ void TfrmInvFree::showEntries()
         cxGridBilling->setItem(row, bcWorkDate, dateItem(e.workDate));
         text(bcEmpId, e.empId);
         text(bcEmpName, e.empName);
-        text(bcRateType, rateTypeText(e.rateType));
+        text(bcRateType, RateTypeText(e.rateType));
         text(bcRateId, e.rateId);
         text(bcRateDescr, e.rateDescr);
         text(bcBillType, billTypeText(e.billType));

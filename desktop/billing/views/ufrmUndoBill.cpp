@@ -172,7 +172,7 @@ void TfrmUndoBill::showLines()
         text(colRateTitle, l.rateTitle);
         cxGridTransaction->setItem(row, colWorkDate, dateItem(l.workDate));
         text(colBillType, ReversalBillTypeText(l.billType));
-        text(colRateType, ReversalRateTypeText(l.rateType));
+        text(colRateType, RateTypeText(l.rateType));
         text(colBrief, l.brief);
         cxGridTransaction->setItem(row, colQty, numberItem(l.qty));
         cxGridTransaction->setItem(row, colRate, numberItem(l.rate));
