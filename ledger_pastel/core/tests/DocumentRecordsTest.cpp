@@ -437,3 +437,36 @@ TEST(LineAmounts, InclusivePricesAndVersionGroups)
     EXPECT_DOUBLE_EQ(a.total, 89.99) << "103.49 inclusive less 13.50 tax";
 }
 
+
+TEST_F(DocumentRecords, InventoryLinesMoveTheItemQuantitiesOnce)
+{
+    for (const int version : {1, 8}) {
+        SCOPED_TRACE(version);
+        const QString folder = Build(version);
+        ASSERT_TRUE(CreateDocumentHeader(folder, Header(doc::HomeCustomer, "INV9")).done);
+        ASSERT_TRUE(CreateDocumentLine(folder, Line(doc::HomeCustomer, "INV9", "WIDGET|4|2|100.00|1|Blue widgets")).done);
+        ASSERT_TRUE(CreateDocumentLine(folder, Line(doc::HomeCustomer, "INV9", "1000000|6|1|10.00|1|Fees")).done);
+        // Totalled twice, as a re-run of the transfer does: the stock moves with the line only.
+        ASSERT_TRUE(TotalDocument(folder, "INV9", 103));
+        ASSERT_TRUE(TotalDocument(folder, "INV9", 103));
+        std::vector<std::pair<QString, double>> quantities;
+        WithFiles(folder, OpenAccPrdQ, CloseAccPrdQ, [&] {
+            PastelTable& t = *TableOf(PastelFile::AccPrdQ);
+            for (int16_t s = t.GetFirst(); s == 0; s = t.GetNext()) {
+                PastelRecord r = t.record();
+                quantities.emplace_back(r.has("StoreCode") ? r.text("StoreCode") : QString(), r.float64("Qty1"));
+            }
+        });
+        if (version == 1) {
+            ASSERT_EQ(quantities.size(), 1u);
+            EXPECT_DOUBLE_EQ(quantities[0].second, -2.0);
+        } else {
+            ASSERT_EQ(quantities.size(), 2u) << "the record of all stores and the line's store";
+            EXPECT_EQ(quantities[0].first, "   ");
+            EXPECT_DOUBLE_EQ(quantities[0].second, -2.0);
+            EXPECT_EQ(quantities[1].first, "001");
+            EXPECT_DOUBLE_EQ(quantities[1].second, -2.0);
+        }
+        EXPECT_DOUBLE_EQ(DocumentHomeTotal(folder, "INV9", 103, false), 210.0);
+    }
+}

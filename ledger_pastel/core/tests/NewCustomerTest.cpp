@@ -236,3 +236,15 @@ TEST_F(NewCustomers, AContactHeldByAnotherWorkstationUndoesTheCustomer)
     ASSERT_EQ(SeekDelivery(NewAccount, QString()), 0);
     EXPECT_EQ(ReadContactName(), "Nora New");
 }
+
+TEST_F(NewCustomers, TheDefaultDiscountKeepsItsHundredths)
+{
+    Open(8, [](CompanyBuilder& company) {
+        company.Edit(PastelFile::AccPrmDc, 0, [](PastelRecord& r) { r.setInt16("DefaultDiscount", 29); });
+    });
+    maker::ScriptedTaskMessages messages;
+    messages.answer(maker::mrYes);
+    ASSERT_EQ(NewCustomerForm().Create(Entry()), NewCustomerOutcome::Created);
+    ASSERT_EQ(SeekCustomer(NewAccount), 0);
+    EXPECT_EQ(Customer().int16("Discount"), 29) << "0.29 % is not cut to 0.28 %";
+}
