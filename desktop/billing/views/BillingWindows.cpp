@@ -1,5 +1,7 @@
 #include "desktop/billing/views/BillingWindows.h"
 #include "desktop/billing/views/ufrmBillItems.h"
+#include "desktop/billing/views/ufrmClearAdmin.h"
+#include "desktop/billing/views/ufrmClearDNB.h"
 #include "desktop/billing/views/ufrmInvFree.h"
 #include "desktop/billing/views/ufrmProcessContract.h"
 #include "desktop/billing/views/ufrmUndoBill.h"
@@ -51,6 +53,8 @@ void RegisterBillingWindows()
           {}}},
         {QStringLiteral("Process_ContractFee"),
          {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmProcessContract(&desktop); }, {}}},
+        {QStringLiteral("Process_ClearDNB"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmClearDNB(&desktop); }, {}}},
+        {QStringLiteral("Process_ClearAdmin"), {[](TfrmDesktop&) -> QWidget* { return new TfrmClearAdmin(nullptr); }, {}}},
     });
 }
 
