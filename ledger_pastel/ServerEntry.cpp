@@ -4,6 +4,7 @@
 #include "ledger_pastel/zynPastelFinder.h"
 #include "ledger_pastel/zynTBPastel.h"
 
+#include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 
 #include <QString>
@@ -11,58 +12,6 @@
 using namespace platform::com;
 
 namespace {
-
-// Makes a new object of the class for every request (the server runs in its client's process).
-template <typename Object>
-class Factory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* created = new Object;
-        const HRESULT hr = created->QueryInterface(iid, object);
-        created->Release();
-        return hr;
-    }
-    HRESULT LockServer(int) override { return S_OK; }
-
-private:
-    ~Factory() = default;
-    std::atomic<ULONG> m_refs{1};
-};
-
-template <typename Object>
-HRESULT GiveFactory(const IID& iid, void** object)
-{
-    auto* factory = new Factory<Object>;
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
-}
 
 struct RegisteredClass {
     const CLSID& clsid;
@@ -81,14 +30,10 @@ ZYN_LEDGER_ENTRY HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, v
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    try {
-        if (clsid == ledger::CLSID_zynTBPastel)
-            return GiveFactory<pastel::TzynTBPastel>(iid, object);
-        if (clsid == ledger::CLSID_zynPastelFinder)
-            return GiveFactory<pastel::TzynPastelFinder>(iid, object);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    if (clsid == ledger::CLSID_zynTBPastel)
+        return GiveClassFactory([] { return new pastel::TzynTBPastel; }, iid, object);
+    if (clsid == ledger::CLSID_zynPastelFinder)
+        return GiveClassFactory([] { return new pastel::TzynPastelFinder; }, iid, object);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 

@@ -2,6 +2,7 @@
 // members are reached by dispatch identifier: 1 "Name" (text, put and get), 2 "PutCount" (get),
 // 3 "Refuse" (a method that fails with an exception text).
 #include "platform/com/BStr.h"
+#include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Interfaces.h"
 #include "platform/com/Variant.h"
@@ -90,42 +91,6 @@ private:
     int m_puts = 0;
 };
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override
-    {
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* greeter = new Greeter;
-        const HRESULT hr = greeter->QueryInterface(iid, object);
-        greeter->Release();
-        return hr;
-    }
-    HRESULT LockServer(int) override { return S_OK; }
-
-private:
-    ~Factory() = default;
-    std::atomic<ULONG> m_refs{1};
-};
-
 } // namespace
 
 extern "C" {
@@ -136,10 +101,7 @@ __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& cl
         *object = nullptr;
         return CLASS_E_CLASSNOTAVAILABLE;
     }
-    auto* factory = new Factory;
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return GiveClassFactory([] { return new Greeter; }, iid, object);
 }
 
 __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
