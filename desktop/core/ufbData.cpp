@@ -2,6 +2,7 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
 #include "desktop/core/SchemaUpgrade.h"
+#include "desktop/core/SecurityTables.h"
 
 #include "maker/ZYNCommon.h"
 #include "maker/zynTaskDialog.h"
@@ -154,22 +155,46 @@ void TfbData::OpenSecurityTables()
     tblGrpAccess.Open();
     tblGrpMember.Open();
     tblPermission.Open();
+    ActivateSecurity();
+}
+
+void TfbData::ActivateSecurity()
+{
+    SecurityTables tables(*this);
+    zynSecurityManager.Activate(tables.ReadDirectory());
+    PolicyMain = tables.ReadPolicy(QLatin1String(kMainFormName));
+    zynSecurityManager.Login(LoginUserID);
     runStep(steps.activateSecurity);
+}
+
+platform::security::RefusedItems TfbData::FormRefusals(const QString& formName)
+{
+    if (!zynSecurityManager.LoggedIn())
+        return {};
+    return zynSecurityManager.Refused(SecurityTables(*this).ReadPolicy(formName));
+}
+
+void TfbData::ClearFormPolicies()
+{
+    PolicyMain.rules.clear();
+    runStep(steps.clearFormPolicies);
 }
 
 void TfbData::CloseSecurityTables()
 {
-    runStep(steps.deactivateSecurity);
-    if (!tblUserDetails.Active())
-        return;
-    for (Dataset* ds : {&tblUserDetails, &tblUserAccess, &tblGroups, &tblGrpAccess, &tblGrpMember, &tblPermission}) {
-        try {
-            ds->Post();
-        } catch (const std::exception&) {
-            ds->Cancel(); // a pending edit that cannot be saved is dropped at log-out
+    zynSecurityManager.Logout();
+    if (tblUserDetails.Active()) {
+        for (Dataset* ds : {&tblUserDetails, &tblUserAccess, &tblGroups, &tblGrpAccess, &tblGrpMember, &tblPermission}) {
+            try {
+                ds->Post();
+            } catch (const std::exception&) {
+                ds->Cancel(); // a pending edit that cannot be saved is dropped at log-out
+            }
+            ds->Close();
         }
-        ds->Close();
     }
+    ClearFormPolicies();
+    zynSecurityManager.Deactivate();
 }
 
 void TfbData::Disconnect()

@@ -3,6 +3,7 @@
 #include "platform/firebird/Dataset.h"
 #include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
+#include "platform/security/Permissions.h"
 
 #include <functional>
 
@@ -47,8 +48,8 @@ public:
         std::function<void()> checkDBVersion;           // schema upgrade or end of the program
         std::function<void()> setSpellingFiles;
         std::function<void()> checkProgramVersion;
-        std::function<void()> activateSecurity;         // the permission layer logs the user in
-        std::function<void()> deactivateSecurity;
+        std::function<void()> activateSecurity;         // the main window applies PolicyMain for the user
+        std::function<void()> clearFormPolicies;        // the main window gives back what PolicyMain changed
         std::function<void()> showDisconnected;         // status bar cleared
     } steps;
 
@@ -62,8 +63,23 @@ public:
     void Disconnect();
     bool Connected() const { return zynDB.Connected(); }
 
+    // Clears the stored passwords of ZYNUSERS, opens the security datasets and activates security.
     void OpenSecurityTables();
+    // Logs the security component out, posts and closes the security datasets, clears the main
+    // window's policies and deactivates the component.
     void CloseSecurityTables();
+    // Loads users, groups and the main window's policy into the security component and logs it in as
+    // LoginUserID with no password of its own (the database server checked the password at log-in);
+    // then the main window applies the policy.
+    void ActivateSecurity();
+    void ClearFormPolicies();
+    // The items of a form that the logged-in user may not use, from the form's stored policy.
+    platform::security::RefusedItems FormRefusals(const QString& formName);
+
+    // The security component: the users and groups in use and the logged-in user.
+    platform::security::SecurityManager zynSecurityManager;
+    // The main window's policy, loaded by ActivateSecurity.
+    platform::security::FormPolicy PolicyMain;
 
     // Asks what to do about a lost connection: Retry waits for the server and connects again
     // (true when that worked), Cancel closes the connection.

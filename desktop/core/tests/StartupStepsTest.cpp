@@ -109,10 +109,10 @@ TEST_F(StartupSteps, SecurityResetDeletesEveryPolicyOnlyAfterYes)
     int enabled = 0;
     maker::ScriptedTaskMessages messages;
     messages.answer(maker::mrNo).answer(maker::mrYes);
-    ResetSecurityPolicies(data, [&] { ++enabled; });
+    ResetSecurityPolicies(data, [&] { ++enabled; }, [](bool) {});
     EXPECT_EQ(scalar(count), "3");
     EXPECT_EQ(enabled, 0);
-    ResetSecurityPolicies(data, [&] { ++enabled; });
+    ResetSecurityPolicies(data, [&] { ++enabled; }, [](bool) {});
     EXPECT_EQ(scalar(count), "0");
     EXPECT_EQ(enabled, 1);
     EXPECT_TRUE(messages.asked().back().content.startsWith("All security policies, groups and memberships have been deleted"));

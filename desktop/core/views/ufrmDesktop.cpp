@@ -77,6 +77,15 @@ QString FindCalculator()
     return {};
 }
 
+// The hourglass on (true) or off (false).
+void SetBusyCursor(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 // The help file: the program's path with the extension ".hlp".
 QString HelpFile()
 {
@@ -114,9 +123,7 @@ TfrmDesktop::TfrmDesktop()
     connect(reset, &QShortcut::activated, this, [this] {
         if (!fbData().Connected())
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        ResetSecurityPolicies(fbData(), [this] { EnableActions(true); });
-        QApplication::restoreOverrideCursor();
+        ResetSecurityPolicies(fbData(), [this] { EnableActions(true); }, SetBusyCursor);
     });
     FormCreate();
 }
@@ -155,12 +162,7 @@ void TfrmDesktop::createActions()
     m_commands.insert(QStringLiteral("Process_QueEmail"), [this] {
         MailContext progress;
         progress.showStatus = [this](int, const QString& text) { statusBar()->showMessage(text); };
-        progress.setBusy = [](bool busy) {
-            if (busy)
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-            else
-                QApplication::restoreOverrideCursor();
-        };
+        progress.setBusy = SetBusyCursor;
         ProcessQueuedEmail(progress);
     });
     if (QFileInfo::exists(HelpFile()))
@@ -223,9 +225,11 @@ void TfrmDesktop::saveLayout() const
 
 void TfrmDesktop::ApplyActionVisibility(const QList<ActionVisibility>& actions)
 {
-    for (const ActionVisibility& a : actions)
-        if (QAction* action = Action(a.action))
-            action->setVisible(a.visible);
+    m_policy.Around([&] {
+        for (const ActionVisibility& a : actions)
+            if (QAction* action = Action(a.action))
+                action->setVisible(a.visible);
+    });
 }
 
 void TfrmDesktop::wireDataModule()
@@ -251,6 +255,8 @@ void TfrmDesktop::wireDataModule()
     data.steps.checkDBVersion = [this] { CheckDBVersionStep(); };
     data.steps.setSpellingFiles = [] { SetSpellingFiles(); };
     data.steps.checkProgramVersion = [] { CheckProgramVersion(maker::GetExeVersion()); };
+    data.steps.activateSecurity = [this, &data] { m_policy.Apply(this, data.zynSecurityManager.Refused(data.PolicyMain)); };
+    data.steps.clearFormPolicies = [this] { m_policy.Clear(); };
 }
 
 void TfrmDesktop::CheckDBVersionStep()

@@ -4,6 +4,7 @@
 #include "desktop/core/views/DesktopWindows.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
+#include "platform/security/views/FormPolicyEffects.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -31,7 +32,8 @@ public:
     // Every action on or off; log-out, exit, about and help contents stay on. Actions whose window
     // is not built here stay off.
     void EnableActions(bool on);
-    // Shows or hides actions (the ledger actions of the configured link).
+    // Shows or hides actions (the ledger actions of the configured link); an action the security
+    // policy hides stays hidden.
     void ApplyActionVisibility(const QList<ActionVisibility>& actions);
     // Closes every child window and the connection; actions off.
     void CloseDatabase();
@@ -91,6 +93,7 @@ private:
     QHash<QString, QAction*> m_actions;
     QHash<QString, DesktopWindow> m_windows;
     QHash<QString, std::function<void()>> m_commands;
+    platform::security::FormPolicyEffects m_policy; // what PolicyMain disabled or hid
     bool m_painted = false;
 };
 

@@ -1,0 +1,164 @@
+#include "desktop/ProgramWindows.h"
+#include "desktop/core/CompanyList.h"
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/SettingsFile.h"
+#include "desktop/core/ufbData.h"
+#include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/core/views/ufrmLogin.h"
+#include "desktop/core/views/ufrmOpenData.h"
+
+#include "platform/firebird/Query.h"
+#include "testing/firebird/TempDatabase.h"
+#include "testing/ui/WindowTesting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace desktop;
+using testing_support::TempDatabase;
+
+namespace {
+
+// The state of one main-window action as the user meets it.
+enum class Seen { Enabled, Disabled, Hidden };
+
+Seen seen(const QAction* action)
+{
+    if (!action->isVisible())
+        return Seen::Hidden;
+    return action->isEnabled() ? Seen::Enabled : Seen::Disabled;
+}
+
+QStringList enabledActions(const TfrmDesktop& window)
+{
+    QStringList names;
+    for (const QAction* a : window.findChildren<QAction*>())
+        if (a->isEnabled() && a->isVisible() && !a->objectName().isEmpty())
+            names << a->objectName();
+    names.sort();
+    return names;
+}
+
+// A workstation whose one company has the users ANNA, BEN and CARL (and SYSDBA), no security rows
+// yet, and the main window with every subsystem's windows.
+class MainWindowSecurity : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterProgramWindows();
+        qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
+        FBServerAddress.clear();
+        FBAdminUser = TempDatabase::user();
+        FBAdminPassword = TempDatabase::password();
+        AutoUpdateFolder = updates.path();
+        BroadcastPort = -1;
+        QDir().mkpath(xdg.filePath("ZYN Tolvan/ZYN719"));
+        SaveConnectionSettings(SettingsFileName());
+        ASSERT_TRUE(SaveCompanyList(CompanyListFileName(), {company.path()}));
+        run({"INSERT INTO SYSTEMOPT (ID, DBVERSION, APVERSION) VALUES (1, '39.0', '0.0.0.0')",
+             "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('SYSDBA', 'System User', 1)",
+             "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('ANNA', 'Anna Smit', 1)",
+             "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('BEN', 'Ben Botha', 1)",
+             "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('CARL', 'Carl Dube', 1)"},
+            {"ANNA", "BEN", "CARL"});
+    }
+
+    void run(const QStringList& statements, const QStringList& grantTo = {})
+    {
+        platform::firebird::Database db;
+        company.connect(db);
+        platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Write);
+        for (const QString& sql : statements) {
+            platform::firebird::Query q(db, tr, sql);
+            q.ExecQuery();
+        }
+        for (const QString& user : grantTo)
+            GrantProgramRole(db, tr, user);
+        tr.Commit();
+    }
+
+    // Starts the main window and logs in as the user through the company list and the log-in window.
+    void logIn(TfrmDesktop& window, TfbData& data, const QString& user)
+    {
+        testing_support::WhenModal<TfrmOpenData>(&window, [](TfrmOpenData* open) { QTest::mouseClick(open->btnOpen, Qt::LeftButton); });
+        testing_support::WhenModal<TfrmLogin>(&window, [user](TfrmLogin* login) {
+            login->edtUserID->clear();
+            QTest::keyClicks(login->edtUserID, user);
+            QTest::keyClicks(login->edtPWD, "masterkey");
+            QTest::mouseClick(login->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+        });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return data.Connected() && !QApplication::activeModalWidget(); }, 30000));
+    }
+
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
+    QTemporaryDir xdg, updates;
+    TempDatabase company = TempDatabase::Company();
+};
+
+} // namespace
+
+TEST_F(MainWindowSecurity, WithoutPolicyRowsEveryActionStaysAsEnableActionsSetsIt)
+{
+    TfbData data;
+    TfrmDesktop window;
+    logIn(window, data, "anna");
+    const QStringList afterLogIn = enabledActions(window);
+    window.EnableActions(true);
+    EXPECT_EQ(afterLogIn, enabledActions(window));
+    for (const QAction* action : window.findChildren<QAction*>())
+        if (action->objectName().startsWith("Edit_") || action->objectName().startsWith("Setup_"))
+            EXPECT_TRUE(action->isVisible()) << action->objectName().toStdString();
+    EXPECT_TRUE(window.Action("Edit_Customers")->isEnabled());
+    EXPECT_TRUE(data.zynSecurityManager.LoggedIn());
+    EXPECT_EQ(data.zynSecurityManager.CurrentUser(), "ANNA");
+}
+
+TEST_F(MainWindowSecurity, ThePolicyOfTheMainWindowAppliesToTheLoggedInUser)
+{
+    // ANNA holds "Rates" herself; CARL holds "Billing" through the group Billers; BEN holds nothing.
+    // The policy rows name the main window in either letter case; the timesheet's row is not the
+    // main window's.
+    run({"INSERT INTO TBLUSERACCESS (ID, LOGINID, PERMISSION) VALUES ('u1', 'ANNA', 'Rates')",
+         "INSERT INTO TBLGROUPS (ID, GROUPNAME, DESCRIPTION) VALUES ('g1', 'Billers', 'Who may bill')",
+         "INSERT INTO TBLGRPACCESS (GROUPNAME, GRPPERMISSION) VALUES ('Billers', 'Billing')",
+         "INSERT INTO TBLGRPMEMBER (USERNAME, GROUPNAME) VALUES ('CARL', 'Billers')",
+         "INSERT INTO TBLPERMISSION (ID, FORMNAME, ITEMS, ACTIONTYPE, PERMISSION) VALUES ('p1', 'frmDesktop', 'Edit_ActivityRate', 'Disable', 'Rates')",
+         "INSERT INTO TBLPERMISSION (ID, FORMNAME, ITEMS, ACTIONTYPE, PERMISSION) VALUES ('p2', 'FrmDesktop', 'Setup_Settings', 'Hide', 'Billing')",
+         "INSERT INTO TBLPERMISSION (ID, FORMNAME, ITEMS, ACTIONTYPE, PERMISSION) VALUES ('p3', 'frmDesktop', 'Edit_Customers', 'Hide', 'Rates')",
+         "INSERT INTO TBLPERMISSION (ID, FORMNAME, ITEMS, ACTIONTYPE, PERMISSION) VALUES ('p4', 'frmDesktop', 'Edit_Customers', 'Hide', 'Billing')",
+         "INSERT INTO TBLPERMISSION (ID, FORMNAME, ITEMS, ACTIONTYPE, PERMISSION) VALUES ('p5', 'frmTSEntry', 'Edit_Projects', 'Hide', 'Rates')"});
+    const struct {
+        const char* user;
+        Seen activityRates, settings, customers, projects;
+    } cases[] = {
+        {"anna", Seen::Enabled, Seen::Hidden, Seen::Enabled, Seen::Enabled},   // direct permission
+        {"carl", Seen::Disabled, Seen::Enabled, Seen::Enabled, Seen::Enabled}, // group permission
+        {"ben", Seen::Disabled, Seen::Hidden, Seen::Hidden, Seen::Enabled},    // none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        TfbData data;
+        TfrmDesktop window;
+        logIn(window, data, c.user);
+        EXPECT_EQ(seen(window.Action("Edit_ActivityRate")), c.activityRates);
+        EXPECT_EQ(seen(window.Action("Setup_Settings")), c.settings);
+        EXPECT_EQ(seen(window.Action("Edit_Customers")), c.customers);
+        EXPECT_EQ(seen(window.Action("Edit_Projects")), c.projects);
+        EXPECT_EQ(seen(window.Action("Help_UsersConnected")), Seen::Enabled); // no rule
+
+        // Logged out, the policy gives back what it changed: actions off, none hidden.
+        window.CloseDatabase();
+        for (const char* name : {"Edit_ActivityRate", "Setup_Settings", "Edit_Customers"})
+            EXPECT_EQ(seen(window.Action(name)), Seen::Disabled) << name;
+        EXPECT_FALSE(data.zynSecurityManager.LoggedIn());
+        window.close();
+    }
+}
