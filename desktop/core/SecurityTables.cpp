@@ -138,8 +138,10 @@ void SecurityTables::AddGroup(const Group& group)
 
 void SecurityTables::DeleteGroup(const QString& name)
 {
-    if (locateTrimmed(m_data.tblGroups, {QStringLiteral("GROUPNAME")}, {name}))
-        m_data.tblGroups.Delete();
+    if (!locateTrimmed(m_data.tblGroups, {QStringLiteral("GROUPNAME")}, {name}))
+        return;
+    m_data.tblGroups.Delete();
+    m_data.tblGrpMember.Refresh(); // the delete took the group's memberships with it
 }
 
 void SecurityTables::SetMember(const QString& user, const QString& group, bool member)

@@ -7,7 +7,10 @@
 #include "desktop/core/views/ufrmLogin.h"
 #include "desktop/core/views/ufrmOpenData.h"
 
+#include "maker/zynTaskDialog.h"
 #include "platform/firebird/Query.h"
+#include "platform/security/views/PolicyDialog.h"
+#include "platform/security/views/SecurityDialog.h"
 #include "testing/firebird/TempDatabase.h"
 #include "testing/ui/WindowTesting.h"
 
@@ -15,6 +18,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,4 +167,126 @@ TEST_F(MainWindowSecurity, ThePolicyOfTheMainWindowAppliesToTheLoggedInUser)
         EXPECT_FALSE(data.zynSecurityManager.LoggedIn());
         window.close();
     }
+}
+
+TEST_F(MainWindowSecurity, UsersAndPermissionsAreManagedByKeyboard)
+{
+    // "Billing" is known from the main window's policy; without it SYSDBA may not open customers.
+    run({"INSERT INTO TBLPERMISSION (ID, FORMNAME, ITEMS, ACTIONTYPE, PERMISSION) VALUES ('p1', 'frmDesktop', 'Edit_Customers', 'Disable', 'Billing')"});
+    TfbData data;
+    TfrmDesktop window;
+    logIn(window, data, "sysdba");
+    ASSERT_EQ(seen(window.Action("Edit_Customers")), Seen::Disabled);
+    ASSERT_TRUE(window.Action("Setup_UsergrpMembership")->isEnabled());
+
+    maker::ScriptedTaskMessages messages;
+    QStringList userGroups, groupPermissions;
+    testing_support::WhenModal<platform::security::SecurityDialog>(&window, [&](platform::security::SecurityDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Users and Permissions Management");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        QTest::keyClick(dlg->pages, Qt::Key_G, Qt::AltModifier); // the Groups page
+        EXPECT_EQ(dlg->pages->currentIndex(), 1);
+        // An empty name is refused with a message naming the field; the focus stays.
+        dlg->edtGroupName->setFocus();
+        QTest::keyClick(dlg->edtGroupName, Qt::Key_Return);
+        EXPECT_TRUE(dlg->edtGroupName->hasFocus());
+        QTest::keyClicks(dlg->edtGroupName, "Billers");
+        QTest::keyClick(dlg->edtGroupName, Qt::Key_Tab);
+        QTest::keyClicks(dlg->edtGroupDescription, "Who may bill");
+        QTest::keyClick(dlg->edtGroupDescription, Qt::Key_Return);
+        EXPECT_EQ(dlg->lstGroups->count(), 1);
+        // A second group of the same name is refused.
+        QTest::keyClicks(dlg->edtGroupName, "billers");
+        QTest::keyClick(dlg->edtGroupName, Qt::Key_Return);
+        EXPECT_EQ(dlg->lstGroups->count(), 1);
+        EXPECT_EQ(dlg->edtGroupName->text(), "billers"); // kept for correcting
+        // The group holds "Billing".
+        dlg->lstGroupPermissions->setFocus();
+        dlg->lstGroupPermissions->setCurrentRow(0);
+        QTest::keyClick(dlg->lstGroupPermissions, Qt::Key_Space);
+        for (int i = 0; i < dlg->lstGroupPermissions->count(); ++i)
+            if (dlg->lstGroupPermissions->item(i)->checkState() == Qt::Checked)
+                groupPermissions << dlg->lstGroupPermissions->item(i)->text();
+        // SYSDBA joins the group.
+        QTest::keyClick(dlg->pages, Qt::Key_U, Qt::AltModifier);
+        EXPECT_EQ(dlg->pages->currentIndex(), 0);
+        dlg->lstUsers->setFocus();
+        const auto users = dlg->lstUsers->findItems("SYSDBA", Qt::MatchStartsWith);
+        ASSERT_EQ(users.size(), 1);
+        dlg->lstUsers->setCurrentItem(users.front());
+        dlg->lstUserGroups->setFocus();
+        dlg->lstUserGroups->setCurrentRow(0);
+        QTest::keyClick(dlg->lstUserGroups, Qt::Key_Space);
+        for (int i = 0; i < dlg->lstUserGroups->count(); ++i)
+            if (dlg->lstUserGroups->item(i)->checkState() == Qt::Checked)
+                userGroups << dlg->lstUserGroups->item(i)->text();
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        EXPECT_TRUE(dlg->grab().save(QDir::currentPath() + "/screenshots/ZYNSecurityDLG.png"));
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    window.Action("Setup_UsergrpMembership")->trigger();
+    EXPECT_EQ(groupPermissions, QStringList({"Billing"}));
+    EXPECT_EQ(userGroups, QStringList({"Billers"}));
+    ASSERT_EQ(messages.asked().size(), 2);
+    EXPECT_TRUE(messages.asked()[0].content.startsWith("Group name")) << messages.asked()[0].content.toStdString();
+    EXPECT_TRUE(messages.asked()[1].content.startsWith("Group name")) << messages.asked()[1].content.toStdString();
+    // The tables opened again: SYSDBA now holds "Billing" through his group.
+    EXPECT_EQ(seen(window.Action("Edit_Customers")), Seen::Enabled);
+    window.close();
+}
+
+TEST_F(MainWindowSecurity, TheMenuPolicyIsEditedByKeyboardAndAppliedAtOnce)
+{
+    TfbData data;
+    TfrmDesktop window;
+    logIn(window, data, "sysdba");
+    ASSERT_TRUE(window.Action("Setup_MenuPolicy")->isEnabled());
+    maker::ScriptedTaskMessages messages;
+    testing_support::WhenModal<platform::security::PolicyDialog>(&window, [&](platform::security::PolicyDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Menu Security Policies");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        // An empty permission name is refused; then "Rates" becomes a column.
+        dlg->edtPermission->setFocus();
+        QTest::keyClick(dlg->edtPermission, Qt::Key_Return);
+        EXPECT_TRUE(dlg->edtPermission->hasFocus());
+        QTest::keyClicks(dlg->edtPermission, "Rates");
+        QTest::keyClick(dlg->edtPermission, Qt::Key_Return);
+        ASSERT_EQ(dlg->grdPolicy->columnCount(), platform::security::PolicyDialog::kFirstPermissionColumn + 1);
+        EXPECT_EQ(dlg->grdPolicy->horizontalHeaderItem(platform::security::PolicyDialog::kFirstPermissionColumn)->text(), "Rates");
+        // "Activity Rates..." needs "Rates" and is hidden without it.
+        const auto rows = dlg->grdPolicy->findItems("Activity Rates...", Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        const int row = rows.front()->row();
+        dlg->grdPolicy->setFocus();
+        dlg->grdPolicy->setCurrentCell(row, platform::security::PolicyDialog::kFirstPermissionColumn);
+        QTest::keyClick(dlg->grdPolicy, Qt::Key_Space);
+        QTest::keyClick(dlg->grdPolicy, Qt::Key_Left);
+        QTest::keyClick(dlg->grdPolicy, Qt::Key_Space);
+        EXPECT_TRUE(dlg->editor().Modified());
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        EXPECT_TRUE(dlg->grab().save(QDir::currentPath() + "/screenshots/PolicyfrmMenu.png"));
+        dlg->btnOK->setFocus();
+        QTest::keyClick(dlg->btnOK, Qt::Key_Space);
+    });
+    window.Action("Setup_MenuPolicy")->trigger();
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.asked()[0].content.startsWith("Permission")) << messages.asked()[0].content.toStdString();
+    EXPECT_EQ(seen(window.Action("Edit_ActivityRate")), Seen::Hidden); // SYSDBA does not hold "Rates"
+    EXPECT_EQ(seen(window.Action("Edit_Customers")), Seen::Enabled);
+    EXPECT_EQ(data.tblPermission.RecordCount(), 1);
+    EXPECT_EQ(data.tblPermission.FieldByName("FORMNAME").AsString(), "FrmDesktop");
+    EXPECT_EQ(data.tblPermission.FieldByName("ITEMS").AsString(), "Edit_ActivityRate");
+    EXPECT_EQ(data.tblPermission.FieldByName("ACTIONTYPE").AsString(), "Hide");
+
+    // Ctrl+Shift+9 deletes every policy after the question and shows the action again.
+    messages.answer(maker::mrYes).answer(maker::mrOK);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_9, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(messages.asked().size(), 3);
+    EXPECT_TRUE(messages.asked()[1].content.startsWith("This process will delete all security policies"));
+    EXPECT_EQ(seen(window.Action("Edit_ActivityRate")), Seen::Enabled);
+    EXPECT_EQ(data.tblPermission.RecordCount(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    window.close();
 }

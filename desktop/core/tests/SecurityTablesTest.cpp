@@ -5,6 +5,8 @@
 
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Query.h"
+#include "platform/security/PolicyEditor.h"
+#include "platform/security/UserAdministration.h"
 #include "testing/firebird/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -191,4 +193,56 @@ TEST_F(SecurityTablesTest, ResetDeletesEverythingInOneTransactionOnlyAfterYes)
     EXPECT_EQ(enabled, 1); // the failed run stopped before it
     EXPECT_TRUE(data.tblGroups.Active());
     EXPECT_TRUE(data.zynSecurityManager.LoggedIn());
+}
+
+TEST_F(SecurityTablesTest, TheDialogRulesRefuseBadNamesAndKeepRulesOfOtherItems)
+{
+    SecurityTables tables(data);
+    tables.WritePolicy({"frmTSEntry",
+                        {{"btnGone", "Partners", RefusedAction::Hide}, {"btnSave", "Clerks", RefusedAction::Disable}}});
+
+    UserAdministration users(tables);
+    EXPECT_EQ(users.Permissions(), QStringList({"Clerks", "Partners"}));
+    const struct {
+        const char* name;
+        const char* refusal;
+    } refusedGroups[] = {{"", "Group name: enter"}, {"   ", "Group name: enter"}};
+    for (const auto& c : refusedGroups) {
+        try {
+            users.AddGroup(c.name, "");
+            ADD_FAILURE() << "accepted '" << c.name << "'";
+        } catch (const SecurityError& e) {
+            EXPECT_TRUE(e.message().startsWith(c.refusal)) << e.message().toStdString();
+        }
+    }
+    users.AddGroup(" Billers ", " Who may bill ");
+    EXPECT_THROW(users.AddGroup("billers", ""), SecurityError);
+    ASSERT_EQ(users.Groups().size(), 1);
+    EXPECT_EQ(users.Groups().front().name, "Billers");
+    EXPECT_EQ(users.Groups().front().description, "Who may bill");
+    users.SetMember("ANNA", "Billers", true);
+    users.SetGroupPermission("Billers", "Partners", true);
+    users.SetUserPermission("BEN", "Clerks", true);
+    EXPECT_TRUE(users.IsMember("ANNA", "Billers"));
+    // A change of a user the tables do not know is refused and the model reads what is stored.
+    EXPECT_THROW(users.SetUserPermission("NOBODY", "Clerks", true), SecurityError);
+    EXPECT_TRUE(users.UserHolds("BEN", "Clerks"));
+    EXPECT_FALSE(users.UserHolds("NOBODY", "Clerks"));
+    users.DeleteGroup("Billers");
+    EXPECT_TRUE(users.Groups().isEmpty());
+    EXPECT_FALSE(users.IsMember("ANNA", "Billers"));
+
+    PolicyEditor editor(tables, "frmTSEntry", {{"btnSave", "Save"}, {"btnDelete", "Delete"}});
+    EXPECT_THROW(editor.AddPermission(" "), SecurityError);
+    EXPECT_THROW(editor.AddPermission("clerks"), SecurityError);
+    editor.AddPermission("Owners");
+    EXPECT_TRUE(editor.Allows("btnSave", "Clerks"));
+    editor.SetAllows("btnDelete", "Owners", true);
+    editor.SetAction("btnDelete", RefusedAction::Hide);
+    editor.SetAllows("btnSave", "Clerks", false); // no permission left: no rule
+    EXPECT_TRUE(editor.Modified());
+    editor.Save();
+    EXPECT_FALSE(editor.Modified());
+    EXPECT_EQ(securityRows(), QStringList({"P:frmTSEntry:btnDelete:Owners:Hide", "P:frmTSEntry:btnGone:Partners:Hide",
+                                           "UA:BEN:Clerks"}));
 }

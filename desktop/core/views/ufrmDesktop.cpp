@@ -11,6 +11,7 @@
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/Spelling.h"
 #include "desktop/core/ufbData.h"
+#include "desktop/core/views/FormSecurity.h"
 #include "desktop/core/views/ufrmDBUpgrade.h"
 #include "desktop/core/views/ufrmLogin.h"
 #include "desktop/core/views/UserReportsMenu.h"
@@ -165,6 +166,10 @@ void TfrmDesktop::createActions()
         progress.setBusy = SetBusyCursor;
         ProcessQueuedEmail(progress);
     });
+    m_commands.insert(QStringLiteral("Setup_UsergrpMembership"), [this] { EditSecurity([this] { ShowUsersAndPermissions(this); }); });
+    m_commands.insert(QStringLiteral("Setup_MenuPolicy"), [this] {
+        EditSecurity([this] { EditFormPolicy(this, QStringLiteral("FrmDesktop"), QStringLiteral("Menu Security Policies")); });
+    });
     if (QFileInfo::exists(HelpFile()))
         m_commands.insert(QStringLiteral("Help_Content"), [] { maker::ShellExecuteVerb(HelpFile(), QString(), QString(), QStringLiteral("open")); });
     if (const QString calculator = FindCalculator(); !calculator.isEmpty())
@@ -273,6 +278,19 @@ void TfrmDesktop::CheckDBVersionStep()
         fbData().Disconnect();
         QTimer::singleShot(0, this, &TfrmDesktop::File_LogOutExecute);
         return;
+    }
+}
+
+void TfrmDesktop::EditSecurity(const std::function<void()>& dialog)
+{
+    EnableActions(true);
+    dialog();
+    QCoreApplication::processEvents();
+    try {
+        fbData().CloseSecurityTables();
+        fbData().OpenSecurityTables();
+    } catch (const std::exception& e) {
+        maker::ShowTaskMessage(QString(), QString(), QString::fromUtf8(e.what()), maker::cbOK, maker::tiError, 0);
     }
 }
 

@@ -82,6 +82,9 @@ private:
     bool UpdateCheck();
     void StartPresence();
     void CheckDBVersionStep();
+    // Runs a security dialog with every action enabled, then opens the security tables again so that
+    // the policies as edited apply.
+    void EditSecurity(const std::function<void()>& dialog);
     void loadLayout();
     void saveLayout() const;
     QString toolbarFile() const;

@@ -4,6 +4,7 @@
 #include "desktop/core/Finder.h"
 #include "desktop/core/MasterData.h"
 #include "desktop/core/Rating.h"
+#include "desktop/core/views/FormSecurity.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/SpellCheckEditors.h"
 #include "desktop/core/views/TypedEdit.h"
@@ -95,6 +96,7 @@ TfrmTSEntry::TfrmTSEntry(QWidget* parent, const QString& name, const QString& ca
     setAttribute(Qt::WA_DeleteOnClose);
     build(showsBilled);
     LoadGridLayouts(this);
+    ApplyFormPolicy(this, QStringLiteral("frmTSEntry")); // PolicyTSEntry, for every variant
 }
 
 void TfrmTSEntry::build(bool showsBilled)
@@ -273,6 +275,13 @@ void TfrmTSEntry::build(bool showsBilled)
     button(QStringLiteral("Delete Entry..."), "btnDelete", [this] { DeleteEntry(); });
     button(QStringLiteral("Refresh"), "btnRefresh", [this] { RefreshEntries(); });
     button(QStringLiteral("Close &Window"), "btnClose", [this] { platform::ui::ChildFrame(this)->close(); });
+    auto* policies = new QToolButton(this);
+    policies->setObjectName(QStringLiteral("btnSecurity"));
+    policies->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    policies->setToolTip(QStringLiteral("Form security policies"));
+    buttons->addWidget(policies);
+    connect(policies, &QToolButton::clicked, this,
+            [this] { EditFormPolicy(this, QStringLiteral("frmTSEntry"), QStringLiteral("Form security policies")); });
     middle->addLayout(buttons);
     // The entry panel scrolls sideways when the window is narrower than its editors.
     auto* entryPanel = new QWidget;

@@ -150,6 +150,8 @@ TEST(FormPolicyEffectsTest, PolicyItemsAreTheNamedActionsAndButtons)
     auto* bill = new QAction("&Bill...", &form);
     bill->setObjectName("actBill");
     new QAction("unnamed", &form);
+    (new QAction("Clear", &form))->setObjectName("_q_qlineeditclearaction"); // Qt's own parts
+    (new QPushButton("More", &form))->setObjectName("qt_menubar_ext_button");
     auto* remove = new QPushButton("Delete", &form);
     remove->setObjectName("btnDelete");
     const QList<FormItem> items = PolicyItems(&form);

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace platform::security {
 
@@ -37,6 +39,19 @@ void setShown(QObject* item, bool on)
         static_cast<QWidget*>(item)->setVisible(on);
 }
 
+// Push and tool buttons run commands; check boxes and radio buttons hold data and are not policy items.
+bool isCommandButton(const QObject* object)
+{
+    return qobject_cast<const QPushButton*>(object) || qobject_cast<const QToolButton*>(object);
+}
+
+// Named by the form; Qt names the parts it makes itself "qt_..." or "_q_...".
+bool named(const QObject* object)
+{
+    const QString name = object->objectName();
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && !name.startsWith(QLatin1String("_q_"));
+}
+
 // A window of its own (a dialog) or the child windows of an MDI area are forms with their own policies.
 bool otherForms(const QObject* child)
 {
@@ -49,7 +64,7 @@ void collectItems(const QObject* parent, QList<QObject*>* items)
     for (QObject* child : parent->children()) {
         if (otherForms(child))
             continue;
-        if (!child->objectName().isEmpty() && (qobject_cast<QAction*>(child) || qobject_cast<QAbstractButton*>(child)))
+        if (named(child) && (qobject_cast<QAction*>(child) || isCommandButton(child)))
             *items << child;
         collectItems(child, items);
     }

@@ -16,7 +16,7 @@ class QObject;
 
 namespace platform::security {
 
-// The actions (QAction) and buttons (QAbstractButton) of a form, by object name, with their texts
+// The actions (QAction) and command buttons (QPushButton, QToolButton) of a form, by object name, with their texts
 // (dialogs it owns and the windows of an MDI area are forms of their own and left out):
 // the items a policy of that form can name. Items without a name are left out.
 QList<FormItem> PolicyItems(const QObject* form);
