@@ -78,20 +78,6 @@ QString ClearBillTypeText(int billType)
     }
 }
 
-QString ClearRateTypeText(int rateType)
-{
-    switch (rateType) {
-    case 1:
-        return QStringLiteral("Activity");
-    case 2:
-        return QStringLiteral("Expense");
-    case 3:
-        return QStringLiteral("Admin");
-    default:
-        return {};
-    }
-}
-
 EntryClearing::EntryClearing(TfbData& data) : m_data(data) {}
 
 QList<ClearEntry> EntryClearing::LoadActivityAndExpenses(const QDate& from, const QDate& to)

@@ -43,9 +43,8 @@ struct ClearEntry {
     double totalCharge() const { return qty * rate; }
 };
 
-// "Billable", "Do Not Charge", "Do Not Bill" by bill type; "Activity", "Expense", "Admin" by rate type.
+// "Billable", "Do Not Charge", "Do Not Bill" by bill type (rate types: RateTypeText in BillReversal.h).
 QString ClearBillTypeText(int billType);
-QString ClearRateTypeText(int rateType);
 
 class EntryClearing {
 public:

@@ -119,9 +119,11 @@ TEST_F(MainWindowSecurity, WithoutPolicyRowsEveryActionStaysAsEnableActionsSetsI
     const QStringList afterLogIn = enabledActions(window);
     window.EnableActions(true);
     EXPECT_EQ(afterLogIn, enabledActions(window));
-    for (const QAction* action : window.findChildren<QAction*>())
-        if (action->objectName().startsWith("Edit_") || action->objectName().startsWith("Setup_"))
+    for (const QAction* action : window.findChildren<QAction*>()) {
+        if (action->objectName().startsWith("Edit_") || action->objectName().startsWith("Setup_")) {
             EXPECT_TRUE(action->isVisible()) << action->objectName().toStdString();
+        }
+    }
     EXPECT_TRUE(window.Action("Edit_Customers")->isEnabled());
     EXPECT_TRUE(data.zynSecurityManager.LoggedIn());
     EXPECT_EQ(data.zynSecurityManager.CurrentUser(), "ANNA");

@@ -2,6 +2,7 @@
 #include "desktop/billing/views/ClearDates.h"
 #include "desktop/billing/views/GridItems.h"
 
+#include "desktop/billing/BillReversal.h"
 #include "desktop/billing/RunMessages.h"
 #include "desktop/core/ufbData.h"
 
@@ -176,7 +177,7 @@ void TfrmClearDNB::showEntries(const QList<ClearEntry>& entries)
         text(colEmpName, e.empName);
         cxGridDNB->setItem(row, colWorkDate, dateItem(e.workDate));
         text(colBillingType, ClearBillTypeText(e.billType));
-        text(colRateType, ClearRateTypeText(e.rateType));
+        text(colRateType, RateTypeText(e.rateType));
         text(colTimeStart, timeText(e.timeStart));
         text(colTimeEnd, timeText(e.timeEnd));
         cxGridDNB->setItem(row, colHours, numberItem(e.hours));

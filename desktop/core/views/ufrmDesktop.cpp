@@ -502,16 +502,17 @@ void TfrmDesktop::keyPressEvent(QKeyEvent* event)
 
 void TfrmDesktop::closeEvent(QCloseEvent* event)
 {
-    // Every step ignores its own failure so that the window always closes.
+    // A step that fails is logged and the others still run, so that the window always closes.
     CloseDatabase();
-    try {
-        SaveBroadcastPort(SettingsFileName(), BroadcastPort);
-    } catch (const std::exception&) {
-    }
-    try {
-        saveLayout();
-    } catch (const std::exception&) {
-    }
+    const auto logged = [](const char* step, const auto& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            qWarning("Closing the main window: %s failed: %s", step, e.what());
+        }
+    };
+    logged("saving the broadcast port", [this] { SaveBroadcastPort(SettingsFileName(), BroadcastPort); });
+    logged("saving the window layout", [this] { saveLayout(); });
     event->accept();
 }
 
