@@ -138,8 +138,15 @@ TEST_F(AboutWindow, LinksOpenTheConfiguredAddresses)
 
 TEST_F(AboutWindow, AnAddressThatCannotBeOpenedIsReported)
 {
-    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        GTEST_SKIP() << "this desktop opens addresses: the refusal cannot be shown here";
+    // A desktop without a program for addresses: nothing on the search path.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir emptyPath;
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore{path};
+    ASSERT_TRUE(QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty());
     maker::ScriptedTaskMessages messages;
     TfrmAbout about;
     about.Links.facebook = QStringLiteral("https://facebook.example.com/zyn");
