@@ -158,7 +158,10 @@ TTaskOptions ReadOptions(const SettingsMap& map)
     o.EmailSubject = map.Text(keys::EmailSubject);
     o.EmailRealName = map.Text(keys::EmailRealName);
     o.EmailBody = map.Text(keys::EmailBody).split(keys::BodyLineEnd);
-    o.EmailBody.removeLast(); // every line ends with the marker: the last piece is what follows it
+    // The writer ends every line with the marker, which leaves an empty last piece; a body written
+    // by other means may end without it, and its last line is kept.
+    if (o.EmailBody.last().isEmpty())
+        o.EmailBody.removeLast();
     return o;
 }
 

@@ -27,6 +27,17 @@ inline const QString Printer = QStringLiteral("Printer");
 inline const QString Pdf = QStringLiteral("PDF");
 inline const QString SmtpPdf = QStringLiteral("SMTPPDF");
 
+// Read by the report runner only; no window of this program writes them (a task made by other
+// means may carry them):
+inline const QString PastelLink = QStringLiteral("PastelLink");   // Pastel company folder for report functions
+inline const QString SystemID = QStringLiteral("SystemID");       // PASTELCOMPANY row of the server swap
+inline const QString DataServer = QStringLiteral("DataServer");   // server of a DataLocation without one
+inline const QString SavePreview = QStringLiteral("SavePreview"); // "Yes": keep the prepared report
+inline const QString ReportID = QStringLiteral("ReportID");       // REPORTHISTORY's report id
+inline const QString Xls = QStringLiteral("XLS");                 // spreadsheet folder (destination 4)
+inline const QString XlsSmtp = QStringLiteral("XLSSMTP");         // spreadsheet folder (destination 5)
+inline const QString DialogPrefix = QStringLiteral("dlg_");       // "dlg_<control>": a dialog control's value
+
 // Datasets of a report window. The first dataset's keys carry no number, dataset k (1, 2, 3) has
 // "_k" appended; "RepDBNo" gives the number of datasets when there is more than one.
 inline const QString DatasetCount = QStringLiteral("RepDBNo");

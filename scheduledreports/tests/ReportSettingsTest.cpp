@@ -168,3 +168,19 @@ TEST(ReportSettings, SettingsValueTakesTheFirstEqualsSign)
     EXPECT_EQ(SettingsValue(lines, "c"), "");
     EXPECT_EQ(SettingsLines(QByteArray("A=1\r\n\0", 6)), QStringList({"A=1"})); // padding after the last line
 }
+
+TEST(ReportSettings, BodyLinesAreKeptWithOrWithoutTheLastMarker)
+{
+    const struct {
+        const char* body;
+        QStringList lines;
+    } cases[] = {
+        {"Hello<cr><cr>Bye<cr>", {"Hello", "", "Bye"}},
+        {"Hello<cr>Bye", {"Hello", "Bye"}}, // written by other means: the last line is not lost
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text = QByteArray("Destination=3\r\nParamCount=0\r\nEmailBody=") + c.body + "\r\n";
+        EXPECT_EQ(ReadReportSettings(text, kPhrase).options.EmailBody, c.lines) << c.body;
+    }
+}

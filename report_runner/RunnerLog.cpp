@@ -1,0 +1,42 @@
+#include "report_runner/RunnerLog.h"
+
+#include "maker/ZYNCommon.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace runner {
+
+RunLog::RunLog(QString folder)
+    : m_folder(folder.isEmpty() ? UserLogFolder() : std::move(folder))
+{
+}
+
+QString RunLog::UserLogFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/ZYN Tolvan/");
+}
+
+QString RunLog::FilePath() const { return QDir(m_folder).filePath(FileName()); }
+
+void RunLog::Error(const QString& text)
+{
+    m_failed = true;
+    Write(QStringLiteral("ERROR: ") + text);
+}
+
+void RunLog::Note(const QString& text) { Write(text); }
+
+void RunLog::Write(const QString& line)
+{
+    std::fprintf(stderr, "zynreprun: %s\n", qUtf8Printable(line));
+    if (!QDir().mkpath(m_folder)) {
+        std::fprintf(stderr, "zynreprun: the log folder %s cannot be made\n", qUtf8Printable(m_folder));
+        return;
+    }
+    maker::WriteLogLine(line, m_folder, FileName());
+}
+
+} // namespace runner

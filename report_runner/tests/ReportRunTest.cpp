@@ -1,0 +1,141 @@
+#include "RunnerFixture.h"
+
+#include "report_runner/ScheduledTask.h"
+
+#include "platform/report/PreparedReport.h"
+
+#include <QRegularExpression>
+
+using namespace runner_tests;
+
+namespace {
+
+class ReportRun : public RunnerFixture {};
+
+} // namespace
+
+TEST_F(ReportRun, ATaskRunsIntoAPdfWithItsVariablesDatasetsAndDialogValues)
+{
+    SaveTask(QStringLiteral("Rows report"),
+             SettingsData(WindowSettings(), {"dlg_edtNote=Quarterly run", "DLG_chkTotals=True", "dlg_dtFrom=2024-02-29",
+                                             "dlg_cbOrder=2"}));
+    EXPECT_EQ(RunTask(QStringLiteral("Rows report")), 0) << logText().toStdString();
+
+    // zyn_ + the fixed clock + _ + the template's name with the extension replaced.
+    ASSERT_EQ(outFiles(), QStringList{QStringLiteral("zyn_20240313101530_runnerrows.pdf")});
+    const QString text = PdfText(QDir(outFolder()).filePath(outFiles().first()));
+    EXPECT_TRUE(text.contains(QStringLiteral("Heading Scheduled heading"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(templateFile)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Note Quarterly run Totals True From 29/02/2024 Order 2")))
+        << text.toStdString();
+    // The stored parameter: rows from 10 March on.
+    EXPECT_FALSE(text.contains(QStringLiteral("Row 09")));
+    for (const char* row : {"Row 10", "Row 15", "Row 20"})
+        EXPECT_TRUE(text.contains(QLatin1String(row))) << row;
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+}
+
+TEST_F(ReportRun, VariableAndParameterRangesOfTheSharedKeys)
+{
+    // "Variables" is the last index and "ParamCount" the count: with Variables=1 both variables
+    // apply; a second parameter line beyond ParamCount=1 is not read.
+    scheduledreports::ReportSettings s = WindowSettings();
+    s.variables = {{QStringLiteral("Heading"), QStringLiteral("'First'")}, {QStringLiteral("Extra"), QStringLiteral("'Second'")}};
+    QByteArray data = SettingsData(s, {"Param_1=FROMDAY", "VParam_1=2024-03-19"});
+    SaveTask(QStringLiteral("Ranges"), data);
+    ASSERT_EQ(RunTask(QStringLiteral("Ranges")), 0) << logText().toStdString();
+    const QString text = PdfText(QDir(outFolder()).filePath(outFiles().value(0)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Heading First"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Row 10"))) << text.toStdString();
+}
+
+TEST_F(ReportRun, DateMacrosInTheStoredSelectCountFromTheRunDay)
+{
+    // Run on Wednesday 13 March: last week is 4 to 10 March.
+    scheduledreports::ReportSettings s = WindowSettings();
+    s.datasets[0].sql = QStringLiteral("SELECT NAME FROM RUNROWS WHERE WORKDAY BETWEEN ?LastWeekStart AND ?lastweekend "
+                                       "AND WORKDAY >= :FROMDAY ORDER BY WORKDAY");
+    s.datasets[0].params[0].value = QStringLiteral("2024-03-01");
+    SaveTask(QStringLiteral("Last week"), SettingsData(s));
+    ASSERT_EQ(RunTask(QStringLiteral("Last week")), 0) << logText().toStdString();
+    const QString text = PdfText(QDir(outFolder()).filePath(outFiles().value(0)));
+    const QRegularExpression rows(QStringLiteral("Row (\\d\\d)"));
+    QStringList found;
+    for (auto m = rows.globalMatch(text); m.hasNext();)
+        found << m.next().captured(1);
+    EXPECT_EQ(found, (QStringList{"04", "05", "06", "07", "08", "09", "10"}));
+}
+
+TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
+{
+    scheduledreports::ReportSettings noFolder = WindowSettings();
+    noFolder.options.DestinationName.clear();
+    scheduledreports::ReportSettings badDb = WindowSettings();
+    badDb.connection.location = dir.filePath(QStringLiteral("missing.fdb"));
+    const QByteArray good = SettingsData(WindowSettings());
+    QByteArray noDestination = good;
+    noDestination.replace("Destination=2\r\n", "");
+    const struct {
+        const char* task;    // the task saved under "Saved", the name the runner is given
+        QString argument;
+        QByteArray data;
+        QString comment;
+        const char* logged;
+    } cases[] = {
+        {"no argument", QString(), good, {}, "No scheduled task was named"},
+        {"unknown task", QStringLiteral("Nothing like it"), good, {}, "No scheduled task is named \"Nothing like it\""},
+        {"other case", QStringLiteral("saved"), good, {}, "No scheduled task is named \"saved\""},
+        {"missing template", QStringLiteral("Saved"), good, dir.filePath(QStringLiteral("gone.fr3")), "gone.fr3\" of the task Saved does not exist"},
+        {"no connection", QStringLiteral("Saved"), SettingsData(badDb), {}, "could not be opened"},
+        {"no destination", QStringLiteral("Saved"), noDestination, {}, "\"Destination\""},
+        {"empty output folder", QStringLiteral("Saved"), SettingsData(noFolder), {}, "names no output folder"},
+    };
+    for (const auto& c : cases) {
+        QDir(logFolder()).removeRecursively();
+        SaveTask(QStringLiteral("Saved"), c.data, c.comment);
+        runner::RunLog log(logFolder());
+        const QStringList arguments = c.argument.isNull() ? QStringList() : QStringList{c.argument};
+        EXPECT_EQ(runner::RunReportRunner(arguments, store, ports, log), 1) << c.task;
+        EXPECT_TRUE(logText().contains(QStringLiteral("ERROR: "))) << c.task;
+        EXPECT_TRUE(logText().contains(QLatin1String(c.logged))) << c.task << ": " << logText().toStdString();
+        EXPECT_TRUE(outFiles().isEmpty()) << c.task;
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTHISTORY")).toInt(), 0);
+    // The working folder got nothing either.
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("zyn_20240313101530_runnerrows.pdf"))));
+}
+
+TEST_F(ReportRun, HistoryIsKeptOnlyForSavePreviewYes)
+{
+    const struct {
+        const char* value;
+        int rows;
+    } cases[] = {{"Yes", 1}, {"yes", 0}, {"YES", 0}, {"", 0}};
+    int expected = 0;
+    for (const auto& c : cases) {
+        SaveTask(QStringLiteral("History"),
+                 SettingsData(WindowSettings(), {QStringLiteral("SavePreview=%1").arg(c.value), "ReportID=4711"}));
+        ASSERT_EQ(RunTask(QStringLiteral("History")), 0) << logText().toStdString();
+        expected += c.rows;
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTHISTORY")).toInt(), expected) << c.value;
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT REPORTID FROM REPORTHISTORY")).toLongLong(), 4711);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT RUNBY FROM REPORTHISTORY")).toString(), QStringLiteral("SCHEDULE"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT RUNDATE FROM REPORTHISTORY")).toDateTime(), kNow);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CHAR_LENGTH(ID) FROM REPORTHISTORY")).toInt(), 32);
+    // The kept pages are the engine's saved form and load again.
+    platform::report::PreparedReport pages;
+    pages.LoadFromText(Scalar(QStringLiteral("SELECT REPORTPREVIEW FROM REPORTHISTORY")).toString());
+    EXPECT_EQ(pages.PageCount(), 1);
+}
+
+TEST_F(ReportRun, TheTaskIsFoundByItsExactName)
+{
+    SaveTask(QStringLiteral(" Spaced Name "), SettingsData(WindowSettings()));
+    EXPECT_FALSE(runner::FindScheduledTask(store, QStringLiteral("Spaced Name")).has_value());
+    EXPECT_FALSE(runner::FindScheduledTask(store, QStringLiteral(" spaced name ")).has_value());
+    const auto task = runner::FindScheduledTask(store, QStringLiteral(" Spaced Name "));
+    ASSERT_TRUE(task.has_value());
+    EXPECT_EQ(task->comment, templateFile);
+    EXPECT_EQ(task->data, SettingsData(WindowSettings()));
+}
