@@ -29,6 +29,12 @@ QString readScript(const QString& fileName)
         throw FbError(QStringLiteral("Cannot read the creation script %1: %2").arg(fileName, file.errorString()));
     return QString::fromUtf8(file.readAll());
 }
+// The embedded engine checks no password: the file itself decides who may open the database.
+void restrictToOwner(const QString& name)
+{
+    if (!QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw FbError(QStringLiteral("Cannot make the database file %1 private to its owner").arg(name));
+}
 } // namespace
 
 void TCreateDatabase::write(const QString& line) const
@@ -62,6 +68,8 @@ bool TCreateDatabase::Create(QString& name, const QString& reportFolder, const Q
         options.forcedWrites = false; // the schema loads without a disk sync per statement; switched on below
         db.Create(BuildConnectionPath(name), FBAdminUser, FBAdminPassword, options);
         created = true;
+        if (UsesLocalEngine())
+            restrictToOwner(name);
         write(QStringLiteral("Database ") + name + QStringLiteral(" on ") + FBServerAddress + QStringLiteral(" created"));
         db.Disconnect();
         db.Connect(BuildConnectionPath(name), FBAdminUser, FBAdminPassword);
@@ -71,7 +79,7 @@ bool TCreateDatabase::Create(QString& name, const QString& reportFolder, const Q
         Transaction tr(db, TransactionKind::Write);
         CreateSystemSettings(db, tr, reportFolder, pdfFolder);
         CreateInitialUsers(db, tr, users);
-        write(QStringLiteral("Database has been created ") + name + QStringLiteral(" on ") + FBServerAddress);
+        write(QStringLiteral("Database has been created ") + name + QStringLiteral(" on ") + db.SiteName());
         db.Disconnect();
         Database::SetForcedWrites(BuildConnectionPath(name), FBAdminUser, FBAdminPassword, true);
         AppendCompany(companyListFile.isEmpty() ? CompanyListFileName() : companyListFile, name);

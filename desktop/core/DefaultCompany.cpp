@@ -6,6 +6,7 @@
 #include "maker/SpecialFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace desktop {
@@ -13,18 +14,20 @@ namespace desktop {
 QString DefaultCompanyDatabase(TCreateDatabase& creator, QString* errorText)
 {
     const QString listFile = creator.companyListFile.isEmpty() ? CompanyListFileName() : creator.companyListFile;
-    const QStringList companies = LoadCompanyList(listFile);
-    if (!companies.isEmpty())
-        return companies.first();
-    const QString server = FBServerAddress.trimmed();
-    if (!server.isEmpty() && server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+    // Only the very first start has no list file; a list the user emptied stays empty.
+    if (QFileInfo::exists(listFile))
+        return LoadCompanyList(listFile).value(0);
+    if (!UsesLocalEngine())
         return QString();
-    QString name = maker::SettingsFolder() + QStringLiteral("Default.fdb");
-    if (QFileInfo::exists(name)) { // listed once, then removed from the list by the user: list it again
+    // The embedded engine checks no password: only the owner may reach the folder and the file.
+    const QString folder = maker::SettingsFolder();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QString name = folder + QStringLiteral("Default.fdb");
+    if (QFileInfo::exists(name)) {
         AppendCompany(listFile, name);
         return name;
     }
-    QDir().mkpath(maker::SettingsFolder());
     QList<InitialUser> noUsers;
     if (!creator.Create(name, QString(), QString(), noUsers)) {
         *errorText = creator.errorText;

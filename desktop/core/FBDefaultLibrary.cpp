@@ -100,7 +100,7 @@ QString BuildConnectionPath(const QString& databasePath)
     if (FBServerAddress.trimmed().isEmpty())
         FBServerAddress = QStringLiteral("localhost");
     const QString server = FBServerAddress;
-    if (server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+    if (UsesLocalEngine())
         return databasePath;
     if (FBProtocol.compare(QLatin1String("TCP"), Qt::CaseInsensitive) == 0)
         return server + ':' + databasePath;
@@ -109,6 +109,12 @@ QString BuildConnectionPath(const QString& databasePath)
     if (FBProtocol.compare(QLatin1String("SPX"), Qt::CaseInsensitive) == 0)
         return server + '@' + databasePath;
     return QString();
+}
+
+bool UsesLocalEngine()
+{
+    const QString server = FBServerAddress.trimmed();
+    return server.isEmpty() || server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
 QString GetFirebirdDefaultInstance()

@@ -28,6 +28,11 @@ void SaveConnectionSettings(const QString& fileName);
 // The connection string of a database for the current server and protocol.
 QString BuildConnectionPath(const QString& databasePath);
 
+// True when the settings name no server (blank or "localhost"): databases open through the
+// embedded engine, which checks no password. Who may open such a database is decided by who may
+// read its file.
+bool UsesLocalEngine();
+
 // The folder of the Firebird installation this workstation uses, with a trailing separator;
 // empty when none is found.
 QString GetFirebirdDefaultInstance();

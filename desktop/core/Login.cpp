@@ -29,8 +29,8 @@ bool ValidateLoginUser(const QString& loginId)
             LoginFullName = q.FieldByName(QStringLiteral("FULLNAME")).AsString();
             return true;
         });
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        throw ELoginRead(QString::fromUtf8(e.what()));
     }
 }
 
@@ -85,6 +85,10 @@ LoginAttempt LogIn(TfbData& data, const QString& userId, const QString& password
     try {
         if (data.Connect())
             return {LoginOutcome::Accepted, {}};
+    } catch (const ELoginRead& e) {
+        forget();
+        return {LoginOutcome::ConnectFailed,
+                QStringLiteral("Your user could not be checked in the company database\r\rResponse from Firebird server: ") + e.message()};
     } catch (const std::exception& e) {
         data.Disconnect();
         forget();

@@ -1,4 +1,6 @@
 #pragma once
+#include "maker/EZYNError.h"
+
 #include <QString>
 
 namespace desktop {
@@ -9,9 +11,16 @@ class TfbData;
 extern int LoginUserKey;
 extern QString LoginFullName;
 
+// The log-in id could not be looked up for another reason than an unknown or disabled user (the
+// user lacks the program's role, the table cannot be read, ...); the text carries the server's reason.
+class ELoginRead : public maker::EZYNError {
+public:
+    using EZYNError::EZYNError;
+};
+
 // True when the program's connection is open and ZYNUSERS holds an enabled row (ENABLED = 1) whose
 // CRMID is the log-in id; then LoginUserKey and LoginFullName take its ID and FULLNAME.
-// Any failure while reading gives false.
+// False without a connection or for an unknown or disabled id; a failing read raises ELoginRead.
 bool ValidateLoginUser(const QString& loginId);
 
 enum class LoginOutcome {

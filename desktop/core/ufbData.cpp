@@ -107,7 +107,14 @@ bool TfbData::Connect()
     QString path;
     zynDBBeforeConnect(&path);
     zynDB.Connect(path, LoginUserID, LoginPassword, kProgramRole);
-    if (!ValidateLoginUser(LoginUserID)) {
+    bool valid = false;
+    try {
+        valid = ValidateLoginUser(LoginUserID);
+    } catch (const ELoginRead&) {
+        zynDB.Disconnect();
+        throw;
+    }
+    if (!valid) {
         zynDB.Disconnect(); // before any step: a refused user leaves the database as it was
         return false;
     }

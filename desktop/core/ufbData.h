@@ -57,7 +57,8 @@ public:
     // The user is checked first (ValidateLoginUser): a user the company database does not know or
     // has disabled is detached again before any after-connect step ran, so nothing changes, and the
     // result is false. Otherwise the after-connect steps run and the result is true.
-    // A connect failure is raised to the caller.
+    // A connect failure, and a user check that fails to read (ELoginRead, after detaching), are
+    // raised to the caller.
     bool Connect();
     // Closes the security datasets, detaches, and runs the after-disconnect steps.
     void Disconnect();

@@ -83,8 +83,13 @@ void TUserList::addServerUser(Dataset& d)
     const QString crmId = d.FieldByName(QStringLiteral("CRMID")).AsString().trimmed();
     const qint64 key = d.FieldByName(QStringLiteral("ID")).AsInt64();
     const bool enabled = d.FieldByName(QStringLiteral("ENABLED")).AsInteger() == 1;
+    if (crmId.isEmpty() || !enabled) {
+        d.Refresh();
+        return;
+    }
+    grantProgramRole(crmId);
     const bool makesLogin = m_inserting || crmId != m_crmIdBefore || !m_enabledBefore || m_retry.contains(key);
-    if (!crmId.isEmpty() && enabled && makesLogin) {
+    if (makesLogin) {
         bool added = false;
         try {
             if (FirebirdUserExists(crmId)) {
@@ -93,10 +98,6 @@ void TUserList::addServerUser(Dataset& d)
                 return;
             }
             added = AddFirebirdUser(crmId, InitialUserPassword(), d.FieldByName(QStringLiteral("FULLNAME")).AsString());
-            if (added) {
-                auto& tr = fbData().TransWrite;
-                platform::firebird::InTransaction(tr, [&] { GrantProgramRole(fbData().zynDB, tr, crmId); });
-            }
         } catch (const std::exception&) {
             // the server's security service refused: reported below, tried again on the next save
         }
@@ -110,6 +111,18 @@ void TUserList::addServerUser(Dataset& d)
         }
     }
     d.Refresh();
+}
+
+// Every enabled user gets the program's role, whether or not the server user was made here: without
+// it the log-in cannot read the company database.
+void TUserList::grantProgramRole(const QString& crmId)
+{
+    auto& tr = fbData().TransWrite;
+    try {
+        platform::firebird::InTransaction(tr, [&] { GrantProgramRole(fbData().zynDB, tr, crmId); });
+    } catch (const std::exception& e) {
+        ShowFailure(QStringLiteral("Failed to give the user %1 the program's role\r\r%2").arg(crmId, QString::fromUtf8(e.what())));
+    }
 }
 
 QStringList TUserList::WebUserLines()

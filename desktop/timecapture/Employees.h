@@ -21,6 +21,7 @@ public:
 private:
     void rememberBeforePost(platform::firebird::Dataset& d);
     void addServerUser(platform::firebird::Dataset& d);
+    void grantProgramRole(const QString& crmId);
 
     bool m_inserting = false;
     QString m_crmIdBefore;

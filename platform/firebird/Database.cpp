@@ -7,6 +7,9 @@
 #include "maker/AnsiText.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace platform::firebird {
 
@@ -99,6 +102,28 @@ void Database::Drop()
     m_statements->Clear();
     fbCall([&](auto* st) { m_attachment->dropDatabase(st); });
     m_attachment = nullptr;
+}
+
+QString Database::SiteName() const
+{
+    if (!m_attachment)
+        throw FbError(QStringLiteral("Not connected"));
+    const unsigned char items[] = {isc_info_db_id, isc_info_end};
+    unsigned char buffer[1024] = {};
+    fbCall([&](auto* st) { m_attachment->getInfo(st, sizeof items, items, sizeof buffer, buffer); });
+    // isc_info_db_id, a 2-byte length, a count, then counted texts: the database file, the site.
+    if (buffer[0] != isc_info_db_id)
+        return QString();
+    const unsigned length = buffer[1] | (buffer[2] << 8);
+    const unsigned end = std::min<unsigned>(3 + length, sizeof buffer);
+    unsigned pos = 4;
+    QStringList texts;
+    for (unsigned n = 0; n < buffer[3] && pos < end; ++n) {
+        const unsigned len = std::min<unsigned>(buffer[pos], end - pos - 1);
+        texts << maker::FromAnsi(QByteArray(reinterpret_cast<const char*>(buffer + pos + 1), int(len)));
+        pos += 1 + len;
+    }
+    return texts.value(1);
 }
 
 qint64 Database::GenId(const QString& generator, qint64 step)

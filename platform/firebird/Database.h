@@ -44,6 +44,8 @@ public:
     void Drop();
 
     const QString& DatabaseName() const { return m_databaseName; }
+    // The name of the computer that serves the attached database, as the server reports it.
+    QString SiteName() const;
     const QString& UserName() const { return m_user; }
 
     // The next value of a generator (GEN_ID with the step), in a transaction of its own.

@@ -3,6 +3,7 @@
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/views/ufrmCreateDB.h"
 #include "desktop/core/views/ufrmFirebird.h"
+#include "desktop/core/views/ufrmLogin.h"
 #include "desktop/core/views/ufrmOpenData.h"
 
 #include "maker/SpecialFolders.h"
@@ -178,4 +179,27 @@ TEST_F(ConnectionWindows, CreateDatabaseWindowMakesAListedDatabaseWithItsUsers)
     for (q.ExecQuery(); !q.Eof(); q.Next())
         rows << q.Fields(0).AsString();
     EXPECT_EQ(rows, QStringList({FBAdminUser + "|Administrator", FBAdminUser + "|System User"}));
+}
+
+TEST_F(ConnectionWindows, TheLogInSaysWhenNoServerChecksThePassword)
+{
+    struct Case {
+        const char* server;
+        bool notice;
+    } cases[] = {{"", true}, {"LocalHost", true}, {"DBSRV", false}};
+    for (const Case& c : cases) {
+        FBServerAddress = c.server;
+        TfrmLogin w;
+        w.show();
+        const auto* notice = w.findChild<QLabel*>("lblLocalEngine");
+        ASSERT_EQ(notice != nullptr, c.notice) << c.server;
+        if (!notice)
+            continue;
+        EXPECT_EQ(notice->text(), "A local database opened without a server does not check passwords; a server does.");
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_FALSE(notice->wordWrap()); // one line
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        EXPECT_TRUE(w.grab().save(QDir::currentPath() + "/screenshots/frmLogin_local.png"));
+    }
+    FBServerAddress.clear();
 }

@@ -3,6 +3,7 @@
 #include "desktop/core/DefaultCompany.h"
 #include "desktop/core/FBDefaultLibrary.h"
 
+#include "maker/SpecialFolders.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/ServerUsers.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,6 +135,49 @@ TEST_F(CreateDatabase, DefaultCompanyIsCreatedOnceOnALocalServer)
     SaveCompanyList(CompanyListFileName(), {});
     EXPECT_TRUE(DefaultCompanyDatabase(creator, &error).isEmpty()); // a remote server gets no default company
     FBServerAddress.clear();
+}
+
+TEST_F(CreateDatabase, OnTheEmbeddedEngineOnlyTheOwnerMayOpenTheDatabaseFile)
+{
+    // No server checks a password there: the file's rights decide who opens the company.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto folderOwnerOnly = ownerOnly | QFileDevice::ExeOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QString name = folder.filePath("TB");
+    QList<InitialUser> users;
+    ASSERT_TRUE(creator.Create(name, {}, {}, users)) << creator.errorText.toStdString();
+    EXPECT_EQ(QFile::permissions(name) & (ownerOnly | others), ownerOnly);
+
+    creator.companyListFile = CompanyListFileName();
+    QString error;
+    const QString company = DefaultCompanyDatabase(creator, &error);
+    ASSERT_FALSE(company.isEmpty()) << error.toStdString();
+    EXPECT_EQ(QFile::permissions(company) & (ownerOnly | others), ownerOnly);
+    const QString companyFolder = QFileInfo(company).absolutePath();
+    EXPECT_EQ(QFile::permissions(companyFolder) & (folderOwnerOnly | others), folderOwnerOnly);
+    EXPECT_TRUE(memo.contains("Database has been created " + company + " on " + QHostInfo::localHostName()))
+        << memo.join("\n").toStdString(); // the site as the engine reports it
+}
+
+TEST_F(CreateDatabase, TheDefaultCompanyIsMadeOnlyAtTheVeryFirstStart)
+{
+    creator.companyListFile = CompanyListFileName();
+    QString error;
+    // The user emptied the list: it stays empty, and nothing is made or listed.
+    ASSERT_TRUE(SaveCompanyList(CompanyListFileName(), {}));
+    EXPECT_TRUE(DefaultCompanyDatabase(creator, &error).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(maker::SettingsFolder() + "Default.fdb"));
+    EXPECT_TRUE(LoadCompanyList(CompanyListFileName()).isEmpty());
+
+    // The first start makes it; once removed from the list it is not listed again.
+    QFile::remove(CompanyListFileName());
+    const QString first = DefaultCompanyDatabase(creator, &error);
+    ASSERT_FALSE(first.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(SaveCompanyList(CompanyListFileName(), {}));
+    EXPECT_TRUE(DefaultCompanyDatabase(creator, &error).isEmpty());
+    EXPECT_TRUE(LoadCompanyList(CompanyListFileName()).isEmpty());
+    EXPECT_TRUE(error.isEmpty());
 }
 
 TEST_F(CreateDatabase, InitialUsersInGridOrderWithServerUsersAndTheAdministratorLast)

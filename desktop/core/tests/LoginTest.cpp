@@ -125,6 +125,28 @@ TEST_F(LoginTest, AMissingDatabaseIsReportedAsNotReachedWithTheServerText)
     EXPECT_TRUE(steps.isEmpty());
 }
 
+TEST_F(LoginTest, ALogInReadThatFailsShowsTheServersReason)
+{
+    // EVE is enabled but lacks the program's role: the user check cannot read ZYNUSERS.
+    {
+        platform::firebird::Database db;
+        company.connect(db);
+        Transaction tr(db, TransactionKind::Write);
+        Query q(db, tr, "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('EVE', 'Eve', 1)");
+        q.ExecQuery();
+        tr.Commit();
+    }
+    const LoginAttempt attempt = LogIn(data, "EVE", "pw");
+    EXPECT_EQ(attempt.outcome, LoginOutcome::ConnectFailed);
+    EXPECT_TRUE(attempt.message.startsWith("Your user could not be checked in the company database\r\r"
+                                           "Response from Firebird server: "))
+        << attempt.message.toStdString();
+    EXPECT_TRUE(attempt.message.contains("ZYNUSERS")) << attempt.message.toStdString();
+    EXPECT_FALSE(data.Connected());
+    EXPECT_TRUE(LoginUserID.isEmpty() && LoginPassword.isEmpty());
+    EXPECT_TRUE(steps.isEmpty());
+}
+
 TEST_F(LoginTest, ValidateLoginUserNeedsAnOpenConnection)
 {
     EXPECT_FALSE(ValidateLoginUser("CARL"));
@@ -148,37 +170,62 @@ TEST(PasswordChange, MismatchIsRefusedBeforeTheServerIsAsked)
     FBServerAddress.clear();
 }
 
-TEST(UsersConnected, TheListingsOwnConnectionIsHidden)
+TEST(UsersConnected, OnlyTheAdministratorsOwnConnectionsAreHidden)
 {
-    const QString program = "/opt/zyn/zyn719";
+    const QList<qint64> own{7, 9}; // the listing's and the program's log-in
     struct Case {
         Attachment attachment;
         bool own;
     };
     const Case cases[] = {
-        {{"SYSDBA", "", "", "/opt/zyn/zyn719"}, true},
-        {{" SYSDBA ", "", "", " /OPT/ZYN/ZYN719 "}, true}, // trimmed; the path without regard to case
-        {{"CARL", "", "", "/opt/zyn/zyn719"}, false},      // the workstation's log-in connection
-        {{"SYSDBA", "", "", "/usr/bin/isql-fb"}, false},   // the administrator in another program
-        {{"SYSDBA", "", "", ""}, false},
+        {{7, "SYSDBA", "", "", ""}, true},
+        {{9, " sysdba ", "", "", "/opt/zyn/zyn719"}, true}, // trimmed, without regard to case
+        {{9, "CARL", "", "", ""}, false},                   // the workstation's log-in as another user
+        {{8, "SYSDBA", "", "", "/opt/zyn/zyn719"}, false},  // the administrator elsewhere
+        {{8, "SYSDBA", "", "", "/usr/bin/isql-fb"}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsOwnListingConnection(c.attachment, "SYSDBA ", program), c.own) << c.attachment.application.toStdString();
+        EXPECT_EQ(IsOwnConnection(c.attachment, "SYSDBA ", own), c.own) << c.attachment.id << c.attachment.user.toStdString();
 }
 
 TEST_F(LoginTest, UsersConnectedListsTheLogInButNotTheListingConnection)
 {
     ASSERT_EQ(LogIn(data, "CARL", "pw").outcome, LoginOutcome::Accepted);
     const QList<Attachment> list =
-        LoadAttachments(data.zynDB.DatabaseName(), TempDatabase::user(), TempDatabase::password(), "/opt/zyn/zyn719");
+        LoadAttachments(data.zynDB.DatabaseName(), TempDatabase::user(), TempDatabase::password(), ConnectionId(data.zynDB));
     QStringList names;
     for (const Attachment& a : list)
         names << a.user;
     EXPECT_EQ(names, QStringList({"CARL"}));
     EXPECT_FALSE(list.value(0).timeStamp.isEmpty());
 
-    EXPECT_THROW(LoadAttachments(company.path() + ".missing", TempDatabase::user(), TempDatabase::password(), "x"),
+    EXPECT_THROW(LoadAttachments(company.path() + ".missing", TempDatabase::user(), TempDatabase::password(), 0),
                  platform::firebird::FbError);
+}
+
+TEST_F(LoginTest, UsersConnectedHidesTheAdministratorsOwnLogInButNotHisOtherConnections)
+{
+    {
+        platform::firebird::Database db;
+        company.connect(db);
+        Transaction tr(db, TransactionKind::Write);
+        Query q(db, tr, "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES (:U, 'System User', 1)");
+        q.SetParam("U", TempDatabase::user());
+        q.ExecQuery();
+        tr.Commit();
+    }
+    ASSERT_EQ(LogIn(data, TempDatabase::user(), TempDatabase::password()).outcome, LoginOutcome::Accepted);
+    const auto users = [&] {
+        QStringList names;
+        for (const Attachment& a : LoadAttachments(data.zynDB.DatabaseName(), TempDatabase::user(), TempDatabase::password(),
+                                                   ConnectionId(data.zynDB)))
+            names << a.user;
+        return names;
+    };
+    EXPECT_TRUE(users().isEmpty()); // the window then shows one empty row
+    platform::firebird::Database elsewhere; // the administrator in another program
+    company.connect(elsewhere);
+    EXPECT_EQ(users(), QStringList({TempDatabase::user().toUpper()}));
 }
 
 namespace {
@@ -241,6 +288,21 @@ TEST_F(LoginOnServer, AWrongPasswordOrAnUnknownUserIsRefusedAndForgotten)
     EXPECT_EQ(LoginUserID, "CARL");
 }
 
+TEST_F(LoginOnServer, ThePasswordChangeRefusesAWrongCurrentPassword)
+{
+    const PasswordChangeResult wrong = ChangePassword("CARL", "Carl Dube", "wrong", "new pw", "new pw");
+    EXPECT_EQ(wrong.outcome, PasswordChangeOutcome::Failed);
+    EXPECT_EQ(wrong.message, "Failed to change password for Carl Dube");
+    EXPECT_EQ(LogIn(data, "CARL", "new pw").outcome, LoginOutcome::ConnectFailed) << "the password stayed";
+
+    const PasswordChangeResult changed = ChangePassword("CARL", "Carl Dube", "carl's pw", "new pw", "new pw");
+    EXPECT_EQ(changed.outcome, PasswordChangeOutcome::Changed);
+    EXPECT_EQ(changed.message, "Password has been changed for Carl Dube");
+    EXPECT_EQ(LogIn(data, "CARL", "carl's pw").outcome, LoginOutcome::ConnectFailed);
+    const LoginAttempt accepted = LogIn(data, "CARL", "new pw");
+    EXPECT_EQ(accepted.outcome, LoginOutcome::Accepted) << accepted.message.toStdString();
+}
+
 TEST_F(LoginOnServer, AServerOrDatabaseThatCannotBeReachedIsToldApart)
 {
     struct Case {
@@ -272,7 +334,7 @@ TEST_F(LoginOnServer, TwoWorkstationsAreConnectedAtOnce)
     second.Connect(server.path(company.path()), "DORA", "dora pw", kProgramRole);
 
     const QList<Attachment> list =
-        LoadAttachments(server.path(company.path()), TempDatabase::user(), TempDatabase::password(), "/opt/zyn/zyn719");
+        LoadAttachments(server.path(company.path()), TempDatabase::user(), TempDatabase::password(), ConnectionId(data.zynDB));
     QStringList seen;
     for (const Attachment& a : list)
         seen << a.user + "@" + a.remoteAddress.section(u'/', 0, 0); // the address without the client's port

@@ -4,7 +4,6 @@
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Database.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -49,7 +48,7 @@ void TfrmFBUsersConnected::LoadAttachments(platform::firebird::Database& databas
     grdUsers->setUpdatesEnabled(false);
     try {
         const QList<Attachment> list =
-            desktop::LoadAttachments(database.DatabaseName(), AdminUser, AdminPassword, QCoreApplication::applicationFilePath());
+            desktop::LoadAttachments(database.DatabaseName(), AdminUser, AdminPassword, ConnectionId(database));
         grdUsers->setRowCount(std::max<int>(1, list.size()));
         for (int row = 0; row < list.size(); ++row) {
             const Attachment& a = list[row];

@@ -1,4 +1,5 @@
 #include "desktop/core/views/ufrmLogin.h"
+#include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
 #include "desktop/core/ufbData.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -51,6 +53,11 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent)
     cancel->setAutoDefault(false);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    if (UsesLocalEngine()) {
+        auto* notice = new QLabel(QStringLiteral("A local database opened without a server does not check passwords; a server does."), this);
+        notice->setObjectName(QStringLiteral("lblLocalEngine"));
+        layout->addWidget(notice);
+    }
     layout->addWidget(buttons);
     connect(login, &QPushButton::clicked, this, &TfrmLogin::btnLoginClick);
     connect(cancel, &QPushButton::clicked, this, &TfrmLogin::btnCancelClick);

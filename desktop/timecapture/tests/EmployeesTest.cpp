@@ -97,6 +97,30 @@ TEST_F(Employees, DisabledEmployeesGetNoServerUserUntilEnabledOrRenamed)
     EXPECT_EQ(shown().size(), 2);
 }
 
+TEST_F(Employees, EveryEnabledEmployeeGetsTheProgramRoleAlsoWhenTheServerKnowsHim)
+{
+    // One server user made elsewhere, one enabled row stored before any save gave it the role.
+    ServerUserName known, stored;
+    ServerUserName::users().Add(known.name, "known-pw", "Known");
+    ServerUserName::users().Add(stored.name, "stored-pw", "Stored");
+    run("INSERT INTO ZYNUSERS (ID, CRMID, EMPID, FULLNAME, ENABLED) VALUES (100, '" + stored.name + "', 'S1', 'Stored', 1)");
+    TUserList list;
+    list.Open();
+    appendUser(list, known.name, 0);
+    EXPECT_FALSE(roleHolders().contains(known.name)) << "disabled: no role";
+    list.data().Edit();
+    list.data().SetField("ENABLED", 1);
+    ASSERT_TRUE(list.Save());
+    EXPECT_TRUE(roleHolders().contains(known.name));
+
+    ASSERT_TRUE(list.data().Locate({"CRMID"}, {stored.name}));
+    list.data().Edit();
+    list.data().SetField("EMAIL", "stored@example.com");
+    ASSERT_TRUE(list.Save());
+    EXPECT_TRUE(roleHolders().contains(stored.name));
+    EXPECT_TRUE(shown().isEmpty()) << "server users the server knows: nothing to report";
+}
+
 TEST_F(Employees, AnEmployeeWithEntriesIsNotDeleted)
 {
     run("INSERT INTO ZYNUSERS (ID, CRMID, EMPID, FULLNAME, ENABLED) VALUES (1, 'SYSDBA', 'E1', 'Busy', 1)");
