@@ -1,5 +1,6 @@
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/RateColumns.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/ufbData.h"
 
@@ -295,13 +296,14 @@ bool IsOlderDBVersion(const QString& version)
 
 DBVersionCheck CheckDBVersion(const std::function<int()>& askUpgrade, const std::function<bool()>& runUpgradeWindow)
 {
-    if (GetDBVersion().trimmed() == kCurrentDBVersion)
+    // A database at the current version that still keeps its rates with two decimals is upgraded too.
+    if (GetDBVersion().trimmed() == kCurrentDBVersion && !RateColumnsNeedWidening(fbData().zynDB))
         return DBVersionCheck::Current;
     if (askUpgrade() == kUpgradeCancel)
         return DBVersionCheck::Terminate;
     if (!runUpgradeWindow())
         return DBVersionCheck::Terminate;
-    if (IsOlderDBVersion(GetDBVersion()))
+    if (IsOlderDBVersion(GetDBVersion()) || RateColumnsNeedWidening(fbData().zynDB))
         return DBVersionCheck::Terminate;
     return DBVersionCheck::Reconnect;
 }

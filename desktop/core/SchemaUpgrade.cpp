@@ -1,9 +1,12 @@
 #include "desktop/core/SchemaUpgrade.h"
 
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/RateColumns.h"
 #include "desktop/core/SchemaUpgradeSteps.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
 #include "platform/firebird/Script.h"
 #include "platform/firebird/Transaction.h"
 
@@ -44,6 +47,11 @@ bool SchemaUpgrade::Run()
 {
     QString version = m_readVersion();
     bool roleChecked = false;
+    const auto checkRole = [&] {
+        if (!roleChecked)
+            ensureProgramRole();
+        roleChecked = true;
+    };
     while (version != kCurrentDBVersion) {
         const UpgradeStep* step = stepFrom(version);
         if (!step) {
@@ -53,10 +61,7 @@ bool SchemaUpgrade::Run()
             return false;
         }
         try {
-            if (!roleChecked) {
-                ensureProgramRole();
-                roleChecked = true;
-            }
+            checkRole();
             runStep(*step);
         } catch (const std::exception& e) {
             m_log(QString::fromLocal8Bit(e.what()));
@@ -68,6 +73,16 @@ bool SchemaUpgrade::Run()
             m_log(QStringLiteral("The database version stayed at %1 after its upgrade step").arg(version));
             return false;
         }
+    }
+    // What no numbered step does: users enabled before the role existed, and the rate columns of
+    // databases made with two decimals.
+    try {
+        checkRole();
+        grantProgramRoleToEnabledUsers();
+        WidenRateColumns(m_db);
+    } catch (const std::exception& e) {
+        m_log(QString::fromLocal8Bit(e.what()));
+        return false;
     }
     return true;
 }
@@ -130,6 +145,22 @@ void SchemaUpgrade::ensureProgramRole()
         q.ExecQuery();
         if (q.FieldByName("N").AsInteger() == 0)
             execute(m_db, tr, QStringLiteral("CREATE ROLE ") + kProgramRole);
+    });
+}
+
+// The log-in needs the role: every enabled user gets it, whoever made his server user.
+void SchemaUpgrade::grantProgramRoleToEnabledUsers()
+{
+    Transaction tr(m_db, TransactionKind::Write);
+    InTransaction(tr, [&] {
+        QStringList users;
+        Reader(m_db, tr).Rows("SELECT CRMID FROM ZYNUSERS WHERE ENABLED = 1", {}, [&](const Query& row) {
+            const QString user = row.Fields(0).AsString().trimmed();
+            if (!user.isEmpty())
+                users << user;
+        });
+        for (const QString& user : users)
+            GrantProgramRole(m_db, tr, user);
     });
 }
 

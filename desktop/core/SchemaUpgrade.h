@@ -33,8 +33,9 @@ public:
     SchemaUpgrade(platform::firebird::Database& upgradeDb, ColumnExistsFn columnExists, ReadVersionFn readVersion,
                   LogFn addLogLine);
 
-    // Runs the due steps. False when a step failed or the stored version belongs to no step; the
-    // reason is then the last memo line.
+    // Runs the due steps, then gives the program's role to every enabled user and the rate columns
+    // three decimals (both also on a database already at the current version). False when a step
+    // or these failed or the stored version belongs to no step; the reason is then the last memo line.
     bool Run();
 
     // "Proceed with upgrade": asks whether to go on, clears the memo, connects the upgrade
@@ -45,6 +46,7 @@ public:
 private:
     void runStep(const UpgradeStep& step);
     void ensureProgramRole();
+    void grantProgramRoleToEnabledUsers();
 
     platform::firebird::Database& m_db;
     ColumnExistsFn m_columnExists;

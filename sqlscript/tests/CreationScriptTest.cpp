@@ -205,7 +205,7 @@ TEST_F(CreationScript, EveryColumnIsDeclaredThroughANamedDomain)
         anonymous << q.FieldByName("COL").AsString();
     EXPECT_TRUE(anonymous.isEmpty()) << anonymous.join(", ").toStdString();
 
-    // Flags are small integers of the BOOLEAN domain; money is exact to the cent.
+    // Flags are small integers of the BOOLEAN domain; money is exact to the cent, rates to a thousandth.
     const struct {
         const char* table;
         const char* column;
@@ -213,7 +213,8 @@ TEST_F(CreationScript, EveryColumnIsDeclaredThroughANamedDomain)
     } samples[] = {{"BILLING", "BILLED", "BOOLEAN"},          {"ZYNUSERS", "ENABLED", "BOOLEAN"},
                    {"BILLING", "ID", "NOID"},                 {"BILLING", "QTY", "MONEYVALUE"},
                    {"EMAILSEND", "ID", "RECID"},              {"EMLATTACHMENT", "ATTACHMENT", "STR_1000"},
-                   {"SYSTEMOPT", "OLACCESSTOKEN", "MEMOFLD"}, {"CONTRACTHEADER", "EXPIREDATE", "DATEVALUE"}};
+                   {"SYSTEMOPT", "OLACCESSTOKEN", "MEMOFLD"}, {"CONTRACTHEADER", "EXPIREDATE", "DATEVALUE"},
+                   {"ACCTAXCODES", "TAXRATE", "PERCENTVALUE"}, {"TERMCODES", "TERMPERCENT", "PERCENTVALUE"}};
     for (const auto& s : samples) {
         Query d(db, tr,
                 "SELECT TRIM(RDB$FIELD_SOURCE) AS DOM FROM RDB$RELATION_FIELDS "

@@ -261,3 +261,94 @@ TEST_F(SchemaUpgradeTest, ProceedAsksFirstAndTellsHowItEnded)
         EXPECT_EQ(storedVersion(), "39.0");
     }
 }
+
+namespace {
+
+// A column's scale and its place in the table.
+QString columnShape(Database& db, const char* table, const char* column)
+{
+    Transaction tr(db, TransactionKind::Read);
+    Query q(db, tr,
+            "SELECT F.RDB$FIELD_SCALE || '@' || RF.RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS RF "
+            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+            "WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$FIELD_NAME = :C");
+    q.SetParam("T", table);
+    q.SetParam("C", column);
+    q.ExecQuery();
+    return q.Eof() ? QString() : q.Fields(0).AsString();
+}
+
+QString rates(Database& db)
+{
+    Transaction tr(db, TransactionKind::Read);
+    Query q(db, tr,
+            "SELECT COALESCE((SELECT LIST(TAXCODE || '=' || TAXRATE, ' ') FROM ACCTAXCODES), '') || ' | ' "
+            "  || COALESCE((SELECT LIST(ID || '=' || TERMPERCENT, ' ') FROM TERMCODES), '') FROM RDB$DATABASE");
+    q.ExecQuery();
+    return q.Fields(0).AsString();
+}
+
+} // namespace
+
+TEST_F(SchemaUpgradeTest, RateColumnsGetThreeDecimalsWithTheirValuesAndPlaces)
+{
+    execute(admin, "INSERT INTO ACCTAXCODES (TAXCODE, TAXDESCR, TAXRATE) VALUES (1, 'VAT', 7.13)");
+    execute(admin, "INSERT INTO ACCTAXCODES (TAXCODE, TAXDESCR, TAXRATE) VALUES (2, 'Zero', NULL)");
+    execute(admin, "INSERT INTO TERMCODES (ID, TERMTYPE, TERMDAYS, TERMPERCENT) VALUES (1, 1, 30, 2.5)");
+    const QString taxPlace = columnShape(admin, "ACCTAXCODES", "TAXRATE").section('@', 1);
+    const QString termPlace = columnShape(admin, "TERMCODES", "TERMPERCENT").section('@', 1);
+    ASSERT_EQ(columnShape(admin, "ACCTAXCODES", "TAXRATE"), "-2@" + taxPlace);
+
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    EXPECT_EQ(columnShape(admin, "ACCTAXCODES", "TAXRATE"), "-3@" + taxPlace);
+    EXPECT_EQ(columnShape(admin, "TERMCODES", "TERMPERCENT"), "-3@" + termPlace);
+    EXPECT_EQ(rates(admin), "1=7.130 | 1=2.500"); // the code without a rate keeps none
+    execute(admin, "UPDATE ACCTAXCODES SET TAXRATE = 7.125 WHERE TAXCODE = 1");
+    execute(admin, "UPDATE TERMCODES SET TERMPERCENT = 2.375");
+    EXPECT_EQ(rates(admin), "1=7.125 | 1=2.375");
+    EXPECT_EQ(memo.first(), "Data upgraded to version 39");
+}
+
+TEST_F(SchemaUpgradeTest, ADatabaseAtTheCurrentVersionIsWidenedAndAnInterruptedWideningResumes)
+{
+    execute(admin, "UPDATE SYSTEMOPT SET DBVERSION = '39.0'");
+    execute(admin, "INSERT INTO ACCTAXCODES (TAXCODE, TAXRATE) VALUES (1, 15)");
+    execute(admin, "INSERT INTO TERMCODES (ID, TERMPERCENT) VALUES (1, 3.25)");
+    // An earlier run stopped after adding the copy of the tax rate and before filling it.
+    execute(admin, "CREATE DOMAIN PERCENTVALUE AS NUMERIC(18,3)");
+    execute(admin, "ALTER TABLE ACCTAXCODES ADD TAXRATE_W PERCENTVALUE");
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    EXPECT_EQ(rates(admin), "1=15.000 | 1=3.250");
+    EXPECT_TRUE(columnShape(admin, "ACCTAXCODES", "TAXRATE_W").isEmpty());
+    EXPECT_TRUE(columnShape(admin, "TERMCODES", "TERMPERCENT").startsWith("-3@"));
+    EXPECT_EQ(storedVersion(), "39.0");
+    ASSERT_TRUE(upgrade().Run()) << "a widened database is left as it is";
+    EXPECT_EQ(rates(admin), "1=15.000 | 1=3.250");
+}
+
+TEST_F(SchemaUpgradeTest, ARateColumnAnotherObjectUsesIsLeftAloneAndNamed)
+{
+    execute(admin, "UPDATE SYSTEMOPT SET DBVERSION = '39.0'");
+    execute(admin, "INSERT INTO ACCTAXCODES (TAXCODE, TAXRATE) VALUES (1, 14)");
+    execute(admin, "CREATE VIEW VTAXRATES (CODE, RATE) AS SELECT TAXCODE, TAXRATE FROM ACCTAXCODES");
+    EXPECT_FALSE(upgrade().Run());
+    EXPECT_TRUE(memo.first().contains("VTAXRATES")) << memo.first().toStdString();
+    EXPECT_TRUE(columnShape(admin, "ACCTAXCODES", "TAXRATE").startsWith("-2@"));
+    EXPECT_TRUE(columnShape(admin, "TERMCODES", "TERMPERCENT").startsWith("-2@")) << "nothing changed";
+    EXPECT_EQ(rates(admin), "1=14.00 | ");
+}
+
+TEST_F(SchemaUpgradeTest, EnabledUsersGetTheProgramRole)
+{
+    execute(admin, "INSERT INTO ZYNUSERS (CRMID, ENABLED) VALUES ('ANNA', 1)");
+    execute(admin, "INSERT INTO ZYNUSERS (CRMID, ENABLED) VALUES ('BEN', 0)");
+    execute(admin, "INSERT INTO ZYNUSERS (CRMID, ENABLED) VALUES ('CARL', NULL)");
+    execute(admin, "INSERT INTO ZYNUSERS (CRMID, ENABLED) VALUES (' ', 1)");
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    Transaction tr(admin, TransactionKind::Read);
+    Query q(admin, tr,
+            "SELECT LIST(TRIM(RDB$USER), ',') FROM RDB$USER_PRIVILEGES "
+            "WHERE RDB$RELATION_NAME = 'ZYN719_USER' AND RDB$USER_TYPE = 8");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsString(), "ANNA");
+}

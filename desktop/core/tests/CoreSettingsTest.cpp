@@ -2,6 +2,7 @@
 // report registry and the connect-time decisions.
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/RateColumns.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/SpecialFolders.h"
@@ -344,6 +345,34 @@ TEST_F(CoreSettings, CheckDBVersionDecidesFromTheStoredVersion)
         EXPECT_EQ(asked, c.expected == DBVersionCheck::Current ? 0 : 1) << c.stored;
         EXPECT_EQ(windowShown, c.after != nullptr) << c.stored;
     }
+}
+
+TEST_F(CoreSettings, ACurrentDatabaseWithTwoDecimalRatesIsOfferedTheUpgrade)
+{
+    settingsRow("DBVERSION", "'39.0'");
+    // as a database made before rates had three decimals keeps them
+    for (const char* sql : {"ALTER TABLE ACCTAXCODES DROP TAXRATE", "ALTER TABLE ACCTAXCODES ADD TAXRATE MONEYVALUE"})
+        run(sql);
+    struct Case {
+        bool widened; // what the upgrade window does
+        DBVersionCheck expected;
+    } cases[] = {{false, DBVersionCheck::Terminate}, {true, DBVersionCheck::Reconnect}};
+    for (const Case& c : cases) {
+        int asked = 0;
+        const DBVersionCheck result = CheckDBVersion(
+            [&] {
+                ++asked;
+                return kUpgradeMyData;
+            },
+            [&] {
+                if (c.widened)
+                    WidenRateColumns(data.zynDB);
+                return true;
+            });
+        EXPECT_EQ(result, c.expected) << c.widened;
+        EXPECT_EQ(asked, 1);
+    }
+    EXPECT_EQ(CheckDBVersion([] { return kUpgradeCancel; }, [] { return false; }), DBVersionCheck::Current);
 }
 
 TEST_F(CoreSettings, LedgerActionsFollowTheConfiguredLink)
