@@ -1,5 +1,6 @@
 #include "desktop/billing/DocumentOutput.h"
 
+#include "desktop/core/Rating.h"
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/MailQueue.h"
 #include "desktop/core/frreportlib.h"
@@ -87,8 +88,8 @@ QString DocumentOutput::DocumentLinesSQL(bool credit)
         "LEFT JOIN PROJECTS P ON P.ID = B.PROJECTID "
         "LEFT JOIN PROJECTSTAGE S ON S.ID = B.PROJECTSTAGE "
         "LEFT JOIN ACCTAXCODES X ON X.TAXCODE = B.TAXCODE "
-        "LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE "
-        "LEFT JOIN ACTIVITYRATE R ON R.ACTIVITYCODE = B.RATEID AND R.RATEID = C.RATEID "
+        "LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE ")
+        + GroupActivityRateJoin(QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("C")) + QStringLiteral(
         "LEFT JOIN TERMCODES F ON F.ID = R.TERMCODE "
         "WHERE D.BILLNO = :BILLNO AND ");
     // Rate types in the order activity, admin, expense.

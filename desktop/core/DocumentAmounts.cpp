@@ -1,4 +1,5 @@
 #include "desktop/core/DocumentAmounts.h"
+#include "desktop/core/Rating.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/ZYNCommon.h"
@@ -40,9 +41,9 @@ void forEachDocumentLine(const QString& billNo, const std::function<void(const D
                            " JOIN BILLINGDOCS J ON J.BILLID = A.ID"
                            " LEFT JOIN ACCCUSTOMER B ON B.ACCOUNTNR = A.ACCOUNTNR"
                            " LEFT JOIN ACCTAXCODES C ON C.TAXCODE = A.TAXCODE"
-                           " LEFT JOIN TERMCODES D ON D.ID = B.TERMCODE"
-                           " LEFT JOIN ACTIVITYRATE E ON E.ACTIVITYCODE = A.RATEID AND E.RATEID = B.RATEID"
-                           " LEFT JOIN TERMCODES F ON F.ID = E.TERMCODE"
+                           " LEFT JOIN TERMCODES D ON D.ID = B.TERMCODE")
+                           + GroupActivityRateJoin(QStringLiteral("E"), QStringLiteral("A"), QStringLiteral("B"))
+                           + QStringLiteral(" LEFT JOIN TERMCODES F ON F.ID = E.TERMCODE"
                            " WHERE A.BILLED = 1 AND J.BILLNO = :BILLNO AND A.BILLTYPE IN (1, 2, 4)"
                            " ORDER BY A.ID, J.ID"),
             {{QStringLiteral("BILLNO"), billNo}}, [&](const platform::firebird::Query& q) {

@@ -105,6 +105,13 @@ constexpr double kQuantityScale = 10000.0;
 
 } // namespace
 
+QString GroupActivityRateJoin(const QString& rate, const QString& entry, const QString& customer)
+{
+    return QStringLiteral(" LEFT JOIN ACTIVITYRATE %1 ON %1.ID = (SELECT FIRST 1 G.ID FROM ACTIVITYRATE G"
+                          " WHERE G.ACTIVITYCODE = %2.RATEID AND G.RATEID = %3.RATEID AND %3.RATEID <> '' ORDER BY G.ID) ")
+        .arg(rate, entry, customer);
+}
+
 int GetUserKey(const QString& empId)
 {
     const auto key = firstValue(QStringLiteral("SELECT FIRST 1 ID FROM ZYNUSERS WHERE EMPID = :EMPID ORDER BY ID"),

@@ -38,6 +38,11 @@ double GetMinCharge(const QString& activityCode, const QString& account);
 // The amount less the prompt-payment percentage (the customer's term code, else the activity's in the
 // customer's rate group), to cents; 0 when no term applies.
 double CalcTermsPayment(const QString& activityCode, const QString& account, double amount);
+// A join for document queries: the one ACTIVITYRATE row (as alias rate) that the rating above uses
+// for an entry (alias entry, its RATEID the activity code) of a customer (alias customer, its RATEID
+// the rate group): the first by ID. A group may hold several rows for a code (an old blocked one
+// beside the current one); the join still gives one row per entry.
+QString GroupActivityRateJoin(const QString& rate, const QString& entry, const QString& customer);
 
 // 1 billable, 2 not chargeable, 3 do not bill. Rate types 1 to 3 only.
 int GetDefaultBillType(const QString& account, const QString& code, int rateType);

@@ -1,5 +1,10 @@
 #include "desktop/timecapture/Customers.h"
 
+#include "desktop/core/Rating.h"
+#include "platform/report/Dataset.h"
+#include "desktop/timecapture/CodesAndRates.h"
+
+#include <QDate>
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/ufbData.h"
 #include "maker/zynTaskDialog.h"
@@ -238,6 +243,27 @@ bool Customers::PrepareDetailsPrint()
     return true;
 }
 
+QList<Customers::PrintDataset> Customers::ReadDetailsPrint()
+{
+    if (!PrepareDetailsPrint())
+        return {};
+    QList<PrintDataset> print;
+    const auto add = [&](const char* name) {
+        print.append({QString::fromLatin1(name), std::make_shared<platform::report::MemoryTable>()});
+        return print.last().rows.get();
+    };
+    const std::pair<const char*, Dataset*> copies[] = {
+        {"dbCustomer", &Customer},           {"dbDelivery", &Delivery},
+        {"dbCustomerRates", &Rates},         {"dbContracts", &Contracts.Contracts},
+        {"dbContractCode", &Contracts.ContractCodes}, {"dbContractHeader", &Contracts.ContractHeader},
+        {"dbContractLines", &Contracts.ContractLines}, {"dbTSEntry", &Activity}};
+    for (const auto& [name, dataset] : copies)
+        CopyToMemoryTable(*dataset, *add(name));
+    QueryToMemoryTable(m_data.zynDB, m_data.TransRead, ValidTaxCodesSQL(), {{QStringLiteral("TODAY"), QDate::currentDate()}},
+                       *add("dbTaxCodes"));
+    return print;
+}
+
 Customers::Reprint Customers::ReprintTemplate(int docType, int invoiceType)
 {
     if (invoiceType == 2)
@@ -288,8 +314,8 @@ QString Customers::DocumentLinesSQL()
         "LEFT JOIN PROJECTS P ON P.ID = B.PROJECTID "
         "LEFT JOIN PROJECTSTAGE S ON S.ID = B.PROJECTSTAGE "
         "LEFT JOIN ACCTAXCODES X ON X.TAXCODE = B.TAXCODE "
-        "LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE "
-        "LEFT JOIN ACTIVITYRATE R ON R.ACTIVITYCODE = B.RATEID AND R.RATEID = C.RATEID "
+        "LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE ")
+        + GroupActivityRateJoin(QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("C")) + QStringLiteral(
         "LEFT JOIN TERMCODES F ON F.ID = R.TERMCODE "
         "WHERE D.BILLNO = :BILLNO AND B.BILLED = 1 AND B.BILLTYPE IN (1, 2, 4) "
         "ORDER BY D.BILLNO, B.WORKDATE, B.EMPID, CASE B.RATETYPE WHEN 1 THEN 1 WHEN 3 THEN 2 ELSE 3 END, B.BILLTYPE");

@@ -4,7 +4,9 @@
 #include "platform/firebird/Dataset.h"
 #include "platform/firebird/Transaction.h"
 
+#include <QList>
 #include <QString>
+#include <memory>
 
 namespace platform::report {
 class MemoryTable;
@@ -70,6 +72,14 @@ public:
 
     // Posts the pending rows and reads the customer again (for "Print Details...").
     bool PrepareDetailsPrint();
+    // "Print Details...": after PrepareDetailsPrint, every dataset the template reads under its
+    // report name (the customer, delivery, rates, contracts, the tax codes valid today and the
+    // activity). Empty when a pending row could not be saved (reported).
+    struct PrintDataset {
+        QString name;
+        std::shared_ptr<platform::report::MemoryTable> rows;
+    };
+    QList<PrintDataset> ReadDetailsPrint();
 
     // The document template of "Re-print activity summary" for an activity line.
     struct Reprint {

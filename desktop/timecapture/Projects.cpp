@@ -184,10 +184,9 @@ bool Projects::SaveProject()
 {
     if (!IsOpen())
         return false;
-    if (!PostOrReport(*m_project))
-        return false;
-    PostQuietly(*m_projectMemo);
-    return true;
+    const bool saved = PostOrReport(*m_project);
+    PostQuietly(*m_projectMemo); // the notes are kept even when the project row is refused
+    return saved;
 }
 
 void Projects::startStageRow()

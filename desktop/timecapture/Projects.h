@@ -42,7 +42,8 @@ public:
 
     // The customer finder's choice goes into ACCOUNTNR and the row is posted (failure swallowed).
     void SetAccount(const QString& chosen);
-    // "Save project...": the project row (a failure is shown), then the memo (swallowed).
+    // "Save project...": the project row (a failure is shown), then the memo (swallowed), also when
+    // the row failed. True when the row was saved.
     bool SaveProject();
 
     void AddStage();

@@ -1,7 +1,10 @@
 #include "desktop/timecapture/WorkWeeks.h"
 #include "desktop/core/OutOfHours.h"
 
+#include "desktop/core/ufbData.h"
 #include "platform/firebird/Dataset.h"
+#include "platform/firebird/Reader.h"
+#include "platform/report/Dataset.h"
 
 #include <QStringList>
 
@@ -84,6 +87,20 @@ QString OutHoursOfWeekSQL()
 {
     return QStringLiteral("SELECT ID, WORKWEEK, DAYNO, HRSSTART, HRSEND FROM WORKOUTHOURS WHERE WORKWEEK = :WORKWEEK "
                           "ORDER BY DAYNO, HRSSTART");
+}
+
+void ReadOutHoursOfWeek(qint64 workWeek, platform::report::MemoryTable& bands)
+{
+    bands.SetFields({QStringLiteral("WORKWEEK"), QStringLiteral("DAYNO"), QStringLiteral("DAY"), QStringLiteral("HRSSTART"),
+                     QStringLiteral("HRSEND")});
+    bands.Clear();
+    auto& data = fbData();
+    platform::firebird::Reader(data.zynDB, data.TransRead)
+        .Rows(OutHoursOfWeekSQL(), {{QStringLiteral("WORKWEEK"), workWeek}}, [&](const platform::firebird::Query& q) {
+            const int day = q.FieldByName(QStringLiteral("DAYNO")).AsInteger();
+            bands.AppendRow({workWeek, day, WeekdayName(day), q.FieldByName(QStringLiteral("HRSSTART")).AsTime().toString(QStringLiteral("HH:mm")),
+                             q.FieldByName(QStringLiteral("HRSEND")).AsTime().toString(QStringLiteral("HH:mm"))});
+        });
 }
 
 TOutHoursList::TOutHoursList()

@@ -6,6 +6,10 @@
 #include <array>
 #include <optional>
 
+namespace platform::report {
+class MemoryTable;
+}
+
 namespace desktop {
 
 // One weekday of a work week: whether it is worked, and its start and end (empty when not set).
@@ -46,5 +50,9 @@ private:
 
 // The bands of the focused work week beside the work-week list (read only).
 QString OutHoursOfWeekSQL();
+// The out-of-hours bands of one work week as the window's second list and its print (dataset
+// "repOutHours") show them: WORKWEEK, DAYNO, DAY (the weekday's name), HRSSTART and HRSEND
+// ("hh:mm"), ordered by day and start.
+void ReadOutHoursOfWeek(qint64 workWeek, platform::report::MemoryTable& bands);
 
 } // namespace desktop

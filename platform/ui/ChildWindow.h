@@ -12,14 +12,15 @@ inline QWidget* ChildFrame(QWidget* window)
     return window;
 }
 
-// The first show places the window's frame at the top of the main window's work area.
-inline void PlaceAtTop(QWidget* window, bool* placed)
+// The first show places the window's frame at the top of the main window's work area (top 10
+// unless the window says otherwise).
+inline void PlaceAtTop(QWidget* window, bool* placed, int top = 10)
 {
     if (*placed)
         return;
     *placed = true;
     if (QWidget* frame = ChildFrame(window); frame != window)
-        frame->move(frame->x(), 10);
+        frame->move(frame->x(), top);
 }
 
 } // namespace platform::ui

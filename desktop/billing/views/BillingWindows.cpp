@@ -9,17 +9,16 @@
 #include "desktop/core/views/ufrmDesktop.h"
 
 #include <QApplication>
-#include <QStatusBar>
 
 namespace desktop {
 
 namespace {
 
-// The queue's sending after a run: status bar of the main window, hourglass.
+// The queue's sending after a run: the mail panel of the main window's status bar, hourglass.
 MailContext mailOf(TfrmDesktop& desktop)
 {
     MailContext mail;
-    mail.showStatus = [&desktop](int, const QString& text) { desktop.statusBar()->showMessage(text); };
+    mail.showStatus = [&desktop](int image, const QString& text) { desktop.ShowMailStatus(image, text); };
     mail.setBusy = [](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);

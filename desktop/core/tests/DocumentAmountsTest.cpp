@@ -1,4 +1,5 @@
 #include "desktop/core/DocumentAmounts.h"
+#include "desktop/core/Rating.h"
 
 #include "RatingFixture.h"
 
@@ -92,6 +93,23 @@ TEST_F(DocumentAmounts, DueTotalAndTheLastDayOfTheTerms)
         EXPECT_NEAR(due, c.due, 1e-9) << c.bill;
         EXPECT_EQ(last, c.last) << c.bill;
     }
+}
+
+TEST_F(DocumentAmounts, ASecondRateRowOfTheGroupNeitherRepeatsALineNorChangesItsTerm)
+{
+    // The group now holds a second row for the activity (an old one kept blocked beside it).
+    insert("ACTIVITYRATE", {{"RATEID", "G1"}, {"ACTIVITYCODE", "ACT"}, {"TERMCODE", 1}, {"BLOCKED", 1}});
+    line("T3", "PLAIN", {{"QTY", 1.0}, {"RATE", 1000.0}, {"RATEID", "ACT"}}, 10);
+    double due = -1;
+    QDate last;
+    GetBillDueTotal("T3", due, last);
+    EXPECT_NEAR(due, 1035.00, 1e-9) << "one line, not two";
+    EXPECT_EQ(last, QDate(2026, 4, 30)) << "the term of the row the rating uses (end of month)";
+    EXPECT_NEAR(CalcTermsPayment("ACT", "PLAIN", 1000.0), 1000.0, 1e-9) << "the rating's row: term 2, 0 %";
+    double goods = -1, tax = -1;
+    GetBillTotals("T3", goods, tax);
+    EXPECT_NEAR(goods, 900.00, 1e-9);
+    EXPECT_NEAR(tax, 135.00, 1e-9);
 }
 
 TEST_F(DocumentAmounts, TaxCodeLookups)

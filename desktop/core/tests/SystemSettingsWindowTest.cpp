@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -117,6 +118,40 @@ TEST_F(SystemSettingsWindow, PagesFieldsAndTheLinkRules)
     EXPECT_EQ(scalar("SELECT SMTPSERVER FROM SYSTEMOPT").toString(), "mail.practice.test");
     EXPECT_FALSE(applied.isEmpty()); // the main window's ledger actions follow the saved link
     EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+TEST_F(SystemSettingsWindow, SmallBalanceShowsANegativeAmountInBrackets)
+{
+    exec("UPDATE SYSTEMOPT SET ACCOUNTSLINK = 1, SMALLBALANCE = -1234.5");
+    TfrmSystemOpt window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.pages()->setCurrentIndex(1);
+    auto* balance = find<QDoubleSpinBox>(window, "edtSMALLBALANCE");
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->text(), "(" + balance->locale().toString(1234.5, 'f', 2) + ")");
+
+    struct Case {
+        const char* typed;
+        QString shown;
+        double value;
+    } cases[] = {
+        {"(3.25)", "(3.25)", -3.25}, // brackets read as a minus
+        {"7.5", "7.50", 7.5},
+        {"-2", "(2.00)", -2},
+        {"x9", "9.00", 9},           // a letter is refused as it is typed
+    };
+    for (const Case& c : cases) {
+        balance->setFocus();
+        balance->selectAll();
+        QTest::keyClicks(balance, c.typed);
+        QTest::keyClick(balance, Qt::Key_Tab);
+        EXPECT_EQ(balance->text(), c.shown) << c.typed;
+        EXPECT_DOUBLE_EQ(balance->value(), c.value) << c.typed;
+    }
+    window.grab().save(QDir::currentPath() + "/screenshots/system_settings_small_balance.png");
+    QTest::mouseClick(find<QPushButton>(window, "btnSave"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(scalar("SELECT SMALLBALANCE FROM SYSTEMOPT").toDouble(), 9);
 }
 
 TEST_F(SystemSettingsWindow, PalladiumSaveReportsTheMissingServerAndStillCloses)

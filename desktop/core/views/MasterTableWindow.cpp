@@ -298,7 +298,10 @@ void TMasterTableWindow::printClick()
     showRows();
     platform::report::MemoryTable rows;
     CopyToMemoryTable(m_table->data(), rows);
-    ShowMasterReport(this, m_print.reportId, m_print.templateFile, QString(), {{m_print.datasetName, &rows}});
+    QList<QPair<QString, platform::report::Dataset*>> datasets{{m_print.datasetName, &rows}};
+    if (morePrintDatasets)
+        datasets += morePrintDatasets();
+    ShowMasterReport(this, m_print.reportId, m_print.templateFile, QString(), datasets);
 }
 
 void TMasterTableWindow::keyPressEvent(QKeyEvent* event)
@@ -329,7 +332,7 @@ void TMasterTableWindow::closeEvent(QCloseEvent* event)
 void TMasterTableWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    PlaceOnFirstShow(this, &m_shown);
+    PlaceOnFirstShow(this, &m_shown, firstTop);
 }
 
 void TMasterTableWindow::keepGridLayout(const QString& fileName)

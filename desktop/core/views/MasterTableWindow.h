@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 
+namespace platform::report {
+class Dataset;
+}
+
 class QBoxLayout;
 class QGridLayout;
 class QPushButton;
@@ -89,6 +93,10 @@ public:
     void keepGridLayout(const QString& fileName);
     // What the close button does (default: closes this window and its frame).
     std::function<void()> closeWindow;
+    // Where the window's top edge goes in the main window's client area at its first showing.
+    int firstTop = 10;
+    // Further datasets the printed list's template reads, filled when it prints (the window keeps them).
+    std::function<QList<QPair<QString, platform::report::Dataset*>>()> morePrintDatasets;
 
     void appendClick();
     void saveClick();

@@ -45,14 +45,14 @@ bool RestorePlacement(QWidget* window)
     return true;
 }
 
-void PlaceOnFirstShow(QWidget* window, bool* placed)
+void PlaceOnFirstShow(QWidget* window, bool* placed, int top)
 {
     if (*placed)
         return;
     if (RestorePlacement(window))
         *placed = true;
     else
-        platform::ui::PlaceAtTop(window, placed);
+        platform::ui::PlaceAtTop(window, placed, top);
 }
 
 void SavePlacement(QWidget* window)

@@ -8,8 +8,8 @@ namespace desktop {
 
 // Puts the window where it was when it last closed; false when nothing was kept for it.
 bool RestorePlacement(QWidget* window);
-// The first show of a window: where it was kept, else its frame at the top of the work area.
-void PlaceOnFirstShow(QWidget* window, bool* placed);
+// The first show of a window: where it was kept, else its frame at `top` of the work area.
+void PlaceOnFirstShow(QWidget* window, bool* placed, int top = 10);
 // Keeps where the window is now; a settings file that cannot be written keeps the old place.
 void SavePlacement(QWidget* window);
 

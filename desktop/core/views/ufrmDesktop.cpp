@@ -41,6 +41,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QIcon>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -112,6 +113,12 @@ TfrmDesktop::TfrmDesktop()
     statusBar()->addWidget(m_statusImage);
     statusBar()->addWidget(m_statusDatabase, 3);
     statusBar()->addWidget(m_statusUser, 1);
+    m_statusMailImage = new QLabel(this);
+    m_statusMailImage->setObjectName(QStringLiteral("appStatus4Image"));
+    m_statusMail = new QLabel(this);
+    m_statusMail->setObjectName(QStringLiteral("appStatus4"));
+    statusBar()->addWidget(m_statusMailImage);
+    statusBar()->addWidget(m_statusMail, 3);
     m_windows = DesktopWindows();
     zynUDPClient = new Presence(this);
     zynUDPClient->EntryFormOpen = [this] { return maker::ActivateMDIChild(m_mdi, QStringLiteral("frmTSEntry")); };
@@ -162,7 +169,7 @@ void TfrmDesktop::createActions()
     m_commands.insert(QStringLiteral("File_Exit"), [this] { close(); });
     m_commands.insert(QStringLiteral("Process_QueEmail"), [this] {
         MailContext progress;
-        progress.showStatus = [this](int, const QString& text) { statusBar()->showMessage(text); };
+        progress.showStatus = [this](int image, const QString& text) { ShowMailStatus(image, text); };
         progress.setBusy = SetBusyCursor;
         ProcessQueuedEmail(progress);
     });
@@ -170,8 +177,14 @@ void TfrmDesktop::createActions()
     m_commands.insert(QStringLiteral("Setup_MenuPolicy"), [this] {
         EditSecurity([this] { EditFormPolicy(this, QStringLiteral("FrmDesktop"), QStringLiteral("Menu Security Policies")); });
     });
-    if (QFileInfo::exists(HelpFile()))
-        m_commands.insert(QStringLiteral("Help_Content"), [] { maker::ShellExecuteVerb(HelpFile(), QString(), QString(), QStringLiteral("open")); });
+    m_commands.insert(QStringLiteral("Help_Content"), [] {
+        if (QFileInfo::exists(HelpFile()))
+            maker::ShellExecuteVerb(HelpFile(), QString(), QString(), QStringLiteral("open"));
+        else
+            maker::ShowTaskMessage(QString(), QStringLiteral("No help installed"),
+                                   QStringLiteral("No help is installed with this program: ") + HelpFile() + QStringLiteral(" was not found"),
+                                   maker::cbOK, maker::tiInformation, 0);
+    });
     if (const QString calculator = FindCalculator(); !calculator.isEmpty())
         m_commands.insert(QStringLiteral("Help_Calc"), [calculator] { maker::LaunchProcess(calculator, {}, false); });
 }
@@ -309,6 +322,15 @@ void TfrmDesktop::EnableActions(bool on)
 {
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
         it.value()->setEnabled(ActionEnabled(it.key(), on, runnable(it.key())));
+}
+
+void TfrmDesktop::ShowMailStatus(int image, const QString& text)
+{
+    if (image == -1)
+        m_statusMailImage->clear();
+    else
+        m_statusMailImage->setPixmap(QIcon::fromTheme(QStringLiteral("mail-send"), style()->standardIcon(QStyle::SP_ArrowRight)).pixmap(16, 16));
+    m_statusMail->setText(text);
 }
 
 void TfrmDesktop::SetWindow(const QString& action, DesktopWindow window)

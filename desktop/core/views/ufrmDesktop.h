@@ -48,6 +48,9 @@ public:
     void SetWindow(const QString& action, DesktopWindow window);
     // Runs an action as its menu entry does.
     void Execute(const QString& action);
+    // The mail panel of the status bar (beside the database and user panels): the mail image when
+    // image is not -1, and the text; (-1, "") clears it.
+    void ShowMailStatus(int image, const QString& text);
 
     // The report component the report and billing windows share, with its PDF export (PDF/A).
     platform::report::Report zynReport;
@@ -93,6 +96,8 @@ private:
     QLabel* m_statusImage = nullptr;
     QLabel* m_statusDatabase = nullptr;
     QLabel* m_statusUser = nullptr;
+    QLabel* m_statusMailImage = nullptr;
+    QLabel* m_statusMail = nullptr;
     QHash<QString, QAction*> m_actions;
     QHash<QString, DesktopWindow> m_windows;
     QHash<QString, std::function<void()>> m_commands;

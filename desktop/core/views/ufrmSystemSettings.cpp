@@ -27,11 +27,59 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <optional>
+
 namespace desktop {
 
 using platform::firebird::Dataset;
 
 namespace {
+
+// An amount shown as ",0.00;(,0.00)": a negative one in brackets. Brackets typed around an amount
+// read as a minus; anything else that is not an amount is refused while typing.
+class BracketMoneyBox : public QDoubleSpinBox {
+public:
+    BracketMoneyBox()
+    {
+        setDecimals(2);
+        setGroupSeparatorShown(true);
+    }
+
+    QString textFromValue(double value) const override
+    {
+        const QString amount = locale().toString(std::abs(value), 'f', decimals());
+        return value < 0 ? QStringLiteral("(") + amount + QStringLiteral(")") : amount;
+    }
+
+    double valueFromText(const QString& text) const override { return parse(text).value_or(0); }
+
+    QValidator::State validate(QString& input, int&) const override
+    {
+        const QString text = input.trimmed();
+        if (text.isEmpty() || text == QStringLiteral("(") || text == QStringLiteral("-"))
+            return QValidator::Intermediate;
+        const std::optional<double> value = parse(text);
+        if (!value)
+            return text.startsWith('(') && !text.endsWith(')') && parse(text + ')') ? QValidator::Intermediate
+                                                                                     : QValidator::Invalid;
+        return *value >= minimum() && *value <= maximum() ? QValidator::Acceptable : QValidator::Invalid;
+    }
+
+private:
+    std::optional<double> parse(QString text) const
+    {
+        text = text.trimmed();
+        const bool bracketed = text.startsWith('(') && text.endsWith(')') && text.size() > 2;
+        if (bracketed)
+            text = text.mid(1, text.size() - 2);
+        bool ok = false;
+        const double value = locale().toDouble(text, &ok);
+        if (!ok || (bracketed && value < 0))
+            return std::nullopt;
+        return bracketed ? -value : value;
+    }
+};
 
 // A drop-down list that reads its rows again whenever it opens.
 class ReloadingComboBox : public QComboBox {
@@ -300,11 +348,9 @@ QWidget* TfrmSystemOpt::accountsPage()
     m_pastelGroup = new QGroupBox(QStringLiteral("Pastel Integration"));
     m_pastelGroup->setObjectName(QStringLiteral("grpPastel"));
     auto* pastel = new QFormLayout(m_pastelGroup);
-    auto* balance = new QDoubleSpinBox;
+    auto* balance = new BracketMoneyBox;
     balance->setObjectName(QStringLiteral("edtSMALLBALANCE"));
     balance->setRange(-1e9, 1e9);
-    balance->setDecimals(2);
-    balance->setGroupSeparatorShown(true);
     m_loaders << [this, balance] { balance->setValue(m_rules.settingsRow().FieldByName(QStringLiteral("SMALLBALANCE")).AsDouble()); };
     connect(balance, &QDoubleSpinBox::valueChanged, this, [this](double value) {
         if (!m_loading)

@@ -244,6 +244,27 @@ TEST_F(CustomersTest, ReprintTakesTheTemplateOfTheDocumentAndReadsItsBilledLines
     EXPECT_EQ(lines, QStringList({"CONS/0/Acme Ltd", "KM/40/Acme Ltd"}));
 }
 
+TEST_F(CustomersTest, ReprintListsALineOnceWhenItsGroupHoldsTwoRatesForTheActivity)
+{
+    run("UPDATE ACCCUSTOMER SET RATEID = 'STD' WHERE ACCOUNTNR = 'ACME'");
+    run("INSERT INTO TERMCODES (ID, TERMTYPE, TERMDAYS, TERMPERCENT) VALUES (1, 1, 30, 2.5)");
+    run("INSERT INTO TERMCODES (ID, TERMTYPE, TERMDAYS, TERMPERCENT) VALUES (2, 2, 60, 7.125)");
+    // the rating takes the first row of the group; an old row stays behind it, blocked
+    run("INSERT INTO ACTIVITYRATE (ID, RATEID, ACTIVITYCODE, RATE, TERMCODE) VALUES (1, 'STD', 'CONS', 100, 2)");
+    run("INSERT INTO ACTIVITYRATE (ID, RATEID, ACTIVITYCODE, RATE, TERMCODE, BLOCKED) VALUES (2, 'STD', 'CONS', 90, 1, 1)");
+    run("INSERT INTO BILLING (ID, ACCOUNTNR, EMPID, RATEID, RATETYPE, WORKDATE, BILLTYPE, BILLED, QTY, RATE) "
+        "VALUES (21, 'ACME', 'E7', 'CONS', 1, '2026-03-01', 1, 1, 2, 100)");
+    run("INSERT INTO BILLINGDOCS (BILLID, BILLNO, DOCTYPE) VALUES (21, 'BI000003', 103)");
+
+    platform::firebird::Query q(data.zynDB, data.TransRead, Customers::DocumentLinesSQL());
+    q.SetParam("BILLNO", "BI000003");
+    QStringList lines;
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        lines << q.FieldByName("ID").AsString() + "/" + q.FieldByName("CLIENTPERCENT").AsString() + "/" +
+                     q.FieldByName("CLIENTDAYS").AsString() + "/" + q.FieldByName("CLIENTTYPE").AsString();
+    EXPECT_EQ(lines, QStringList({"21/7.125/60/2"}));
+}
+
 TEST(CustomerListRules, FilteredRowsPrintInTheGridsOrderFieldByName)
 {
     platform::report::MemoryTable table;

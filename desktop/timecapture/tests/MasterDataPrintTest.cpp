@@ -66,6 +66,28 @@ TEST_F(MasterDataPrint, TheCustomerListPrintsAllRowsOrOnlyTheFilteredOnes)
     EXPECT_FALSE(text.contains("Acme Ltd"));
 }
 
+TEST_F(MasterDataPrint, CustomerDetailsGiveTheTemplateEveryDatasetWithTheTaxCodesValidToday)
+{
+    run("INSERT INTO ACCTAXCODES (TAXCODE, TAXDESCR, TAXRATE, TAXSTART, TAXEND) VALUES (1, 'VAT', 15, '2018-04-01', '2999-12-31')");
+    run("INSERT INTO ACCTAXCODES (TAXCODE, TAXDESCR, TAXRATE, TAXSTART, TAXEND) VALUES (2, 'Old VAT', 14, '2000-01-01', '2018-03-31')");
+    Customers customers(data);
+    ASSERT_TRUE(customers.OpenCustomer("ACME"));
+    const QList<Customers::PrintDataset> print = customers.ReadDetailsPrint();
+    QStringList names;
+    platform::report::MemoryTable* taxCodes = nullptr;
+    for (const Customers::PrintDataset& d : print) {
+        names << d.name;
+        if (d.name == "dbTaxCodes")
+            taxCodes = d.rows.get();
+    }
+    EXPECT_EQ(names, QStringList({"dbCustomer", "dbDelivery", "dbCustomerRates", "dbContracts", "dbContractCode",
+                                  "dbContractHeader", "dbContractLines", "dbTSEntry", "dbTaxCodes"}));
+    ASSERT_NE(taxCodes, nullptr);
+    ASSERT_EQ(taxCodes->RowCount(), 1);
+    ASSERT_TRUE(taxCodes->First());
+    EXPECT_EQ(taxCodes->Value(taxCodes->FieldIndex("TAXDESCR")).toString(), "VAT");
+}
+
 TEST_F(MasterDataPrint, CustomerDetailsAndTheReprintOfADocument)
 {
     Customers customers(data);

@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <functional>
+#include <QMdiSubWindow>
 #include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -176,7 +178,27 @@ TEST_F(SetupWindowsTest, HolidaysOfALoadedYear)
     QTest::keyClicks(w.editor("HOLIDAYINFO"), "Year end");
     QTest::mouseClick(w.button("&Save"), Qt::LeftButton);
     EXPECT_EQ(column("SELECT YEARNO || ' ' || HOLIDAYINFO FROM CALENDAR WHERE CALDATE = '2026-12-31'"), QStringList({"2026 Year end"}));
+    EXPECT_NE(w.button("&Print"), nullptr);
+    EXPECT_EQ(w.button("Print List"), nullptr);
     screenshot(*w.parentWidget(), "frmcalendar");
+}
+
+TEST_F(SetupWindowsTest, TheWorkWeekWindowOpensAtTopTwoTheOthersAtTen)
+{
+    struct Case {
+        std::function<TMasterTableWindow*()> make;
+        int top;
+    } cases[] = {{[] { return new TfrmWorkWeek; }, 2}, {[] { return new TfrmCalendar; }, 10}};
+    for (const Case& c : cases) {
+        QMdiArea area;
+        area.resize(900, 600);
+        QMdiSubWindow* sub = area.addSubWindow(c.make());
+        sub->move(30, 200);
+        area.show();
+        sub->show();
+        EXPECT_EQ(sub->y(), c.top) << sub->widget()->objectName().toStdString();
+        EXPECT_EQ(sub->x(), 30);
+    }
 }
 
 TEST_F(SetupWindowsTest, EmployeeRatesOfTheChosenEmployee)
@@ -214,6 +236,27 @@ TEST_F(SetupWindowsTest, CommitmentAndBandDialogs)
     typeRow(*bands.bands(), "New", "DAYNO", "");
     EXPECT_EQ(scalar("SELECT WORKWEEK || ':' || DAYNO FROM WORKOUTHOURS"), "8:1");
     screenshot(bands, "OutHours");
+}
+
+TEST_F(SetupWindowsTest, TheWorkWeekPrintShowsTheFocusedWeeksBands)
+{
+    run("INSERT INTO SYSTEMOPT (ID, SHAREDREPORT) VALUES (1, '" + testing_support::SourceDir() + "/templates')");
+    run("INSERT INTO WORKWEEK (ID, DESCRIPTION) VALUES (8, 'Shifts')");
+    run("INSERT INTO WORKOUTHOURS (WORKWEEK, DAYNO, HRSSTART, HRSEND) VALUES (8, 1, '18:00', '23:59')");
+    run("INSERT INTO WORKOUTHOURS (WORKWEEK, DAYNO, HRSSTART, HRSEND) VALUES (8, 6, '00:00', '23:59')");
+    TMasterTableWindow* w = open("Setup_WorkWeek");
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w->button("Print List"), Qt::LeftButton);
+    EXPECT_TRUE(shown().isEmpty()) << shown().join('\n').toStdString();
+    QStringList texts;
+    for (int p = 0; p < desk->zynReport.PreparedPages().PageCount(); ++p)
+        texts << desk->zynReport.PreparedPages().PageTexts(p);
+    const QString printed = texts.join('\n');
+    EXPECT_TRUE(printed.contains("Out of hours: Monday") && printed.contains("18:00 - 23:59")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Out of hours: Saturday")) << printed.toStdString();
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* preview = qobject_cast<platform::report::PreviewWidget*>(widget))
+            screenshot(*preview, "WorkWeekPrint");
 }
 
 TEST_F(SetupWindowsTest, PrintListShowsTheListInThePreview)

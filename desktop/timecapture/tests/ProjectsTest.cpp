@@ -60,6 +60,23 @@ TEST_F(ProjectsTest, OpeningAProjectWithoutMemoCreatesOne)
     EXPECT_EQ(count("SELECT COUNT(*) FROM PROJECTMEMO WHERE ID = 77"), 1);
 }
 
+TEST_F(ProjectsTest, SaveKeepsTheNotesWhenTheProjectRowIsRefused)
+{
+    run("INSERT INTO PROJECTS (ID, ACCOUNTNR, PROJECTTITLE) VALUES (77, 'ACME', 'Old project')");
+    projects.OpenProject(77);
+    projects.ProjectMemo().Edit();
+    projects.ProjectMemo().SetField("NOTES", "Call the client first");
+    projects.Project().Edit();
+    projects.Project().SetField("PROJECTCODE", "FAR-TOO-LONG-CODE"); // more than the column holds
+    messages.answer(maker::mrOK);
+    EXPECT_FALSE(projects.SaveProject());
+    ASSERT_EQ(messages.asked().size(), 1); // the refused row is reported
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PROJECTMEMO WHERE ID = 77 AND NOTES = 'Call the client first'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PROJECTS WHERE ID = 77 AND PROJECTCODE IS NULL"), 1);
+    projects.Project().Cancel();
+    projects.CloseAll();
+}
+
 TEST_F(ProjectsTest, StagesKeepTheirNotesAndDeletingOneRemovesItsMemoFirst)
 {
     run("INSERT INTO PROJECTS (ID, ACCOUNTNR, PROJECTTITLE) VALUES (77, 'ACME', 'Old project')");

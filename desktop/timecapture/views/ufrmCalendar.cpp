@@ -34,6 +34,7 @@ TfrmCalendar::TfrmCalendar(QWidget* parent)
     setEditors({{.field = "CALDATE", .caption = "Holiday Date", .kind = FieldEditor::Date},
                 {.field = "HOLIDAYINFO", .caption = "Holiday Description"}});
     setPrint({"Holidays", "holidays.fr3", "repCalendar", false});
+    button(QStringLiteral("Print List"))->setText(QStringLiteral("&Print"));
     askYear = [this]() -> std::optional<QString> {
         bool ok = false;
         const QString text = QInputDialog::getText(this, QStringLiteral("Holidays"), QStringLiteral("Create default holidays for year"),

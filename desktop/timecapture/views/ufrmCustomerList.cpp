@@ -17,9 +17,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
@@ -131,10 +129,7 @@ void TfrmCustomerList::RetrieveAccounts()
         RefreshList();
         return;
     }
-    bool ok = false;
-    const QString typed = QInputDialog::getText(this, QStringLiteral("New Customer Account"),
-                                                QStringLiteral("Enter customer account nr"), QLineEdit::Normal, QString(), &ok);
-    const QString account = Customers::AccountFromInput(ok ? maker::mrYes : maker::mrNo, typed);
+    const QString account = AskNewCustomerAccount(this);
     if (!account.isEmpty())
         ShowCustomer(account);
 }

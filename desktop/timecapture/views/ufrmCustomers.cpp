@@ -366,12 +366,20 @@ void TfrmCustomers::done(int result)
     QDialog::done(result);
 }
 
+QString AskNewCustomerAccount(QWidget* parent)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("New Customer Account"));
+    dialog.setLabelText(QStringLiteral("Enter customer account nr"));
+    dialog.setOkButtonText(QStringLiteral("&Yes"));
+    dialog.setCancelButtonText(QStringLiteral("&No"));
+    const int pressed = dialog.exec() == QDialog::Accepted ? maker::mrYes : maker::mrNo;
+    return Customers::AccountFromInput(pressed, dialog.textValue());
+}
+
 void TfrmCustomers::CreateNewAccount()
 {
-    bool ok = false;
-    const QString typed = QInputDialog::getText(this, QStringLiteral("New Customer Account"),
-                                                QStringLiteral("Enter customer account nr"), QLineEdit::Normal, QString(), &ok);
-    const QString account = Customers::AccountFromInput(ok ? maker::mrYes : maker::mrNo, typed);
+    const QString account = AskNewCustomerAccount(this);
     if (!account.isEmpty())
         OpenCustomer(account);
 }
@@ -441,23 +449,14 @@ void TfrmCustomers::ReprintActivity()
 
 void TfrmCustomers::PrintDetails()
 {
-    if (!m_customers.PrepareDetailsPrint())
+    const QList<Customers::PrintDataset> print = m_customers.ReadDetailsPrint();
+    if (print.isEmpty())
         return;
-    platform::report::MemoryTable customer, delivery, rates, contracts, codes, header, lines, activity;
-    CopyToMemoryTable(m_customers.Customer, customer);
-    CopyToMemoryTable(m_customers.Delivery, delivery);
-    CopyToMemoryTable(m_customers.Rates, rates);
-    CopyToMemoryTable(m_customers.Contracts.Contracts, contracts);
-    CopyToMemoryTable(m_customers.Contracts.ContractCodes, codes);
-    CopyToMemoryTable(m_customers.Contracts.ContractHeader, header);
-    CopyToMemoryTable(m_customers.Contracts.ContractLines, lines);
-    CopyToMemoryTable(m_customers.Activity, activity);
+    QList<QPair<QString, platform::report::Dataset*>> datasets;
+    for (const Customers::PrintDataset& d : print)
+        datasets.append({d.name, d.rows.get()});
     ShowMasterReport(this, QStringLiteral("Customer Details"), QStringLiteral("customerdetails.fr3"),
-                     QStringLiteral("Customer Details"),
-                     {{QStringLiteral("dbCustomer"), &customer}, {QStringLiteral("dbDelivery"), &delivery},
-                      {QStringLiteral("dbCustomerRates"), &rates}, {QStringLiteral("dbContracts"), &contracts},
-                      {QStringLiteral("dbContractCode"), &codes}, {QStringLiteral("dbContractHeader"), &header},
-                      {QStringLiteral("dbContractLines"), &lines}, {QStringLiteral("dbTSEntry"), &activity}});
+                     QStringLiteral("Customer Details"), datasets);
 }
 
 } // namespace desktop

@@ -3,7 +3,7 @@
 #include "desktop/timecapture/WorkWeeks.h"
 #include "desktop/timecapture/views/ufrmOutHours.h"
 #include "desktop/core/ufbData.h"
-#include "platform/firebird/Query.h"
+#include "platform/report/Dataset.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QVBoxLayout>
@@ -38,7 +38,13 @@ TfrmWorkWeek::TfrmWorkWeek(QWidget* parent)
     setColumns(columns);
     setEditors(editors);
     setPrint({"Work Weeks", "Workweek.fr3", "repWorkWeek", false});
+    morePrintDatasets = [this] {
+        const auto& d = table().data();
+        ReadOutHoursOfWeek(d.RecNo() >= 0 ? d.FieldByName("ID").AsInt64() : 0, m_printBands);
+        return QList<QPair<QString, platform::report::Dataset*>>{{QStringLiteral("repOutHours"), &m_printBands}};
+    };
     addButton(QStringLiteral("Out of hours..."), [this] { btnOutHoursClick(); });
+    firstTop = 2;
 
     grdOutHours = new platform::ui::DataGrid(this);
     grdOutHours->setObjectName(QStringLiteral("grdOutHours"));
@@ -51,18 +57,13 @@ TfrmWorkWeek::TfrmWorkWeek(QWidget* parent)
 void TfrmWorkWeek::showBands()
 {
     const auto& d = table().data();
+    platform::report::MemoryTable bands;
+    if (d.Active() && d.RecNo() >= 0)
+        ReadOutHoursOfWeek(d.FieldByName("ID").AsInt64(), bands);
     std::vector<QVariantList> rows;
-    QStringList fields{"DAY", "HRSSTART", "HRSEND"};
-    if (d.Active() && d.RecNo() >= 0) {
-        auto& data = fbData();
-        platform::firebird::Query q(data.zynDB, data.TransRead, OutHoursOfWeekSQL());
-        q.SetParam(QStringLiteral("WORKWEEK"), d.FieldByName("ID").Value());
-        for (q.ExecQuery(); !q.Eof(); q.Next())
-            rows.push_back({WeekdayName(q.FieldByName("DAYNO").AsInteger()), q.FieldByName("HRSSTART").AsTime().toString("HH:mm"),
-                            q.FieldByName("HRSEND").AsTime().toString("HH:mm")});
-        q.Close();
-    }
-    grdOutHours->showRows(fields, std::move(rows),
+    for (bool more = bands.First(); more; more = bands.Next())
+        rows.push_back({bands.Value(2), bands.Value(3), bands.Value(4)});
+    grdOutHours->showRows({"DAY", "HRSSTART", "HRSEND"}, std::move(rows),
                           {{.field = "DAY", .caption = "Day", .width = 90},
                            {.field = "HRSSTART", .caption = "Hours starting", .width = 90},
                            {.field = "HRSEND", .caption = "Hours Ending", .width = 90}});

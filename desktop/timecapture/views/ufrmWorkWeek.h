@@ -1,5 +1,6 @@
 #pragma once
 #include "desktop/core/views/MasterTableWindow.h"
+#include "platform/report/Dataset.h"
 
 namespace platform::ui {
 class DataGrid;
@@ -19,6 +20,7 @@ public:
 
 private:
     void showBands();
+    platform::report::MemoryTable m_printBands; // "repOutHours" while the list prints
 };
 
 } // namespace desktop
