@@ -110,7 +110,7 @@ TEST_F(Codes, TermNarrativesAndTitles)
         ASSERT_TRUE(terms.Save());
     }
     EXPECT_EQ(column("SELECT COALESCE(DESCRIPTION, '-') FROM (" + TermListSQL() + ")"),
-              QStringList({"-", "2.50% if paid in 10 day(s) from end of month", "2.50% if paid in 30 day(s) from date of invoice"}));
+              QStringList({"-", "2.500% if paid in 10 day(s) from end of month", "2.500% if paid in 30 day(s) from date of invoice"}));
     messages.answer(maker::mrYes);
     EXPECT_TRUE(terms.DeleteAsked());
     EXPECT_EQ(shown().last(), "Delete the selected terms code. Are you sure");
@@ -166,7 +166,7 @@ TEST_F(Codes, RatesWithoutTheirCodeAreDeletedAgain)
     rates.data().SetField("TERMCODE", 1);
     ASSERT_TRUE(rates.Save()); // no rate group: kept
     rates.data().Refresh();
-    EXPECT_EQ(rates.data().FieldByName("TERMTITLE").AsString(), "2.50% if paid in 30 day(s) from date of invoice");
+    EXPECT_EQ(rates.data().FieldByName("TERMTITLE").AsString(), "2.500% if paid in 30 day(s) from date of invoice"); // three decimals
     EXPECT_EQ(rates.data().FieldByName("UOM").AsString(), "HRS");
     EXPECT_EQ(column("SELECT RATE || '|' || OTRATE || '|' || CHARGEUNIT || '|' || MINCHARGE FROM ACTIVITYRATE"),
               QStringList({"0.00|0.00|0.00|0.00"}));
