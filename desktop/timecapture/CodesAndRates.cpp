@@ -144,6 +144,8 @@ QString LinkCodeDescription(int linkTo, const QString& code)
     return CoreReads().Value(sql, {{QStringLiteral("CODE"), code}}).AsString();
 }
 
+PickList RateTypeChoices() { return {{1, QStringLiteral("Activity")}, {2, QStringLiteral("Expense")}}; }
+
 QString ValidTaxCodesSQL()
 {
     return QStringLiteral("SELECT TAXCODE, TAXDESCR, TAXRATE FROM ACCTAXCODES WHERE TAXSTART <= :TODAY AND TAXEND >= :TODAY "

@@ -1,4 +1,5 @@
 #pragma once
+#include "desktop/core/MasterData.h"
 #include "desktop/core/MasterTable.h"
 
 namespace desktop {
@@ -19,6 +20,8 @@ QString LinkCodeListSQL(int linkTo);
 QString LinkCodeDescription(int linkTo, const QString& code);
 // The tax codes valid on :TODAY (TAXCODE, TAXDESCR, TAXRATE).
 QString ValidTaxCodesSQL();
+// The rate types of customer, default-item and employee rates: 1 "Activity", 2 "Expense".
+PickList RateTypeChoices();
 // Look-ups of the rate windows: non-blocked activity codes, expense codes and rate groups, and
 // every term code with its title (ID, TERMTITLE) ordered by days and percent.
 QString ActivityCodeListSQL();

@@ -221,6 +221,8 @@ bool CustomerContracts::DeleteRate()
     return DeleteQuietly(ContractLines);
 }
 
+PickList CustomerContracts::ContractTypes() { return {{1, QStringLiteral("Monthly")}}; }
+
 PickList CustomerContracts::TaxCodes() const
 {
     return ReadPickList(m_data.zynDB, m_data.TransRead,

@@ -46,6 +46,7 @@ public:
     bool SaveRate();                           // failure swallowed
     bool DeleteRate();                         // asks first
     PickList TaxCodes() const;                 // tax codes valid today
+    static PickList ContractTypes();           // 1 "Monthly", the only kind
 
 private:
     void prepare();

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 
 namespace platform::ui {
@@ -51,6 +52,17 @@ int indexOfField(const QStringList& names, const QString& field)
 }
 
 } // namespace
+
+std::function<QString(const QVariant&, const GridColumn::RowField&)> ValueTexts(const QList<std::pair<QVariant, QString>>& texts)
+{
+    QHash<QString, QString> byValue;
+    for (const auto& [value, text] : texts)
+        byValue.insert(value.toString().trimmed(), text);
+    return [byValue](const QVariant& value, const GridColumn::RowField&) {
+        const QString key = value.toString().trimmed();
+        return value.isNull() ? QString() : byValue.value(key, key);
+    };
+}
 
 void GridModel::setColumns(const QList<GridColumn>& columns)
 {
@@ -107,6 +119,15 @@ QVariant GridModel::raw(int row, int column) const
     return f < 0 ? QVariant() : m_rows[static_cast<size_t>(row)].value(f);
 }
 
+QString GridModel::text(int row, int column) const
+{
+    const GridColumn& c = m_columns[column];
+    const QVariant v = raw(row, column);
+    if (!c.text)
+        return shownText(v, c);
+    return c.text(v, [this, row](const QString& field) { return value(row, field); });
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -124,17 +145,17 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return v;
     case Qt::DisplayRole:
-        return column.kind == ColumnKind::Check ? QVariant() : QVariant(shownText(v, column));
+        return column.kind == ColumnKind::Check ? QVariant() : QVariant(text(index.row(), index.column()));
     case Qt::CheckStateRole:
         if (column.kind == ColumnKind::Check)
             return v.toInt() == 1 ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     case Qt::TextAlignmentRole:
-        if (isNumber(v) && column.kind == ColumnKind::Auto)
+        if (isNumber(v) && column.kind == ColumnKind::Auto && !column.text)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     case Qt::UserRole: // the text the filter row compares
-        return shownText(v, column);
+        return text(index.row(), index.column());
     default:
         return QVariant();
     }

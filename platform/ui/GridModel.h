@@ -5,6 +5,8 @@
 #include <QSortFilterProxyModel>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -22,7 +24,15 @@ struct GridColumn {
     bool visible = true;
     ColumnKind kind = ColumnKind::Auto;
     int decimals = 2; // for fractional numbers and sums
+    // A text shown in place of the stored value (a rate type 1 as "Activity"): given the value and
+    // the row's fields by name, so that a column may also be computed from other fields of its row
+    // (its `field` then names none). Empty: the value shows as it is. Codes take ValueTexts.
+    using RowField = std::function<QVariant(const QString& field)>;
+    std::function<QString(const QVariant& value, const RowField& row)> text = {};
 };
+
+// The text of each stored code (compared as text, trimmed); a code without one shows as itself.
+std::function<QString(const QVariant&, const GridColumn::RowField&)> ValueTexts(const QList<std::pair<QVariant, QString>>& texts);
 
 // The rows of a grid: every field of each row (also those no column shows) and the columns.
 // EditRole gives the raw value (used for sorting, sums and keys), DisplayRole the shown text.
@@ -47,6 +57,7 @@ public:
 private:
     void mapColumns();
     QVariant raw(int row, int column) const;
+    QString text(int row, int column) const; // what the row shows in the column
     QStringList m_fieldNames;
     std::vector<QVariantList> m_rows;
     QList<GridColumn> m_columns;

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTableView>
 #include <QDateEdit>
 #include <QDir>
 #include <QSpinBox>
@@ -67,6 +68,18 @@ void type(QWidget* w, const QString& editorName, const QString& text)
     e->setFocus();
     QTest::keyClicks(e, text);
     QTest::keyClick(e, Qt::Key_Return);
+}
+
+// What each row of a grid shows in the column with this caption.
+QStringList shownTexts(platform::ui::DataGrid* grid, const QString& caption)
+{
+    QStringList texts;
+    const QAbstractItemModel* model = grid->view()->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == caption)
+            for (int r = 0; r < model->rowCount(); ++r)
+                texts << model->index(r, c).data().toString();
+    return texts;
 }
 
 class MasterDataViews : public timecapture_tests::MasterDataTest {
@@ -225,6 +238,46 @@ TEST_F(MasterDataViews, TheSmallDialogsShowTheirResults)
     click(&codes, "&Append");
     EXPECT_EQ(codes.grid->shownRowCount(), 0); // the new row is written on save
     screenshot(&codes, "frmContractCode");
+}
+
+TEST_F(MasterDataViews, CustomerGridsShowTheTextsOfTheirCodes)
+{
+    run("INSERT INTO ZYNUSERS (ID, EMPID, FULLNAME, ENABLED) VALUES (4, 'ANN', 'Ann Smit', 1)");
+    run("INSERT INTO ACTIVITY (ACTIVITYCODE, ACTDESCRIPTION) VALUES ('CONS', 'Consulting')");
+    run("INSERT INTO EXPENSECODE (EXPCODE, EXPDESCRIPTION) VALUES ('KM', 'Travel')");
+    run("INSERT INTO EXPENSECODE (EXPCODE, EXPDESCRIPTION) VALUES ('PARK', 'Parking')"); // a default item to offer
+    run("INSERT INTO CUSTOMERRATE (ACCOUNTNR, EMPID, RATETYPE, RATEID, RATEVALUE) VALUES ('ACME', 4, 1, 'CONS', 100)");
+    run("INSERT INTO CUSTOMERRATE (ACCOUNTNR, EMPID, RATETYPE, RATEID, RATEVALUE) VALUES ('ACME', -1, 2, 'KM', 4)");
+    run("INSERT INTO CUSTCONTRACT (ACCOUNTNR, CONTRACTTYPE, EMPID, BILLABLE, BILLHIGH, CONTRACTSTART, CONTRACTEND, BLOCKED) "
+        "VALUES ('ACME', 1, '-1', 0, 10, '2026-01-01', '2026-12-31', 0)");
+    TfrmCustomers customer;
+    customer.OpenCustomer("ACME");
+    customer.resize(1000, 600);
+    const auto showPage = [&customer](const QString& caption) {
+        for (int i = 0; i < customer.pages->count(); ++i)
+            if (customer.pages->tabText(i) == caption)
+                customer.pages->setCurrentIndex(i);
+    };
+    showPage("Customer Rates");
+    QStringList types = shownTexts(customer.rates.grid, "Rate Type"), employees = shownTexts(customer.rates.grid, "Link to Employee");
+    types.sort();
+    employees.sort();
+    EXPECT_EQ(types, QStringList({"Activity", "Expense"}));
+    ASSERT_EQ(employees.size(), 2);
+    EXPECT_TRUE(employees[0].isEmpty()) << "-1: any employee";
+    EXPECT_TRUE(employees[1].contains("Ann Smit")) << employees[1].toStdString();
+    screenshot(&customer, "frmCustomers_rates");
+    EXPECT_EQ(shownTexts(customer.contracts.grid, "Contract Type"), QStringList({"Monthly"}));
+    showPage("Contract Hours");
+    screenshot(&customer, "frmCustomers_contracts");
+    customer.close();
+
+    TfrmDefaultItem items;
+    items.LoadAccount("ACME");
+    EXPECT_EQ(shownTexts(items.grid, "Rate Type"), QStringList({"Expense"}));
+    screenshot(&items, "frmDefaultItem_types");
+    messages.answer(maker::mrYes);
+    items.close();
 }
 
 TEST_F(MasterDataViews, ThePrintedCustomerListIsWhatTheFilterShows)

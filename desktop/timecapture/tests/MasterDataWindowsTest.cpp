@@ -20,9 +20,11 @@
 #include "desktop/core/ActionRegistry.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "platform/report/PreviewWidget.h"
+#include "platform/ui/DataGrid.h"
 #include "testing/TestPaths.h"
 
 #include <QApplication>
+#include <QTableView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -236,6 +238,51 @@ TEST_F(SetupWindowsTest, CommitmentAndBandDialogs)
     typeRow(*bands.bands(), "New", "DAYNO", "");
     EXPECT_EQ(scalar("SELECT WORKWEEK || ':' || DAYNO FROM WORKOUTHOURS"), "8:1");
     screenshot(bands, "OutHours");
+}
+
+TEST_F(SetupWindowsTest, GridsShowTheTextsOfTheirCodes)
+{
+    run("INSERT INTO TERMCODES (ID, TERMTYPE, TERMDAYS, TERMPERCENT) VALUES (1, 2, 30, 7.125)");
+    run("INSERT INTO ACTIVITY (ACTIVITYCODE, ACTDESCRIPTION, BILLTYPE) VALUES ('CONS', 'Consulting', 2)");
+    run("INSERT INTO ZYNUSERS (ID, CRMID, EMPID, FULLNAME, ENABLED, WEBID) VALUES (4, 'ANN', 'ANN', 'Ann', 1, 'C')");
+    run("INSERT INTO EMPLOYEERATE (USERID, RATETYPE, RATEID, RATEVALUE) VALUES (4, 1, 'CONS', 120)");
+    const auto texts = [](TMasterTableWindow* w, const QString& caption) {
+        QStringList shown;
+        const QAbstractItemModel* model = w->grid()->view()->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == caption)
+                for (int r = 0; r < model->rowCount(); ++r)
+                    shown << model->index(r, c).data().toString();
+        return shown;
+    };
+    const struct {
+        QString action, caption;
+        QStringList shown;
+    } cases[] = {
+        {"Setup_TermCodes", "Calculate date from", {"From end of Month"}},
+        {"Setup_TermCodes", "Narrative", {"7.125% if paid within 30 days(s) from end of the month"}},
+        {"Setup_ActivityCode", "Default Bill Type", {"No Charge"}},
+        {"Setup_employee", "Web Access", {"Standard User"}},
+    };
+    for (const auto& c : cases) {
+        TMasterTableWindow* w = open(c.action);
+        ASSERT_NE(w, nullptr) << c.action.toStdString();
+        EXPECT_EQ(texts(w, c.caption), c.shown) << c.caption.toStdString();
+        screenshot(*w->parentWidget(), w->objectName() + "_texts");
+    }
+
+    auto* rates = qobject_cast<TfrmEmployeeRate*>(open("Edit_EmployeeRates"));
+    ASSERT_NE(rates, nullptr);
+    QTest::mouseClick(rates->btnLoad, Qt::LeftButton);
+    EXPECT_EQ(texts(rates, "Rate Description"), QStringList({"Consulting"}));
+    screenshot(*rates->parentWidget(), "frmEmployeeRate_texts");
+
+    run("INSERT INTO WORKWEEK (ID, DESCRIPTION) VALUES (8, 'Shifts')");
+    run("INSERT INTO WORKOUTHOURS (WORKWEEK, DAYNO, HRSSTART, HRSEND) VALUES (8, 6, '00:00', '23:59')");
+    TfrmOutHours bands;
+    bands.SetWorkWeek(8);
+    EXPECT_EQ(texts(bands.bands(), "Day"), QStringList({"Saturday"}));
+    screenshot(bands, "OutHours_texts");
 }
 
 TEST_F(SetupWindowsTest, TheWorkWeekPrintShowsTheFocusedWeeksBands)

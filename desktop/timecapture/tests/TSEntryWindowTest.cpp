@@ -409,4 +409,27 @@ TEST_F(TimesheetWindow, TheSimpleVariantHasAFixedFrameWithoutSplitterOrScrollBar
     QTest::mouseClick(window->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(area.subWindowList().isEmpty()) << "closing frees the frame";
+TEST_F(TimesheetWindow, TypingInTheDayListJumpsToTheFirstMatchingRow)
+{
+    insert("ACCCUSTOMER", {{"ACCOUNTNR", "ZULU"}, {"NAME", "Zulu Traders"}, {"RATEID", "G1"}});
+    const struct {
+        int id;
+        const char* account;
+        QTime start;
+    } entries[] = {{601, "C1", QTime(8, 0)}, {602, "ZULU", QTime(9, 0)}, {603, "C1", QTime(10, 0)}};
+    for (const auto& e : entries)
+        insert("BILLING", {{"ID", e.id}, {"EMPID", "E1"}, {"ACCOUNTNR", e.account}, {"RATEID", "A1"}, {"RATETYPE", 1},
+                           {"WORKDATE", kMonday}, {"TIMESTART", e.start}, {"TIMEEND", e.start.addSecs(3600)}, {"BILLED", 0},
+                           {"BILLTYPE", 1}});
+    TfrmTSEntry* window = open(false);
+    DataGrid* days = window->dayList();
+    ASSERT_EQ(days->shownRowCount(), 3);
+    QTableView* view = days->view();
+    const int billTo = 3; // "Bill To"
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, billTo)).center());
+    QTest::keyClicks(view, "zu");
+    EXPECT_EQ(days->focusedValue("ID").toInt(), 602);
+    EXPECT_EQ(window->current().ID, 602) << "the entry follows the list";
+    window->close();
+    QApplication::processEvents();
 }

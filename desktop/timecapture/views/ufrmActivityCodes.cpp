@@ -1,6 +1,7 @@
 #include "desktop/timecapture/views/ufrmActivityCodes.h"
 
 #include "desktop/timecapture/CodesAndRates.h"
+#include "desktop/core/views/ChoiceTexts.h"
 #include "desktop/timecapture/views/CodeChoices.h"
 
 namespace desktop {
@@ -17,7 +18,7 @@ TfrmActivityCodes::TfrmActivityCodes(QWidget* parent)
                 {.field = "ACTDESCRIPTION", .caption = "Description", .width = 200},
                 {.field = "CALLOUT", .caption = "Call Out / Travel", .width = 60, .kind = ColumnKind::Check},
                 {.field = "DEFAULTRATE", .caption = "Default Commission", .width = 60, .kind = ColumnKind::Check},
-                {.field = "BILLTYPE", .caption = "Default Bill Type", .width = 60},
+                {.field = "BILLTYPE", .caption = "Default Bill Type", .width = 90, .text = ChoiceTexts(billTypes)},
                 {.field = "ACTLINKTITLE", .caption = "Link to Code Type", .width = 100},
                 {.field = "EXPLINKDESCR", .caption = "Link to Code", .width = 160},
                 {.field = "UOM", .caption = "Unit of Measure", .width = 80},

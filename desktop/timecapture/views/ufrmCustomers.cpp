@@ -1,6 +1,8 @@
 #include "desktop/timecapture/views/ufrmCustomers.h"
 
 #include "desktop/core/Finder.h"
+#include "desktop/core/views/ChoiceTexts.h"
+#include "desktop/timecapture/CodesAndRates.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/ufrmFinder.h"
@@ -198,9 +200,11 @@ void TfrmCustomers::buildDeliveryPage()
 void TfrmCustomers::buildRatesPage()
 {
     rates = makePage(QStringLiteral("Customer Rates"), m_customers.Rates, QStringLiteral("cxGridCustomerRates"),
-                     {{.field = "RATETYPE", .caption = "Rate Type", .width = 70},
+                     {{.field = "RATETYPE", .caption = "Rate Type", .width = 70, .text = ChoiceTexts(RateTypeChoices())},
                       {.field = "RATEDESCRIPTION", .caption = "Rate Code", .width = 200},
-                      {.field = "EMPID", .caption = "Link to Employee", .width = 100},
+                      // -1: any employee, shown blank
+                      {.field = "EMPID", .caption = "Link to Employee", .width = 160,
+                       .text = ChoiceTexts(PickList{{-1, QString()}} + m_customers.Employees())},
                       {.field = "DEFAULTQTY", .caption = "Default Qty", .width = 80},
                       {.field = "UOM", .caption = "U.O.M", .width = 60},
                       {.field = "RATEVALUE", .caption = "Rate Value", .width = 90},
@@ -209,9 +213,7 @@ void TfrmCustomers::buildRatesPage()
                       {.field = "OTRATE", .caption = "Overtime Rate", .width = 80, .kind = ColumnKind::Check},
                       {.field = "DEFAULTBILL", .caption = "Add Item to bill", .width = 90, .kind = ColumnKind::Check}});
     auto* e = rates.editors;
-    e->pick("RATETYPE", QStringLiteral("Rate Type"), [] {
-        return PickList{{1, QStringLiteral("Activity")}, {2, QStringLiteral("Expense")}};
-    });
+    e->pick("RATETYPE", QStringLiteral("Rate Type"), [] { return RateTypeChoices(); });
     e->pick("RATEID", QStringLiteral("Rate Code"), [this] { return m_customers.RateCodeList(); });
     e->pick("EMPID", QStringLiteral("Link to Employee"), [this] { return m_customers.Employees(); });
     e->number("DEFAULTQTY", QStringLiteral("Default Qty"));
@@ -242,7 +244,7 @@ void TfrmCustomers::buildContractPage()
 {
     auto& k = m_customers.Contracts;
     contracts = makePage(QStringLiteral("Contract Hours"), k.Contracts, QStringLiteral("cxGridContracts"),
-                         {{.field = "CONTRACTTYPE", .caption = "Contract Type", .width = 80},
+                         {{.field = "CONTRACTTYPE", .caption = "Contract Type", .width = 80, .text = ChoiceTexts(CustomerContracts::ContractTypes())},
                           {.field = "FULLNAME", .caption = "Link to Employee", .width = 150},
                           {.field = "BILLABLE", .caption = "Hrs Starting", .width = 80},
                           {.field = "BILLHIGH", .caption = "Hrs Ending", .width = 80},

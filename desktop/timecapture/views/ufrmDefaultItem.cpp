@@ -1,6 +1,8 @@
 #include "desktop/timecapture/views/ufrmDefaultItem.h"
 
 #include "desktop/core/ufbData.h"
+#include "desktop/core/views/ChoiceTexts.h"
+#include "desktop/timecapture/CodesAndRates.h"
 #include "desktop/core/views/FieldEditors.h"
 #include "platform/ui/DataGrid.h"
 
@@ -31,7 +33,7 @@ TfrmDefaultItem::TfrmDefaultItem(QWidget* parent) : QDialog(parent), m_items(fbD
     grid = new platform::ui::DataGrid(this);
     grid->setObjectName(QStringLiteral("cxGridDefaults"));
     grid->showDataset(m_items.Items, {{.field = "DEFAULTBILL", .caption = "Add as Default Item", .width = 110, .kind = ColumnKind::Check},
-                                      {.field = "RATETYPE", .caption = "Rate Type", .width = 70},
+                                      {.field = "RATETYPE", .caption = "Rate Type", .width = 70, .text = ChoiceTexts(RateTypeChoices())},
                                       {.field = "RATEDESCRIPTION", .caption = "Rate Code", .width = 200},
                                       {.field = "DEFAULTQTY", .caption = "Default Qty", .width = 80},
                                       {.field = "UOM", .caption = "U.O.M", .width = 60},

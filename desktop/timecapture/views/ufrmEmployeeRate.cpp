@@ -1,6 +1,8 @@
 #include "desktop/timecapture/views/ufrmEmployeeRate.h"
 
 #include "desktop/timecapture/Employees.h"
+#include "desktop/core/views/ChoiceTexts.h"
+#include "desktop/timecapture/CodesAndRates.h"
 #include "maker/SpecialFolders.h"
 #include "platform/ui/DataGrid.h"
 
@@ -38,10 +40,10 @@ TfrmEmployeeRate::TfrmEmployeeRate(QWidget* parent)
                 {.field = "RATEUOM", .caption = "U.O.M", .width = 60},
                 {.field = "RATEVALUE", .caption = "Rate Value", .width = 80},
                 {.field = "OTRATE", .caption = "Overtime Rate", .width = 60, .kind = ColumnKind::Check},
-                {.field = "RATECODE", .caption = "Rate Description", .width = 90},
+                {.field = "RATETYPEDESCRIPTION", .caption = "Rate Description", .width = 180},
                 {.field = "DEFAULTRATE", .caption = "Default Rate for Commission", .width = 60, .kind = ColumnKind::Check}});
     setEditors({{.field = "RATETYPE", .caption = "Rate Type", .kind = FieldEditor::Choice,
-                 .choices = {{1, "Activity"}, {2, "Expense"}}, .postAtOnce = true},
+                 .choices = RateTypeChoices(), .postAtOnce = true},
                 {.field = "RATEID", .caption = "Rate", .kind = FieldEditor::Choice,
                  .readChoices =
                      [this] {

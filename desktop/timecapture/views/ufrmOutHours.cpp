@@ -1,6 +1,7 @@
 #include "desktop/timecapture/views/ufrmOutHours.h"
 
 #include "desktop/timecapture/WorkWeeks.h"
+#include "desktop/core/views/ChoiceTexts.h"
 #include "desktop/core/views/MasterTableWindow.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ TfrmOutHours::TfrmOutHours(QWidget* parent) : QDialog(parent)
     Choices days;
     for (int n = 1; n <= 7; ++n)
         days.append({n, WeekdayName(n)});
-    m_bands->setColumns({{.field = "DAYNO", .caption = "Day", .width = 60},
+    m_bands->setColumns({{.field = "DAYNO", .caption = "Day", .width = 90, .text = ChoiceTexts(days)},
                          {.field = "HRSSTART", .caption = "Hours starting", .width = 90},
                          {.field = "HRSEND", .caption = "Hours Ending", .width = 90}});
     m_bands->setEditors({{.field = "DAYNO", .caption = "Day", .kind = FieldEditor::Choice, .choices = days},

@@ -1,6 +1,7 @@
 #include "desktop/timecapture/views/ufrmUsers.h"
 
 #include "desktop/core/views/ufrmChangePWD.h"
+#include "desktop/core/views/ChoiceTexts.h"
 #include "desktop/timecapture/Employees.h"
 #include "desktop/timecapture/views/ufrmEmpCommit.h"
 #include "maker/zynTaskDialog.h"
@@ -27,7 +28,7 @@ TfrmUsers::TfrmUsers(QWidget* parent)
                 {.field = "FULLNAME", .caption = "Employee Name", .width = 160},
                 {.field = "EMAIL", .caption = "Email Address", .width = 160},
                 {.field = "VWBILLING", .caption = "Display Billings on Dashboard", .width = 60, .kind = ColumnKind::Check},
-                {.field = "WEBID", .caption = "Web Access", .width = 60},
+                {.field = "WEBID", .caption = "Web Access", .width = 90, .text = ChoiceTexts(webLevels)},
                 {.field = "WORKNAME", .caption = "Work Week", .width = 110},
                 {.field = "ALLOWEDADMIN", .caption = "% Daily admin allowed", .width = 70},
                 {.field = "NEXTBILLNO", .caption = "Next Timesheet nr:", .width = 80},

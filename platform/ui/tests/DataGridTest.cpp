@@ -137,6 +137,27 @@ TEST(DataGrid, FilterRowNarrowsTheRowsAndTheFooterSumsWhatIsShown)
     EXPECT_TRUE(s.grid.grab().save("screenshots/DataGrid_filter.png"));
 }
 
+TEST(DataGrid, CodesShowTheirTextsAndAComputedColumnReadsItsRow)
+{
+    SampleGrid s;
+    s.grid.showRows({"ID", "CODE", "NAME", "BLOCKED", "AMOUNT"}, sampleRows(),
+                    {{.field = "ID", .caption = "Kind", .text = ValueTexts({{1, "Activity"}, {2, "Expense"}, {-1, ""}})},
+                     {.field = "CODE", .caption = "Code"},
+                     {.field = "LABEL", .caption = "Label", .text = [](const QVariant&, const GridColumn::RowField& row) {
+                          return row("CODE").toString() + " " + row("NAME").toString();
+                      }}});
+    EXPECT_EQ(shownColumn(s.grid, 0), QStringList({"Activity", "Expense", "3", "4"})); // a code without a text shows itself
+    EXPECT_EQ(shownColumn(s.grid, 2), QStringList({"C1 Alpha", "C2 Beta", "C3 Alphabet", "C4 Gamma"}));
+    EXPECT_EQ(s.grid.view()->model()->index(0, 0).data(Qt::TextAlignmentRole), QVariant()) << "a text, not a number";
+    s.grid.setFilterText("ID", "exp"); // the filter row compares the shown text
+    EXPECT_EQ(shownColumn(s.grid, 1), QStringList({"C2"}));
+    s.grid.setFilterText("ID", "");
+    s.grid.setFilterText("LABEL", "alpha");
+    EXPECT_EQ(shownColumn(s.grid, 1), QStringList({"C1", "C3"}));
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(s.grid.grab().save("screenshots/DataGrid_texts.png"));
+}
+
 TEST(DataGrid, HeaderClickSortsByValueNotByText)
 {
     SampleGrid s;
