@@ -409,6 +409,8 @@ TEST_F(TimesheetWindow, TheSimpleVariantHasAFixedFrameWithoutSplitterOrScrollBar
     QTest::mouseClick(window->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(area.subWindowList().isEmpty()) << "closing frees the frame";
+}
+
 TEST_F(TimesheetWindow, TypingInTheDayListJumpsToTheFirstMatchingRow)
 {
     insert("ACCCUSTOMER", {{"ACCOUNTNR", "ZULU"}, {"NAME", "Zulu Traders"}, {"RATEID", "G1"}});
