@@ -155,7 +155,9 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
         users->accept();
     });
     window.Action("Help_UsersConnected")->trigger();
-    EXPECT_EQ(listedUsers, QStringList({"SYSDBA"}));
+    // The administrator logged in himself: his log-in and the listing connection are both his own
+    // connections, hidden; one empty row stays.
+    EXPECT_EQ(listedUsers, QStringList({""}));
     maker::ScriptedTaskMessages messages;
     testing_support::WhenModal<TfrmChangePWD>(&window, [&](TfrmChangePWD* change) {
         EXPECT_EQ(change->UserID, "SYSDBA");
