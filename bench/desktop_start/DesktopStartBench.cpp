@@ -105,8 +105,8 @@ void BM_StartToLoggedIn_FirstStart(benchmark::State& state)
         // The default company is made from the creation script in the program folder.
         const QString programScript = maker::AppFolder() + "sqlscript/SQLScript.sql";
         QDir().mkpath(maker::AppFolder() + "sqlscript");
-        if (!QFile::exists(programScript))
-            QFile::copy(script, programScript);
+        QFile::remove(programScript); // this build's script, never one an older build left there
+        QFile::copy(script, programScript);
         state.ResumeTiming();
         startToLoggedIn(state);
     }

@@ -6,6 +6,7 @@
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/ufrmChangePWD.h"
+#include "desktop/core/views/ufrmDBUpgrade.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/core/views/ufrmFBUsersConnected.h"
 #include "desktop/core/views/ufrmFirebird.h"
@@ -272,12 +273,14 @@ TEST(MainWindowFirstStart, SettingsThenUpdateFolderThenTheDefaultCompanyThenLogI
     platform::ini::IniFile ini(SettingsFileName()); // nothing but the presence switched off
     ini.WriteInteger("BroadCast", "BroadCast_Port", -1);
     ini.UpdateFile();
-    // The default company is made from the creation script in the program folder.
+    // The default company is made from the creation script in the program folder: always this
+    // build's script, since one left there by an older build makes a company that needs an upgrade.
     const QString script = maker::AppFolder() + "sqlscript/SQLScript.sql";
     QDir().mkpath(maker::AppFolder() + "sqlscript");
-    if (!QFile::exists(script))
-        QFile::copy(QDir(testing_support::SourceDir()).filePath("sqlscript/SQLScript.sql"), script);
+    QFile::remove(script);
+    ASSERT_TRUE(QFile::copy(QDir(testing_support::SourceDir()).filePath("sqlscript/SQLScript.sql"), script));
 
+    maker::ScriptedTaskMessages messages; // a question at the first start fails the test instead of waiting
     TfbData data;
     TfrmDesktop window;
     QStringList seen, offered;
@@ -299,13 +302,20 @@ TEST(MainWindowFirstStart, SettingsThenUpdateFolderThenTheDefaultCompanyThenLogI
         seen << "log-in";
         logIn(login, "SYSDBA", "");
     });
+    testing_support::WhenModal<TdlgUpgrade>(&window, [&](TdlgUpgrade* upgrade) {
+        seen << "upgrade"; // a company just made from this build's script never needs one
+        upgrade->reject();
+    });
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.Connected() && !QApplication::activeModalWidget(); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (data.Connected() && !QApplication::activeModalWidget()) || seen.contains("upgrade"); },
+                                60000))
         << seen.join(", ").toStdString();
     EXPECT_EQ(seen, QStringList({"settings", "ZYN Auto update process", "company list", "log-in"}));
     EXPECT_EQ(offered, QStringList({maker::SettingsFolder() + "Default.fdb"}));
     EXPECT_EQ(platform::ini::IniFile(SettingsFileName()).ReadString("Firebird_settings", "User", ""), "SYSDBA");
     EXPECT_EQ(LoginFullName, "System User");
+    for (const maker::TaskMessage& m : messages.asked()) // only the missing report-writer driver may be told
+        EXPECT_TRUE(m.content.contains("is not installed on this workstation")) << m.content.toStdString();
     window.close();
 }
 
