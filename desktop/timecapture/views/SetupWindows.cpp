@@ -1,5 +1,7 @@
 #include "desktop/timecapture/views/SetupWindows.h"
 
+#include "desktop/core/views/ufrmDesktop.h"
+#include "desktop/timecapture/views/QuickTextDialog.h"
 #include "desktop/timecapture/views/ufrmActivityCodes.h"
 #include "desktop/timecapture/views/ufrmActivityRates.h"
 #include "desktop/timecapture/views/ufrmAdminCodes.h"
@@ -25,6 +27,13 @@ DesktopWindow child()
     return {[](TfrmDesktop&) -> QWidget* { return new Window; }, {}};
 }
 
+// A dialog over the main window, shown modally.
+template <class Window>
+DesktopWindow modal()
+{
+    return {[](TfrmDesktop& desktop) -> QWidget* { return new Window(&desktop); }, {}};
+}
+
 } // namespace
 
 QHash<QString, DesktopWindow> SetupWindows()
@@ -44,6 +53,8 @@ QHash<QString, DesktopWindow> SetupWindows()
         {QStringLiteral("Edit_GLCodes"), child<TfrmGLCodes>()},
         {QStringLiteral("Setup_Taxcodes"), child<TfrmTaxCodes>()},
         {QStringLiteral("Setup_TermCodes"), child<TfrmTermCode>()},
+        {QStringLiteral("Setup_brackets"), modal<TfrmTxtBracket>()},
+        {QStringLiteral("setup_QuiickTxt"), modal<TfrmQuickText>()},
     };
 }
 

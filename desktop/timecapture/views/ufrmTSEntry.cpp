@@ -299,6 +299,7 @@ void TfrmTSEntry::build(bool showsBilled)
     } else {
         root->addWidget(scroll, 1);
     }
+    buildTools(root, buttons);
 
     connect(assign, &QPushButton::clicked, this, [this] {
         if (m_entry.isEmpty() || !AcceptTyped(this))

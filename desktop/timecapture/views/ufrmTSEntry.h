@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSplitter;
+class QBoxLayout;
 
 namespace platform::ui {
 class DataGrid;
@@ -21,6 +22,7 @@ class DataGrid;
 
 namespace desktop {
 
+class PhraseBar;
 class TypedEdit;
 
 class TfrmTSEntry : public QWidget {
@@ -43,6 +45,11 @@ public:
     void ResetGrid();      // "Reset Grid"
     // The finder in employee mode; a chosen employee's entries replace the shown ones.
     void SwitchEmployee();
+
+    // ---- the phrase bar and the tools (ufrmTSEntryTools.cpp)
+    // Adds the phrase to the notes editor that has the focus and writes the notes at once.
+    void PhraseButtonClick(const QString& phrase);
+    PhraseBar* phraseBar() const { return m_phraseBar; }
 
     TSEntry& rules() { return m_rules; }
     const EntryRecord& current() const { return m_entry; }
@@ -72,6 +79,7 @@ private:
     void enterEditor(QObject* editor);
     void leaveEditor(QObject* editor);
     void afterRuleSave();
+    void buildTools(QBoxLayout* root, QBoxLayout* buttons);
 
     TSEntry m_rules;
     EntryRecord m_entry;
@@ -124,6 +132,7 @@ private:
     std::vector<std::pair<QCheckBox*, FlagColumn>> m_flags;
     QLabel* m_adminWarning = nullptr;
     QLabel* m_splitNotice = nullptr;
+    PhraseBar* m_phraseBar = nullptr;
 };
 
 // The billing side's variant: shows the entry's billed flag.
