@@ -1367,12 +1367,13 @@ BEGIN
   NEW.UPDATEBY = CURRENT_USER;
 END^
 
-/* Paid flag: a document entry counts as paid once its allocations cover goods
-   and tax. A null amount makes the comparison untrue, so the flag becomes 0. */
+/* Paid flag: a document entry counts as paid once its allocations, with the
+   small-balance write-off, cover goods and tax. A null allocation, goods or tax
+   makes the comparison untrue, so the flag becomes 0; no write-off counts as 0. */
 
 CREATE TRIGGER BILLINGDOCS_BIOI FOR BILLINGDOCS ACTIVE BEFORE INSERT POSITION 2 AS
 BEGIN
-  IF (NEW.ALLOCAMOUNT >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN
+  IF (NEW.ALLOCAMOUNT + COALESCE(NEW.ALLOCWOFF, 0) >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN
     NEW.PAIDFLAG = 1;
   ELSE
     NEW.PAIDFLAG = 0;
@@ -1380,7 +1381,7 @@ END^
 
 CREATE TRIGGER BILLINGDOCS_BUOI FOR BILLINGDOCS ACTIVE BEFORE UPDATE POSITION 2 AS
 BEGIN
-  IF (NEW.ALLOCAMOUNT >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN
+  IF (NEW.ALLOCAMOUNT + COALESCE(NEW.ALLOCWOFF, 0) >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN
     NEW.PAIDFLAG = 1;
   ELSE
     NEW.PAIDFLAG = 0;

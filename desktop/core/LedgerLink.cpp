@@ -38,16 +38,12 @@ void Retrieve(void (*pastel)(ledger::IzynTBPastel&), void (*palladium)(ledger::I
     try {
         switch (ConfiguredLedger()) {
         case LedgerKind::Pastel:
-            if (auto object = CreateOrReport(CreatePastel, "zyntbaccounts")) {
-                ConnectPastel(*object.get());
+            if (auto object = OpenPastel())
                 pastel(*object.get());
-            }
             break;
         case LedgerKind::Palladium:
-            if (auto object = CreateOrReport(CreatePalladium, "zyntbpalladium")) {
-                ConnectPalladium(*object.get(), StoredPalladiumConnection());
+            if (auto object = OpenPalladium())
                 palladium(*object.get());
-            }
             break;
         case LedgerKind::None:
             break;
@@ -69,6 +65,22 @@ LedgerKind ConfiguredLedger()
     default:
         return LedgerKind::None;
     }
+}
+
+platform::com::ComPtr<ledger::IzynTBPastel> OpenPastel()
+{
+    auto object = CreateOrReport(CreatePastel, "zyntbaccounts");
+    if (object)
+        ConnectPastel(*object.get());
+    return object;
+}
+
+platform::com::ComPtr<ledger::Izyntbpalladium> OpenPalladium()
+{
+    auto object = CreateOrReport(CreatePalladium, "zyntbpalladium");
+    if (object)
+        ConnectPalladium(*object.get(), StoredPalladiumConnection());
+    return object;
 }
 
 void RetrieveProducts() { Retrieve(PastelRetrieveProducts, PalladiumRetrieveProducts); }

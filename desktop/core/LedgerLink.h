@@ -1,4 +1,6 @@
 #pragma once
+#include "desktop/core/LedgerServers.h"
+
 #include <QString>
 
 namespace desktop {
@@ -15,5 +17,11 @@ void RetrieveProducts();
 void RetrieveGLCodes();
 void RetrieveTaxCodes();
 void RetrieveCustomers();
+
+// A fresh object of the ledger's server with its connection values put in, for one operation. When
+// the server cannot be created its error text is shown (information icon, OK) and the result is
+// empty; a failing connection call raises platform::com::ComError.
+platform::com::ComPtr<ledger::IzynTBPastel> OpenPastel();
+platform::com::ComPtr<ledger::Izyntbpalladium> OpenPalladium();
 
 } // namespace desktop

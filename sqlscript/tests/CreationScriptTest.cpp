@@ -360,6 +360,35 @@ TEST_F(CreationScript, PaidFlagFollowsAllocationsOnInsertAndUpdate)
     tr.Commit();
 }
 
+TEST_F(CreationScript, PaidFlagCountsTheSmallBalanceWriteOff)
+{
+    const struct {
+        QVariant alloc, woff;
+        int paid;
+    } cases[] = {
+        {100.0, 15.0, 1},       // the rest written off
+        {100.0, 14.99, 0},      // a cent still open
+        {115.4, -0.4, 1},       // over-allocated, the excess written back
+        {115.4, -0.41, 0},      // written back below the total
+        {QVariant(), 115.0, 0}, // no allocation at all: not known to be paid
+        {115.0, QVariant(), 1}, // no write-off
+    };
+    Transaction tr(db, TransactionKind::Write);
+    Query ins(db, tr, "INSERT INTO BILLINGDOCS (BILLID, GOODSTOTAL, VATAMOUNT) VALUES (3, 100, 15) RETURNING ID");
+    ins.ExecQuery();
+    const qint64 id = ins.FieldByName("ID").AsInt64();
+    for (const auto& c : cases) {
+        Query upd(db, tr, "UPDATE BILLINGDOCS SET ALLOCAMOUNT = :A, ALLOCWOFF = :W WHERE ID = :ID RETURNING PAIDFLAG");
+        upd.SetParam("A", c.alloc);
+        upd.SetParam("W", c.woff);
+        upd.SetParam("ID", id);
+        upd.ExecQuery();
+        EXPECT_EQ(upd.FieldByName("PAIDFLAG").AsInteger(), c.paid)
+            << c.alloc.toString().toStdString() << " " << c.woff.toString().toStdString();
+    }
+    tr.Commit();
+}
+
 TEST_F(CreationScript, NewDocumentRowsReadAsOpenInvoicesAndUnsetFlagsAsZero)
 {
     Transaction tr(db, TransactionKind::Write);

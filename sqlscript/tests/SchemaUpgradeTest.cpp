@@ -139,6 +139,11 @@ TEST_F(SchemaUpgradeTest, UpgradedTablesWorkAsInANewDatabase)
     doc.ExecQuery();
     EXPECT_EQ(doc.FieldByName("PAIDFLAG").AsInteger(), 1);
     EXPECT_EQ(doc.FieldByName("DOCTYPE").AsInteger(), 103);
+    // A document settled with the small-balance write-off counts as paid, as in a new database.
+    Query writtenOff(admin, tr, "INSERT INTO BILLINGDOCS (BILLID, GOODSTOTAL, VATAMOUNT, ALLOCAMOUNT, ALLOCWOFF) "
+                                "VALUES (2, 100, 15, 114.7, 0.3) RETURNING PAIDFLAG");
+    writtenOff.ExecQuery();
+    EXPECT_EQ(writtenOff.FieldByName("PAIDFLAG").AsInteger(), 1);
     Query mail(admin, tr, "INSERT INTO EMAILSEND (ACCOUNT) VALUES ('ACC001') RETURNING ID");
     mail.ExecQuery();
     EXPECT_EQ(mail.FieldByName("ID").AsString().toStdString(), "1");

@@ -55,6 +55,7 @@ void RegisterBillingWindows()
         {QStringLiteral("Process_ClearDNB"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmClearDNB(&desktop); }, {}}},
         {QStringLiteral("Process_ClearAdmin"), {[](TfrmDesktop&) -> QWidget* { return new TfrmClearAdmin(nullptr); }, {}}},
     });
+    RegisterPastelWindows();
 }
 
 } // namespace desktop

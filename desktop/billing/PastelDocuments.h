@@ -1,0 +1,32 @@
+#pragma once
+// The Pastel document routines of the transfer: each makes its own object of the Pastel server for
+// the company of the settings row (see OpenPastel), makes one call and releases the object. When the
+// server cannot be created its error has been shown and the routine gives its empty result; a call
+// that does not finish raises platform::com::ComError. Texts are trimmed before they are sent.
+#include <QDate>
+#include <QString>
+
+namespace desktop {
+
+// The number of the header written, or the empty text when Pastel refused it.
+QString PastelCreateDocumentHeader(const QString& account, const QDate& date, int documentType, int user,
+                                   bool useBillNo, const QString& billNo, const QString& customerRef,
+                                   const QString& salesCode);
+// True when Pastel added the line (a "|"-separated line text, see CheckLedgerLineText).
+bool PastelCreateDocumentLine(const QString& account, const QString& documentNo, int documentType, const QDate& date,
+                              int user, const QString& lineText, const QString& salesCode);
+bool PastelDocumentLineNo(const QString& documentNo, int documentType);
+bool PastelDocumentTotal(const QString& documentNo, int documentType);
+// Home-currency goods and tax totals of the document; 0 when the server cannot be created.
+double PastelDocumentHCTotal(const QString& documentNo, int documentType);
+double PastelDocumentHCTax(const QString& documentNo, int documentType);
+// True when Pastel holds a document of that number and type (or of its counterpart type).
+bool PastelDocumentExists(const QString& documentNo, int documentType);
+// The amount allocated against the customer's document in Pastel's open items, with the sign Pastel
+// stores; 0 when the server cannot be created.
+double PastelOpenItemAlloc(const QString& documentNo, const QString& account, int documentType);
+
+// A date as the ledger servers take it (days since 30 December 1899).
+double LedgerDate(const QDate& date);
+
+} // namespace desktop

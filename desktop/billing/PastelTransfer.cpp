@@ -1,0 +1,326 @@
+#include "desktop/billing/PastelTransfer.h"
+#include "desktop/billing/LedgerLineText.h"
+#include "desktop/billing/PastelDocuments.h"
+#include "desktop/billing/RunMessages.h"
+
+#include "desktop/core/CoreSettings.h"
+#include "desktop/core/DocumentAmounts.h"
+#include "desktop/core/ufbData.h"
+
+#include "maker/EZYNError.h"
+#include "maker/RegionalSettings.h"
+#include "maker/ZYNCommon.h"
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
+#include "platform/firebird/Transaction.h"
+#include "platform/ini/IniFile.h"
+#include "platform/report/Dataset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace desktop {
+
+using platform::firebird::Query;
+using platform::firebird::Reader;
+using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
+
+namespace {
+
+const QString kSection = QStringLiteral("PastelInvoice");
+const QString kCommentLine = QStringLiteral("'|7|1|0.00|0|For consulting services provided:-");
+
+void inform(const QString& content)
+{
+    maker::ShowTaskMessage(QString(), QString(), content, maker::cbOK, maker::tiInformation, 0);
+}
+
+// One charged entry of a document, with the document's columns that the transfer needs.
+struct DocumentRow {
+    QString account;
+    int billType = 0;
+    int taxCode = 0;
+    double taxRate = 0;
+    double value = 0; // QTY x RATE less the document's discount; 0 when not charged
+    int invoiceType = 1;
+    double newTotal = 0;
+};
+
+std::vector<DocumentRow> readDocumentRows(Transaction& tr, const QString& billNo)
+{
+    std::vector<DocumentRow> rows;
+    Reader(tr.database(), tr).Rows(
+        QStringLiteral("SELECT A.ACCOUNTNR, A.BILLTYPE, A.TAXCODE, A.QTY, A.RATE, A.CONTRACTTIME, B.BILLDISCOUNT,"
+                       " B.INVOICETYPE, B.NEWTOTAL, T.TAXRATE"
+                       " FROM BILLING A JOIN BILLINGDOCS B ON A.ID = B.BILLID"
+                       " LEFT JOIN ACCTAXCODES T ON T.TAXCODE = A.TAXCODE"
+                       " WHERE B.BILLNO = :BILLNO AND (A.BILLTYPE = 1 OR A.BILLTYPE = 2 OR A.BILLTYPE = 4)"
+                       " ORDER BY A.TAXCODE, A.ID"),
+        {{QStringLiteral("BILLNO"), billNo}}, [&](const Query& q) {
+            DocumentRow row;
+            row.account = q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString().trimmed();
+            row.billType = q.FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
+            row.taxCode = q.FieldByName(QStringLiteral("TAXCODE")).AsInteger();
+            row.taxRate = q.FieldByName(QStringLiteral("TAXRATE")).AsDouble();
+            row.invoiceType = q.FieldByName(QStringLiteral("INVOICETYPE")).AsInteger();
+            row.newTotal = q.FieldByName(QStringLiteral("NEWTOTAL")).AsDouble();
+            if (row.billType != 2 && !q.FieldByName(QStringLiteral("CONTRACTTIME")).AsBoolean()) {
+                const double amount = q.FieldByName(QStringLiteral("QTY")).AsDouble() * q.FieldByName(QStringLiteral("RATE")).AsDouble();
+                const double discount =
+                    maker::RoundStepwise(q.FieldByName(QStringLiteral("BILLDISCOUNT")).AsDouble() / 100.0 * amount, 4, 2);
+                row.value = amount - discount;
+            }
+            rows.push_back(row);
+        });
+    return rows;
+}
+
+QString feeLine(const QString& account, double amount, int taxCode, const QString& description)
+{
+    return account + QStringLiteral("|6|1|") + maker::FixedToText(amount, 2) + QLatin1Char('|') + QString::number(taxCode)
+           + QLatin1Char('|') + description;
+}
+
+void execute(Transaction& tr, const QString& sql, const QVariantMap& params)
+{
+    Query q(tr.database(), tr, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.ExecQuery();
+}
+
+} // namespace
+
+PastelTransferOptions ReadPastelInvoiceSettings(const QString& iniFile, const QDate& today)
+{
+    const platform::ini::IniFile ini(iniFile);
+    PastelTransferOptions o;
+    o.documentDate = today;
+    if (ini.ValueExists(kSection, QStringLiteral("GLCode")))
+        o.glCode = ini.ReadString(kSection, QStringLiteral("GLCode"), QString());
+    if (ini.ValueExists(kSection, QStringLiteral("PastelUser")))
+        o.userNo = std::clamp(ini.ReadInteger(kSection, QStringLiteral("PastelUser"), 0), 0, 99);
+    if (ini.ValueExists(kSection, QStringLiteral("CustomerRef")))
+        o.customerRef = ini.ReadString(kSection, QStringLiteral("CustomerRef"), QString());
+    if (ini.ValueExists(kSection, QStringLiteral("Salescode")))
+        o.salesCode = ini.ReadString(kSection, QStringLiteral("Salescode"), QString());
+    if (ini.ValueExists(kSection, QStringLiteral("TaxRate")))
+        o.taxRate = ini.ReadFloat(kSection, QStringLiteral("TaxRate"), o.taxRate);
+    if (o.customerRef.trimmed().isEmpty())
+        o.customerRef = QStringLiteral("FEE INVOICE");
+    if (o.salesCode.trimmed().isEmpty())
+        o.salesCode = QStringLiteral("ADMIN");
+    return o;
+}
+
+void WritePastelInvoiceSettings(const QString& iniFile, const PastelTransferOptions& options)
+{
+    platform::ini::IniFile ini(iniFile);
+    ini.WriteString(kSection, QStringLiteral("GLCode"), options.glCode);
+    ini.WriteInteger(kSection, QStringLiteral("PastelUser"), options.userNo);
+    ini.WriteString(kSection, QStringLiteral("CustomerRef"), options.customerRef);
+    ini.WriteString(kSection, QStringLiteral("Salescode"), options.salesCode);
+    ini.WriteFloat(kSection, QStringLiteral("TaxRate"), options.taxRate);
+    ini.UpdateFile();
+}
+
+QList<PastelTransferDocument> LoadPastelDocuments()
+{
+    QList<PastelTransferDocument> documents;
+    CoreReads().Rows(QStringLiteral("SELECT DISTINCT D.BILLNO, D.BILLDATE, D.DOCTYPE, A.ACCOUNTNR, C.NAME"
+                                    " FROM BILLINGDOCS D LEFT JOIN BILLING A ON A.ID = D.BILLID"
+                                    " LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = A.ACCOUNTNR"
+                                    " WHERE D.POSTED = 0 AND D.NOTTRANSFER = 0 ORDER BY D.BILLNO"),
+                     {}, [&](const Query& q) {
+                         PastelTransferDocument d;
+                         d.billNo = q.FieldByName(QStringLiteral("BILLNO")).AsString().trimmed();
+                         d.billDate = q.FieldByName(QStringLiteral("BILLDATE")).AsDate();
+                         d.docType = q.FieldByName(QStringLiteral("DOCTYPE")).AsInteger();
+                         d.account = q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString().trimmed();
+                         d.name = q.FieldByName(QStringLiteral("NAME")).AsString().trimmed();
+                         documents.append(d);
+                     });
+    return documents;
+}
+
+QString PastelDocumentTypeText(int docType)
+{
+    switch (docType) {
+    case 103:
+        return QStringLiteral("Invoice");
+    case 104:
+        return QStringLiteral("Credit Note");
+    default:
+        return QString::number(docType);
+    }
+}
+
+PastelTransfer::PastelTransfer(TfbData& data, PastelTransferOptions options) : m_data(data), m_options(std::move(options)) {}
+
+void PastelTransfer::status(const QString& text) const
+{
+    if (m_status)
+        m_status(text);
+}
+
+bool PastelTransfer::Create(const QList<PastelTransferDocument>& documents, const Status& status)
+{
+    if (documents.isEmpty())
+        return false;
+    if (m_options.glCode.trimmed().isEmpty()) {
+        inform(QStringLiteral("Please enter a valid GL Code to continue"));
+        return false;
+    }
+    FirstInvoiceNr.clear();
+    LastInvoiceNr.clear();
+    AlreadyInPastel.clear();
+    QList<PastelTransferDocument> ticked;
+    for (const PastelTransferDocument& d : documents)
+        if (d.transfer)
+            ticked.append(d);
+    if (ticked.isEmpty()) {
+        inform(QStringLiteral("Please select some Documents to transfer."));
+        return false;
+    }
+    try {
+        CheckLedgerLineText(QStringLiteral("GL Code"), m_options.glCode.trimmed());
+        CheckLedgerLineText(QStringLiteral("tax adjustment GL code of the system settings"), GetTaxAdjustGLCode().trimmed());
+    } catch (const maker::EZYNError& e) {
+        inform(e.message());
+        return false;
+    }
+    if (maker::ShowTaskMessage(QString(), QString(),
+                               QStringLiteral("This will create the invoices within Pastel for the selected bill/summary "
+                                              "documents\r\rDo you wish to continue"),
+                               maker::cbYes | maker::cbNo, maker::tiQuestion, 0)
+        == maker::mrNo)
+        return false;
+
+    m_status = status;
+    try {
+        for (const PastelTransferDocument& d : ticked)
+            CreatePastelDocument(d.billNo, d.docType);
+    } catch (const std::exception& e) {
+        m_status = {};
+        inform(QStringLiteral("ERROR: Creating invoices in Pastel, Please check Pastel and delete as required") + kTwoLines
+               + FailureText(e));
+        return false;
+    }
+    m_status = {};
+    inform(QStringLiteral("Operation completed. Pastel Invoices created"));
+    if (!AlreadyInPastel.isEmpty())
+        inform(QStringLiteral("These documents were already in Pastel, from a transfer that stopped part-way, and were not "
+                              "sent again: %1.\r\rPlease check them in Pastel; they stay on the list until they are "
+                              "transferred.")
+                   .arg(AlreadyInPastel.join(QStringLiteral(", "))));
+    return true;
+}
+
+void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
+{
+    Transaction tr(m_data.zynDB, TransactionKind::Write);
+    tr.Start();
+    const int defaultTaxCode = GetDefaultTaxCode();
+    const QString taxAdjustGL = GetTaxAdjustGLCode().trimmed();
+    status(QStringLiteral("Creating invoice for bill nr ") + billNo);
+
+    const std::vector<DocumentRow> rows = readDocumentRows(tr, billNo);
+    if (rows.empty()) {
+        // only do-not-bill entries: nothing for the ledger
+        execute(tr, QStringLiteral("UPDATE BILLINGDOCS SET POSTED=1 WHERE BILLNO = :BILLNO"), {{QStringLiteral("BILLNO"), billNo}});
+        tr.Commit();
+        return;
+    }
+    // The header carries the bill number, so Pastel's document of this bill has that number.
+    if (PastelDocumentExists(billNo, docType)) {
+        AlreadyInPastel.append(billNo);
+        return;
+    }
+
+    const DocumentRow& first = rows.front();
+    const bool freeText = first.invoiceType == 2;
+    const QDate date = m_options.documentDate;
+    const int user = m_options.userNo;
+    const QString gl = m_options.glCode.trimmed();
+
+    const QString documentNo = PastelCreateDocumentHeader(first.account, date, docType, user, true, billNo,
+                                                          m_options.customerRef, m_options.salesCode);
+    if (documentNo.isEmpty())
+        throw maker::EZYNError(QStringLiteral("Failed to add invoice header to Pastel Partner Accounting"));
+    status(QStringLiteral("Invoice header created ") + documentNo);
+
+    const auto sendLine = [&](const QString& account, const QString& line) {
+        if (!PastelCreateDocumentLine(account, documentNo, docType, date, user, line, m_options.salesCode))
+            throw maker::EZYNError(QStringLiteral("ERROR: Adding line to invoice nr: ") + documentNo);
+    };
+    sendLine(first.account, kCommentLine);
+
+    // The bill's own totals come from the very amounts sent as lines.
+    double billGoods = 0, billTax = 0;
+    if (freeText) {
+        sendLine(first.account, feeLine(gl, first.newTotal, FindTaxCodeByRate(date, m_options.taxRate),
+                                        QStringLiteral("Consulting fees >>>")));
+        billGoods = first.newTotal;
+        billTax = maker::RoundStepwise(first.newTotal / 100.0 * m_options.taxRate, 4, 2);
+    } else {
+        for (const DocumentRow& row : rows) {
+            if (row.value == 0)
+                continue;
+            sendLine(row.account, feeLine(gl, row.value, row.taxCode, QStringLiteral("Consulting fees >>>")));
+            billGoods += row.value;
+            billTax += maker::RoundStepwise(row.value * row.taxRate / 100.0, 4, 2);
+        }
+    }
+    status(QStringLiteral("Invoice lines created ") + documentNo);
+
+    PastelDocumentLineNo(documentNo, docType);
+    PastelDocumentTotal(documentNo, docType);
+    double goods = PastelDocumentHCTotal(documentNo, docType);
+    double tax = PastelDocumentHCTax(documentNo, docType);
+    const double pastelTotal = maker::RoundStepwise(goods + tax, 2, 2);
+
+    billGoods = std::abs(billGoods);
+    billTax = std::abs(billTax);
+    const double billTotal = maker::RoundStepwise(billGoods + billTax, 2, 2);
+    if (!taxAdjustGL.isEmpty() && billTotal != pastelTotal) {
+        if (billTax != tax)
+            sendLine(first.account, feeLine(taxAdjustGL, billTax - tax, defaultTaxCode, QStringLiteral("Rounding correction")));
+        goods = PastelDocumentHCTotal(documentNo, docType);
+        tax = PastelDocumentHCTax(documentNo, docType);
+    }
+
+    execute(tr,
+            QStringLiteral("UPDATE BILLINGDOCS SET INVOICENR = :INVOICENR, GOODSTOTAL = :GOODSTOTAL, VATAMOUNT = :VATAMOUNT,"
+                           " POSTED=1 WHERE BILLNO = :BILLNO"),
+            {{QStringLiteral("INVOICENR"), documentNo},
+             {QStringLiteral("GOODSTOTAL"), goods},
+             {QStringLiteral("VATAMOUNT"), tax},
+             {QStringLiteral("BILLNO"), billNo}});
+    tr.Commit();
+    if (FirstInvoiceNr.isEmpty())
+        FirstInvoiceNr = documentNo;
+    LastInvoiceNr = documentNo;
+}
+
+bool ReadCreatedInvoices(const QString& first, const QString& last, platform::report::MemoryTable& rows)
+{
+    rows.Clear();
+    CoreReads().First(QStringLiteral("SELECT A.BILLNO, A.EXTREF, A.ACCOUNTNR, C.NAME, B.BILLDATE, B.INVOICENR, B.GOODSTOTAL,"
+                                     " B.VATAMOUNT, B.UPDATEDON"
+                                     " FROM BILLING A LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = A.ACCOUNTNR"
+                                     " LEFT JOIN BILLINGDOCS B ON B.BILLID = A.ID"
+                                     " WHERE B.INVOICENR >= :INVOICESTART AND B.INVOICENR <= :INVOICEEND"
+                                     " ORDER BY B.INVOICENR, A.BILLNO"),
+                      {{QStringLiteral("INVOICESTART"), first}, {QStringLiteral("INVOICEEND"), last}}, [&](Query& q) {
+                          rows.SetFields(q.FieldNames());
+                          for (; !q.Eof(); q.Next())
+                              rows.AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+                          return 0;
+                      });
+    return rows.RowCount() > 0;
+}
+
+} // namespace desktop

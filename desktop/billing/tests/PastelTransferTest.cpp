@@ -1,0 +1,322 @@
+// Bills made by the bill run, transferred into a Pastel company through the real Pastel server, and
+// read back from the company's files and from BILLINGDOCS.
+#include "desktop/billing/PastelTransfer.h"
+#include "desktop/billing/views/ufrmPastelInvoice.h"
+#include "desktop/core/views/TypedEdit.h"
+
+#include "PastelLedgerFixture.h"
+
+#include "maker/EZYNError.h"
+#include "platform/ini/IniFile.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace desktop;
+
+namespace {
+
+class PastelTransferTest : public PastelLedgerFixture {
+protected:
+    PastelTransferOptions options() const
+    {
+        PastelTransferOptions o;
+        o.documentDate = pastel_documents::InPeriod4;
+        o.glCode = QStringLiteral("1000000");
+        o.userNo = 3;
+        return o;
+    }
+
+    // A transfer of every listed document, answering Yes to the question.
+    bool transfer(PastelTransfer& t, const PastelTransfer::Status& status = {})
+    {
+        messages.answer(maker::mrYes);
+        return t.Create(LoadPastelDocuments(), status);
+    }
+
+    // The posted state, number and totals of each document row of a bill.
+    QString posted(const QString& billNo)
+    {
+        return column(QString("SELECT POSTED || ' ' || COALESCE(INVOICENR, '-') || ' ' || COALESCE(GOODSTOTAL, -1) || ' ' || "
+                              "COALESCE(VATAMOUNT, -1) FROM BILLINGDOCS WHERE BILLNO = '%1' ORDER BY ID")
+                          .arg(billNo))
+            .join(" ; ");
+    }
+
+    QStringList lineTexts(const QString& docNo)
+    {
+        QStringList texts;
+        for (const PastelLine& l : pastelLines(docNo))
+            texts << QString("%1|%2|%3|%4|%5").arg(l.code).arg(l.quantity).arg(l.unitPrice, 0, 'f', 2).arg(l.taxCode).arg(l.description);
+        return texts;
+    }
+
+    QString lastMessage() const { return messages.asked().isEmpty() ? QString() : messages.asked().last().content; }
+};
+
+} // namespace
+
+TEST_F(PastelTransferTest, ABillOfTheBillRunBecomesAPastelDocumentLineByLine)
+{
+    linkPastel();
+    run("UPDATE SYSTEMOPT SET GLTAXADJ = '9500000', TAXCODE = 1");
+    addEntry(Customer);                                                  // 2 x 100
+    addEntry(Customer, {{"QTY", 1.5}, {"RATE", 80.0}});                  // 120
+    addEntry(Customer, {{"BILLTYPE", 2}});                               // not chargeable: no line
+    addEntry(Customer, {{"CONTRACTTIME", 1}});                           // paid by the contract fee: no line
+    addEntry(Customer, {{"BILLTYPE", 4}, {"QTY", 1.0}, {"RATE", -20.0}}); // a correction goes out as it is
+    const QString bill = billRun();
+    ASSERT_FALSE(bill.isEmpty());
+
+    const QList<PastelTransferDocument> listed = LoadPastelDocuments();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].billNo, bill);
+    EXPECT_EQ(listed[0].account, Customer);
+    EXPECT_EQ(listed[0].name, "Home Customer");
+    EXPECT_EQ(PastelDocumentTypeText(listed[0].docType), "Invoice");
+
+    PastelTransfer t(*data, options());
+    QStringList steps;
+    ASSERT_TRUE(transfer(t, [&](const QString& step) { steps << step; }));
+    EXPECT_EQ(lastMessage(), "Operation completed. Pastel Invoices created");
+    EXPECT_EQ(steps, QStringList({"Creating invoice for bill nr " + bill, "Invoice header created " + bill,
+                                  "Invoice lines created " + bill}));
+
+    const std::vector<PastelHeader> headers = pastelHeaders();
+    ASSERT_EQ(headers.size(), 6u); // the five standard documents and this one
+    EXPECT_EQ(headersNumbered(bill), 1);
+    for (const PastelHeader& h : headers) {
+        if (h.docNo == bill) {
+            EXPECT_EQ(QString("%1 %2 %3").arg(h.docType).arg(h.account, h.reference), "103 " + Customer + " FEE INVOICE");
+        }
+    }
+    // the lines in tax-code order, then by entry; the correction line is not there: the bill's
+    // total counts the correction row as Pastel's does
+    EXPECT_EQ(lineTexts(bill), QStringList({"'|1|0.00|0|For consulting services provided:-",
+                                            "1000000|1|200.00|1|Consulting fees >>>",
+                                            "1000000|1|120.00|1|Consulting fees >>>",
+                                            "1000000|1|-20.00|1|Consulting fees >>>"}));
+    // every entry row of the document carries Pastel's number and totals
+    const QString state = "1 " + bill + " 300.00 45.00";
+    EXPECT_EQ(posted(bill), QStringList(5, state).join(" ; "));
+    EXPECT_TRUE(t.FirstInvoiceNr == bill && t.LastInvoiceNr == bill);
+    EXPECT_TRUE(LoadPastelDocuments().isEmpty());
+
+    platform::report::MemoryTable created;
+    ASSERT_TRUE(ReadCreatedInvoices(t.FirstInvoiceNr, t.LastInvoiceNr, created));
+    EXPECT_EQ(created.RowCount(), 5);
+}
+
+TEST_F(PastelTransferTest, FreeTextBillsDoNotBillDocumentsAndRoundingCorrections)
+{
+    linkPastel();
+    run("UPDATE SYSTEMOPT SET GLTAXADJ = '9500000', TAXCODE = 1");
+    insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Old VAT"}, {"TAXRATE", 14.0}, {"TAXSTART", QDate(2000, 1, 1)},
+                           {"TAXEND", QDate(2099, 12, 31)}});
+    const QString freeText = (addEntry(Customer), billRun());
+    run(QString("UPDATE BILLINGDOCS SET INVOICETYPE = 2, NEWTOTAL = 500 WHERE BILLNO = '%1'").arg(freeText));
+    const QString doNotBill = (addEntry(Customer, {{"BILLTYPE", 3}}), billRun());
+    // Tax code 2 has 14 % here and 14.5 % in Pastel: Pastel's tax is 1.50 higher.
+    const QString corrected = (addEntry(Customer, {{"TAXCODE", 2}, {"QTY", 3.0}}), billRun());
+
+    PastelTransfer t(*data, options()); // the free-text bill's tax code is the one of 15 %: 1
+    ASSERT_TRUE(transfer(t));
+
+    // the free-text bill: its new total, not its entries
+    EXPECT_EQ(lineTexts(freeText), QStringList({"'|1|0.00|0|For consulting services provided:-",
+                                                "1000000|1|500.00|1|Consulting fees >>>"}));
+    // only do-not-bill entries: posted, nothing sent
+    EXPECT_EQ(headersNumbered(doNotBill), 0);
+    EXPECT_EQ(posted(doNotBill), "1 - -1.00 -1.00");
+    // the correction line takes the tax back by the difference
+    EXPECT_EQ(lineTexts(corrected), QStringList({"'|1|0.00|0|For consulting services provided:-",
+                                                 "1000000|1|300.00|2|Consulting fees >>>",
+                                                 "9500000|1|-1.50|1|Rounding correction"}));
+    EXPECT_EQ(t.FirstInvoiceNr, freeText);
+    EXPECT_EQ(t.LastInvoiceNr, corrected);
+}
+
+TEST_F(PastelTransferTest, ASeparatorInALineTextIsRefusedBeforeAnythingIsSent)
+{
+    linkPastel();
+    addEntry(Customer);
+    const QString bill = billRun();
+    struct Case {
+        const char* gl;
+        const char* adjust;
+        const char* field;
+    } cases[] = {{"1000|000", "", "GL Code"}, {"1000000", "95|00", "tax adjustment GL code of the system settings"}};
+    for (const Case& c : cases) {
+        run(QString("UPDATE SYSTEMOPT SET GLTAXADJ = '%1'").arg(c.adjust));
+        PastelTransferOptions o = options();
+        o.glCode = c.gl;
+        PastelTransfer t(*data, o);
+        const int asked = int(messages.asked().size());
+        EXPECT_FALSE(t.Create(LoadPastelDocuments()));
+        ASSERT_EQ(int(messages.asked().size()), asked + 1) << "no question: the run stops at the check";
+        EXPECT_TRUE(lastMessage().startsWith(QString("The %1 \"").arg(c.field))) << lastMessage().toStdString();
+        EXPECT_EQ(headersNumbered(bill), 0);
+        EXPECT_EQ(posted(bill), "0 - -1.00 -1.00");
+    }
+}
+
+TEST_F(PastelTransferTest, NothingTickedOrNoGLCodeOrNoDoesNothing)
+{
+    linkPastel();
+    addEntry(Customer);
+    const QString bill = billRun();
+    QList<PastelTransferDocument> unticked = LoadPastelDocuments();
+    unticked[0].transfer = false;
+    PastelTransferOptions noGL = options();
+    noGL.glCode = "   ";
+
+    PastelTransfer t(*data, options());
+    EXPECT_FALSE(t.Create(unticked));
+    EXPECT_EQ(lastMessage(), "Please select some Documents to transfer.");
+    EXPECT_FALSE(PastelTransfer(*data, noGL).Create(LoadPastelDocuments()));
+    EXPECT_EQ(lastMessage(), "Please enter a valid GL Code to continue");
+    messages.answer(maker::mrNo);
+    EXPECT_FALSE(t.Create(LoadPastelDocuments()));
+    EXPECT_TRUE(lastMessage().startsWith("This will create the invoices within Pastel"));
+    EXPECT_EQ(headersNumbered(bill), 0);
+}
+
+// A run that fails in the middle of five documents, then a second run: each document is in Pastel
+// exactly once. The failure strikes the third document once inside Pastel's writing (after its
+// header) and once after Pastel has it whole (the billing database refuses to mark it posted).
+TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
+{
+    enum Where { AfterHeader, AfterLedger };
+    for (const Where where : {AfterHeader, AfterLedger}) {
+        SCOPED_TRACE(where == AfterHeader ? "after the header" : "after the ledger");
+        run("DELETE FROM BILLINGDOCS");
+        run("DELETE FROM BILLING");
+        linkPastel();
+        QStringList bills;
+        for (int i = 0; i < 5; ++i) {
+            addEntry(Customer, {{"QTY", 1.0 + i}});
+            bills << billRun();
+        }
+        const QString third = bills[2];
+        if (where == AfterLedger) {
+            run("CREATE EXCEPTION TEST_REFUSED 'the billing database refused the document'");
+            run(QString("CREATE TRIGGER TEST_REFUSE FOR BILLINGDOCS BEFORE UPDATE AS BEGIN "
+                        "IF (NEW.BILLNO = '%1' AND NEW.POSTED = 1) THEN EXCEPTION TEST_REFUSED; END")
+                    .arg(third));
+        }
+        const auto failing = [&](const QString& step) {
+            if (where == AfterHeader && step == "Invoice header created " + third)
+                throw maker::EZYNError("the workstation lost its connection");
+        };
+        PastelTransfer first(*data, options());
+        EXPECT_FALSE(transfer(first, failing));
+        EXPECT_TRUE(lastMessage().startsWith("ERROR: Creating invoices in Pastel, Please check Pastel and delete as required\r\r"))
+            << lastMessage().toStdString();
+        EXPECT_EQ(posted(bills[0]), "1 " + bills[0] + " 100.00 15.00");
+        EXPECT_EQ(posted(bills[1]), "1 " + bills[1] + " 200.00 30.00");
+        EXPECT_EQ(posted(third), "0 - -1.00 -1.00");
+        if (where == AfterLedger) {
+            run("DROP TRIGGER TEST_REFUSE");
+            run("DROP EXCEPTION TEST_REFUSED");
+        }
+
+        PastelTransfer second(*data, options());
+        ASSERT_TRUE(transfer(second));
+        EXPECT_EQ(second.AlreadyInPastel, QStringList{third});
+        EXPECT_TRUE(lastMessage().contains(third)) << lastMessage().toStdString();
+        for (const QString& bill : bills) {
+            EXPECT_EQ(headersNumbered(bill), 1) << bill.toStdString();
+            if (bill != third) {
+                EXPECT_EQ(pastelLines(bill).size(), 2u) << bill.toStdString();
+            }
+        }
+        EXPECT_EQ(pastelLines(third).size(), where == AfterHeader ? 0u : 2u);
+        EXPECT_EQ(posted(bills[4]), "1 " + bills[4] + " 500.00 75.00");
+        // the third stays listed for the user to settle in Pastel
+        ASSERT_EQ(LoadPastelDocuments().size(), 1);
+        EXPECT_EQ(LoadPastelDocuments()[0].billNo, third);
+    }
+}
+
+// The transfer window, driven by keyboard as a user would: bad input in every editor first.
+TEST_F(PastelTransferTest, TheTransferWindowRefusesBadInputAndTransfersTheTickedDocuments)
+{
+    linkPastel();
+    addEntry(Customer);
+    const QString bill = billRun();
+    const QString settings = home.filePath("vozurev.ini");
+    QFile ini(settings);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[PastelInvoice]\nGLCode=1000|000\nPastelUser=3\nCustomerRef=  \nTaxRate=15\n");
+    ini.close();
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+
+    auto window = std::make_unique<TfrmPastelInvoice>(nullptr, report, pdf, &ui, settings);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(window->edtGLCode->text(), "1000|000");
+    EXPECT_EQ(window->edtUserNo->value(), 3);
+    EXPECT_EQ(window->edtCustomerRef->text(), "FEE INVOICE"); // blank stored: the default
+    EXPECT_EQ(window->edtSalesCode->text(), "ADMIN");
+    ASSERT_EQ(window->cxGridInvoice->rowCount(), 1);
+    EXPECT_EQ(window->cxGridInvoice->item(0, TfrmPastelInvoice::colBillNo)->text(), bill);
+    EXPECT_EQ(window->cxGridInvoice->item(0, TfrmPastelInvoice::colDocType)->text(), "Invoice");
+    EXPECT_EQ(window->cxGridInvoice->item(0, TfrmPastelInvoice::colTransfer)->checkState(), Qt::Checked);
+
+    // an impossible date and a rate that is no number are refused, naming the field
+    const struct {
+        QWidget* editor;
+        const char* bad;
+        const char* good;
+        const char* refusal;
+    } typed[] = {{window->edtInvoiceDate, "31/02/2021", "15/06/2021", "for \"Document date.\""},
+                 {window->edtTaxRate, "fifteen", "15", "for \"Tax Rate\""}};
+    for (const auto& t : typed) {
+        auto* edit = static_cast<QLineEdit*>(t.editor);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, t.bad);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_FALSE(messages.asked().isEmpty());
+        EXPECT_TRUE(messages.asked().last().instruction.contains(t.refusal)) << messages.asked().last().instruction.toStdString();
+        EXPECT_EQ(window->focusWidget(), edit);
+        EXPECT_EQ(edit->text(), t.bad) << "the typed text stays";
+        edit->selectAll();
+        QTest::keyClicks(edit, t.good);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    // the stored GL code holds the separator: refused, nothing sent
+    QTest::mouseClick(window->btnCreate, Qt::LeftButton);
+    EXPECT_TRUE(lastMessage().startsWith("The GL Code \"1000|000\"")) << lastMessage().toStdString();
+    EXPECT_EQ(headersNumbered(bill), 0);
+    // Delete empties the code; the user types a good one in lower case
+    window->edtGLCode->setFocus();
+    QTest::keyClick(window->edtGLCode, Qt::Key_Delete);
+    EXPECT_TRUE(window->edtGLCode->text().isEmpty());
+    QTest::keyClicks(window->edtGLCode, "1000000");
+    window->grab().save(QDir::currentPath() + "/screenshots/pastelinvoice.png");
+
+    const int previews = ui.previews;
+    messages.answer(maker::mrYes);
+    QTest::mouseClick(window->btnCreate, Qt::LeftButton);
+    EXPECT_EQ(headersNumbered(bill), 1);
+    EXPECT_EQ(posted(bill), "1 " + bill + " 200.00 30.00");
+    EXPECT_EQ(ui.previews, previews + 1) << "the created documents are shown";
+    EXPECT_EQ(window->cxGridInvoice->rowCount(), 0);
+    EXPECT_TRUE(window->lblstatus->text().isEmpty());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    const platform::ini::IniFile stored(settings);
+    EXPECT_EQ(stored.ReadString("PastelInvoice", "GLCode", ""), "1000000");
+    EXPECT_EQ(stored.ReadInteger("PastelInvoice", "PastelUser", 0), 3);
+    EXPECT_EQ(stored.ReadString("PastelInvoice", "CustomerRef", ""), "FEE INVOICE");
+    EXPECT_DOUBLE_EQ(stored.ReadFloat("PastelInvoice", "TaxRate", 0), 15.0);
+}
