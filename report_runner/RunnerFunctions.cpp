@@ -4,6 +4,7 @@
 
 #include "ledger_pastel/core/CustomerReaders.h"
 #include "ledger_pastel/core/MasterReaders.h"
+#include "ledger_pastel/core/PastelCommon.h"
 #include "ledger_pastel/core/PastelComp.h"
 #include "ledger_pastel/core/PastelDefineu.h"
 #include "ledger_pastel/core/SharedReaders.h"
@@ -17,7 +18,6 @@
 #include <QtEndian>
 
 #include <exception>
-#include <functional>
 
 namespace runner {
 
@@ -28,17 +28,19 @@ using pastel::TableOf;
 
 const QString kCategory = QStringLiteral("Zyn Tolvan");
 
-// Opens one Pastel file for the length of a call and closes it whatever happens.
+// Opens one Pastel file (with the files its open routine adds) for the length of a call and closes
+// them with the file's close routine whatever happens.
 class OpenedFile {
 public:
-    OpenedFile(const PastelCompany& company, PastelFile file,
-               const std::function<bool(const QString&, int16_t)>& open)
-        : m_file(file)
+    using Open = bool (*)(const QString&, int16_t);
+    using Close = void (*)();
+    OpenedFile(const PastelCompany& company, PastelFile file, Open open, Close close)
+        : m_file(file), m_close(close)
     {
         if (company.dataVersion >= 0)
             open(company.path, int16_t(company.dataVersion));
     }
-    ~OpenedFile() { pastel::ClosePastelFile(m_file); }
+    ~OpenedFile() { m_close(); }
     OpenedFile(const OpenedFile&) = delete;
     OpenedFile& operator=(const OpenedFile&) = delete;
     // The file's object when it opened; nullptr otherwise.
@@ -50,6 +52,7 @@ public:
 
 private:
     PastelFile m_file;
+    Close m_close;
 };
 
 QVariant Arg(const QVariantList& args, int i) { return i < args.size() ? args[i] : QVariant(); }
@@ -68,7 +71,7 @@ int AgeingDays(const PastelCompany& company, int terms)
 {
     if (terms < 1 || terms > 99)
         return 0;
-    OpenedFile file(company, PastelFile::AccPrmDc, pastel::OpenAccPrmDc);
+    OpenedFile file(company, PastelFile::AccPrmDc, pastel::OpenAccPrmDc, pastel::CloseAccPrmDc);
     pastel::PastelTable* t = file.table();
     if (!t || !t->hasField("PTermDays") || t->GetFirst() != 0)
         return 0;
@@ -101,7 +104,7 @@ QString AgeingTermsText(const PastelCompany& company, int terms, int titleNo, co
 
 QString PriceName(const PastelCompany& company, int priceNo)
 {
-    OpenedFile file(company, PastelFile::AccPrmSt, pastel::OpenAccPrmSt);
+    OpenedFile file(company, PastelFile::AccPrmSt, pastel::OpenAccPrmSt, pastel::CloseAccPrmSt);
     pastel::PastelTable* t = file.table();
     if (!t || t->GetLastStatus() != 0 || t->GetFirst() != 0)
         return {};
@@ -109,26 +112,25 @@ QString PriceName(const PastelCompany& company, int priceNo)
     const int count = older ? 3 : 10;
     if (priceNo < 1 || priceNo > count || !t->hasField("RegimeDescription"))
         return QStringLiteral("<unknown>");
-    return t->record().elementText("RegimeDescription", priceNo, older ? 12 : 20).trimmed();
+    return pastel::TrimPastel(t->record().elementText("RegimeDescription", priceNo, older ? 12 : 20));
 }
 
 QString UserName(const PastelCompany& company, int userId)
 {
-    OpenedFile file(company, PastelFile::AccUser, pastel::OpenAccUser);
+    OpenedFile file(company, PastelFile::AccUser, pastel::OpenAccUser, pastel::CloseAccUser);
     pastel::PastelTable* t = file.table();
     if (!t || userId < 0 || userId > 255 || pastel::SeekPastelUser(uint8_t(userId)) != 0)
         return {};
-    return t->record().text("Desc").trimmed();
+    return pastel::TrimPastel(t->record().text("Desc"));
 }
 
-QString MasterName(const PastelCompany& company, PastelFile kind, const std::function<bool(const QString&, int16_t)>& open,
-                   const std::function<int16_t(const QString&)>& seek, const std::function<QString()>& read,
-                   const QString& code)
+QString MasterName(const PastelCompany& company, PastelFile kind, OpenedFile::Open open, OpenedFile::Close close,
+                   int16_t (*seek)(const QString&), QString (*read)(), const QString& code)
 {
-    OpenedFile file(company, kind, open);
+    OpenedFile file(company, kind, open, close);
     if (!file.table() || seek(code) != 0)
         return {};
-    return read().trimmed();
+    return pastel::TrimPastel(read());
 }
 
 QString ImagesFolder(const PastelCompany& company)
@@ -140,17 +142,17 @@ QString ExistingFile(const QString& path) { return QFileInfo(path).isFile() ? pa
 
 QString ProductImage(const PastelCompany& company, const QString& code)
 {
-    OpenedFile file(company, PastelFile::AccPrd, pastel::OpenAccPrd);
+    OpenedFile file(company, PastelFile::AccPrd, pastel::OpenAccPrd, pastel::CloseAccPrd);
     pastel::PastelTable* t = file.table();
     if (!t || pastel::SeekProduct(code) != 0 || !t->hasField("Picture"))
         return {};
-    const QString picture = t->record().text("Picture").trimmed();
+    const QString picture = pastel::TrimPastel(t->record().text("Picture"));
     return picture.isEmpty() ? QString() : ExistingFile(ImagesFolder(company) + picture);
 }
 
 bool SetPastelAgeing(const PastelCompany& company, RunLog& log, const QString& account, const double ages[5])
 {
-    OpenedFile file(company, PastelFile::AccMasd, pastel::OpenAccMasd);
+    OpenedFile file(company, PastelFile::AccMasd, pastel::OpenAccMasd, pastel::CloseAccMasd);
     pastel::PastelTable* t = file.table();
     if (!t)
         return false;
@@ -268,13 +270,13 @@ QVariant Call(const PastelCompany& company, RunLog& log, const QString& upper, c
     if (upper == QLatin1String("OPTIONLIST"))
         return OptionList(text(0));
     if (upper == QLatin1String("GETCUSTOMERNAME"))
-        return MasterName(company, PastelFile::AccMasd, pastel::OpenAccMasd, pastel::SeekCustomer,
+        return MasterName(company, PastelFile::AccMasd, pastel::OpenAccMasd, pastel::CloseAccMasd, pastel::SeekCustomer,
                           pastel::ReadCustomerName, text(0));
     if (upper == QLatin1String("GETSUPPLIERNAME"))
-        return MasterName(company, PastelFile::AccMasc, pastel::OpenAccMasc, pastel::SeekSupplier,
+        return MasterName(company, PastelFile::AccMasc, pastel::OpenAccMasc, pastel::CloseAccMasc, pastel::SeekSupplier,
                           pastel::ReadSupplierName, text(0));
     if (upper == QLatin1String("GETSALESCODENAME"))
-        return MasterName(company, PastelFile::AccSale, pastel::OpenAccSale, pastel::SeekSalesCode,
+        return MasterName(company, PastelFile::AccSale, pastel::OpenAccSale, pastel::CloseAccSale, pastel::SeekSalesCode,
                           pastel::ReadSalesCodeDescription, text(0));
     if (upper == QLatin1String("GETPRIORITYTXT"))
         return PriorityText(integer(0));

@@ -72,6 +72,11 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
     noFolder.options.DestinationName.clear();
     scheduledreports::ReportSettings badDb = WindowSettings();
     badDb.connection.location = dir.filePath(QStringLiteral("missing.fdb"));
+    scheduledreports::ReportSettings printer = WindowSettings();
+    printer.options.Destination = 1;
+    printer.options.DestinationName = QStringLiteral("No Such Printer");
+    scheduledreports::ReportSettings seventh = WindowSettings();
+    seventh.options.Destination = 7;
     const QByteArray good = SettingsData(WindowSettings());
     QByteArray noDestination = good;
     noDestination.replace("Destination=2\r\n", "");
@@ -89,6 +94,8 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
         {"no connection", QStringLiteral("Saved"), SettingsData(badDb), {}, "could not be opened"},
         {"no destination", QStringLiteral("Saved"), noDestination, {}, "\"Destination\""},
         {"empty output folder", QStringLiteral("Saved"), SettingsData(noFolder), {}, "names no output folder"},
+        {"unknown printer", QStringLiteral("Saved"), SettingsData(printer), {}, "printer \"No Such Printer\""},
+        {"unknown destination", QStringLiteral("Saved"), SettingsData(seventh), {}, "destination 7"},
     };
     for (const auto& c : cases) {
         QDir(logFolder()).removeRecursively();
@@ -138,4 +145,31 @@ TEST_F(ReportRun, TheTaskIsFoundByItsExactName)
     ASSERT_TRUE(task.has_value());
     EXPECT_EQ(task->comment, templateFile);
     EXPECT_EQ(task->data, SettingsData(WindowSettings()));
+}
+
+TEST_F(ReportRun, AVirtualQueryReadsTheRowsOfTheStoredDataset)
+{
+    // The source names the stored dataset in another letter case; a link of two fields gives no rows.
+    const QString file = dir.filePath(QStringLiteral("virtual.fr3"));
+    WriteFile(file, R"(<?xml version="1.0" encoding="UTF-8"?>
+<zreport name="Virtual">
+  <data>
+    <virtualquery name="vqCount"><link>DBROWS||T1</link>
+      <sql>SELECT COUNT(*) AS N, MIN(NAME) AS FIRSTNAME FROM T1</sql></virtualquery>
+    <virtualquery name="vqBroken"><link>dbRows|T1</link><sql>SELECT COUNT(*) AS N FROM T1</sql></virtualquery>
+  </data>
+  <page>
+    <data name="Rows" dataset="dbRows"><row height="5"><text left="0" top="0" width="100" height="5">Row [dbRows.NAME]</text></row></data>
+    <summary height="12">
+      <text left="0" top="0" width="150" height="5">Count [vqCount.N] from [vqCount.FIRSTNAME]</text>
+    </summary>
+    <data name="Broken" dataset="vqBroken"><row height="5"><text left="0" top="0" width="100" height="5">Broken [vqBroken.N]</text></row></data>
+  </page>
+</zreport>
+)");
+    SaveTask(QStringLiteral("Virtual"), SettingsData(WindowSettings()), file);
+    ASSERT_EQ(RunTask(QStringLiteral("Virtual")), 0) << logText().toStdString();
+    const QString text = PdfText(QDir(outFolder()).filePath(outFiles().value(0)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Count 11 from Row 10"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Broken"))) << text.toStdString();
 }

@@ -111,7 +111,7 @@ TEST(OutputFileName, NamesPerRunAndCollisions)
     EXPECT_FALSE(MakeOutputFileName(bare, QStringLiteral("zyn_"), QStringLiteral("  "), QStringLiteral(".pdf"), clock));
 }
 
-TEST(RunnerMail, CodesAndMessage)
+TEST(RunnerMailRules, CodesAndMessage)
 {
     using platform::mail::AuthKind;
     using platform::mail::TlsMode;
