@@ -102,6 +102,15 @@ public:
         m_service.waitForFinished(10000);
     }
 
+    // Moves the service's clock; it starts what falls due up to then.
+    void SetClock(const QDateTime& now)
+    {
+        QFile clock(m_dir.filePath("clock"));
+        clock.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        clock.write(now.toString(Qt::ISODate).toUtf8());
+    }
+    QString home() const { return m_dir.path(); }
+
     std::unique_ptr<platform::scheduler::TaskStore> store;
     bool running = false;
 
