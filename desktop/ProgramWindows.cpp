@@ -1,5 +1,6 @@
 #include "desktop/ProgramWindows.h"
 #include "desktop/billing/views/BillingWindows.h"
+#include "desktop/reports/views/MailWindows.h"
 #include "desktop/reports/views/ReportWindows.h"
 #include "desktop/timecapture/views/TimecaptureWindows.h"
 
@@ -10,6 +11,7 @@ void RegisterProgramWindows()
     RegisterTimecaptureWindows();
     RegisterBillingWindows();
     RegisterReportWindows();
+    RegisterMailWindows();
 }
 
 } // namespace desktop

@@ -74,8 +74,10 @@ bool MasterTable::Save()
         m_data.Post();
     } catch (const Refusal& refusal) {
         ShowFailure(QString::fromUtf8(refusal.what()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // the database refused the row: it stays in edit on screen
+        if (m_spec.reportPostFailures)
+            ShowFailure(QString::fromUtf8(e.what()));
     }
     return !Editing(m_data);
 }

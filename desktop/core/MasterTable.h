@@ -25,6 +25,9 @@ struct MasterTableSpec {
     // Looks for a use of the focused row; a non-empty text refuses the delete and is shown.
     std::function<QString(const platform::firebird::Dataset&)> deleteGuard = {};
     bool deleteNoPreselected = false; // the delete question preselects No
+    // A post the database refuses is shown with its text (not swallowed), and the window does not
+    // close while its row cannot be posted: the row stays in edit to be put right or cancelled.
+    bool reportPostFailures = false;
 };
 
 class MasterTable {
@@ -41,8 +44,9 @@ public:
     void Close();  // posts a pending row first (failure swallowed)
     virtual void Append(); // posts a pending row first
     void Cancel();
-    // Posts a pending row; a refused post is shown by the caller's rule or swallowed, and the row
-    // stays in edit. True when nothing is pending afterwards.
+    // Posts a pending row; a refused post is shown by the caller's rule, or with the database's text
+    // when the spec reports post failures, else swallowed; the row stays in edit. True when nothing
+    // is pending afterwards.
     bool Save();
     // Asks the delete question (unless there is none), runs the use guard and deletes. True when
     // the row was deleted.

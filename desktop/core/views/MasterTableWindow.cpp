@@ -2,6 +2,7 @@
 
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/MasterDataPrint.h"
+#include "desktop/core/views/MemoField.h"
 #include "desktop/core/views/TypedEdit.h"
 #include "desktop/core/views/WindowPlacement.h"
 #include "platform/report/Dataset.h"
@@ -121,6 +122,12 @@ void TMasterTableWindow::setEditors(const QList<FieldEditor>& editors)
             fillChoices(box, spec.readChoices ? spec.readChoices() : spec.choices);
             connect(box, &QComboBox::activated, this, [this, box, spec] { setFieldFromEditor(spec, box->currentData()); });
             w = box;
+        } else if (spec.kind == FieldEditor::Memo) {
+            auto* memo = new MemoField(spec.caption, this);
+            connect(memo, &MemoField::valueEdited, this, [this, spec](const QString& text) {
+                setFieldFromEditor(spec, text.isEmpty() ? QVariant() : QVariant(text));
+            });
+            w = memo;
         } else if (const auto kind = typedKind(spec.kind)) {
             auto* edit = new TypedEdit(*kind, spec.caption, this);
             connect(edit, &TypedEdit::valueEdited, this, [this, spec](const QVariant& value) { setFieldFromEditor(spec, value); });
@@ -196,6 +203,8 @@ void TMasterTableWindow::loadEditor(const FieldEditor& spec, QWidget* w)
                 if (combo->itemData(i).toString() == field.AsString())
                     at = i;
         combo->setCurrentIndex(at < 0 ? 0 : at);
+    } else if (auto* memo = qobject_cast<MemoField*>(w)) {
+        memo->setText(field.AsString());
     } else if (auto* typed = qobject_cast<TypedEdit*>(w)) {
         typed->setValue(field.IsNull() ? QVariant() : field.Value());
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -307,7 +316,7 @@ void TMasterTableWindow::printClick()
 void TMasterTableWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
+        closeWindow();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -317,6 +326,10 @@ void TMasterTableWindow::closeEvent(QCloseEvent* event)
 {
     if (!AcceptTyped(this)) {
         event->ignore(); // what was typed stays to be put right
+        return;
+    }
+    if (m_table->spec().reportPostFailures && !m_table->Save()) {
+        event->ignore(); // the refused row stays in edit, its error shown
         return;
     }
     beforeClose();

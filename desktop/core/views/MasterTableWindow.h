@@ -40,7 +40,7 @@ public:
 
 // How the row editor edits one field of the focused row.
 struct FieldEditor {
-    enum Kind { Text, Upper, Check, Number, Integer, Date, Time, Choice };
+    enum Kind { Text, Upper, Check, Number, Integer, Date, Time, Choice, Memo };
     QString field;
     QString caption;
     Kind kind = Text;
@@ -52,7 +52,8 @@ struct FieldEditor {
 
 // The shared window of the master-data lists: the shared grid over the table, a row editor with
 // one editor per field for the focused row, and the buttons "&Append", "Cancel", "&Save",
-// "&Delete...", "Print List" and "&Close" (captions per window). Esc closes it (its frame with it);
+// "&Delete...", "Print List" and "&Close" (captions per window). Esc closes it as the close button does
+// (its frame with it);
 // Enter in an editor moves to the next one. Its place and size are kept (WindowPlacement.h). Numbers, dates and times are typed editors
 // (TypedEdit.h): a text that is no value is refused and never written. The rules live in the MasterTable; this only shows and forwards.
 class TMasterTableWindow : public QWidget {
@@ -91,7 +92,7 @@ public:
     // Keeps the grid's designed layout, then applies the user's layout file when there is one; the
     // file is written when the window closes, and "Reset Grid" puts the designed layout back.
     void keepGridLayout(const QString& fileName);
-    // What the close button does (default: closes this window and its frame).
+    // What the close button and Esc do (default: closes this window and its frame).
     std::function<void()> closeWindow;
     // Where the window's top edge goes in the main window's client area at its first showing.
     int firstTop = 10;

@@ -1,0 +1,151 @@
+#include "MailWindowsFixture.h"
+
+#include "desktop/core/MailQueue.h"
+#include "desktop/core/views/MemoField.h"
+#include "desktop/reports/EmailMessages.h"
+#include "desktop/reports/views/ufrmEmailMsg.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QTableView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace desktop;
+
+namespace {
+
+class EmailMessages : public MailWindows {
+protected:
+    // A new message typed as a user would: New, the type from its list, the subject, the body in
+    // its pop-up, Save.
+    void typeMessage(TfrmEmailMsg& w, int typeIndex, const QString& subject, const QString& body)
+    {
+        QTest::mouseClick(w.button("&New"), Qt::LeftButton);
+        auto* type = qobject_cast<QComboBox*>(w.editor("RECTYPE"));
+        type->setFocus();
+        for (int i = 0; i < typeIndex; ++i)
+            QTest::keyClick(type, Qt::Key_Down);
+        QTest::keyClicks(w.editor("MSGSUBJECT"), subject);
+        auto* memo = qobject_cast<MemoField*>(w.editor("MSGTEXT"));
+        testing_support::WhenModal<QDialog>(&w, [memo, body](QDialog* popup) {
+            const QStringList lines = body.split('\n');
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(memo->popupEditor(), Qt::Key_Return);
+                QTest::keyClicks(memo->popupEditor(), lines[i]);
+            }
+            popup->close();
+        });
+        memo->setFocus();
+        QTest::keyClick(memo->focusProxy(), Qt::Key_F2);
+        QTest::mouseClick(w.button("&Save"), Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+TEST_F(EmailMessages, TypedByKeyboardTheMessagesAreStoredAndTheSenderUsesThem)
+{
+    auto* w = openChild<TfrmEmailMsg>("Setup_EmailMsg");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Email Messages");
+    EXPECT_EQ(w->findChild<QLabel*>("lblExplanation")->text(), kEmailMsgExplanation);
+    typeMessage(*w, 1, "Invoice %BILLNO%", "Dear %BILLCONTACT%\nPlease find bill %BILLNO% attached.");
+    typeMessage(*w, 2, "Credit %BILLNO%", "Credited");
+    EXPECT_EQ(column("SELECT RECTYPE || ':' || MSGSUBJECT FROM EMAILMSG ORDER BY RECTYPE"),
+              QStringList({"1:Invoice %BILLNO%", "2:Credit %BILLNO%"}));
+    EXPECT_EQ(scalar("SELECT MSGTEXT FROM EMAILMSG WHERE RECTYPE = 1"), "Dear %BILLCONTACT%\nPlease find bill %BILLNO% attached.");
+    EXPECT_EQ(w->grid()->shownRowCount(), 2);
+    w->grid()->focusRow(0);
+    EXPECT_EQ(w->grid()->focusedValue("MSGTYPE").toString(), "Fee Invoice Message");
+    EXPECT_TRUE(shown().isEmpty()) << shown().join("; ").toStdString();
+
+    QString subject, body;
+    BuildEmailMessage(2, subject, body, "a@b.example", "/pdf/CF000009.pdf");
+    EXPECT_EQ(subject, "Credit CF000009");
+    screenshot(desk->mdiArea()->subWindowList().first(), "frmEmailMsg");
+}
+
+TEST_F(EmailMessages, ASecondMessageOfATypeIsRefusedWithItsErrorAndTheRowIsKeptAlsoOnClose)
+{
+    auto* w = openChild<TfrmEmailMsg>("Setup_EmailMsg");
+    ASSERT_NE(w, nullptr);
+    typeMessage(*w, 1, "First", "Body one");
+    typeMessage(*w, 1, "Second", "Body two");
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.asked()[0].instruction.contains("EMAILMSG")) << messages.asked()[0].instruction.toStdString();
+    EXPECT_TRUE(Editing(w->table().data())) << "the refused row stays to be put right";
+    EXPECT_EQ(qobject_cast<QLineEdit*>(w->editor("MSGSUBJECT"))->text(), "Second");
+    EXPECT_EQ(column("SELECT MSGSUBJECT FROM EMAILMSG"), QStringList({"First"}));
+
+    // closing does not throw the typed row away: the error is shown again and the window stays
+    EXPECT_FALSE(w->parentWidget()->close());
+    EXPECT_EQ(messages.asked().size(), 2);
+    EXPECT_TRUE(shownInDesktop(w));
+
+    // the type put right, the row goes in
+    auto* type = qobject_cast<QComboBox*>(w->editor("RECTYPE"));
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
+    EXPECT_EQ(column("SELECT RECTYPE || ':' || MSGSUBJECT FROM EMAILMSG ORDER BY RECTYPE"), QStringList({"1:First", "2:Second"}));
+
+    // Esc closes the window with its frame
+    QTest::keyClick(w->grid()->view(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desk->mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(EmailMessages, ARowWithoutTypeIsRefusedByNameAndCancelDropsIt)
+{
+    auto* w = openChild<TfrmEmailMsg>("Setup_EmailMsg");
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w->button("&New"), Qt::LeftButton);
+    QTest::keyClicks(w->editor("MSGSUBJECT"), "No type");
+    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
+    ASSERT_EQ(shown(), QStringList({"Please choose the Message type of the email message."}));
+    EXPECT_TRUE(Editing(w->table().data()));
+    QTest::mouseClick(w->button("Cancel"), Qt::LeftButton);
+    EXPECT_FALSE(Editing(w->table().data()));
+    EXPECT_TRUE(w->parentWidget()->close());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAILMSG"), "0");
+}
+
+TEST_F(EmailMessages, DeleteAsksAndTheInformationButtonListsTheCodes)
+{
+    run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (1, 'S', 'T')");
+    auto* w = openChild<TfrmEmailMsg>("Setup_EmailMsg");
+    ASSERT_NE(w, nullptr);
+    const struct {
+        int answer;
+        const char* rowsLeft;
+    } cases[] = {{maker::mrNo, "1"}, {maker::mrYes, "0"}};
+    for (const auto& c : cases) {
+        messages.answer(c.answer);
+        QTest::mouseClick(w->button("&Delete"), Qt::LeftButton);
+        EXPECT_EQ(messages.asked().last().instruction, kEmailMsgDeleteInstruction);
+        EXPECT_EQ(messages.asked().last().content, kEmailMsgDeleteQuestion);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAILMSG"), c.rowsLeft);
+    }
+    QTest::mouseClick(w->findChild<QPushButton*>("btnInfo"), Qt::LeftButton);
+    const QString codes = messages.asked().last().content;
+    for (const char* code : {"%BILLNO%", "%BILLTOTAl%", "%BILLACCOUNT%", "%BILLNAME%", "%BILLCONTACT%", "%EMAILTO%"})
+        EXPECT_TRUE(codes.contains(code)) << code;
+}
+
+TEST_F(EmailMessages, DeleteInTheMemoClearsTheBody)
+{
+    run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (1, 'S', 'line one\nline two')");
+    auto* w = openChild<TfrmEmailMsg>("Setup_EmailMsg");
+    ASSERT_NE(w, nullptr);
+    auto* memo = qobject_cast<MemoField*>(w->editor("MSGTEXT"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(memo->focusProxy())->text(), "line one ...");
+    memo->setFocus();
+    QTest::keyClick(memo->focusProxy(), Qt::Key_Delete);
+    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT COALESCE(MSGTEXT, '<null>') FROM EMAILMSG"), "<null>");
+}
