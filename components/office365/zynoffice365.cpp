@@ -36,24 +36,36 @@ QString column(const Dataset& settings, const char* name)
     return settings.FieldByName(QString::fromLatin1(name)).AsString();
 }
 
+// A column kept as the installation keeps its secrets, in clear.
+QString secret(const Dataset& settings, const char* name, const Office365Options& options)
+{
+    const QString stored = column(settings, name);
+    return options.revealSecret ? options.revealSecret(stored) : stored;
+}
+
+QString storedForm(const QString& plain, const Office365Options& options)
+{
+    return options.storeSecret ? options.storeSecret(plain) : plain;
+}
+
 platform::mail::OAuth2Settings flowSettings(const Dataset& settings, const Office365Options& options)
 {
     platform::mail::OAuth2Settings s;
     s.tokenEndpoint = column(settings, "MSTOKENENDPOINT");
     s.clientId = column(settings, "MSAZCLIENTID");
-    s.clientSecret = column(settings, "MSAZSCRETID");
+    s.clientSecret = secret(settings, "MSAZSCRETID", options);
     s.caFile = options.caFile;
     return s;
 }
 
 // Writes both tokens into the row; a failing post leaves the row in edit and is not reported.
-void storeTokens(Dataset& settings, const OAuth2Flow& flow)
+void storeTokens(Dataset& settings, const OAuth2Flow& flow, const Office365Options& options)
 {
     try {
         if (settings.state() != Dataset::State::Edit && settings.state() != Dataset::State::Insert)
             settings.Edit();
-        settings.SetField(QStringLiteral("OLACCESSTOKEN"), flow.accessToken().trimmed());
-        settings.SetField(QStringLiteral("OLREFRESHTOKEN"), flow.refreshToken().trimmed());
+        settings.SetField(QStringLiteral("OLACCESSTOKEN"), storedForm(flow.accessToken().trimmed(), options));
+        settings.SetField(QStringLiteral("OLREFRESHTOKEN"), storedForm(flow.refreshToken().trimmed(), options));
         settings.Post();
     } catch (const std::exception&) {
     }
@@ -135,13 +147,13 @@ QString OAuth2Scope(const QString& mailResource)
 bool SendMailOAuth2(const platform::mail::ServerSettings& smtp, const MailMessage& message, const QString& temporaryFolder,
                     QString& error, Dataset& settings, const Office365Options& options)
 {
-    if (column(settings, "OLACCESSTOKEN").trimmed().isEmpty() && !AuthorizeOAuth2(settings, error, options))
+    if (secret(settings, "OLACCESSTOKEN", options).trimmed().isEmpty() && !AuthorizeOAuth2(settings, error, options))
         throw maker::EZYNError(error);
 
     platform::mail::ServerSettings server = smtp;
     server.tls = platform::mail::TlsMode::Required;
     server.auth = platform::mail::AuthKind::XOAuth2;
-    server.password = column(settings, "OLACCESSTOKEN").trimmed();
+    server.password = secret(settings, "OLACCESSTOKEN", options).trimmed();
     platform::mail::SmtpClient client(server);
 
     const MailMessage out = outgoingMessage(message, temporaryFolder);
@@ -155,14 +167,14 @@ bool SendMailOAuth2(const platform::mail::ServerSettings& smtp, const MailMessag
         return false;
     }
     client.disconnect();
-    server.password = column(settings, "OLACCESSTOKEN").trimmed();
+    server.password = secret(settings, "OLACCESSTOKEN", options).trimmed();
     client.setSettings(server);
     return connectAndSend(client, out, error);
 }
 
 bool AuthorizeOAuth2(Dataset& settings, QString& error, const Office365Options& options)
 {
-    if (!column(settings, "OLACCESSTOKEN").trimmed().isEmpty())
+    if (!secret(settings, "OLACCESSTOKEN", options).trimmed().isEmpty())
         return true;
 
     platform::mail::OAuth2Settings s = flowSettings(settings, options);
@@ -190,7 +202,7 @@ bool AuthorizeOAuth2(Dataset& settings, QString& error, const Office365Options& 
 
     switch (flow.authFlowState()) {
     case OAuth2Flow::Completed:
-        storeTokens(settings, flow);
+        storeTokens(settings, flow, options);
         return true;
     case OAuth2Flow::Failed:
         error = QStringLiteral("OAuth2 failed to complete \r") + flow.failureInfo();
@@ -212,13 +224,13 @@ bool AuthorizeOAuth2(Dataset& settings, QString& error, const Office365Options& 
 bool RefreshOAuth2Token(Dataset& settings, const Office365Options& options)
 {
     OAuth2Flow flow(flowSettings(settings, options));
-    flow.setRefreshToken(column(settings, "OLREFRESHTOKEN"));
+    flow.setRefreshToken(secret(settings, "OLREFRESHTOKEN", options));
     try {
         flow.refreshAccessToken();
     } catch (const MailError&) {
         return false;
     }
-    storeTokens(settings, flow);
+    storeTokens(settings, flow, options);
     return true;
 }
 

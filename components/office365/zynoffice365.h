@@ -21,6 +21,10 @@ struct Office365Options {
     std::function<void(const QString& url)> openBrowser;
     // How long the authorization waits for the browser, in milliseconds.
     int waitMs = 30000;
+    // How the client secret and the tokens are kept in the settings row: read through revealSecret,
+    // written through storeSecret; unset, they are kept as they are.
+    std::function<QString(const QString& stored)> revealSecret;
+    std::function<QString(const QString& plain)> storeSecret;
 };
 
 // The scope the authorization asks for: sign-in, a refresh token, and sending by SMTP and reading

@@ -2,6 +2,7 @@
 
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/MailSetup.h"
+#include "desktop/core/OAuthSettings.h"
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
 
@@ -70,10 +71,12 @@ void attachFiles(MailMessage& message, const QString& documentFile, const QStrin
     }
 }
 
-// Sends through the Office365 sender, which writes fresh tokens into the settings row.
+// Sends through the Office365 sender, which writes fresh tokens into the settings row, enciphered
+// like the client secret (a value an older program left in clear is enciphered first).
 void sendThroughOffice365(const platform::mail::ServerSettings& smtp, const MailMessage& message, const MailContext& context)
 {
     TfbData& data = fbData();
+    SealOAuthSecrets(data.zynDB);
     platform::firebird::Dataset settings(data.zynDB, data.UpdateTrans, data.UpdateTrans);
     settings.SelectSQL = QStringLiteral("SELECT * FROM SYSTEMOPT ORDER BY ID");
     settings.TableName = QStringLiteral("SYSTEMOPT");
@@ -83,6 +86,7 @@ void sendThroughOffice365(const platform::mail::ServerSettings& smtp, const Mail
     components::Office365Options options = context.office365;
     if (options.caFile.isEmpty())
         options.caFile = context.caFile;
+    KeepOAuthSecretsEnciphered(options);
     QString error;
     if (!components::SendMailOAuth2(smtp, message, QDir::tempPath() + u'/', error, settings, options))
         throw maker::EZYNError(error);

@@ -18,9 +18,14 @@ QString StoreSecret(const QString& plain)
     return kEnciphered + maker::EncryptText(DatabasePassPhrase(), plain);
 }
 
+bool IsEnciphered(const QString& stored)
+{
+    return stored.startsWith(kEnciphered);
+}
+
 QString RevealSecret(const QString& stored)
 {
-    if (stored.startsWith(kEnciphered))
+    if (IsEnciphered(stored))
         return maker::DecryptText(DatabasePassPhrase(), stored.mid(1));
     return maker::ScrambleText(stored);
 }

@@ -8,5 +8,7 @@ namespace desktop {
 // the older scrambled form, which is still read.
 QString StoreSecret(const QString& plain);
 QString RevealSecret(const QString& stored);
+// Whether a stored value carries the mark of the enciphered form.
+bool IsEnciphered(const QString& stored);
 
 } // namespace desktop

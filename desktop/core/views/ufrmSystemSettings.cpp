@@ -1,4 +1,5 @@
 #include "desktop/core/views/ufrmSystemSettings.h"
+#include "desktop/core/views/ufrmsetupAZOuth2.h"
 
 #include "desktop/core/Finder.h"
 #include "desktop/core/frreportlib.h"
@@ -125,6 +126,10 @@ TfrmSystemOpt::TfrmSystemOpt(QWidget* parent) : QDialog(parent)
         bool ok = false;
         text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok);
         return ok;
+    };
+    openOAuth2Settings = [this](QWidget* owner) {
+        TfrmSetupOAuth2 dialog(m_rules.settingsRow(), owner);
+        dialog.exec();
     };
     mailContext.setBusy = [](bool busy) {
         if (busy)

@@ -36,7 +36,7 @@ public:
     // values, returns the chosen name (empty: none).
     std::function<QString(QWidget* owner, const QString& current, const SystemSettings::PalladiumConnection&)>
         pickPalladiumDatabase;
-    // The Office365 OAuth2 settings window, shown modally.
+    // The Office365 OAuth2 settings window, shown modally (TfrmSetupOAuth2 unless replaced).
     std::function<void(QWidget* owner)> openOAuth2Settings;
     // The main window's ledger actions, applied when this window closes.
     std::function<void(const QList<ActionVisibility>&)> showAccountsLinkActions;
