@@ -195,25 +195,30 @@ ReportQuery NotPaid(const RangeInputs& in)
 
 ReportQuery FeesOverdue(const RangeInputs& in)
 {
-    const QString sign = QStringLiteral("CASE WHEN D.DOCTYPE = 104 THEN -1 ELSE 1 END");
     return {QStringLiteral("dbFees"),
-            QStringLiteral("SELECT DISTINCT D.BILLNO, D.INVOICENR, D.BILLDATE, D.POSTED,\n"
-                           "  %1 * (D.GOODSTOTAL + D.VATAMOUNT) AS INVOICETOTAL,\n"
-                           "  COALESCE(D.ALLOCAMOUNT, 0) AS ALLOCAMOUNT, COALESCE(D.ALLOCWOFF, 0) AS ALLOCWOFF, D.PAIDFLAG,\n"
-                           "  %1 * (D.GOODSTOTAL + D.VATAMOUNT - COALESCE(D.ALLOCAMOUNT, 0) - COALESCE(D.ALLOCWOFF, 0))\n"
-                           "    AS OUTSTANDING,\n"
-                           "  C.ACCOUNTNR, C.NAME, C.EMAIL, C.TELEPHONE\n"
-                           "FROM BILLINGDOCS D\n"
-                           "  JOIN BILLING B ON B.ID = D.BILLID\n"
-                           "  JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR\n"
-                           "WHERE D.BILLDATE <= :Date AND D.GOODSTOTAL + D.VATAMOUNT >= :Value AND D.POSTED = 1\n"
-                           "  AND (D.REVERSED = 0 OR D.REVERSED IS NULL) AND (D.PAIDFLAG IS NULL OR D.PAIDFLAG <> 1)\n"
-                           "ORDER BY C.ACCOUNTNR, 5 DESC")
-                .arg(sign),
+            FeesDocumentColumns() +
+                QStringLiteral("FROM BILLINGDOCS D\n"
+                               "  JOIN BILLING B ON B.ID = D.BILLID\n"
+                               "  JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR\n"
+                               "WHERE D.BILLDATE <= :Date AND D.GOODSTOTAL + D.VATAMOUNT >= :Value AND D.POSTED = 1\n"
+                               "  AND (D.REVERSED = 0 OR D.REVERSED IS NULL) AND (D.PAIDFLAG IS NULL OR D.PAIDFLAG <> 1)\n"
+                               "ORDER BY C.ACCOUNTNR, 5 DESC"),
             {TextParam("Date", in.dueDate.toString(QStringLiteral("yyyy-MM-dd"))), {QStringLiteral("Value"), in.overValue, false}}};
 }
 
 } // namespace
+
+QString FeesDocumentColumns()
+{
+    const QString sign = QStringLiteral("CASE WHEN D.DOCTYPE = 104 THEN -1 ELSE 1 END");
+    return QStringLiteral("SELECT DISTINCT D.BILLNO, D.INVOICENR, D.BILLDATE, D.POSTED,\n"
+                          "  %1 * (D.GOODSTOTAL + D.VATAMOUNT) AS INVOICETOTAL,\n"
+                          "  COALESCE(D.ALLOCAMOUNT, 0) AS ALLOCAMOUNT, COALESCE(D.ALLOCWOFF, 0) AS ALLOCWOFF, D.PAIDFLAG,\n"
+                          "  %1 * (D.GOODSTOTAL + D.VATAMOUNT - COALESCE(D.ALLOCAMOUNT, 0) - COALESCE(D.ALLOCWOFF, 0))\n"
+                          "    AS OUTSTANDING,\n"
+                          "  C.ACCOUNTNR, C.NAME, C.EMAIL, C.TELEPHONE\n")
+        .arg(sign);
+}
 
 const std::vector<RangeReportDef>& RangeReportDefs()
 {

@@ -55,6 +55,10 @@ std::vector<ReportQuery> RangeReportQueries(RangeReportKind kind, const RangeInp
 // The report variables a window sets after loading its template (name, expression text).
 std::vector<std::pair<QString, QString>> RangeReportVariables(RangeReportKind kind, const RangeInputs& inputs);
 
+// The columns both fees reports list of a document D (of BILLINGDOCS) and its customer C: totals
+// and outstanding amounts negative for credit notes, empty allocations as 0. Ends with a line break.
+QString FeesDocumentColumns();
+
 // The inputs a window opens with: the current month, today minus seven days for fees, the
 // employee range from `firstEmpId` to `lastEmpId` where the window presets it, "ZZZZZZ" as the
 // last customer.

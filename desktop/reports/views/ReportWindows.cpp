@@ -4,9 +4,11 @@
 #include "desktop/core/views/UserReportsMenu.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/reports/views/RangeReportWindow.h"
+#include "desktop/reports/views/ufrmRepMiss.h"
 #include "desktop/reports/views/ufrmRepUsers.h"
 #include "desktop/reports/views/ufrmTaskList.h"
 #include "desktop/reports/views/ufrmTransAdminAct.h"
+#include "desktop/reports/views/ufrmrepfeeDue.h"
 
 namespace desktop {
 
@@ -31,6 +33,12 @@ void RegisterReportWindows()
                         // The menu lists what the window left behind.
                         QObject::connect(window, &QDialog::finished, &desktop, [&desktop] { BuildUserReportsMenu(desktop); });
                         return window;
+                    },
+                    {}});
+    windows.insert(QStringLiteral("Report_Missing"), {[](TfrmDesktop&) -> QWidget* { return new TfrmRepMiss(fbData()); }, {}});
+    windows.insert(QStringLiteral("rep_FeesDue"),
+                   {[](TfrmDesktop& desktop) -> QWidget* {
+                        return new TfrmrepfeeDue(fbData(), desktop.zynReport, desktop.zynPDFExport);
                     },
                     {}});
     windows.insert(QStringLiteral("Help_Scheduled"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmTaskList(&desktop); }, {}});
