@@ -14,8 +14,8 @@ PickList EmailMessageTypes()
 MasterTableSpec EmailMessagesSpec()
 {
     return {
-        .selectSQL = QStringLiteral("SELECT M.*, CASE M.RECTYPE WHEN 1 THEN 'Fee Invoice Message' WHEN 2 THEN "
-                                    "'Fee Credit Message' END AS MSGTYPE FROM EMAILMSG M ORDER BY M.RECTYPE"),
+        .selectSQL = QStringLiteral("SELECT M.*, TRIM(CASE M.RECTYPE WHEN 1 THEN 'Fee Invoice Message' WHEN 2 THEN "
+                                    "'Fee Credit Message' END) AS MSGTYPE FROM EMAILMSG M ORDER BY M.RECTYPE"),
         .tableName = QStringLiteral("EMAILMSG"),
         .keyField = QStringLiteral("RECTYPE"),
         .beforePost =

@@ -60,8 +60,12 @@ TEST_F(EmailMessages, TypedByKeyboardTheMessagesAreStoredAndTheSenderUsesThem)
               QStringList({"1:Invoice %BILLNO%", "2:Credit %BILLNO%"}));
     EXPECT_EQ(scalar("SELECT MSGTEXT FROM EMAILMSG WHERE RECTYPE = 1"), "Dear %BILLCONTACT%\nPlease find bill %BILLNO% attached.");
     EXPECT_EQ(w->grid()->shownRowCount(), 2);
-    w->grid()->focusRow(0);
-    EXPECT_EQ(w->grid()->focusedValue("MSGTYPE").toString(), "Fee Invoice Message");
+    QStringList types;
+    for (int r = 0; r < 2; ++r) {
+        w->grid()->focusRow(r);
+        types << w->grid()->focusedValue("MSGTYPE").toString();
+    }
+    EXPECT_EQ(types, QStringList({"Fee Invoice Message", "Fee Credit Message"}));
     EXPECT_TRUE(shown().isEmpty()) << shown().join("; ").toStdString();
 
     QString subject, body;

@@ -1,7 +1,12 @@
 #include "desktop/reports/views/MailWindows.h"
 
 #include "desktop/core/views/DesktopWindows.h"
+#include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/reports/views/ufrmEmailMsg.h"
+#include "desktop/reports/views/ufrmEmailSend.h"
+
+#include <QApplication>
+#include <QStatusBar>
 
 namespace desktop {
 
@@ -9,6 +14,20 @@ void RegisterMailWindows()
 {
     AddDesktopWindows({
         {QStringLiteral("Setup_EmailMsg"), {[](TfrmDesktop&) -> QWidget* { return new TfrmEmailMsg; }, {}}},
+        {QStringLiteral("Process_EmailDocs"), {[](TfrmDesktop& desktop) -> QWidget* {
+                                                   auto* w = new TfrmEmailSend;
+                                                   w->mailContext.showStatus = [&desktop](int, const QString& text) {
+                                                       desktop.statusBar()->showMessage(text);
+                                                   };
+                                                   w->mailContext.setBusy = [](bool busy) {
+                                                       if (busy)
+                                                           QApplication::setOverrideCursor(Qt::WaitCursor);
+                                                       else
+                                                           QApplication::restoreOverrideCursor();
+                                                   };
+                                                   return w;
+                                               },
+                                               {}}},
     });
 }
 
