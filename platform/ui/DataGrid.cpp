@@ -235,7 +235,7 @@ void DataGrid::updateFooter() const
             double sum = 0;
             for (int r = 0; r < m_proxy->rowCount(); ++r)
                 sum += m_proxy->index(r, c).data(Qt::EditRole).toDouble();
-            text = QString::number(sum, 'f', column.decimals);
+            text = column.format ? column.format(sum) : QString::number(sum, 'f', column.decimals);
         }
         anySummary = anySummary || column.summary != GridSummary::None;
         if (auto* label = static_cast<QLabel*>(m_footer->cell(c)))

@@ -38,6 +38,8 @@ QString shownText(const QVariant& v, const GridColumn& column)
     case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm"));
     default: break;
     }
+    if (column.format && isNumber(v))
+        return column.format(v.toDouble());
     if (isFraction(v))
         return QString::number(v.toDouble(), 'f', column.decimals);
     return v.toString();

@@ -29,6 +29,8 @@ struct GridColumn {
     // (its `field` then names none). Empty: the value shows as it is. Codes take ValueTexts.
     using RowField = std::function<QVariant(const QString& field)>;
     std::function<QString(const QVariant& value, const RowField& row)> text = {};
+    // How a number of the column and its footer sum read; without one, `decimals` places.
+    std::function<QString(double)> format = nullptr;
 };
 
 // The text of each stored code (compared as text, trimmed); a code without one shows as itself.

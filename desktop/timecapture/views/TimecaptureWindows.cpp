@@ -6,6 +6,7 @@
 #include "desktop/timecapture/views/ufrmAndroidUpdate.h"
 #include "desktop/timecapture/views/ufrmWindowsCE.h"
 #include "desktop/timecapture/views/ufrmTSEntry.h"
+#include "desktop/timecapture/views/ufrmtslog.h"
 
 namespace desktop {
 
@@ -39,6 +40,7 @@ void RegisterTimecaptureWindows()
         {QStringLiteral("Process_TSEmp"), Timesheet<TfrmTSEntry>(false)},
         {QStringLiteral("Process_TSEmpAllow"), Timesheet<TfrmTSEntry>(true)},
         {QStringLiteral("Process_TSEmpNoResize"), Timesheet<TfrmTSEntry1>(false)},
+        {QStringLiteral("View_TransList"), {[](TfrmDesktop&) -> QWidget* { return new TfrmTSLog; }, {}}},
         {QStringLiteral("Mobile_Transfer"), Mobile<TfrmWindowsCE>()},
         {QStringLiteral("Mobile_Android"), Mobile<TfrmAndroidUpdate>()},
     });

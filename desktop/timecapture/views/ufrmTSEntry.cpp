@@ -1,4 +1,5 @@
 #include "desktop/timecapture/views/ufrmTSEntry.h"
+#include "desktop/timecapture/views/ufrmTSCopy.h"
 
 #include "desktop/core/CoreRoutines.h"
 #include "desktop/core/Finder.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -275,6 +277,7 @@ void TfrmTSEntry::build(bool showsBilled)
     button(QStringLiteral("Delete Entry..."), "btnDelete", [this] { DeleteEntry(); });
     button(QStringLiteral("Refresh"), "btnRefresh", [this] { RefreshEntries(); });
     button(QStringLiteral("Close &Window"), "btnClose", [this] { platform::ui::ChildFrame(this)->close(); });
+    button(QStringLiteral("Copy entry..."), "btnCopyEntry", [this] { CopyEntry(); });
     auto* policies = new QToolButton(this);
     policies->setObjectName(QStringLiteral("btnSecurity"));
     policies->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -758,6 +761,17 @@ void TfrmTSEntry::DeleteEntry()
 void TfrmTSEntry::RefreshEntries() { loadDayList(m_entry.ID); }
 
 void TfrmTSEntry::ResetGrid() { RestoreFactoryGridLayout(this, kDayListView); }
+
+void TfrmTSEntry::CopyEntry()
+{
+    {
+        TfrmTSCopy copy(m_rules, window());
+        copy.LoadEntry(m_entry.ID);
+        copy.exec();
+    }
+    QCoreApplication::processEvents();
+    RefreshEntries();
+}
 
 void TfrmTSEntry::SwitchEmployee()
 {

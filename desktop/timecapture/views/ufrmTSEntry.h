@@ -43,6 +43,7 @@ public:
     void DeleteEntry();    // "Delete Entry..."
     void RefreshEntries(); // "Refresh"
     void ResetGrid();      // "Reset Grid"
+    void CopyEntry();      // "Copy entry...": the copy dialog for the current entry
     // The finder in employee mode; a chosen employee's entries replace the shown ones.
     void SwitchEmployee();
 

@@ -1,0 +1,283 @@
+#include "EntryFixture.h"
+#include "desktop/timecapture/TSLog.h"
+#include "desktop/timecapture/views/ufrmtslog.h"
+#include "platform/ui/DataGrid.h"
+#include "testing/ui/WindowTesting.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace desktop;
+
+// Entries around one day: two of E1 on the day (one billed and reversed), one of E2 on the day for a
+// customer and an employee deleted since, with no notes, and one each on the days before and after.
+class TSLogTest : public EntryFixture {
+protected:
+    void SetUp() override
+    {
+        EntryFixture::SetUp();
+        insert("PROJECTS", {{"ID", 20}, {"ACCOUNTNR", "C1"}, {"PROJECTCODE", "P20"}, {"PROJECTTITLE", "Audit"}});
+        insert("PROJECTSTAGE", {{"ID", 30}, {"PROJECTID", 20}, {"STAGECODE", "S1"}, {"STAGETITLE", "Fieldwork"}});
+        insert("ACCCUSTOMER", {{"ACCOUNTNR", "GONE"}, {"NAME", "Former Customer"}, {"RATEID", "G1"}});
+        insert("ZYNUSERS", {{"EMPID", "EX"}, {"FULLNAME", "Former Employee"}, {"WORKWEEK", 1}, {"ENABLED", 1}});
+        entry(kDay.addDays(-1), "E1", "C1", 1, "A1", 1, 1.0, 100.0, "before");
+        entry(kDay, "E1", "C1", 1, "A1", 2, 1.5, 100.0, "on the day", {{"PROJECTID", 20}, {"PROJECTSTAGE", 30}});
+        entry(kDay, "E1", "C1", 2, "X1", 1, 3.0, 4.5, "travel", {{"BILLED", 1}, {"BILLUNDONE", 1}});
+        entry(kDay, "EX", "GONE", 3, "AD1", 3, 2.0, 0.0, {});
+        entry(kDay.addDays(1), "E1", "C1", 1, "A1", 1, 1.0, 100.0, "after");
+        run("DELETE FROM ACCCUSTOMER WHERE ACCOUNTNR = 'GONE'");
+        run("DELETE FROM ZYNUSERS WHERE EMPID = 'EX'");
+    }
+
+    void entry(const QDate& day, const QString& emp, const QString& account, int rateType, const QString& code, int billType,
+               double qty, double rate, const QString& notes, const QVariantMap& more = {})
+    {
+        const qint64 id = data->zynDB.GenId("GEN_BILLING");
+        QVariantMap row{{"ID", id},           {"EMPID", emp},       {"ACCOUNTNR", account}, {"RATETYPE", rateType},
+                        {"RATEID", code},     {"BILLTYPE", billType}, {"WORKDATE", day},    {"QTY", qty},
+                        {"HOURS", qty},       {"RATE", rate},        {"BILLED", 0},         {"TIMESTART", QTime(9, 0)},
+                        {"BILLNO", "TB000001"}};
+        row.insert(more);
+        insert("BILLING", row);
+        if (!notes.isEmpty())
+            insert("BILLINGNOTES", {{"ID", id}, {"NOTES", notes}, {"WORKTXT", "internal " + notes}});
+    }
+
+    static inline const QDate kDay{2026, 3, 4};
+};
+
+namespace {
+
+QVariant field(const TransList& list, size_t row, const QString& name)
+{
+    return list.rows[row].value(list.fields.indexOf(name));
+}
+
+} // namespace
+
+TEST_F(TSLogTest, OneDayListsEveryEntryOfThatDayWithItsDetails)
+{
+    const TransList list = LoadTransList(kDay, kDay);
+    ASSERT_EQ(list.rows.size(), 3u) << "all employees, billed and reversed ones included; not the days around";
+    QMap<QString, size_t> byCode;
+    for (size_t r = 0; r < list.rows.size(); ++r) {
+        EXPECT_EQ(field(list, r, "WORKDATE").toDate(), kDay);
+        byCode.insert(field(list, r, "RATEID").toString().trimmed(), r);
+    }
+    const struct {
+        const char* code;
+        const char* name;
+        const char* employee;
+        const char* rateType;
+        const char* billType;
+        const char* rateDescr;
+        double lineTotal;
+        const char* notes;
+        const char* project;
+        const char* stage;
+    } cases[] = {
+        {"A1", "First Customer", "Employee E1", "Activity", "No Chargeable", "Activity A1", 150.0, "on the day", "Audit", "Fieldwork"},
+        {"X1", "First Customer", "Employee E1", "Expense", "Billable", "Travel", 13.5, "travel", "", ""},
+        {"AD1", "", "", "Admin", "Do Not Bill", "Filing", 0.0, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(byCode.contains(c.code)) << c.code;
+        const size_t r = byCode.value(c.code);
+        EXPECT_EQ(field(list, r, "NAME").toString().trimmed(), c.name) << c.code;
+        EXPECT_EQ(field(list, r, "FULLNAME").toString().trimmed(), c.employee) << c.code;
+        EXPECT_EQ(field(list, r, "RATETYPETXT").toString().trimmed(), c.rateType) << c.code;
+        EXPECT_EQ(field(list, r, "BILLTYPETXT").toString().trimmed(), c.billType) << c.code;
+        EXPECT_EQ(field(list, r, "RATEDESCR").toString().trimmed(), c.rateDescr) << c.code;
+        EXPECT_DOUBLE_EQ(field(list, r, "LINETOTAL").toDouble(), c.lineTotal) << c.code;
+        EXPECT_EQ(field(list, r, "NOTES").toString(), c.notes) << c.code;
+        EXPECT_EQ(field(list, r, "PROJECTTITLE").toString().trimmed(), c.project) << c.code;
+        EXPECT_EQ(field(list, r, "STAGETITLE").toString().trimmed(), c.stage) << c.code;
+    }
+    EXPECT_EQ(field(list, byCode.value("X1"), "BILLUNDONE").toInt(), 1);
+    EXPECT_EQ(field(list, byCode.value("X1"), "WORKTXT").toString(), "internal travel");
+}
+
+TEST_F(TSLogTest, RangeIncludesBothEndsInWorkDateOrder)
+{
+    const TransList list = LoadTransList(kDay.addDays(-1), kDay.addDays(1));
+    ASSERT_EQ(list.rows.size(), 5u);
+    EXPECT_EQ(field(list, 0, "WORKDATE").toDate(), kDay.addDays(-1));
+    EXPECT_EQ(field(list, 4, "WORKDATE").toDate(), kDay.addDays(1));
+    EXPECT_TRUE(LoadTransList(kDay.addDays(2), kDay.addDays(9)).rows.empty());
+    EXPECT_TRUE(LoadTransList(kDay.addDays(1), kDay).rows.empty()) << "an end before the start gives nothing";
+}
+
+// The window, driven by keyboard.
+class TSLogWindow : public TSLogTest {
+protected:
+    void SetUp() override
+    {
+        TSLogTest::SetUp();
+        qputenv("XDG_DATA_HOME", settings.path().toUtf8());
+        app = testing_support::MakeTestApplication();
+        window = new TfrmTSLog;
+        window->AskExportFile = [this] { return exportName; };
+        window->OpenFile = [this](const QString& file) { opened << file; };
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    void TearDown() override
+    {
+        delete window;
+        app.reset();
+        TSLogTest::TearDown();
+    }
+
+    // Puts a date into a date editor that has the focus and leaves it with Enter.
+    static void typeDate(QDateEdit* editor, const QDate& date)
+    {
+        editor->setFocus(Qt::TabFocusReason);
+        editor->setDate(date);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+
+    void screenshot(const QString& name)
+    {
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        window->grab().save(QDir::currentPath() + "/screenshots/" + name + ".png");
+    }
+
+    QTemporaryDir settings;
+    std::unique_ptr<QApplication> app;
+    TfrmTSLog* window = nullptr;
+    QString exportName;
+    QStringList opened;
+};
+
+TEST_F(TSLogWindow, LoadsTheRangeWithFormattedSumsThatFollowTheFilter)
+{
+    EXPECT_EQ(window->windowTitle(), "Timesheet Log(s)");
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(window->edtDateStart->date(), QDate(today.year(), today.month(), 1)) << "the current month";
+    EXPECT_EQ(window->edtDateEnd->date(), QDate(today.year(), today.month(), today.daysInMonth()));
+    EXPECT_EQ(window->cxGridTrans->shownRowCount(), 0) << "nothing loads by itself";
+
+    typeDate(window->edtDateStart, kDay);
+    EXPECT_EQ(window->edtDateEnd->date(), kDay) << "leaving the start copies it to the end";
+    EXPECT_EQ(QApplication::focusWidget(), window->edtDateEnd) << "Enter moves on";
+    QTest::keyClick(window->btnLoad, Qt::Key_Space);
+    platform::ui::DataGrid* grid = window->cxGridTrans;
+    ASSERT_EQ(grid->shownRowCount(), 3);
+    EXPECT_EQ(grid->footerText("LINETOTAL"), "163.50");
+    EXPECT_EQ(grid->footerText("QTY"), "6.50");
+    EXPECT_EQ(grid->footerText("HOURSNOCHARGE"), "-") << "zero shows as a dash";
+    QTableView* view = grid->view();
+    const int rate = grid->model()->columnOf("RATE");
+    QStringList rates;
+    for (int r = 0; r < grid->shownRowCount(); ++r)
+        rates << view->model()->index(r, rate).data().toString();
+    rates.sort();
+    EXPECT_EQ(rates, (QStringList{"-", "100.00", "4.50"}));
+    for (const char* hidden : {"EMPID", "BILLED", "BILLUNDONE", "WORKTXT", "TERMSPAYMENT", "PROJECTCODE"})
+        EXPECT_TRUE(view->isColumnHidden(grid->model()->columnOf(hidden))) << hidden;
+    for (const char* shown : {"BILLNO", "NAME", "NOTES", "LINETOTAL", "PROJECTTITLE", "STAGETITLE"})
+        EXPECT_FALSE(view->isColumnHidden(grid->model()->columnOf(shown))) << shown;
+
+    QLineEdit* filter = grid->filterEditor("RATETYPETXT");
+    filter->setFocus();
+    QTest::keyClicks(filter, "Activity");
+    QApplication::processEvents();
+    EXPECT_EQ(grid->shownRowCount(), 1);
+    EXPECT_EQ(grid->footerText("LINETOTAL"), "150.00") << "the totals follow the filter";
+    screenshot("tslog");
+
+    // A wider range after a filter: the grid keeps the filter.
+    filter->clear();
+    typeDate(window->edtDateStart, kDay.addDays(-1));
+    typeDate(window->edtDateEnd, kDay.addDays(1));
+    window->LoadTransactions();
+    EXPECT_EQ(grid->shownRowCount(), 5);
+    EXPECT_EQ(grid->footerText("LINETOTAL"), "363.50");
+}
+
+TEST_F(TSLogWindow, ExportAddsTheExtensionAndOpensTheFileUnlessTheAnswerIsNo)
+{
+    typeDate(window->edtDateStart, kDay);
+    window->LoadTransactions();
+    const struct {
+        const char* typed;
+        const char* written;
+        int answer;
+        bool opens;
+    } cases[] = {
+        {"log", "log.xlsx", maker::mrYes, true},
+        {"log.dat", "log.dat", maker::mrNo, false},
+        {"other.xlsx", "other.xlsx", maker::mrNone, true}, // the dialog could not be shown: not a No
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        exportName = folder.filePath(c.typed);
+        opened.clear();
+        messages.answer(c.answer);
+        window->btnExport->click();
+        QFile file(folder.filePath(c.written));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.typed;
+        EXPECT_TRUE(file.read(2) == "PK") << "a workbook: " << c.typed;
+        EXPECT_EQ(shown().last(), "Would you like to open the Excel file now ");
+        EXPECT_EQ(opened, c.opens ? QStringList{folder.filePath(c.written)} : QStringList{}) << c.typed;
+    }
+    exportName.clear();
+    const int asked = messages.asked().size();
+    window->btnExport->click();
+    EXPECT_EQ(messages.asked().size(), asked) << "no name, no export";
+}
+
+TEST_F(TSLogWindow, AFailedLoadEmptiesTheListAndSaysWhy)
+{
+    typeDate(window->edtDateStart, kDay);
+    window->LoadTransactions();
+    ASSERT_EQ(window->cxGridTrans->shownRowCount(), 3);
+    data->zynDB.Disconnect();
+    window->LoadTransactions();
+    EXPECT_EQ(window->cxGridTrans->shownRowCount(), 0);
+    ASSERT_FALSE(messages.asked().isEmpty());
+    EXPECT_EQ(shown().last(), "The transactions could not be loaded");
+    EXPECT_FALSE(messages.asked().last().content.isEmpty()) << "with the database's own text";
+}
+
+TEST_F(TSLogWindow, ColumnChooserShowsAHiddenColumnAndResetBringsTheDesignBack)
+{
+    platform::ui::DataGrid* grid = window->cxGridTrans;
+    const int billed = grid->model()->columnOf("BILLED");
+    ASSERT_TRUE(grid->view()->isColumnHidden(billed));
+    window->btnColumns->click();
+    auto* chooser = grid->findChild<QDialog*>("ColumnChooser");
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_NEAR(chooser->windowOpacity(), 200.0 / 255.0, 0.01);
+    auto* list = chooser->findChild<QListWidget*>("lstColumns");
+    ASSERT_EQ(list->count(), grid->model()->columnCount());
+    const QList<QListWidgetItem*> found = list->findItems("Billed", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->checkState(), Qt::Unchecked);
+    list->setCurrentItem(found[0]);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(grid->view()->isColumnHidden(billed)) << "ticked, the column shows";
+    chooser->grab().save(QDir(QDir::currentPath()).filePath("screenshots/tslog_columns.png"));
+    QTest::keyClick(chooser, Qt::Key_Escape);
+    EXPECT_FALSE(chooser->isVisible());
+
+    window->btnReset->click();
+    EXPECT_TRUE(grid->view()->isColumnHidden(billed)) << "the designed layout is back";
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << "Esc closes";
+    window = nullptr; // freed on close
+}

@@ -1,0 +1,49 @@
+#pragma once
+// "Timesheet Log(s)": every entry of every employee in a work-date range, billed or not, in a grid
+// with a filter row and footer sums, exported to a workbook on request. It only reads.
+#include <QWidget>
+#include <functional>
+
+class QDateEdit;
+class QPushButton;
+class QToolButton;
+
+namespace platform::ui {
+class DataGrid;
+}
+
+namespace desktop {
+
+class TfrmTSLog : public QWidget {
+public:
+    explicit TfrmTSLog(QWidget* parent = nullptr);
+
+    void LoadTransactions(); // "Load Transactions"
+    void ExportGrid();       // "Export Grid..."
+    void ResetGrid();        // "Reset Grid"
+    void CustomiseColumns(); // "Customise columns"
+
+    // The export's file name; a save dialog unless a caller sets another.
+    std::function<QString()> AskExportFile;
+    // Opens the written file; by default in the desktop's application for it.
+    std::function<void(const QString& fileName)> OpenFile;
+
+    QDateEdit* edtDateStart;
+    QDateEdit* edtDateEnd;
+    QPushButton* btnLoad;
+    QPushButton* btnExport;
+    QToolButton* btnReset;
+    QToolButton* btnColumns;
+    QPushButton* btnClose;
+    platform::ui::DataGrid* cxGridTrans;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_placed = false;
+};
+
+} // namespace desktop
