@@ -11,12 +11,38 @@ QByteArray& codePageName()
     static QByteArray name = "windows-1252";
     return name;
 }
+
+// Whether the code page reads the bytes 0 to 127 as ASCII, as the Windows and ISO 8-bit pages do:
+// then a text of such bytes alone (most database texts) needs no converter.
+bool& keepsAscii()
+{
+    static bool keeps = true;
+    return keeps;
+}
+
+bool readsAsAscii(const QByteArray& name)
+{
+    QByteArray ascii(128, '\0');
+    for (int i = 0; i < ascii.size(); ++i)
+        ascii[i] = static_cast<char>(i);
+    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+    return decoder.decode(ascii) == QString::fromLatin1(ascii);
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
 } // namespace
 
 void SetAnsiCodePage(const QByteArray& name)
 {
     if (!QStringEncoder(name.constData()).isValid())
         throw EZYNError(QStringLiteral("Unknown code page \"%1\"").arg(QString::fromLatin1(name)));
+    keepsAscii() = readsAsAscii(name);
     codePageName() = name;
 }
 
@@ -52,6 +78,8 @@ QByteArray ToAnsi(const QString& text)
 
 QString FromAnsi(const QByteArray& bytes)
 {
+    if (keepsAscii() && isAscii(bytes))
+        return QString::fromLatin1(bytes);
     QStringDecoder decoder(codePageName().constData(), QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
 }

@@ -2,6 +2,7 @@
 #include "maker/tests/PrintQString.h"
 #include "maker/EZYNError.h"
 
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 using namespace maker;
@@ -29,4 +30,19 @@ TEST(AnsiText, UnknownCodePageIsRefused)
 {
     EXPECT_THROW(SetAnsiCodePage("no-such-page"), EZYNError);
     EXPECT_EQ(AnsiCodePage(), QByteArray("windows-1252"));
+}
+
+TEST(AnsiText, PlainTextReadsTheSameInEveryCodePage)
+{
+    // An EBCDIC page reads the bytes of plain ASCII as other letters; the 8-bit Windows pages do not.
+    const QByteArray plain = "Consulting 2026";
+    for (const char* page : {"windows-1252", "windows-1250", "IBM037"}) {
+        SetAnsiCodePage(page);
+        QStringDecoder decoder(page, QStringConverter::Flag::Stateless);
+        EXPECT_EQ(FromAnsi(plain), decoder.decode(plain)) << page;
+    }
+    SetAnsiCodePage("IBM037");
+    EXPECT_NE(FromAnsi(plain), QString::fromLatin1(plain)) << "the case the plain-text shortcut must not take";
+    SetAnsiCodePage("windows-1252");
+    EXPECT_EQ(FromAnsi(plain), QString::fromLatin1(plain));
 }

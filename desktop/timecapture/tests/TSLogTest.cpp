@@ -118,6 +118,25 @@ TEST_F(TSLogTest, RangeIncludesBothEndsInWorkDateOrder)
     EXPECT_TRUE(LoadTransList(kDay.addDays(1), kDay).rows.empty()) << "an end before the start gives nothing";
 }
 
+TEST_F(TSLogTest, NotesOfAnyLengthAreReadWhole)
+{
+    const QDate day = kDay.addDays(30);
+    const QString sizes[] = {QString(999, 'a'), QString(1000, 'b'), QString(1001, 'c'), QString(20000, 'd') + QString::fromUtf8("é")};
+    for (const QString& text : sizes)
+        entry(day, "E1", "C1", 1, "A1", 1, 1.0, 100.0, text);
+    const TransList list = LoadTransList(day, day);
+    ASSERT_EQ(list.rows.size(), std::size(sizes));
+    QStringList notes, internal;
+    for (size_t r = 0; r < list.rows.size(); ++r) {
+        notes << field(list, r, "NOTES").toString();
+        internal << field(list, r, "WORKTXT").toString();
+    }
+    for (const QString& text : sizes) {
+        EXPECT_TRUE(notes.contains(text)) << text.size();
+        EXPECT_TRUE(internal.contains("internal " + text)) << text.size();
+    }
+}
+
 // The window, driven by keyboard.
 class TSLogWindow : public TSLogTest {
 protected:
