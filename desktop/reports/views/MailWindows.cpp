@@ -4,6 +4,8 @@
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/reports/views/ufrmEmailMsg.h"
 #include "desktop/reports/views/ufrmEmailSend.h"
+#include "desktop/reports/views/ufrmEmlAttachment.h"
+#include "desktop/reports/views/ufrmSetupEmailProcess.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -13,6 +15,9 @@ namespace desktop {
 void RegisterMailWindows()
 {
     AddDesktopWindows({
+        {QStringLiteral("setup_EmlAttachment"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmEmlAttachment(&desktop); }, {}}},
+        {QStringLiteral("Setup_EmailProcess"),
+         {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmSetupEmailProcess(&desktop); }, {}}},
         {QStringLiteral("Setup_EmailMsg"), {[](TfrmDesktop&) -> QWidget* { return new TfrmEmailMsg; }, {}}},
         {QStringLiteral("Process_EmailDocs"), {[](TfrmDesktop& desktop) -> QWidget* {
                                                    auto* w = new TfrmEmailSend;
