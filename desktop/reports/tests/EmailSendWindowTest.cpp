@@ -1,12 +1,14 @@
 #include "MailWindowsFixture.h"
 
 #include "desktop/core/SettingsFile.h"
+#include "desktop/core/views/GridLayouts.h"
 #include "desktop/reports/EmailQueue.h"
 #include "desktop/reports/views/ufrmEmailSend.h"
 #include "platform/ui/DataGrid.h"
 #include "testing/smtp/MailServer.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -112,9 +114,17 @@ TEST_F(EmailSendWindow, TheMailboxesShowTheQueueAndATickMovesTheRowAtTheNextRelo
     EXPECT_EQ(shownValues(*w, "ACCOUNT"), QStringList({"C3", "ZZ9"}));
     EXPECT_TRUE(shown().isEmpty()) << shown().join("; ").toStdString();
 
+    // "Reset Grid" puts the designed layout back
+    QHeaderView* header = w->grid()->view()->horizontalHeader();
+    const int designed = header->sectionSize(2);
+    header->resizeSection(2, designed + 150);
+    QTest::mouseClick(w->findChild<QPushButton*>("btnReset"), Qt::LeftButton);
+    EXPECT_EQ(header->sectionSize(2), designed);
+
     QTest::keyClick(w->grid()->view(), Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_TRUE(desk->mdiArea()->subWindowList().isEmpty()) << "the frame closes with the window";
+    EXPECT_TRUE(QFile::exists(GridLayoutFolder() + GridLayoutFileName("frmEmailSend", "cxGridEmail", true))) << "the user's layout is kept";
 }
 
 TEST_F(EmailSendWindow, SendGoesThroughTheMailQueueAndAnEmptyQueueSaysSo)
