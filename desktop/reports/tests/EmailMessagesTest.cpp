@@ -80,7 +80,9 @@ TEST_F(EmailMessages, ASecondMessageOfATypeIsRefusedWithItsErrorAndTheRowIsKeptA
     ASSERT_NE(w, nullptr);
     typeMessage(*w, 1, "First", "Body one");
     typeMessage(*w, 1, "Second", "Body two");
-    ASSERT_EQ(messages.asked().size(), 1);
+    // refused where the body's pop-up closed and again on Save
+    const auto refusals = messages.asked().size();
+    ASSERT_EQ(refusals, 2);
     EXPECT_TRUE(messages.asked()[0].instruction.contains("EMAILMSG")) << messages.asked()[0].instruction.toStdString();
     EXPECT_TRUE(Editing(w->table().data())) << "the refused row stays to be put right";
     EXPECT_EQ(qobject_cast<QLineEdit*>(w->editor("MSGSUBJECT"))->text(), "Second");
@@ -88,7 +90,7 @@ TEST_F(EmailMessages, ASecondMessageOfATypeIsRefusedWithItsErrorAndTheRowIsKeptA
 
     // closing does not throw the typed row away: the error is shown again and the window stays
     EXPECT_FALSE(w->parentWidget()->close());
-    EXPECT_EQ(messages.asked().size(), 2);
+    EXPECT_EQ(messages.asked().size(), refusals + 1);
     EXPECT_TRUE(shownInDesktop(w));
 
     // the type put right, the row goes in
@@ -150,6 +152,5 @@ TEST_F(EmailMessages, DeleteInTheMemoClearsTheBody)
     EXPECT_EQ(qobject_cast<QLineEdit*>(memo->focusProxy())->text(), "line one ...");
     memo->setFocus();
     QTest::keyClick(memo->focusProxy(), Qt::Key_Delete);
-    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
-    EXPECT_EQ(scalar("SELECT COALESCE(MSGTEXT, '<null>') FROM EMAILMSG"), "<null>");
+    EXPECT_EQ(scalar("SELECT COALESCE(MSGTEXT, '<null>') FROM EMAILMSG"), "<null>") << "stored at once";
 }

@@ -35,7 +35,7 @@ TfrmEmailMsg::TfrmEmailMsg(QWidget* parent)
                 {.field = "MSGTEXT", .caption = "Message Body Text", .width = 400}});
     setEditors({{.field = "RECTYPE", .caption = "Message type", .kind = FieldEditor::Choice, .choices = EmailMessageTypes()},
                 {.field = "MSGSUBJECT", .caption = "Subject for email"},
-                {.field = "MSGTEXT", .caption = "Message Body Text", .kind = FieldEditor::Memo}});
+                {.field = "MSGTEXT", .caption = "Message Body Text", .kind = FieldEditor::Memo, .postAtOnce = true}});
     resize(900, 420);
 }
 

@@ -112,9 +112,9 @@ QPushButton* TfrmEmlAttachment::button(const QString& caption) const
     return nullptr;
 }
 
-qint64 TfrmEmlAttachment::currentSubId() const
+qint64 TfrmEmlAttachment::currentSubId()
 {
-    const Dataset& d = const_cast<EmailAttachments&>(m_rules).data();
+    const Dataset& d = m_rules.data();
     if (!d.Active() || (d.RecNo() < 0 && d.state() != Dataset::State::Insert))
         return 0;
     return d.FieldByName(QStringLiteral("SUBID")).AsInt64();

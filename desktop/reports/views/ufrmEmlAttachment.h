@@ -49,7 +49,7 @@ private:
     void showEditors();
     void treeMoved();
     void setField(const QString& field, const QVariant& value);
-    qint64 currentSubId() const;
+    qint64 currentSubId(); // 0 without a row
 
     EmailAttachments m_rules;
     QTreeWidget* m_tree = nullptr;
