@@ -36,9 +36,14 @@ void SetVariable(platform::report::Report* report, const QString& name, const QS
 
 } // namespace
 
+QString QuotedReportText(const QString& text)
+{
+    return QLatin1Char('\'') + DoubleQuoteChars(text, QLatin1Char('\'')) + QLatin1Char('\'');
+}
+
 void SetReportVarStr(platform::report::Report* report, const QString& name, const QString& text)
 {
-    SetVariable(report, name, QLatin1Char('\'') + DoubleQuoteChars(text, QLatin1Char('\'')) + QLatin1Char('\''));
+    SetVariable(report, name, QuotedReportText(text));
 }
 
 void SetReportVarFloat(platform::report::Report* report, const QString& name, double value)

@@ -9,6 +9,8 @@ namespace desktop {
 // The routines every report and document window shares around the main window's report
 // component: report variables as the templates read them, and the output by destination.
 
+// A text as a report value: the quoted literal of the report's expressions ('O''Brien').
+QString QuotedReportText(const QString& text);
 // Sets the variable to the text as a quoted literal ('O''Brien'). Nothing when the report is
 // missing; an error of the assignment is swallowed.
 void SetReportVarStr(platform::report::Report* report, const QString& name, const QString& text);

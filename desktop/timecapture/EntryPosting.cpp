@@ -14,6 +14,7 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace desktop {
@@ -80,6 +81,11 @@ double HoursBetween(TDateTime start, TDateTime end)
         return RoundTwo((end - start) * 24);
     const TDateTime lastMoment = 1.0 - kMilli; // 23:59:59.999
     return RoundTwo((lastMoment - start) * 24) + RoundTwo((end - kMilli) * 24);
+}
+
+TDateTime DefaultItemStart(TDateTime base, double quantity)
+{
+    return std::max(0.0, base - quantity / 24.0);
 }
 
 EntryRecord ReadEntry(qint64 id, Transaction* within)
@@ -321,6 +327,9 @@ void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
     if (!e.TIMEEND.isNull() && DayFraction(e.TIMEEND) == 0 && !fromDevice)
         e.TIMEEND = QTime(23, 59, 59);
     e.HOURS = HoursBetween(DayFraction(e.TIMESTART), DayFraction(e.TIMEEND));
+    // A default entry whose start is held at midnight keeps the hours of its quantity.
+    if (defaultItemsMode && rateType != kRateExpense && e.QTY > 0 && baseTime < e.QTY / 24.0)
+        e.HOURS = RoundTwo(e.QTY);
     if (rateType != kRateExpense)
         e.QTY = RoundTwo(e.HOURS - e.HOURSNOCHARGE);
     if (e.BILLTYPE < 1)
@@ -331,7 +340,7 @@ void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
     ApplyChargeRules(e, !defaultItemsMode);
     if (defaultItemsMode) {
         e.TIMEEND = TimeOfDay(baseTime);
-        e.TIMESTART = TimeOfDay(baseTime - e.QTY / 24.0);
+        e.TIMESTART = TimeOfDay(DefaultItemStart(baseTime, e.QTY));
         defaultItemsMode = false;
     }
     if (!e.OTRATE && (fromDevice || !IsCallOutActivity(code)) && !skipOutOfHours)

@@ -45,6 +45,9 @@ public:
 double RoundTwo(double value);
 // Decimal hours from start to end (day fractions); an end before the start runs past midnight.
 double HoursBetween(TDateTime start, TDateTime end);
+// Where a default entry ending at the base time starts: quantity hours earlier, but not before
+// 00:00 of its work date.
+TDateTime DefaultItemStart(TDateTime base, double quantity);
 
 // The entry and its notes as stored; an empty record when there is no such row.
 // Reads in the given transaction, else in the data module's read transaction.

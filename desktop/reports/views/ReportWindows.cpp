@@ -9,8 +9,36 @@
 #include "desktop/reports/views/ufrmTaskList.h"
 #include "desktop/reports/views/ufrmTransAdminAct.h"
 #include "desktop/reports/views/ufrmrepfeeDue.h"
+#include "desktop/timecapture/views/DailySummaryLink.h"
+#include "maker/EZYNError.h"
+#include "platform/report/PreviewWidget.h"
+
+#include <QDateEdit>
 
 namespace desktop {
+
+namespace {
+
+// The timesheet window's daily timesheet: the report window made over it as a dialog, never shown,
+// run for the employee and freed again; the preview it opens stays with the timesheet window.
+void RunDailySummary(QWidget* owner, const QString& employeeId, bool todayOnly)
+{
+    TfrmDesktop* desk = frmDesktop();
+    if (!desk)
+        throw maker::EZYNError(QStringLiteral("The main window's report component is not available"));
+    platform::report::WidgetOutputUi ui(owner);
+    RangeReportWindow report(RangeReportKind::DaySummary, fbData(), desk->zynReport, desk->zynPDFExport, &ui, owner);
+    report.setAttribute(Qt::WA_DeleteOnClose, false);
+    report.setWindowFlags(Qt::Dialog);
+    if (todayOnly) {
+        report.edtDateStart->setDate(QDate::currentDate());
+        report.edtDateEnd->setDate(QDate::currentDate());
+    }
+    report.SetEmployee(employeeId);
+    report.btnStartClick();
+}
+
+} // namespace
 
 void RegisterReportWindows()
 {
@@ -43,6 +71,7 @@ void RegisterReportWindows()
                     {}});
     windows.insert(QStringLiteral("Help_Scheduled"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmTaskList(&desktop); }, {}});
     AddDesktopWindows(windows);
+    SetDailySummaryRunner(RunDailySummary);
 }
 
 } // namespace desktop

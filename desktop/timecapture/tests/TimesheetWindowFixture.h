@@ -41,7 +41,7 @@ protected:
         window = new desktop::TfrmTSEntry;
         window->EmployeeID = "E1";
         window->EmployeeName = "Employee E1";
-        window->resize(1300, 820);
+        window->resize(1300, 940);
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));

@@ -302,7 +302,7 @@ void TfrmTSEntry::build(bool showsBilled)
     } else {
         root->addWidget(scroll, 1);
     }
-    buildTools(root, buttons);
+    buildTools(root, middle);
 
     connect(assign, &QPushButton::clicked, this, [this] {
         if (m_entry.isEmpty() || !AcceptTyped(this))

@@ -2,6 +2,7 @@
 // The timesheet window: the day list of the employee's unbilled entries on the left, the current
 // entry's editors beside it. Its rules are in TSEntry and the posting pipeline.
 #include "desktop/timecapture/TSEntry.h"
+#include "desktop/timecapture/TimesheetTools.h"
 
 #include <QWidget>
 #include <utility>
@@ -13,6 +14,8 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QTimer;
 class QSplitter;
 class QBoxLayout;
 
@@ -51,6 +54,12 @@ public:
     // Adds the phrase to the notes editor that has the focus and writes the notes at once.
     void PhraseButtonClick(const QString& phrase);
     PhraseBar* phraseBar() const { return m_phraseBar; }
+    void StartStopTimer();               // the stop-watch button
+    void AddDefaultEntries();            // "Add Default entries for this date..."
+    void PrintEntries();                 // "Print Entries..."
+    void MyTime();                       // "My Time..."
+    void DailyTimesheet(bool todayOnly); // "Daily Timesheet...", "Todays Activity..."
+    StopWatch& stopWatch() { return m_stopWatch; }
 
     TSEntry& rules() { return m_rules; }
     const EntryRecord& current() const { return m_entry; }
@@ -80,7 +89,7 @@ private:
     void enterEditor(QObject* editor);
     void leaveEditor(QObject* editor);
     void afterRuleSave();
-    void buildTools(QBoxLayout* root, QBoxLayout* buttons);
+    void buildTools(QBoxLayout* root, QBoxLayout* middle);
 
     TSEntry m_rules;
     EntryRecord m_entry;
@@ -134,6 +143,9 @@ private:
     QLabel* m_adminWarning = nullptr;
     QLabel* m_splitNotice = nullptr;
     PhraseBar* m_phraseBar = nullptr;
+    StopWatch m_stopWatch;
+    QTimer* m_clockTimer = nullptr;
+    QPushButton* m_btnStart = nullptr;
 };
 
 // The billing side's variant: shows the entry's billed flag.
