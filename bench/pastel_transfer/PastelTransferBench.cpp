@@ -136,7 +136,7 @@ void BM_TransferEndToEnd(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TransferEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_TransferEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)
 {

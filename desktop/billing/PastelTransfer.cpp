@@ -200,13 +200,17 @@ bool PastelTransfer::Create(const QList<PastelTransferDocument>& documents, cons
         return false;
 
     m_status = status;
+    QString current;
     try {
-        for (const PastelTransferDocument& d : ticked)
+        for (const PastelTransferDocument& d : ticked) {
+            current = d.billNo;
             CreatePastelDocument(d.billNo, d.docType);
+        }
     } catch (const std::exception& e) {
         m_status = {};
+        // The documents before this one are in Pastel and marked posted; this one may be in part.
         inform(QStringLiteral("ERROR: Creating invoices in Pastel, Please check Pastel and delete as required") + kTwoLines
-               + FailureText(e));
+               + QStringLiteral("Bill nr ") + current + QStringLiteral(": ") + FailureText(e));
         return false;
     }
     m_status = {};

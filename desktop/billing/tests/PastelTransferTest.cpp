@@ -10,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -140,6 +141,26 @@ TEST_F(PastelTransferTest, FreeTextBillsDoNotBillDocumentsAndRoundingCorrections
     EXPECT_EQ(t.LastInvoiceNr, corrected);
 }
 
+TEST_F(PastelTransferTest, ACreditNoteSendsTheSameLinesUnderItsOwnType)
+{
+    linkPastel();
+    const qint64 entry = addEntry(Customer, {{"BILLED", 1}, {"BILLNO", "CF000001"}, {"QTY", 1.0}, {"RATE", 80.0}});
+    insert("BILLINGDOCS", {{"BILLID", entry}, {"BILLNO", "CF000001"}, {"BILLDATE", QDate(2021, 6, 12)}, {"DOCTYPE", 104},
+                           {"POSTED", 0}, {"NOTTRANSFER", 0}, {"BILLDISCOUNT", 0}, {"INVOICETYPE", 1}});
+    ASSERT_EQ(LoadPastelDocuments().size(), 1);
+    EXPECT_EQ(PastelDocumentTypeText(LoadPastelDocuments()[0].docType), "Credit Note");
+
+    PastelTransfer t(*data, options());
+    ASSERT_TRUE(transfer(t));
+    const std::vector<PastelHeader> headers = pastelHeaders();
+    EXPECT_EQ(std::count_if(headers.begin(), headers.end(),
+                            [](const PastelHeader& h) { return h.docNo == "CF000001" && h.docType == 104; }),
+              1);
+    EXPECT_EQ(lineTexts("CF000001"), QStringList({"'|1|0.00|0|For consulting services provided:-",
+                                                  "1000000|1|80.00|1|Consulting fees >>>"}));
+    EXPECT_EQ(posted("CF000001"), "1 CF000001 80.00 12.00");
+}
+
 TEST_F(PastelTransferTest, ASeparatorInALineTextIsRefusedBeforeAnythingIsSent)
 {
     linkPastel();
@@ -214,7 +235,8 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
         };
         PastelTransfer first(*data, options());
         EXPECT_FALSE(transfer(first, failing));
-        EXPECT_TRUE(lastMessage().startsWith("ERROR: Creating invoices in Pastel, Please check Pastel and delete as required\r\r"))
+        EXPECT_TRUE(lastMessage().startsWith("ERROR: Creating invoices in Pastel, Please check Pastel and delete as required\r\r"
+                                             "Bill nr " + third + ": "))
             << lastMessage().toStdString();
         EXPECT_EQ(posted(bills[0]), "1 " + bills[0] + " 100.00 15.00");
         EXPECT_EQ(posted(bills[1]), "1 " + bills[1] + " 200.00 30.00");
