@@ -1,7 +1,10 @@
 // Bills made by the bill run, transferred into a Pastel company through the real Pastel server, and
 // read back from the company's files and from BILLINGDOCS.
 #include "desktop/billing/PastelTransfer.h"
+#include "desktop/billing/views/BillingWindows.h"
 #include "desktop/billing/views/ufrmPastelInvoice.h"
+#include "desktop/core/ActionRegistry.h"
+#include "desktop/core/views/DesktopWindows.h"
 #include "desktop/core/views/TypedEdit.h"
 
 #include "PastelLedgerFixture.h"
@@ -341,4 +344,18 @@ TEST_F(PastelTransferTest, TheTransferWindowRefusesBadInputAndTransfersTheTicked
     EXPECT_EQ(stored.ReadInteger("PastelInvoice", "PastelUser", 0), 3);
     EXPECT_EQ(stored.ReadString("PastelInvoice", "CustomerRef", ""), "FEE INVOICE");
     EXPECT_DOUBLE_EQ(stored.ReadFloat("PastelInvoice", "TaxRate", 0), 15.0);
+}
+
+TEST(PastelWindows, TheMainWindowsActionsOpenThem)
+{
+    RegisterBillingWindows();
+    const auto windows = DesktopWindows();
+    for (const auto& [action, window, kind] : {std::tuple{"Process_pastelInvoice", "TfrmPastelInvoice", ActionKind::Modal},
+                                               std::tuple{"Process_PastelAllocate", "TfrmPastelAlloc", ActionKind::Child}}) {
+        const ActionSpec* spec = FindAction(action);
+        ASSERT_NE(spec, nullptr) << action;
+        EXPECT_EQ(spec->window, window);
+        EXPECT_EQ(spec->kind, kind) << action;
+        EXPECT_TRUE(windows.contains(action)) << action;
+    }
 }
