@@ -168,6 +168,7 @@ void PastelTransfer::status(const QString& text) const
 
 bool PastelTransfer::Create(const QList<PastelTransferDocument>& documents, const Status& status)
 {
+    RunStarted = false;
     if (documents.isEmpty())
         return false;
     if (m_options.glCode.trimmed().isEmpty()) {
@@ -199,6 +200,7 @@ bool PastelTransfer::Create(const QList<PastelTransferDocument>& documents, cons
         == maker::mrNo)
         return false;
 
+    RunStarted = true;
     m_status = status;
     QString current;
     try {

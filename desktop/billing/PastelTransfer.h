@@ -75,6 +75,8 @@ public:
     QString FirstInvoiceNr, LastInvoiceNr;
     // Bills that Pastel already held, left unposted by the run.
     QStringList AlreadyInPastel;
+    // The last Create got past its checks and question (the list is then out of date).
+    bool RunStarted = false;
 
 private:
     void status(const QString& text) const;

@@ -317,6 +317,19 @@ TEST_F(PastelTransferTest, TheTransferWindowRefusesBadInputAndTransfersTheTicked
         QTest::keyClick(edit, Qt::Key_Tab);
         QApplication::processEvents();
     }
+    // unticked by keyboard: nothing to transfer
+    QTableWidget* grid = window->cxGridInvoice;
+    grid->setFocus();
+    grid->setCurrentCell(0, TfrmPastelInvoice::colTransfer);
+    QTest::keyClick(grid, Qt::Key_Space);
+    QTest::mouseClick(window->btnCreate, Qt::LeftButton);
+    EXPECT_EQ(lastMessage(), "Please select some Documents to transfer.");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, TfrmPastelInvoice::colTransfer)->checkState(), Qt::Unchecked) << "a refusal keeps the ticks";
+    grid->setFocus();
+    grid->setCurrentCell(0, TfrmPastelInvoice::colTransfer);
+    QTest::keyClick(grid, Qt::Key_Space);
+    ASSERT_EQ(grid->item(0, TfrmPastelInvoice::colTransfer)->checkState(), Qt::Checked);
     // the stored GL code holds the separator: refused, nothing sent
     QTest::mouseClick(window->btnCreate, Qt::LeftButton);
     EXPECT_TRUE(lastMessage().startsWith("The GL Code \"1000|000\"")) << lastMessage().toStdString();

@@ -227,7 +227,9 @@ void TfrmPastelInvoice::btnCreateClick()
     setBusy(false);
     if (done && !transfer.FirstInvoiceNr.isEmpty())
         ShowCreatedInvoices(transfer.FirstInvoiceNr, transfer.LastInvoiceNr);
-    LoadDocuments();
+    // A refused run keeps the user's ticks; after a run the list is read again.
+    if (transfer.RunStarted)
+        LoadDocuments();
 }
 
 void TfrmPastelInvoice::ShowCreatedInvoices(const QString& first, const QString& last)
