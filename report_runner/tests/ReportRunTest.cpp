@@ -5,6 +5,7 @@
 #include "platform/report/PreparedReport.h"
 
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 using namespace runner_tests;
 
@@ -172,4 +173,23 @@ TEST_F(ReportRun, AVirtualQueryReadsTheRowsOfTheStoredDataset)
     const QString text = PdfText(QDir(outFolder()).filePath(outFiles().value(0)));
     EXPECT_TRUE(text.contains(QStringLiteral("Count 11 from Row 10"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Broken"))) << text.toStdString();
+}
+
+TEST_F(ReportRun, TheSpreadsheetDestinationWritesAWorkbook)
+{
+    scheduledreports::ReportSettings s = WindowSettings();
+    s.options.Destination = 4;
+    SaveTask(QStringLiteral("Workbook"), SettingsData(s, {QStringLiteral("XLS=%1").arg(outFolder())}));
+    ASSERT_EQ(RunTask(QStringLiteral("Workbook")), 0) << logText().toStdString();
+    ASSERT_EQ(outFiles(), QStringList{QStringLiteral("zyn_20240313101530_runnerrows.xlsx")});
+    QFile book(QDir(outFolder()).filePath(outFiles().first()));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(book.read(2) == "PK"); // a zip container, as .xlsx files are
+    // The cells hold the rows (where unzip is at hand to read the workbook's texts).
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        return;
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book.fileName(), QStringLiteral("xl/sharedStrings.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_TRUE(unzip.readAllStandardOutput().contains("Row 15"));
 }
