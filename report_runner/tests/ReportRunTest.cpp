@@ -107,6 +107,7 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
         EXPECT_TRUE(logText().contains(QStringLiteral("ERROR: "))) << c.task;
         EXPECT_TRUE(logText().contains(QLatin1String(c.logged))) << c.task << ": " << logText().toStdString();
         EXPECT_TRUE(outFiles().isEmpty()) << c.task;
+        EXPECT_FALSE(logText().contains(testing_support::TempDatabase::password())) << c.task; // no secret in the log
     }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTHISTORY")).toInt(), 0);
     // The working folder got nothing either.
