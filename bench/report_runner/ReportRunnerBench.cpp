@@ -1,6 +1,7 @@
 // The scheduled report runner as the schedule service starts it: a process of its own.
 //   BM_ProcessStart:      start to exit for a task name the store does not hold (the program's
 //                         start, the task look-up and the logged failure).
+//   BM_QtProgramStart:    start to exit of a bare Qt Widgets program (the floor under the above).
 //   BM_StartToPdf/10000:  start to exit for a task whose report lists 10,000 rows of the company
 //                         database into a PDF file (about 190 pages).
 #include "platform/firebird/Database.h"
@@ -102,13 +103,12 @@ public:
         env.remove("QT_QPA_PLATFORM");
     }
 
-    // Runs the runner with the task name; its exit code.
-    int Run(const QString& task)
+    // Runs the runner with the task name (or another program); its exit code.
+    int Run(const QString& task, const QString& program = ZYNREPRUN_PATH)
     {
         QProcess runner;
         runner.setProcessEnvironment(env);
-        runner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        runner.start(ZYNREPRUN_PATH, {task});
+        runner.start(program, {task});
         runner.waitForFinished(120000);
         return runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
     }
@@ -139,6 +139,18 @@ void BM_ProcessStart(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_QtProgramStart(benchmark::State& state)
+{
+    Workstation w(0);
+    for (auto _ : state) {
+        if (w.Run({}, QT_START_PROBE) != 1) {
+            state.SkipWithError("the probe did not run");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_QtProgramStart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_StartToPdf(benchmark::State& state)
 {
