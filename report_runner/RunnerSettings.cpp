@@ -33,7 +33,7 @@ RunnerSettings ReadRunnerSettings(const QByteArray& data, const QString& passPhr
                 s.dialogValues.insert(control, line.mid(eq + 1));
         }
     }
-    s.hasVariableCount = !value(keys::Variables).trimmed().isEmpty();
+    value(keys::Variables).trimmed().toInt(&s.hasVariableCount);
     return s;
 }
 

@@ -20,7 +20,7 @@ struct RunnerSettings {
     QString printer, pdfFolder, smtpPdfFolder, xlsFolder, xlsSmtpFolder;
     // "dlg_<control>" values by the control's name in lower case.
     QMap<QString, QString> dialogValues;
-    // Whether the settings say how many variables there are ("Variables").
+    // Whether "Variables" holds a number (how many variables there are).
     bool hasVariableCount = false;
 };
 

@@ -60,6 +60,10 @@ TEST(RunnerSettings, RunnerKeysAndThePasswordInEveryForm)
         EXPECT_EQ(s.dialogValues.value(QStringLiteral("chktotals")), QStringLiteral("1"));
         EXPECT_FALSE(s.hasVariableCount);
     }
+    for (const auto& [line, given] : {std::pair{"Variables=-1", true}, {"Variables=2", true}, {"Variables=two", false}}) {
+        const RunnerSettings s = ReadRunnerSettings(Lines({"Destination=2", "ParamCount=0", line}), kPhrase);
+        EXPECT_EQ(s.hasVariableCount, given) << line;
+    }
 }
 
 TEST(RunnerSettings, ConnectionPathAndBody)
