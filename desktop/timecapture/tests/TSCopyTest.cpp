@@ -1,5 +1,6 @@
 #include "EntryFixture.h"
 #include "desktop/core/views/TypedEdit.h"
+#include "desktop/core/views/ufrmFinder.h"
 #include "desktop/timecapture/TSCopy.h"
 #include "desktop/timecapture/views/ufrmTSCopy.h"
 #include "desktop/timecapture/views/ufrmTSEntry.h"
@@ -188,7 +189,29 @@ TEST_F(TSCopyWindow, CopyEntryButtonCopiesTheCurrentEntryAndTheListShowsIt)
         seen = true;
         EXPECT_EQ(dialog->windowTitle(), "Copy Timesheet Entry");
         EXPECT_EQ(dialog->edtEmployee->text(), "E1");
+        dialog->activateWindow(); // back from the finder
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         EXPECT_EQ(dialog->memNotes->toPlainText(), "worked");
+        // F5 finds an employee, whose name becomes the hint; Del clears; typing is upper case.
+        testing_support::WhenModal<TfrmFinder>(dialog, [](TfrmFinder* finder) {
+            platform::ui::DataGrid* grid = finder->currentGrid();
+            for (int r = 0; r < grid->shownRowCount(); ++r) {
+                grid->focusRow(r);
+                if (grid->focusedValue("EMPID").toString() == "E2")
+                    break;
+            }
+            finder->findChild<QPushButton*>("btnUseSelected")->click();
+        });
+        dialog->edtEmployee->setFocus();
+        QTest::keyClick(dialog->edtEmployee, Qt::Key_F5);
+        EXPECT_EQ(dialog->edtEmployee->text(), "E2");
+        EXPECT_EQ(dialog->edtEmployee->toolTip(), "Employee E2");
+        QTest::keyClick(dialog->edtEmployee, Qt::Key_Delete);
+        EXPECT_EQ(dialog->edtEmployee->text(), "");
+        QTest::keyClicks(dialog->edtEmployee, "e1");
+        EXPECT_EQ(dialog->edtEmployee->text(), "E1");
+        dialog->activateWindow(); // back from the finder
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         // A date that is no date is refused naming its field, and nothing is copied.
         dialog->edtWorkDate->setFocus(Qt::TabFocusReason);
         dialog->edtWorkDate->selectAll();
