@@ -248,6 +248,7 @@ TEST_F(TSCopyWindow, CopyEntryButtonCopiesTheCurrentEntryAndTheListShowsIt)
                      QString::number(sourceId)),
               "TB9 2026-03-03 11:00:00.0000 1.00");
     EXPECT_EQ(window->dayList()->shownRowCount(), 2) << "the window's list shows the copy";
+    window->grab().save(QDir::currentPath() + "/screenshots/tsentry_copied.png");
     window->close();
     delete window;
 }
