@@ -160,7 +160,7 @@ QList<SystemSettings::Choice> SystemSettings::TaxCodes()
 {
     return readChoices(QStringLiteral("SELECT TAXCODE, TAXDESCR, TAXRATE FROM ACCTAXCODES ORDER BY TAXCODE"), [](const Query& q) {
         return Choice{q.FieldByName(QStringLiteral("TAXCODE")).AsString(), q.FieldByName(QStringLiteral("TAXDESCR")).AsString(),
-                      QString::number(q.FieldByName(QStringLiteral("TAXRATE")).AsDouble(), 'f', 2)};
+                      QString::number(q.FieldByName(QStringLiteral("TAXRATE")).AsDouble(), 'f', 3)};
     });
 }
 

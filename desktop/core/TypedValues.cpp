@@ -158,9 +158,9 @@ QString ShowTyped(ValueKind kind, const QVariant& value, const QLocale& locale)
     case ValueKind::Integer:
         return QString::number(value.toLongLong());
     default: {
-        // ",0.00;(,0.00)"
+        // ",0.00;(,0.00)", percentages ",0.000;(,0.000)"
         const double number = value.toDouble();
-        const QString shown = locale.toString(std::abs(number), 'f', 2);
+        const QString shown = locale.toString(std::abs(number), 'f', kind == ValueKind::Percent ? 3 : 2);
         return number < 0 ? QStringLiteral("(") + shown + QStringLiteral(")") : shown;
     }
     }

@@ -14,7 +14,8 @@
 
 namespace desktop {
 
-enum class ValueKind { Money, Quantity, Hours, Integer, Date, Time };
+// Percent: rates kept with three decimals (a tax rate of 7.125 %).
+enum class ValueKind { Money, Quantity, Hours, Percent, Integer, Date, Time };
 
 struct TypedValue {
     bool ok = false;

@@ -214,14 +214,14 @@ TEST_F(SystemSettingsRules, ListsOfRateGroupsAndTaxCodes)
     insert("RATECODE", {{"RATEID", "OLD"}, {"DESCRIPTION", "Old"}, {"BLOCKED", 1}});
     insert("RATECODE", {{"RATEID", "A1"}, {"DESCRIPTION", "Partner"}});
     insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Exempt"}, {"TAXRATE", 0}});
-    insert("ACCTAXCODES", {{"TAXCODE", 1}, {"TAXDESCR", "Standard"}, {"TAXRATE", 15}});
+    insert("ACCTAXCODES", {{"TAXCODE", 1}, {"TAXDESCR", "Standard"}, {"TAXRATE", 7.125}});
     QStringList rates, taxes;
     for (const auto& c : SystemSettings::RateGroups())
         rates << c.key + "=" + c.description;
     for (const auto& c : SystemSettings::TaxCodes())
         taxes << c.key + "=" + c.description + "@" + c.value;
     EXPECT_EQ(rates, QStringList({"A1=Partner", "STD=Standard"}));
-    EXPECT_EQ(taxes, QStringList({"1=Standard@15.00", "2=Exempt@0.00"}));
+    EXPECT_EQ(taxes, QStringList({"1=Standard@7.125", "2=Exempt@0.000"}));
 }
 
 TEST_F(SystemSettingsRules, TestMessageGoesOutWithTheStoredSettings)

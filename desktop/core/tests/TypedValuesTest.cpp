@@ -21,6 +21,7 @@ QString kindName(ValueKind k)
     case ValueKind::Money: return "money";
     case ValueKind::Quantity: return "quantity";
     case ValueKind::Hours: return "hours";
+    case ValueKind::Percent: return "percent";
     case ValueKind::Integer: return "integer";
     case ValueKind::Date: return "date";
     case ValueKind::Time: return "time";
@@ -48,6 +49,8 @@ TEST(TypedValues, NumbersDatesAndTimesAsTypedOrRefusedNamingTheField)
         {"de_DE", ValueKind::Quantity, "1.250", 1250.0},
         {"de_DE", ValueKind::Quantity, "2.5", 2.5},
         {"de_DE", ValueKind::Quantity, "1.234,5", 1234.5},
+        {"en_US", ValueKind::Percent, "7.125", 7.125},
+        {"de_DE", ValueKind::Percent, "7,125", 7.125},
         {"en_US", ValueKind::Money, "", QVariant()},
         {"en_US", ValueKind::Money, "  ", QVariant()},
         // never scientific notation, nothing half-read
@@ -101,14 +104,17 @@ TEST(TypedValues, ShownValuesReadBackAsTheSameValue)
 {
     for (const char* name : {"en_US", "en_ZA", "de_DE", "fr_FR"}) {
         const QLocale locale(name);
-        for (double v : {0.0, 12.5, 1234567.25, -1234.5}) {
-            const QString shown = ShowTyped(ValueKind::Money, v, locale);
-            EXPECT_FALSE(shown.contains('e')) << shown.toStdString();
-            EXPECT_EQ(ReadTyped(ValueKind::Money, shown, "Fee", locale).value.toDouble(), v) << name << " " << shown.toStdString();
-        }
+        for (const ValueKind kind : {ValueKind::Money, ValueKind::Percent})
+            for (double v : {0.0, 12.5, 1234567.25, -1234.5, kind == ValueKind::Percent ? 7.125 : 7.25}) {
+                const QString shown = ShowTyped(kind, v, locale);
+                EXPECT_FALSE(shown.contains('e')) << shown.toStdString();
+                EXPECT_EQ(ReadTyped(kind, shown, "Fee", locale).value.toDouble(), v) << name << " " << shown.toStdString();
+            }
         EXPECT_EQ(ShowTyped(ValueKind::Money, 1e7, locale).count('e'), 0);
     }
     EXPECT_EQ(ShowTyped(ValueKind::Money, -12.5, QLocale("en_US")), "(12.50)");
+    EXPECT_EQ(ShowTyped(ValueKind::Percent, 7.125, QLocale("en_US")), "7.125") << "rates keep three decimals";
+    EXPECT_EQ(ShowTyped(ValueKind::Percent, -0.5, QLocale("en_US")), "(0.500)");
     EXPECT_EQ(ShowTyped(ValueKind::Date, QDate(2026, 12, 17)), "17/12/2026");
     EXPECT_EQ(ShowTyped(ValueKind::Time, QTime(9, 5)), "09:05");
     EXPECT_EQ(ShowTyped(ValueKind::Money, QVariant()), "");

@@ -58,6 +58,8 @@ std::optional<ValueKind> typedKind(FieldEditor::Kind kind)
     switch (kind) {
     case FieldEditor::Number:
         return ValueKind::Quantity;
+    case FieldEditor::Percent:
+        return ValueKind::Percent;
     case FieldEditor::Integer:
         return ValueKind::Integer;
     case FieldEditor::Date:

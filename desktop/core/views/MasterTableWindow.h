@@ -40,7 +40,7 @@ public:
 
 // How the row editor edits one field of the focused row.
 struct FieldEditor {
-    enum Kind { Text, Upper, Check, Number, Integer, Date, Time, Choice, Memo };
+    enum Kind { Text, Upper, Check, Number, Percent, Integer, Date, Time, Choice, Memo };
     QString field;
     QString caption;
     Kind kind = Text;

@@ -435,3 +435,54 @@ TEST_F(TimesheetWindow, TypingInTheDayListJumpsToTheFirstMatchingRow)
     window->close();
     QApplication::processEvents();
 }
+
+TEST_F(TimesheetWindow, ClosingRunsTheExitRuleOfTheFocusedEditorBeforeTheSave)
+{
+    // The entry was worked on a public holiday, so at the overtime rate.
+    insert("CALENDAR", {{"CALDATE", kMonday}, {"HOLIDAYINFO", "Holiday"}, {"YEARNO", kMonday.year()}});
+    const struct {
+        const char* editor;
+        const char* typed;
+        const char* stored;  // ACCOUNTNR/WORKDATE/OTRATE after the close
+        const char* refusal; // the rule's message, the window stays open; empty: it closes
+    } cases[] = {
+        // leaving the day sets the overtime rate by the new day, which the save does not undo
+        {"edtWorkDate", "03/03/2026", "C1/2026-03-03/0", ""},
+        {"edtAccount", "nosuch", "C1/2026-03-02/1", "Account number entered is not valid"},
+    };
+    for (const auto& c : cases) {
+        {
+            platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Write);
+            platform::firebird::Query(data->zynDB, tr, "DELETE FROM BILLING").ExecQuery();
+            tr.Commit();
+        }
+        insert("BILLING", {{"ID", 701}, {"EMPID", "E1"}, {"ACCOUNTNR", "C1"}, {"RATEID", "A1"}, {"RATETYPE", 1},
+                           {"WORKDATE", kMonday}, {"TIMESTART", QTime(9, 0)}, {"TIMEEND", QTime(10, 0)}, {"HOURS", 1.0},
+                           {"QTY", 1.0}, {"RATE", 100.0}, {"OTRATE", 1}, {"BILLNO", "TB000001"}, {"BILLED", 0}, {"BILLTYPE", 1}});
+        TfrmTSEntry* window = open(false);
+        ASSERT_EQ(window->current().ID, 701) << c.editor;
+        auto* editor = window->findChild<QLineEdit*>(c.editor);
+        editor->setFocus(Qt::TabFocusReason);
+        editor->selectAll();
+        QTest::keyClicks(editor, c.typed); // typed, not left
+        ASSERT_EQ(window->focusWidget(), editor) << c.editor;
+        const int asked = messages.asked().size();
+        window->close();
+        QApplication::processEvents();
+        EXPECT_EQ(scalar("SELECT ACCOUNTNR || '/' || WORKDATE || '/' || OTRATE FROM BILLING"), c.stored) << c.editor;
+        if (*c.refusal) {
+            ASSERT_EQ(messages.asked().size(), asked + 1) << c.editor;
+            EXPECT_EQ(messages.asked().last().instruction, c.refusal) << c.editor;
+            EXPECT_TRUE(window->isVisible()) << c.editor << ": the window stays with the typed text";
+            EXPECT_EQ(editor->text(), QString(c.typed).toUpper()) << c.editor;
+            editor->selectAll();
+            QTest::keyClicks(editor, "noot"); // put right: the close saves it
+            window->close();
+            QApplication::processEvents();
+            EXPECT_EQ(scalar("SELECT ACCOUNTNR FROM BILLING"), "NOOT") << c.editor;
+        } else {
+            EXPECT_EQ(messages.asked().size(), asked) << c.editor;
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

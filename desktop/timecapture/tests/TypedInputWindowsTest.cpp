@@ -144,6 +144,38 @@ TEST_F(TypedInputWindows, ListWindowsRefuseWhatIsNoValueAndStoreWhatIs)
     }
 }
 
+TEST_F(TypedInputWindows, RatesAreTypedStoredAndShownWithThreeDecimals)
+{
+    const struct {
+        QString action, key, keyTyped, field, query;
+    } cases[] = {
+        {"Setup_TermCodes", "TERMDAYS", "30", "TERMPERCENT", "SELECT TERMPERCENT FROM TERMCODES WHERE TERMDAYS = 30"},
+        {"Setup_Taxcodes", "TAXCODE", "7", "TAXRATE", "SELECT TAXRATE FROM ACCTAXCODES WHERE TAXCODE = 7"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.action.toStdString();
+        TMasterTableWindow* w = open(c.action);
+        ASSERT_NE(w, nullptr) << what;
+        w->table().data().Cancel();
+        QTest::mouseClick(w->button("&Append"), Qt::LeftButton);
+        typeInto(w->editor(c.key), c.keyTyped);
+        auto* rate = qobject_cast<TypedEdit*>(w->editor(c.field));
+        ASSERT_NE(rate, nullptr) << what;
+        typeInto(rate, "7.125");
+        const int asked = messages.asked().size();
+        QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(messages.asked().size(), asked) << what;
+        EXPECT_EQ(scalar(c.query), "7.125") << what << ": stored unrounded";
+        w->reloadRows();
+        EXPECT_EQ(rate->text(), "7.125") << what << ": shown as stored";
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        w->window()->grab().save(QDir::currentPath() + "/screenshots/" + w->objectName() + "_percent.png");
+        w->parentWidget()->close();
+        settle();
+    }
+}
+
 TEST_F(TypedInputWindows, AnEmptyDateIsTypedClearedOrChosenFromACalendarAtToday)
 {
     run("INSERT INTO CALENDAR (CALDATE, HOLIDAYINFO, YEARNO) VALUES ('2026-01-01', 'New Years Day', 2026)");

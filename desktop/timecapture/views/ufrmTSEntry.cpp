@@ -334,7 +334,10 @@ void TfrmTSEntry::build(bool showsBilled)
         if (m_blocked->isVisible())
             PlayAlertSound();
     });
-    connect(m_account, &QLineEdit::editingFinished, this, [this] { accountLeft(); });
+    connect(m_account, &QLineEdit::editingFinished, this, [this] {
+        if (!m_closing)
+            accountLeft();
+    });
     connect(m_rateType, &QComboBox::currentIndexChanged, this, [this] { fillRateCodes(); });
     connect(m_rateType, &QComboBox::activated, this, [this] {
         collect();
@@ -657,7 +660,7 @@ bool TfrmTSEntry::eventFilter(QObject* watched, QEvent* event)
         enterEditor(watched);
         break;
     case QEvent::FocusOut:
-        if (ruleRunsOn(static_cast<QFocusEvent*>(event)))
+        if (ruleRunsOn(static_cast<QFocusEvent*>(event)) && !m_closing)
             leaveEditor(watched);
         break;
     case QEvent::KeyPress:
@@ -688,15 +691,29 @@ bool TfrmTSEntry::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmTSEntry::accountLeft()
+bool TfrmTSEntry::accountLeft()
 {
     if (!m_rules.CheckAccount(m_account->text())) {
         m_account->setFocus();
-        return;
+        return false;
     }
     m_customerName->setText(GetCustomerName(m_account->text().trimmed()));
     m_entry.ACCOUNTNR = m_account->text().trimmed();
     fillProjects();
+    return true;
+}
+
+// Runs the exit rule of the editor that has the focus, as leaving it would, so that what was just
+// typed there is settled before the window saves and closes. False when the rule refused it.
+bool TfrmTSEntry::leaveFocusedEditor()
+{
+    QWidget* editor = focusWidget();
+    if (editor == nullptr || m_entry.isEmpty())
+        return true;
+    if (editor == m_account)
+        return accountLeft();
+    leaveEditor(editor);
+    return true;
 }
 
 bool TfrmTSEntry::SaveEntry()
@@ -815,10 +832,11 @@ void TfrmTSEntry::keyPressEvent(QKeyEvent* event)
 
 void TfrmTSEntry::closeEvent(QCloseEvent* event)
 {
-    if (!AcceptTyped(this)) {
+    if (!AcceptTyped(this) || !leaveFocusedEditor()) {
         event->ignore(); // what was typed stays to be put right
         return;
     }
+    m_closing = true;
     if (m_editing)
         SaveEntry();
     if (m_storesPanel) {

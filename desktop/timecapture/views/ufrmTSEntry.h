@@ -85,9 +85,10 @@ private:
     void fillProjects();
     void fillStages();
     void fillTaxCodes();
-    void accountLeft();
+    bool accountLeft();
     void enterEditor(QObject* editor);
     void leaveEditor(QObject* editor);
+    bool leaveFocusedEditor();
     void afterRuleSave();
     void buildTools(QBoxLayout* root, QBoxLayout* middle);
 
@@ -98,6 +99,7 @@ private:
     bool m_shown = false;
     bool m_employeeSwitch = true;
     bool m_loadingDayList = false;
+    bool m_closing = false; // the close was accepted: leaving the editors runs no rule any more
     int m_previousRateType = -1;
     TDateTime m_startOnEntering = 0;
     TDateTime m_endOnEntering = 0;

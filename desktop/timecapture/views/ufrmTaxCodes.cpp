@@ -22,7 +22,7 @@ TfrmTaxCodes::TfrmTaxCodes(QWidget* parent)
                                {.field = "EXTCODE", .caption = "External Code"},
                                {.field = "TAXSTART", .caption = "Date Start", .kind = FieldEditor::Date},
                                {.field = "TAXEND", .caption = "Date End", .kind = FieldEditor::Date},
-                               {.field = "TAXRATE", .caption = "Tax Rate", .kind = FieldEditor::Number}};
+                               {.field = "TAXRATE", .caption = "Tax Rate", .kind = FieldEditor::Percent}};
     if (m_hasLink)
         editors.append({.field = "INTERNAL", .caption = "Internal Rate", .kind = FieldEditor::Check});
     editors.append({.field = "DEFAULTTAX", .caption = "Default Rate", .kind = FieldEditor::Check});

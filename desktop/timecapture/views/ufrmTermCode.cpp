@@ -20,7 +20,7 @@ TfrmTermCode::TfrmTermCode(QWidget* parent)
                  .text = [](const QVariant&, const platform::ui::GridColumn::RowField& row) {
                      return TermNarrative(row("TERMPERCENT").toDouble(), row("TERMDAYS").toInt(), row("TERMTYPE").toInt());
                  }}});
-    setEditors({{.field = "TERMPERCENT", .caption = "Percentage", .kind = FieldEditor::Number},
+    setEditors({{.field = "TERMPERCENT", .caption = "Percentage", .kind = FieldEditor::Percent},
                 {.field = "TERMDAYS", .caption = "Days", .kind = FieldEditor::Integer},
                 {.field = "TERMTYPE", .caption = "Calculate date from", .kind = FieldEditor::Choice, .choices = termTypes}});
     setPrint({"Term Codes", "Termcodes.fr3", "repTermcodes", false});
