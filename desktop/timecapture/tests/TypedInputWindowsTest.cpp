@@ -110,6 +110,8 @@ TEST_F(TypedInputWindows, ListWindowsRefuseWhatIsNoValueAndStoreWhatIs)
         {"Setup_TermCodes", "TERMPERCENT", "1e5", "'1e5' is not a valid number for \"Percentage\"", "SELECT COUNT(*) FROM TERMCODES"},
         {"Setup_TermCodes", "TERMDAYS", "3O", "'3O' is not a valid integer value for \"Days\"", "SELECT COUNT(*) FROM TERMCODES"},
         {"Setup_TermCodes", "TERMPERCENT", "12,5", "12.5", "SELECT TERMPERCENT FROM TERMCODES"},
+        {"Setup_Taxcodes", "TAXRATE", "7.1.25", "'7.1.25' is not a valid number for \"Tax Rate\"", "SELECT COUNT(*) FROM ACCTAXCODES"},
+        {"Setup_Taxcodes", "TAXRATE", "15%", "'15%' is not a valid number for \"Tax Rate\"", "SELECT COUNT(*) FROM ACCTAXCODES"},
         {"Setup_Holiday", "CALDATE", "31/02/2026", "'31/02/2026' is not a valid date for \"Holiday Date\"",
          "SELECT COUNT(*) FROM CALENDAR"},
         {"Setup_Holiday", "CALDATE", "31/12/2026", "2026-12-31", "SELECT MAX(CALDATE) FROM CALENDAR"},
