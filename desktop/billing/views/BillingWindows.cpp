@@ -3,6 +3,7 @@
 #include "desktop/billing/views/ufrmClearAdmin.h"
 #include "desktop/billing/views/ufrmClearDNB.h"
 #include "desktop/billing/views/ufrmInvFree.h"
+#include "desktop/billing/views/ufrmPalInvoices.h"
 #include "desktop/billing/views/ufrmProcessContract.h"
 #include "desktop/billing/views/ufrmUndoBill.h"
 #include "desktop/core/views/DesktopWindows.h"
@@ -54,6 +55,8 @@ void RegisterBillingWindows()
          {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmProcessContract(&desktop); }, {}}},
         {QStringLiteral("Process_ClearDNB"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmClearDNB(&desktop); }, {}}},
         {QStringLiteral("Process_ClearAdmin"), {[](TfrmDesktop&) -> QWidget* { return new TfrmClearAdmin(nullptr); }, {}}},
+        {QStringLiteral("Process_palInvoice"),
+         {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmPalInvoices(&desktop, desktop.zynReport); }, {}}},
     });
     RegisterPastelWindows();
 }

@@ -1,0 +1,64 @@
+#pragma once
+// Posting one bill or credit note into the Palladium ledger through one object of its server: a
+// journal (sales, tax and debtor-control lines), a stock-tracking record, the invoice document, a
+// tax record and the customer transaction, all in one Palladium transaction that is committed at the
+// end and aborted at the first failure, so that either the whole document is in Palladium or none
+// of it. Every member takes its row as one text of fields separated by "|".
+//
+//   QList<PalladiumEntry> entries = ReadPalladiumEntries(tr, "BI000042");
+//   QString number;
+//   if (PalladiumPostDocument(entries, "1000", "FEE INVOICE", date, kDocInvoice, number, "FEES", "Fees"))
+//       goods = PalladiumDocumentTotal(number);
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace platform::firebird {
+class Transaction;
+}
+
+namespace desktop {
+
+// One entry of the document: its BILLING row with the document values of its BILLINGDOCS row.
+struct PalladiumEntry {
+    QString billNo; // the document's number (BILLINGDOCS.BILLNO)
+    QString account;
+    int taxCode = 0;
+    double qty = 0;
+    double rate = 0;
+    double billDiscount = 0; // the document's discount, percent
+    int billType = 1;
+    bool contractTime = false;
+    int invoiceType = 1; // 2: a free-text document, worth NEWTOTAL
+    double newTotal = 0;
+};
+
+// The document's entries of bill type 1, 2 and 4 in tax-code order (those of bill type 3 are never
+// posted); empty for a document of do-not-bill entries only.
+QList<PalladiumEntry> ReadPalladiumEntries(platform::firebird::Transaction& tr, const QString& billNo);
+
+// The value of an entry: quantity x rate less the document's discount (rounded to cents, halves up);
+// 0 for a not-chargeable entry and for one paid by a contract fee.
+double PalladiumEntryValue(const PalladiumEntry& entry);
+
+// Refuses, before anything reaches the ledger, a text of the document that would break its posting
+// lines: the typed texts and the customer's account, name and address.
+void CheckPalladiumTexts(const QString& glCode, const QString& customerRef, const QString& itemCode,
+                         const QString& narrative);
+void CheckPalladiumCustomerTexts(const QString& account);
+
+// Posts the document (document type 103 bill, 104 credit note) on the document date. A free-text
+// document is posted as one line worth its NEWTOTAL, taxed by the tax code of its first entry.
+// documentNo receives the document's number. True when Palladium committed the document; false after
+// a failure, which has been shown to the user and after which nothing of the document is in
+// Palladium.
+bool PalladiumPostDocument(const QList<PalladiumEntry>& entries, const QString& glCode, const QString& customerRef,
+                           const QDate& documentDate, int docType, QString& documentNo, const QString& itemCode,
+                           const QString& narrative);
+
+// Palladium's goods total and tax of a posted document; 0 when its server cannot be created (which
+// is shown).
+double PalladiumDocumentTotal(const QString& documentNo);
+double PalladiumDocumentVat(const QString& documentNo);
+
+} // namespace desktop

@@ -1,0 +1,90 @@
+#pragma once
+// The Palladium invoice transfer ("Transfer documents to Palladium Enterprise..."): the bills and
+// credit notes not yet posted are listed, and each ticked one is posted into the Palladium company
+// (PalladiumPostDocument), its Palladium totals read back and the document marked posted.
+//
+// Each document is marked posted in its own local transaction, committed as soon as Palladium has
+// committed the document, so that a run that stops part-way leaves the documents already in
+// Palladium marked and the next run never posts one of them a second time.
+//
+//   PalladiumTransfer transfer(fbData());
+//   transfer.LoadDocuments();
+//   transfer.glCode = "1000";
+//   transfer.Run(status);                 // asks, posts, reports
+#include "desktop/core/DocumentNumbers.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace platform::firebird {
+class Transaction;
+}
+namespace platform::report {
+class OutputUi;
+class Report;
+} // namespace platform::report
+
+namespace desktop {
+
+class TfbData;
+
+// One document of the list.
+struct PalladiumTransferDocument {
+    bool transfer = true; // "Transfer Document"
+    QString billNo;
+    QDate billDate;
+    QString account;
+    QString name;
+    int docType = kDocInvoice;
+};
+
+// "Invoice" or "Credit Note".
+QString DocumentTypeText(int docType);
+
+class PalladiumTransfer {
+public:
+    // settingsFile: the "vozurev.ini" whose section PalladiumInvoice keeps the window's texts.
+    explicit PalladiumTransfer(TfbData& data, QString settingsFile = DefaultSettingsFile());
+    static QString DefaultSettingsFile();
+
+    // The window's texts: read from the settings file (each key only when present), written back by
+    // SaveSettings. The customer reference is "FEE INVOICE" when it is blank.
+    QDate documentDate = QDate::currentDate();
+    QString glCode;
+    QString customerRef;
+    QString itemCode;
+    QString narrative;
+    void SaveSettings() const;
+
+    // The documents with POSTED 0 and NOTTRANSFER 0, by number, all ticked.
+    QList<PalladiumTransferDocument> documents;
+    void LoadDocuments();
+
+    // The run: checks the texts, asks, then posts the ticked documents in list order, each committed
+    // on its own. status receives the progress text. Messages go through the message routine.
+    enum class Outcome { NotRun, Failed, Completed };
+    Outcome Run(const std::function<void(const QString&)>& status = {});
+
+    // The first and the last document posted by the last run.
+    QString firstInvoiceNr() const { return m_first; }
+    QString lastInvoiceNr() const { return m_last; }
+
+    // Previews the documents of the last run ("createdinvoice.fr3", dataset dbInvoiceCreated); nothing
+    // when the run posted none.
+    void ShowCreatedInvoices(platform::report::Report& report, platform::report::OutputUi& ui);
+
+private:
+    // One document, its marks committed in tr (a started write transaction) once Palladium has it.
+    void CreatePalladiumDocument(platform::firebird::Transaction& tr, const QString& billNo, int docType,
+                                 const std::function<void(const QString&)>& status);
+    bool CheckBeforeRun(const QList<PalladiumTransferDocument>& ticked) const;
+
+    TfbData& m_data;
+    QString m_settingsFile;
+    QString m_first;
+    QString m_last;
+};
+
+} // namespace desktop
