@@ -13,9 +13,18 @@ struct Regional {
     QString shortDateFormat;
 };
 
+// A two-digit year reads back a century off ("3/31/26" as 1926), so dates are always written with
+// the year in full.
+QString WithFullYear(QString format)
+{
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
 Regional& regional()
 {
-    static Regional settings{QLocale().decimalPoint().at(0), QLocale().dateFormat(QLocale::ShortFormat)};
+    static Regional settings{QLocale().decimalPoint().at(0), WithFullYear(QLocale().dateFormat(QLocale::ShortFormat))};
     return settings;
 }
 
@@ -43,7 +52,7 @@ void SetShortDateFormat(const QString& format)
 {
     if (!format.contains(QLatin1Char('d')) || !format.contains(QLatin1Char('M')) || !format.contains(QLatin1Char('y')))
         throw EZYNError(QStringLiteral("\"%1\" is not a date format with day, month and year").arg(format));
-    regional().shortDateFormat = format;
+    regional().shortDateFormat = WithFullYear(format);
 }
 
 QString FloatToText(double value)

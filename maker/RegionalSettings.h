@@ -8,8 +8,8 @@ namespace maker {
 
 // The workstation's regional settings that texts exchanged between the desktop and the ledger
 // servers are written and read with: the decimal separator and the short date format (Qt date
-// format notation, e.g. "dd/MM/yyyy"). Both default to the program's locale (QLocale()) when first
-// asked. A ledger server gets the desktop's values when its objects are created (ledger/HostState.h).
+// format notation, e.g. "dd/MM/yyyy"; a two-digit year is widened to four). Both default to the
+// program's locale (QLocale()) when first asked. A ledger server gets the desktop's values when its objects are created (ledger/HostState.h).
 QChar DecimalSeparator();
 // Raises EZYNError for a digit, a sign or a blank, which would make numbers unreadable.
 void SetDecimalSeparator(QChar separator);

@@ -82,6 +82,11 @@ TEST_F(Regional, DatesFollowTheShortDateFormat)
     EXPECT_FALSE(TextToDate("31.02.2025").isValid());
     SetShortDateFormat(QStringLiteral("yyyy/MM/dd"));
     EXPECT_EQ(DateToText(QDate(2025, 3, 1)), "2025/03/01");
+    // a two-digit year would read back as 1925: the year is always written in full
+    SetShortDateFormat(QStringLiteral("M/d/yy"));
+    EXPECT_EQ(ShortDateFormat(), "M/d/yyyy");
+    EXPECT_EQ(DateToText(QDate(2025, 3, 1)), "3/1/2025");
+    EXPECT_EQ(TextToDate(DateToText(QDate(2025, 3, 1))), QDate(2025, 3, 1));
 }
 
 TEST_F(Regional, UnusableSettingsAreRefused)
