@@ -2,8 +2,11 @@
 // window runs it: the list loaded, every document posted through its own object of the loaded
 // Palladium server (journal with sales, tax and debtor lines, stock tracking, invoice, tax record,
 // customer transaction, each document its own Palladium transaction), its totals read back and the
-// document marked posted in the company database. Compare with bench/palladium (the server alone,
+// document marked posted in the company database. PostOnly posts the same 1,000 documents with
+// PalladiumPostDocument alone (no list, no totals read back, nothing marked), which shows what the
+// one Palladium transaction per document costs. Compare with bench/palladium (the server alone,
 // 1,000 documents of 5 lines in one transaction).
+#include "desktop/billing/PalladiumPosting.h"
 #include "desktop/billing/PalladiumTransfer.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/StoredSecret.h"
@@ -130,6 +133,34 @@ void TransferThousandDocuments(benchmark::State& state)
         benchmark::Counter(double(kDocuments) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void PostOnly(benchmark::State& state)
+{
+    Workspace w;
+    maker::ScriptedTaskMessages messages;
+    QList<QList<PalladiumEntry>> documents;
+    {
+        platform::firebird::Transaction tr(w.data.zynDB, platform::firebird::TransactionKind::Read);
+        for (int d = 1; d <= kDocuments; ++d)
+            documents.append(ReadPalladiumEntries(tr, QStringLiteral("BI%1").arg(d, 6, 10, QLatin1Char('0'))));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Reset();
+        state.ResumeTiming();
+        for (const QList<PalladiumEntry>& entries : documents) {
+            QString number;
+            if (!PalladiumPostDocument(entries, QStringLiteral("1000"), QStringLiteral("FEE INVOICE"), QDate(2026, 3, 31),
+                                       kDocInvoice, number, QStringLiteral("FEES"), QStringLiteral("Fees"))) {
+                state.SkipWithError(qPrintable(messages.asked().last().content));
+                return;
+            }
+        }
+    }
+    state.counters["documents/s"] =
+        benchmark::Counter(double(kDocuments) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(PostOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(TransferThousandDocuments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
