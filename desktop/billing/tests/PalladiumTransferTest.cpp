@@ -7,6 +7,7 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/StoredSecret.h"
 #include "desktop/core/views/TypedEdit.h"
+#include "desktop/core/views/ufrmFinder.h"
 
 #include "ledger_palladium/fixture/PalladiumFixture.h"
 #include "maker/RegionalSettings.h"
@@ -381,6 +382,34 @@ TEST_F(PalladiumTransferTest, ARefusedCustomerTransactionOrCommitLeavesNothingAn
     EXPECT_EQ(palladium->Value("SELECT COUNT(*) FROM tblCustTransDT WHERE lngCustTrID < 1").toInt(), 0);
 }
 
+TEST_F(PalladiumTransferTest, AGLCodeOrItemCodeThatPalladiumDoesNotKnowStopsThePosting)
+{
+    addEntry("ACME");
+    billRun();
+    const struct {
+        const char* glCode;
+        const char* itemCode;
+        QString message;
+    } cases[] = {
+        {"9999", "FEES", "The GL Code 9999 is not valid. Stopping Process "},
+        {"1000", "PART", "Code must be a valid journal code, this does not appear to be the case "}, // a stock part
+        {"1000", "", "Code must be a valid journal code, this does not appear to be the case "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.glCode + QString(" ") + c.itemCode).toStdString());
+        auto t = transfer();
+        t->glCode = c.glCode;
+        t->itemCode = c.itemCode;
+        messages.answer(maker::mrYes);
+        const int before = int(messages.asked().size());
+        EXPECT_EQ(t->Run(), PalladiumTransfer::Outcome::Failed);
+        EXPECT_EQ(contentsSince(before).value(1), c.message);
+        for (const char* table : kEveryLedgerTable)
+            EXPECT_EQ(ledgerCount(table), 0) << table;
+    }
+    EXPECT_EQ(column("SELECT COUNT(*) FROM BILLINGDOCS WHERE POSTED = 1"), QStringList({"0"}));
+}
+
 TEST_F(PalladiumTransferTest, ATextHoldingTheFieldSeparatorIsRefusedBeforeAnythingIsPosted)
 {
     addEntry("ACME");
@@ -476,6 +505,14 @@ TEST_F(PalladiumTransferTest, TheWindowIsDrivenByKeyboardAndKeepsItsTexts)
     window.edtPartNr->selectAll();
     QTest::keyClicks(window.edtPartNr, "fees");
     EXPECT_EQ(window.edtPartNr->text(), "FEES");
+
+    // F5 looks the GL code up in the finder
+    insert("ACCGLCODES", {{"GLCODE", "2000"}, {"GLDESCRIPTION", "Other fees"}});
+    testing_support::WhenModal<TfrmFinder>(&window, [](TfrmFinder* finder) { finder->UseSelected(); });
+    window.edtGLCode->setFocus();
+    QTest::keyClick(window.edtGLCode, Qt::Key_F5);
+    EXPECT_EQ(window.edtGLCode->text(), "2000");
+    window.edtGLCode->setText("1000");
 
     // nothing ticked
     for (int row = 0; row < 2; ++row)
