@@ -34,6 +34,8 @@ MailContext mailOf(TfrmDesktop& desktop)
 void RegisterBillingWindows()
 {
     AddDesktopWindows({
+        {QStringLiteral("Process_palInvoice"),
+         {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmPalInvoices(&desktop, desktop.zynReport); }, {}}},
         {QStringLiteral("Process_BillItems"),
          {[](TfrmDesktop& desktop) -> QWidget* {
               return new TfrmBillItems(&desktop, desktop.zynReport, desktop.zynPDFExport, desktop.zynUDPClient, nullptr,
@@ -55,8 +57,6 @@ void RegisterBillingWindows()
          {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmProcessContract(&desktop); }, {}}},
         {QStringLiteral("Process_ClearDNB"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmClearDNB(&desktop); }, {}}},
         {QStringLiteral("Process_ClearAdmin"), {[](TfrmDesktop&) -> QWidget* { return new TfrmClearAdmin(nullptr); }, {}}},
-        {QStringLiteral("Process_palInvoice"),
-         {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmPalInvoices(&desktop, desktop.zynReport); }, {}}},
     });
     RegisterPastelWindows();
 }
