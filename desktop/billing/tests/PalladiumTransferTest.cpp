@@ -3,7 +3,10 @@
 #include "desktop/billing/BillRun.h"
 #include "desktop/billing/PalladiumPosting.h"
 #include "desktop/billing/PalladiumTransfer.h"
+#include "desktop/billing/views/BillingWindows.h"
 #include "desktop/billing/views/ufrmPalInvoices.h"
+#include "desktop/core/ActionRegistry.h"
+#include "desktop/core/views/DesktopWindows.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/StoredSecret.h"
 #include "desktop/core/views/TypedEdit.h"
@@ -540,4 +543,15 @@ TEST_F(PalladiumTransferTest, TheWindowIsDrivenByKeyboardAndKeepsItsTexts)
     EXPECT_EQ(ini.ReadString("PalladiumInvoice", "GLCode", ""), "1000");
     EXPECT_EQ(ini.ReadString("PalladiumInvoice", "Narrative", ""), "Fees");
     EXPECT_EQ(ini.ReadString("PalladiumInvoice", "CustomerRef", ""), "FEE INVOICE");
+}
+
+TEST(PalladiumWindows, TheMainWindowsActionOpensTheTransferWindow)
+{
+    RegisterBillingWindows();
+    const ActionSpec* spec = FindAction("Process_palInvoice");
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->caption, "Transfer documents to Palladium Enterprise...");
+    EXPECT_EQ(spec->window, "TfrmPalInvoices");
+    EXPECT_EQ(spec->kind, ActionKind::Modal);
+    EXPECT_TRUE(DesktopWindows().contains("Process_palInvoice"));
 }
