@@ -6,6 +6,7 @@
 #include "desktop/core/DocumentAmounts.h"
 #include "desktop/core/DocumentNumbers.h"
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/LedgerLink.h"
 #include "desktop/core/LedgerServers.h"
 
 #include "maker/AnsiText.h"
@@ -47,17 +48,6 @@ void ShowLedgerMessage(const QString& text)
     maker::ShowTaskMessage(QString(), QString(), text, maker::cbOK, maker::tiInformation, 0);
 }
 
-// A new object of the Palladium server; none after telling the user why it could not be created.
-platform::com::ComPtr<Izyntbpalladium> CreateOrReport()
-{
-    try {
-        return CreatePalladium();
-    } catch (const std::exception& e) {
-        ShowLedgerMessage(QStringLiteral("The ledger server zyntbpalladium could not be created: %1")
-                              .arg(QString::fromUtf8(e.what())));
-        return {};
-    }
-}
 
 QString Amount(double value) { return maker::FloatToText(value); }
 // The negated amount, without a minus sign on zero.
@@ -354,10 +344,9 @@ private:
 double DocumentFigure(HRESULT (Izyntbpalladium::*member)(const VARIANT*, double*), const char* name,
                       const QString& documentNo)
 {
-    auto object = CreateOrReport();
+    auto object = OpenPalladium();
     if (!object)
         return 0;
-    ConnectPalladium(*object.get(), StoredPalladiumConnection());
     const Variant number(documentNo);
     double value = 0;
     CheckLedgerCall(((*object.get()).*member)(&number.value(), &value), name);
@@ -417,12 +406,17 @@ bool PalladiumPostDocument(const QList<PalladiumEntry>& entries, const QString& 
                            const QDate& documentDate, int docType, QString& documentNo, const QString& itemCode,
                            const QString& narrative)
 {
-    auto object = CreateOrReport();
+    platform::com::ComPtr<Izyntbpalladium> object;
+    try {
+        object = OpenPalladium();
+    } catch (const std::exception& e) {
+        ShowLedgerMessage(FailureText(e));
+        return false;
+    }
     if (!object)
         return false;
     Izyntbpalladium& ledger = *object.get();
     try {
-        ConnectPalladium(ledger, StoredPalladiumConnection());
         DocumentPosting posting(ledger, entries, glCode, customerRef, documentDate, docType, itemCode, narrative);
         documentNo = posting.Post();
         return true;
