@@ -18,12 +18,19 @@ const QString kWidth = QStringLiteral("Width");
 const QString kHeight = QStringLiteral("Height");
 const QString kState = QStringLiteral("WindowState");
 
+// A window may keep its place under a section of its own (property "placementSection").
+QString sectionOf(const QWidget* window)
+{
+    const QString own = window->property("placementSection").toString();
+    return own.isEmpty() ? window->objectName() : own;
+}
+
 } // namespace
 
 bool RestorePlacement(QWidget* window)
 {
     const platform::ini::IniFile ini(GetDesktopSettingsFile());
-    const QString section = window->objectName();
+    const QString section = sectionOf(window);
     if (!ini.ValueExists(section, kLeft))
         return false;
     QWidget* frame = platform::ui::ChildFrame(window);
@@ -61,7 +68,7 @@ void SavePlacement(QWidget* window)
     const QRect place = frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
     try {
         platform::ini::IniFile ini(GetDesktopSettingsFile());
-        const QString section = window->objectName();
+        const QString section = sectionOf(window);
         ini.WriteInteger(section, kLeft, place.x());
         ini.WriteInteger(section, kTop, place.y());
         ini.WriteInteger(section, kWidth, place.width());

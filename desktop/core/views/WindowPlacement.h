@@ -1,6 +1,6 @@
 #pragma once
 // A window's place and size, kept in the desktop settings file ("RURuduviv/TSSettings.ini") in a
-// section named after the window: "Left", "Top", "Width", "Height" and "WindowState" (0 normal,
+// section named after the window (its object name, or its "placementSection" property when set): "Left", "Top", "Width", "Height" and "WindowState" (0 normal,
 // 1 minimised, 2 maximised). For a window in the main window's work area it is its frame's.
 class QWidget;
 

@@ -8,6 +8,7 @@
 #include "desktop/reports/views/ufrmRepUsers.h"
 #include "desktop/reports/views/ufrmTaskList.h"
 #include "desktop/reports/views/ufrmTransAdminAct.h"
+#include "desktop/reports/views/ufrmVwActualCommit.h"
 #include "desktop/reports/views/ufrmrepfeeDue.h"
 #include "desktop/timecapture/views/DailySummaryLink.h"
 #include "maker/EZYNError.h"
@@ -69,6 +70,8 @@ void RegisterReportWindows()
                         return new TfrmrepfeeDue(fbData(), desktop.zynReport, desktop.zynPDFExport);
                     },
                     {}});
+    windows.insert(QStringLiteral("View_ActualComit"),
+                   {[](TfrmDesktop&) -> QWidget* { return new TfrmVwActualCommit(fbData()); }, {}});
     windows.insert(QStringLiteral("Help_Scheduled"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmTaskList(&desktop); }, {}});
     AddDesktopWindows(windows);
     SetDailySummaryRunner(RunDailySummary);
