@@ -9,6 +9,7 @@
 #include "desktop/reports/views/ufrmTaskList.h"
 #include "desktop/reports/views/ufrmTransAdminAct.h"
 #include "desktop/reports/views/ufrmVwActualCommit.h"
+#include "desktop/reports/views/ufrmrepComm.h"
 #include "desktop/reports/views/ufrmrepfeeDue.h"
 #include "desktop/timecapture/views/DailySummaryLink.h"
 #include "maker/EZYNError.h"
@@ -72,6 +73,11 @@ void RegisterReportWindows()
                     {}});
     windows.insert(QStringLiteral("View_ActualComit"),
                    {[](TfrmDesktop&) -> QWidget* { return new TfrmVwActualCommit(fbData()); }, {}});
+    windows.insert(QStringLiteral("vw_EmployeeCommission"),
+                   {[](TfrmDesktop& desktop) -> QWidget* {
+                        return new TfrmrepComm(fbData(), desktop.zynReport, desktop.zynPDFExport);
+                    },
+                    {}});
     windows.insert(QStringLiteral("Help_Scheduled"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmTaskList(&desktop); }, {}});
     AddDesktopWindows(windows);
     SetDailySummaryRunner(RunDailySummary);
