@@ -4,6 +4,7 @@
 #include "desktop/core/views/UserReportsMenu.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/reports/views/RangeReportWindow.h"
+#include "desktop/reports/views/ufrmEmployeeCalendar.h"
 #include "desktop/reports/views/ufrmRepMiss.h"
 #include "desktop/reports/views/ufrmRepUsers.h"
 #include "desktop/reports/views/ufrmTaskList.h"
@@ -78,6 +79,8 @@ void RegisterReportWindows()
                         return new TfrmrepComm(fbData(), desktop.zynReport, desktop.zynPDFExport);
                     },
                     {}});
+    windows.insert(QStringLiteral("Report_WorkHours"),
+                   {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmEmployeeCalendar(fbData(), desktop.zynReport); }, {}});
     windows.insert(QStringLiteral("Help_Scheduled"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmTaskList(&desktop); }, {}});
     AddDesktopWindows(windows);
     SetDailySummaryRunner(RunDailySummary);
