@@ -149,6 +149,8 @@ int GetWorkDayMinutes(const QString& empId, int weekday)
     return static_cast<int>(std::llabs(toMs(day->end) - toMs(day->start)) / 60000);
 }
 
+double GetWorkDayHours(const QString& empId, int weekday) { return GetWorkDayMinutes(empId, weekday) / 60.0; }
+
 double GetDailyWorkHours(const QString& empId, int days)
 {
     if (days == 0)

@@ -40,6 +40,8 @@ bool IsWeekend(const QDate& date);
 int CountWorkingDays(const QDateTime& endMoment, const QDateTime& startMoment);
 // Minutes from the weekday's start to its end time in the employee's work week; 0 for another number.
 int GetWorkDayMinutes(const QString& empId, int weekday);
+// The same span in hours.
+double GetWorkDayHours(const QString& empId, int weekday);
 // The hours of the employee's working week divided by the number of days; 0 when that cannot be done.
 double GetDailyWorkHours(const QString& empId, int days);
 QString GetWorkWeekDescription(int workWeekId);

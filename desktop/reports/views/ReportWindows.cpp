@@ -4,6 +4,7 @@
 #include "desktop/core/views/UserReportsMenu.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/reports/views/RangeReportWindow.h"
+#include "desktop/reports/views/ufrmDashBoard.h"
 #include "desktop/reports/views/ufrmEmployeeCalendar.h"
 #include "desktop/reports/views/ufrmRepMiss.h"
 #include "desktop/reports/views/ufrmRepUsers.h"
@@ -81,6 +82,7 @@ void RegisterReportWindows()
                     {}});
     windows.insert(QStringLiteral("Report_WorkHours"),
                    {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmEmployeeCalendar(fbData(), desktop.zynReport); }, {}});
+    windows.insert(QStringLiteral("View_DashBoard"), {[](TfrmDesktop&) -> QWidget* { return new TfrmDashBoard(fbData()); }, {}});
     windows.insert(QStringLiteral("Help_Scheduled"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmTaskList(&desktop); }, {}});
     AddDesktopWindows(windows);
     SetDailySummaryRunner(RunDailySummary);
