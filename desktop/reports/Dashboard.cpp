@@ -43,29 +43,38 @@ double DaySums::categories() const
     return sum;
 }
 
-QMap<QDate, DaySums> ReadDaySums(platform::firebird::Database& database, const QString& empId, const QDate& first,
-                                 const QDate& last)
+MonthHours ReadMonthHours(platform::firebird::Database& database, const QString& empId, const QDate& first, const QDate& last)
 {
-    QMap<QDate, DaySums> days;
+    MonthHours month;
+    QMap<QString, double> categories;
     platform::firebird::Transaction tr(database, platform::firebird::TransactionKind::Read);
     platform::firebird::Reader(database, tr)
-        .Rows(QStringLiteral("SELECT WORKDATE, EMPID, SUM( COALESCE(QTY, 0 ) + COALESCE( QTYWOFF, 0 ) ) as WorkedHrs,"
-                             " BILLTYPE, RATETYPE FROM BILLING WHERE RATETYPE IN (1, 3)"
+        .Rows(QStringLiteral("SELECT WORKDATE, SUM(COALESCE(QTY, 0) + COALESCE(QTYWOFF, 0)) AS WorkedHrs,"
+                             " SUM(COALESCE(QTY, 0) - COALESCE(QTYWOFF, 0)) AS HOURS, BILLTYPE, RATETYPE"
+                             " FROM BILLING WHERE RATETYPE IN (1, 3)"
                              " AND WORKDATE BETWEEN :DATESTART AND :DATEEND AND (BILLUNDONE IS NULL OR BILLUNDONE <> 1)"
-                             " AND EMPID = :EMPID GROUP BY WORKDATE, EMPID, BILLTYPE, RATETYPE"),
+                             " AND EMPID = :EMPID GROUP BY WORKDATE, BILLTYPE, RATETYPE"),
               {{QStringLiteral("DATESTART"), first.toString(QStringLiteral("yyyy-MM-dd"))},
                {QStringLiteral("DATEEND"), last.toString(QStringLiteral("yyyy-MM-dd"))},
                {QStringLiteral("EMPID"), empId}},
               [&](const platform::firebird::Query& q) {
-                  DaySums& day = days[q.Fields(0).AsDate()];
-                  const double worked = q.Fields(2).AsDouble();
+                  DaySums& day = month.days[q.Fields(0).AsDate()];
+                  const double worked = q.Fields(1).AsDouble();
                   const int bill = q.Fields(3).AsInteger();
                   const int rate = q.Fields(4).AsInteger();
                   if (rate >= 1 && rate <= 3 && bill >= 1 && bill <= 3)
                       day.hours[rate - 1][bill - 1] += worked;
                   day.total += worked;
+                  const QString category = rate == 3                  ? QStringLiteral("Admin")
+                                           : rate == 1 && bill == 1 ? QStringLiteral("Billable")
+                                           : rate == 1 && bill == 2 ? QStringLiteral("Not Chargeable")
+                                           : rate == 1 && bill == 3 ? QStringLiteral("Do Not Bill")
+                                                                    : QString();
+                  categories[category] += q.Fields(2).AsDouble();
               });
-    return days;
+    for (auto it = categories.cbegin(); it != categories.cend(); ++it)
+        month.slices.push_back({it.key(), it.value()});
+    return month;
 }
 
 std::optional<DayNote> DashboardDayNote(const DaySums& sums, double planned, bool dayOff, bool viewBilling, double billed)
@@ -134,28 +143,6 @@ DashboardFigures CalculateDashboard(const DashboardInputs& in)
     const double minimum = c - h;
     f.minimumLeft = {Thousands(minimum), minimum > 0 ? kRed : QColor()};
     return f;
-}
-
-std::vector<PieSlice> ReadPieSlices(platform::firebird::Database& database, const QString& empId, const QDate& first,
-                                    const QDate& last)
-{
-    std::vector<PieSlice> slices;
-    platform::firebird::Transaction tr(database, platform::firebird::TransactionKind::Read);
-    platform::firebird::Reader(database, tr)
-        .Rows(QStringLiteral("SELECT CATEGORY, SUM(COALESCE(QTY, 0) - COALESCE(QTYWOFF, 0)) AS HOURS FROM ("
-                             " SELECT EMPID, QTY, QTYWOFF,"
-                             "  CASE WHEN RATETYPE = 1 AND BILLTYPE = 1 THEN 'Billable'"
-                             "       WHEN RATETYPE = 1 AND BILLTYPE = 2 THEN 'Not Chargeable'"
-                             "       WHEN RATETYPE = 1 AND BILLTYPE = 3 THEN 'Do Not Bill'"
-                             "       WHEN RATETYPE = 3 THEN 'Admin' ELSE '' END AS CATEGORY"
-                             " FROM BILLING WHERE EMPID = :EMPID AND WORKDATE BETWEEN :DATESTART AND :DATEEND"
-                             " AND RATETYPE IN (1, 3) AND (BILLUNDONE IS NULL OR BILLUNDONE <> 1))"
-                             " GROUP BY EMPID, CATEGORY"),
-              {{QStringLiteral("DATESTART"), first.toString(QStringLiteral("yyyy-MM-dd"))},
-               {QStringLiteral("DATEEND"), last.toString(QStringLiteral("yyyy-MM-dd"))},
-               {QStringLiteral("EMPID"), empId}},
-              [&](const platform::firebird::Query& q) { slices.push_back({q.Fields(0).AsString().trimmed(), q.Fields(1).AsDouble()}); });
-    return slices;
 }
 
 QColor SliceColor(const QString& category)

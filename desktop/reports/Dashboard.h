@@ -23,9 +23,19 @@ struct DaySums {
     double categories() const;
 };
 
-// The work-hours rows of the employee's month, summed per day.
-QMap<QDate, DaySums> ReadDaySums(platform::firebird::Database& database, const QString& empId, const QDate& first,
-                                 const QDate& last);
+struct PieSlice {
+    QString category;
+    double hours = 0;
+};
+
+// The employee's month in one read: the work-hours rows summed per day (QTY with its write-off) and
+// the pie's hours per category (QTY less the write-off) of "Billable", "Not Chargeable" and
+// "Do Not Bill" activities and "Admin", in category order.
+struct MonthHours {
+    QMap<QDate, DaySums> days;
+    std::vector<PieSlice> slices;
+};
+MonthHours ReadMonthHours(platform::firebird::Database& database, const QString& empId, const QDate& first, const QDate& last);
 
 struct DayNote {
     QString text;
@@ -65,14 +75,6 @@ struct DashboardFigures {
 // The month's figures; every division that cannot be done gives the fallback ("0" or "0.00").
 DashboardFigures CalculateDashboard(const DashboardInputs& in);
 
-struct PieSlice {
-    QString category;
-    double hours = 0;
-};
-// Hours (QTY less QTYWOFF) per category of the employee's month: "Billable", "Not Chargeable",
-// "Do Not Bill" activities and "Admin".
-std::vector<PieSlice> ReadPieSlices(platform::firebird::Database& database, const QString& empId, const QDate& first,
-                                    const QDate& last);
 // The slice colour of a category; invalid for another.
 QColor SliceColor(const QString& category);
 

@@ -220,7 +220,8 @@ void TfrmDashBoard::LoadData()
     const QDate last(date.year(), date.month(), date.daysInMonth());
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const QMap<QDate, DaySums> days = ReadDaySums(m_data.zynDB, m_employee, first, last);
+        const MonthHours month = ReadMonthHours(m_data.zynDB, m_employee, first, last);
+        const QMap<QDate, DaySums>& days = month.days;
         if (days.isEmpty()) {
             QGuiApplication::restoreOverrideCursor();
             Tell(QStringLiteral("No transactions for month"));
@@ -255,7 +256,7 @@ void TfrmDashBoard::LoadData()
         in.daysLeft = CountWorkingDays(QDateTime(last, QTime(23, 59, 59)), QDateTime(today, QTime(0, 0)));
         in.committed = GetCommitBillable(GetUserKey(m_employee), first.year(), first.month());
         showFigures(CalculateDashboard(in));
-        showPie();
+        showPie(month.slices);
     } catch (const std::exception& e) {
         calendar->setUpdatesEnabled(true);
         QGuiApplication::restoreOverrideCursor();
@@ -289,14 +290,12 @@ void TfrmDashBoard::showFigures(const DashboardFigures& f)
     gaugeProjected->setFormat(QString::number(f.gaugeProjected, 'f', 2) + QStringLiteral(" %"));
 }
 
-void TfrmDashBoard::showPie()
+void TfrmDashBoard::showPie(const std::vector<PieSlice>& slices)
 {
-    const QDate date = edtDate->typed().value.toDate();
     pie->clear();
     pie->setName(QStringLiteral("Hours"));
     QColor previous;
-    for (const PieSlice& s : ReadPieSlices(m_data.zynDB, m_employee, QDate(date.year(), date.month(), 1),
-                                           QDate(date.year(), date.month(), date.daysInMonth()))) {
+    for (const PieSlice& s : slices) {
         QPieSlice* slice = pie->append(s.category, s.hours);
         const QColor color = SliceColor(s.category).isValid() ? SliceColor(s.category) : previous;
         if (color.isValid())

@@ -27,7 +27,7 @@ public:
     explicit TfrmDashBoard(TfbData& data, QWidget* parent = nullptr);
 
     // Shows the employee (id and name) without loading.
-    void SetEmployee(const QString& employeeId);
+    Q_INVOKABLE void SetEmployee(const QString& employeeId);
     QString Employee() const { return m_employee; }
     // The figure shown beside a caption ("Total Billings: ", ...); the second of two equal
     // captions with `second`.
@@ -55,7 +55,7 @@ private:
     QWidget* buildFigures();
     void applyVisibility();
     void showFigures(const DashboardFigures& f);
-    void showPie();
+    void showPie(const std::vector<PieSlice>& slices);
 
     TfbData& m_data;
     QString m_employee;
