@@ -439,19 +439,18 @@ void TfrmrepComm::ExportGrid()
             return;
         if (QFileInfo(file).suffix().isEmpty())
             file += QStringLiteral(".xlsx");
-        std::vector<QVariantList> rows;
-        for (int g = 0; g < grdComm->topLevelItemCount(); ++g) {
-            const QTreeWidgetItem* group = grdComm->topLevelItem(g);
-            for (int i = 0; i < group->childCount(); ++i) {
-                const QTreeWidgetItem* item = group->child(i);
-                QVariantList row;
-                for (int c = 0; c < cCount; ++c)
-                    row << (c == cPay ? QVariant(item->checkState(c) == Qt::Checked ? QStringLiteral("Yes") : QStringLiteral("No"))
-                                      : QVariant(item->text(c)));
-                rows.push_back(row);
-            }
-        }
-        platform::ui::ExportRowsToXlsx(kCaptions, rows, file);
+        std::vector<const QTreeWidgetItem*> items; // the entries, group after group
+        for (int g = 0; g < grdComm->topLevelItemCount(); ++g)
+            for (int i = 0; i < grdComm->topLevelItem(g)->childCount(); ++i)
+                items.push_back(grdComm->topLevelItem(g)->child(i));
+        platform::ui::ExportRowsToXlsx(kCaptions, int(items.size()),
+                                       [&](int row, int column) -> QVariant {
+                                           const QTreeWidgetItem* item = items[size_t(row)];
+                                           if (column == cPay)
+                                               return item->checkState(cPay) == Qt::Checked ? QStringLiteral("Yes") : QStringLiteral("No");
+                                           return item->text(column);
+                                       },
+                                       file);
         if (maker::ShowTaskMessage(QString(), QString(), QStringLiteral("Would you like to open the Excel file now "),
                                    maker::cbYes | maker::cbNo, maker::tiQuestion, 0) != maker::mrNo)
             m_ui.OpenDocument(file);
