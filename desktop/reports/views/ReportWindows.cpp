@@ -42,6 +42,18 @@ void RunDailySummary(QWidget* owner, const QString& employeeId, bool todayOnly)
     report.btnStartClick();
 }
 
+// The timesheet window's "Employee dashboard...": the main window's dashboard, made once or brought
+// to the front, switched to the timesheet's employee.
+void OpenDashboard(const QString& employeeId)
+{
+    TfrmDesktop* desk = frmDesktop();
+    if (!desk)
+        throw maker::EZYNError(QStringLiteral("The main window is not available"));
+    desk->Execute(QStringLiteral("View_DashBoard"));
+    if (auto* board = desk->findChild<TfrmDashBoard*>())
+        board->SetEmployee(employeeId);
+}
+
 } // namespace
 
 void RegisterReportWindows()
@@ -86,6 +98,7 @@ void RegisterReportWindows()
     windows.insert(QStringLiteral("Help_Scheduled"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmTaskList(&desktop); }, {}});
     AddDesktopWindows(windows);
     SetDailySummaryRunner(RunDailySummary);
+    SetDashboardOpener(OpenDashboard);
 }
 
 } // namespace desktop

@@ -21,3 +21,25 @@ const DailySummaryRunner& DailySummary()
 }
 
 } // namespace desktop
+
+namespace desktop {
+
+namespace {
+DashboardOpener& opener()
+{
+    static DashboardOpener registered;
+    return registered;
+}
+} // namespace
+
+void SetDashboardOpener(DashboardOpener opener_)
+{
+    opener() = std::move(opener_);
+}
+
+const DashboardOpener& EmployeeDashboard()
+{
+    return opener();
+}
+
+} // namespace desktop

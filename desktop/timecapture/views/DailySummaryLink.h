@@ -1,7 +1,8 @@
 #pragma once
-// The daily timesheet report window belongs to the reports, which sit above the timesheet window;
-// the reports tell it how to run the report when their windows are registered. Until then the
-// timesheet window's "Daily Timesheet..." and "Todays Activity..." stay disabled.
+// The daily timesheet report and the employee dashboard belong to the reports, which sit above the
+// timesheet window; the reports tell it how to open them when their windows are registered. Until
+// then the timesheet window's "Daily Timesheet...", "Todays Activity..." and "Employee dashboard..."
+// stay disabled.
 #include <QString>
 #include <functional>
 
@@ -15,5 +16,12 @@ using DailySummaryRunner = std::function<void(QWidget* owner, const QString& emp
 
 void SetDailySummaryRunner(DailySummaryRunner runner);
 const DailySummaryRunner& DailySummary();
+
+// Shows the employee's dashboard: the open one brought to the front and switched to the employee,
+// else a new one.
+using DashboardOpener = std::function<void(const QString& employeeId)>;
+
+void SetDashboardOpener(DashboardOpener opener);
+const DashboardOpener& EmployeeDashboard();
 
 } // namespace desktop

@@ -74,9 +74,13 @@ void TfrmTSEntry::buildTools(QBoxLayout* root, QBoxLayout* middle)
                                   todayOnly ? "btnTodaysActivity" : "btnDailyTimesheet", [this, todayOnly] { DailyTimesheet(todayOnly); });
         daily->setEnabled(static_cast<bool>(DailySummary()));
     }
-    QPushButton* dashboard = tool(QStringLiteral("Employee dashboard..."), "btnDashboard", [] {});
-    dashboard->setEnabled(false);
-    dashboard->setToolTip(QStringLiteral("The employee dashboard is not available in this version yet"));
+    QPushButton* dashboard = tool(QStringLiteral("Employee dashboard..."), "btnDashboard", [this] {
+        if (!EmployeeID.isEmpty() && EmployeeDashboard())
+            EmployeeDashboard()(EmployeeID);
+    });
+    dashboard->setEnabled(static_cast<bool>(EmployeeDashboard()));
+    if (!dashboard->isEnabled())
+        dashboard->setToolTip(QStringLiteral("The employee dashboard is not available in this version yet"));
     tools->addStretch();
 }
 
