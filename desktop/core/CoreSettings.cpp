@@ -1,5 +1,6 @@
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/RateColumns.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/ufbData.h"
@@ -294,16 +295,27 @@ bool IsOlderDBVersion(const QString& version)
     return QVersionNumber::compare(stored, QVersionNumber::fromString(kCurrentDBVersion)) < 0;
 }
 
+namespace {
+
+// What the upgrade mends on a database at the current version too.
+bool layoutNeedsMending()
+{
+    return RateColumnsNeedWidening(fbData().zynDB) || PaidFlagTriggersNeedRepair(fbData().zynDB);
+}
+
+} // namespace
+
 DBVersionCheck CheckDBVersion(const std::function<int()>& askUpgrade, const std::function<bool()>& runUpgradeWindow)
 {
-    // A database at the current version that still keeps its rates with two decimals is upgraded too.
-    if (GetDBVersion().trimmed() == kCurrentDBVersion && !RateColumnsNeedWidening(fbData().zynDB))
+    // A database at the current version that still keeps its rates with two decimals, or whose
+    // paid flag ignores the write-off, is upgraded too.
+    if (GetDBVersion().trimmed() == kCurrentDBVersion && !layoutNeedsMending())
         return DBVersionCheck::Current;
     if (askUpgrade() == kUpgradeCancel)
         return DBVersionCheck::Terminate;
     if (!runUpgradeWindow())
         return DBVersionCheck::Terminate;
-    if (IsOlderDBVersion(GetDBVersion()) || RateColumnsNeedWidening(fbData().zynDB))
+    if (IsOlderDBVersion(GetDBVersion()) || layoutNeedsMending())
         return DBVersionCheck::Terminate;
     return DBVersionCheck::Reconnect;
 }

@@ -1,6 +1,7 @@
 #include "desktop/core/SchemaUpgrade.h"
 
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/RateColumns.h"
 #include "desktop/core/SchemaUpgradeSteps.h"
 #include "maker/zynTaskDialog.h"
@@ -74,12 +75,13 @@ bool SchemaUpgrade::Run()
             return false;
         }
     }
-    // What no numbered step does: users enabled before the role existed, and the rate columns of
-    // databases made with two decimals.
+    // What no numbered step does: users enabled before the role existed, the rate columns of
+    // databases made with two decimals, and paid-flag triggers that ignore the write-off.
     try {
         checkRole();
         grantProgramRoleToEnabledUsers();
         WidenRateColumns(m_db);
+        RepairPaidFlagTriggers(m_db);
     } catch (const std::exception& e) {
         m_log(QString::fromLocal8Bit(e.what()));
         return false;

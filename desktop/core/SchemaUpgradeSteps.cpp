@@ -1,11 +1,17 @@
 #include "desktop/core/SchemaUpgradeSteps.h"
 
+#include "desktop/core/PaidFlagTriggers.h"
+
+#include <string>
+
 namespace desktop {
 
 // Each step adds what the layout of the version before it lacked; its grants go to the program's
 // role. The texts run as one script each, in the upgrade transaction.
 const std::vector<UpgradeStep>& UpgradeSteps()
 {
+    static const std::string allocWriteOff =
+        std::string("ALTER TABLE BILLINGDOCS ADD ALLOCWOFF MONEYVALUE;\n") + PaidFlagTriggersScript();
     static const std::vector<UpgradeStep> steps = {
         {2, {
             {"ID", "EMAILSEND", R"SQL(CREATE GENERATOR GEN_EMAILSEND;
@@ -559,23 +565,7 @@ GRANT UPDATE, REFERENCES ON PROJECTTEMPLATESTAGEMEMO TO TRIGGER PROJECTTEMPLATES
             {"SMALLBALANCE", "SYSTEMOPT", R"SQL(ALTER TABLE SYSTEMOPT ADD SMALLBALANCE MONEYVALUE, ADD GLTAXADJ STR_20, ADD TAXCODE INTEGERVALUE;)SQL"},
         }},
         {32, {
-            {"ALLOCWOFF", "BILLINGDOCS", R"SQL(ALTER TABLE BILLINGDOCS ADD ALLOCWOFF MONEYVALUE;
-SET TERM ^ ;
-ALTER TRIGGER BILLINGDOCS_BIOI AS
-BEGIN
-  IF (NEW.ALLOCAMOUNT + COALESCE(NEW.ALLOCWOFF, 0) >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN
-    NEW.PAIDFLAG = 1;
-  ELSE
-    NEW.PAIDFLAG = 0;
-END^
-ALTER TRIGGER BILLINGDOCS_BUOI AS
-BEGIN
-  IF (NEW.ALLOCAMOUNT + COALESCE(NEW.ALLOCWOFF, 0) >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN
-    NEW.PAIDFLAG = 1;
-  ELSE
-    NEW.PAIDFLAG = 0;
-END^
-SET TERM ; ^)SQL"},
+            {"ALLOCWOFF", "BILLINGDOCS", allocWriteOff.c_str()},
         }},
         {33, {
             {"GRPACCOUNT", "ACCCUSTOMER", R"SQL(ALTER TABLE ACCCUSTOMER ADD GRPACCOUNT "BOOLEAN", ADD GRPCODE STR_15;)SQL"},

@@ -1,5 +1,6 @@
 // The schema upgrade from the version 1.0 fixture: it must reach 39.0 with the layout of the
 // creation script, resume after a failed step, and leave a current database alone.
+#include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Database.h"
@@ -341,6 +342,90 @@ TEST_F(SchemaUpgradeTest, ARateColumnAnotherObjectUsesIsLeftAloneAndNamed)
     EXPECT_TRUE(columnShape(admin, "ACCTAXCODES", "TAXRATE").startsWith("-2@"));
     EXPECT_TRUE(columnShape(admin, "TERMCODES", "TERMPERCENT").startsWith("-2@")) << "nothing changed";
     EXPECT_EQ(rates(admin), "1=14.00 | ");
+}
+
+namespace {
+
+// The paid-flag triggers as databases upgraded before the write-off counted still have them.
+void restoreAllocationOnlyTriggers(Database& db)
+{
+    for (const char* name : {"BILLINGDOCS_BIOI", "BILLINGDOCS_BUOI"})
+        ExecuteImmediate(db, QStringLiteral("ALTER TRIGGER %1 AS\n"
+                                            "BEGIN\n"
+                                            "  IF (NEW.ALLOCAMOUNT >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN\n"
+                                            "    NEW.PAIDFLAG = 1;\n"
+                                            "  ELSE\n"
+                                            "    NEW.PAIDFLAG = 0;\n"
+                                            "END")
+                                 .arg(name));
+}
+
+// Each paid-flag trigger with its kind, position, state, number of grants and text.
+QString paidFlagTriggers(Database& db)
+{
+    Transaction tr(db, TransactionKind::Read);
+    Query q(db, tr,
+            "SELECT LIST(T, ' | ') FROM (SELECT TRIM(RDB$TRIGGER_NAME) || ' ' || RDB$TRIGGER_TYPE || ' ' "
+            "  || RDB$TRIGGER_SEQUENCE || ' ' || COALESCE(RDB$TRIGGER_INACTIVE, 0) || ' ' "
+            "  || (SELECT COUNT(*) FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = RDB$TRIGGER_NAME) || ' grants: ' "
+            "  || TRIM(RDB$TRIGGER_SOURCE) AS T "
+            "FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('BILLINGDOCS_BIOI', 'BILLINGDOCS_BUOI') "
+            "ORDER BY RDB$TRIGGER_NAME)");
+    q.ExecQuery();
+    return q.Fields(0).AsString();
+}
+
+int paidFlag(Database& db, const char* sql)
+{
+    Transaction tr(db, TransactionKind::Write);
+    int flag = -1;
+    InTransaction(tr, [&] {
+        Query q(db, tr, sql);
+        q.ExecQuery();
+        flag = q.FieldByName("PAIDFLAG").AsInteger();
+    });
+    return flag;
+}
+
+} // namespace
+
+TEST_F(SchemaUpgradeTest, ACurrentDatabaseWhosePaidFlagIgnoresTheWriteOffGetsTheCurrentTriggers)
+{
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    ASSERT_FALSE(desktop::PaidFlagTriggersNeedRepair(admin));
+    restoreAllocationOnlyTriggers(admin);
+    ASSERT_TRUE(desktop::PaidFlagTriggersNeedRepair(user)) << "a database at 39.0 is offered the upgrade";
+    // Paid by allocations of 114.70 and a write-off of 0.30, yet the old trigger leaves it unpaid.
+    EXPECT_EQ(paidFlag(admin, "INSERT INTO BILLINGDOCS (BILLID, GOODSTOTAL, VATAMOUNT, ALLOCAMOUNT, ALLOCWOFF) "
+                              "VALUES (7, 100, 15, 114.7, 0.3) RETURNING PAIDFLAG"),
+              0);
+
+    memo.clear();
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    EXPECT_TRUE(memo.isEmpty()) << "no numbered step ran";
+    EXPECT_EQ(storedVersion(), "39.0");
+    EXPECT_FALSE(desktop::PaidFlagTriggersNeedRepair(user));
+    const QString repaired = paidFlagTriggers(admin);
+    TempDatabase created = TempDatabase::Company();
+    Database fresh;
+    created.connect(fresh);
+    EXPECT_EQ(repaired, paidFlagTriggers(fresh)) << "as a new database has them";
+
+    const struct {
+        const char* sql;
+        int flag;
+    } updates[] = {
+        {"UPDATE BILLINGDOCS SET ALLOCAMOUNT = 114.7 WHERE BILLID = 7 RETURNING PAIDFLAG", 1},
+        {"UPDATE BILLINGDOCS SET ALLOCWOFF = 0.29 WHERE BILLID = 7 RETURNING PAIDFLAG", 0},
+        {"UPDATE BILLINGDOCS SET ALLOCWOFF = NULL, ALLOCAMOUNT = 115 WHERE BILLID = 7 RETURNING PAIDFLAG", 1},
+        {"UPDATE BILLINGDOCS SET ALLOCAMOUNT = NULL, ALLOCWOFF = 115 WHERE BILLID = 7 RETURNING PAIDFLAG", 0},
+    };
+    for (const auto& u : updates)
+        EXPECT_EQ(paidFlag(admin, u.sql), u.flag) << u.sql;
+
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    EXPECT_TRUE(memo.isEmpty());
+    EXPECT_EQ(paidFlagTriggers(admin), repaired) << "a second run changes nothing";
 }
 
 TEST_F(SchemaUpgradeTest, EnabledUsersGetTheProgramRole)

@@ -2,6 +2,7 @@
 // report registry and the connect-time decisions.
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/RateColumns.h"
 #include "desktop/core/ufbData.h"
 
@@ -370,6 +371,35 @@ TEST_F(CoreSettings, ACurrentDatabaseWithTwoDecimalRatesIsOfferedTheUpgrade)
                 return true;
             });
         EXPECT_EQ(result, c.expected) << c.widened;
+        EXPECT_EQ(asked, 1);
+    }
+    EXPECT_EQ(CheckDBVersion([] { return kUpgradeCancel; }, [] { return false; }), DBVersionCheck::Current);
+}
+
+TEST_F(CoreSettings, ACurrentDatabaseWhosePaidFlagIgnoresTheWriteOffIsOfferedTheUpgrade)
+{
+    settingsRow("DBVERSION", "'39.0'");
+    ASSERT_EQ(CheckDBVersion([] { return kUpgradeCancel; }, [] { return false; }), DBVersionCheck::Current);
+    // as a database upgraded before the write-off counted keeps its insert trigger
+    run("ALTER TRIGGER BILLINGDOCS_BIOI AS BEGIN "
+        "IF (NEW.ALLOCAMOUNT >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN NEW.PAIDFLAG = 1; ELSE NEW.PAIDFLAG = 0; END");
+    struct Case {
+        bool repaired; // what the upgrade window does
+        DBVersionCheck expected;
+    } cases[] = {{false, DBVersionCheck::Terminate}, {true, DBVersionCheck::Reconnect}};
+    for (const Case& c : cases) {
+        int asked = 0;
+        const DBVersionCheck result = CheckDBVersion(
+            [&] {
+                ++asked;
+                return kUpgradeMyData;
+            },
+            [&] {
+                if (c.repaired)
+                    RepairPaidFlagTriggers(data.zynDB);
+                return true;
+            });
+        EXPECT_EQ(result, c.expected) << c.repaired;
         EXPECT_EQ(asked, 1);
     }
     EXPECT_EQ(CheckDBVersion([] { return kUpgradeCancel; }, [] { return false; }), DBVersionCheck::Current);
