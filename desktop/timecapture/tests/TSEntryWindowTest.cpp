@@ -1,7 +1,9 @@
 #include "EntryFixture.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/ufrmFinder.h"
+#include "desktop/timecapture/views/PhraseBar.h"
 #include "desktop/timecapture/views/ufrmTSEntry.h"
+#include "maker/ZYNCommon.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QApplication>
@@ -14,8 +16,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -485,4 +489,90 @@ TEST_F(TimesheetWindow, ClosingRunsTheExitRuleOfTheFocusedEditorBeforeTheSave)
         }
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The simple variant's frame cannot be resized and its entry panel does not scroll sideways: at
+// the size it opens with in the main window of a 1280x800 screen, every button and editor must
+// show whole, those of the entry panel once the panel is scrolled down to them by tabbing.
+TEST_F(TimesheetWindow, TheSimpleVariantShowsEveryControlAtItsOpeningSize)
+{
+    insert("TXTBRACKETS", {{"ID", 1}, {"BRACKETNAME", "Meetings"}, {"ORDERSEQ", 1}, {"BLOCKED", 0}});
+    insert("QUICKTXT", {{"ID", maker::NewGuidKey()}, {"TEXTCODE", "Meeting with the client"}, {"BRACKETID", 1}, {"ORDERSEQ", 1}});
+    QMdiArea area;
+    area.resize(1280, 640); // the room left under the title, menu and tool bars, above the status and task bars
+    auto* window = new TfrmTSEntry1;
+    window->EmployeeID = "E1";
+    window->EmployeeName = "Employee E1";
+    QMdiSubWindow* frame = area.addSubWindow(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    window->FormShow();
+    messages.answer(maker::mrYes); // "Hello, would you like to create an empty timesheet now"
+    window->FormPaint();
+    window->show();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(area.viewport()->rect().contains(frame->geometry())) << "the frame fits the main window";
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize()) << "still no resizing";
+    auto* scroll = window->findChild<QScrollArea*>("sbEntry");
+    const auto inFrame = [frame](const QWidget* w) { return QRect(w->mapTo(frame, QPoint(0, 0)), w->size()); };
+    const QRect visible = inFrame(window);
+    const QRect panelView = inFrame(scroll->viewport());
+    EXPECT_TRUE(frame->rect().contains(visible));
+    ASSERT_GE(window->phraseBar()->findChildren<QPushButton*>("phrase").size(), 1);
+
+    QList<QWidget*> controls;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisibleTo(window) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                       qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<DataGrid*>(w)))
+            controls << w;
+    ASSERT_GT(controls.size(), 40);
+    QStringList clipped;
+    const auto seeWhole = [&](QWidget* w) {
+        const bool inPanel = scroll->widget()->isAncestorOf(w);
+        if (inPanel) { // scrolled to the whole control (a text editor's own scrolling shows only its cursor)
+            const QPoint centre = w->mapTo(scroll->widget(), w->rect().center());
+            scroll->ensureVisible(centre.x(), centre.y(), w->width() / 2 + 1, w->height() / 2 + 1);
+        }
+        const QRect r = inFrame(w);
+        if (!visible.contains(r) || (inPanel && !panelView.contains(r)))
+            clipped << QStringLiteral("%1 \"%2\"").arg(w->objectName(), w->property("text").toString());
+    };
+    for (QWidget* w : controls)
+        if (!scroll->widget()->isAncestorOf(w) || w->parentWidget() == scroll->widget() || qobject_cast<QAbstractButton*>(w))
+            seeWhole(w);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(", ").toStdString();
+
+    // Tabbing through the window, as a user does, brings each control into view, never cut at the side.
+    clipped.clear();
+    scroll->verticalScrollBar()->setValue(0);
+    window->findChild<QLineEdit*>("edtBillNo")->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 60 && !reached.contains(QApplication::focusWidget()->objectName()); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        reached << focused->objectName();
+        const QRect r = inFrame(focused);
+        const QRect view = scroll->widget()->isAncestorOf(focused) ? panelView : visible;
+        if (r.left() < view.left() || r.right() > view.right() || !view.intersects(r))
+            clipped << focused->objectName();
+        if (qobject_cast<QPlainTextEdit*>(focused)) { // Tab is typed into the notes: the user scrolls on and clicks
+            QWidget* next = focused->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled())
+                next = next->nextInFocusChain();
+            scroll->ensureWidgetVisible(next);
+            next->setFocus(Qt::MouseFocusReason);
+        } else {
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+    }
+    EXPECT_TRUE(reached.contains("btnCopyEntry")) << reached.join(", ").toStdString();
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(", ").toStdString();
+
+    scroll->verticalScrollBar()->setValue(0);
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    area.grab().save(QDir::currentPath() + "/screenshots/tsentry1-opening-size.png");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    area.grab().save(QDir::currentPath() + "/screenshots/tsentry1-opening-size-scrolled.png");
 }

@@ -26,7 +26,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -169,6 +171,7 @@ void TfrmTSEntry::build(bool showsBilled)
     };
     m_billNo = line("edtBillNo");
     auto* assign = new QPushButton(QStringLiteral("Assign next Bill Nr..."), this);
+    assign->setObjectName(QStringLiteral("btnAssignBillNo"));
     auto* billRow = new QHBoxLayout;
     billRow->addWidget(m_billNo);
     billRow->addWidget(assign);
@@ -296,6 +299,7 @@ void TfrmTSEntry::build(bool showsBilled)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(entryPanel);
     scroll->setHorizontalScrollBarPolicy(m_storesPanel ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_entryScroll = scroll;
     if (m_splitter) {
         m_splitter->addWidget(scroll);
         m_splitter->setStretchFactor(1, 1);
@@ -303,6 +307,8 @@ void TfrmTSEntry::build(bool showsBilled)
         root->addWidget(scroll, 1);
     }
     buildTools(root, middle);
+    if (!m_splitter) // no sideways scrolling: the panel always gets its full width, a vertical bar beside it
+        scroll->setMinimumWidth(entryPanel->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
 
     connect(assign, &QPushButton::clicked, this, [this] {
         if (m_entry.isEmpty() || !AcceptTyped(this))
@@ -870,7 +876,14 @@ void TfrmTSEntry::showEvent(QShowEvent* event)
     // The simple variant: a fixed single border with the system menu and minimise only.
     frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint);
-    frame->setFixedSize(frame->size());
+    // The frame cannot be resized, so it opens as tall as the entry panel asks (its scroll area
+    // alone asks for less), within the main window's room; a shorter room scrolls the panel.
+    const QSize room = frame->parentWidget() ? frame->parentWidget()->size() : screen()->availableGeometry().size();
+    const int panelRest = m_entryScroll->widget()->sizeHint().height() - m_entryScroll->sizeHint().height();
+    const QSize size = (frame->sizeHint() + QSize(0, std::max(0, panelRest))).boundedTo(room).expandedTo(frame->minimumSizeHint());
+    frame->setFixedSize(size);
+    frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - size.width())),
+                std::clamp(frame->y(), 0, std::max(0, room.height() - size.height())));
     frame->show();
 }
 

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QSplitter;
 class QBoxLayout;
@@ -109,6 +110,7 @@ private:
     QLabel* m_employeePicture = nullptr;
     QWidget* m_panel = nullptr;
     QSplitter* m_splitter = nullptr; // none in the simple variant
+    QScrollArea* m_entryScroll = nullptr;
     platform::ui::DataGrid* m_dayList = nullptr;
     QLineEdit* m_billNo = nullptr;
     QLineEdit* m_extRef = nullptr;
@@ -156,7 +158,7 @@ public:
     explicit TfrmAdminTSentry(QWidget* parent = nullptr);
 };
 
-// The simple variant: fixed size, no stored panel width.
+// The simple variant: a frame of fixed size, sized to its contents on opening; no stored panel width.
 class TfrmTSEntry1 : public TfrmTSEntry {
 public:
     explicit TfrmTSEntry1(QWidget* parent = nullptr);
