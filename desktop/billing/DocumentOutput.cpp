@@ -104,10 +104,15 @@ QString DocumentOutput::DocumentLinesSQL(bool credit)
 
 void DocumentOutput::Start(const DocumentLayout& layout)
 {
+    m_ports.report.Clear();
+    m_ports.report.PreparedPages().Clear();
+    UseLayout(layout);
+}
+
+void DocumentOutput::UseLayout(const DocumentLayout& layout)
+{
     m_layout = layout;
     platform::report::Report& report = m_ports.report;
-    report.Clear();
-    report.PreparedPages().Clear();
     QString file = QString::fromLatin1(layout.file);
     QString title = QString::fromLatin1(layout.title);
     GetReportFile(QString::fromLatin1(layout.reportId), file, title);

@@ -65,6 +65,9 @@ public:
     // Clears the report and its pages and loads the layout (a missing template gives an empty
     // report); registers the documents' datasets.
     void Start(const DocumentLayout& layout);
+    // Loads another layout for the documents that follow (the reprint's free-text documents); the
+    // pages collected so far stay.
+    void UseLayout(const DocumentLayout& layout);
     // One document, after its rows are written: 0, 1 and 2 append it to the collected pages; 3 and 4
     // prepare it alone and export it as PDF folder + trimmed number + ".pdf"; 4 then queues it for
     // the customer's document address, or prints it without a dialog when the customer has none.

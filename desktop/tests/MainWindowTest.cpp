@@ -127,7 +127,7 @@ TEST_F(MainWindow, StartsLogsInOpensOneChildAndSavesOnClose)
     EXPECT_TRUE(window.Action("Help_UsersConnected")->isEnabled());
     EXPECT_TRUE(window.Action("Edit_Customers")->isEnabled());
     EXPECT_TRUE(window.Action("Setup_Settings")->isEnabled());
-    EXPECT_FALSE(window.Action("Process_nonbilled")->isEnabled()); // its window is not built yet
+    EXPECT_FALSE(window.Action("Help_ReportDesigner")->isEnabled()); // no window of its own: it stays off
 
     // A child window kind exists at most once and an open one comes back restored.
     int made = 0;

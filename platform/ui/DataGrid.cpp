@@ -139,6 +139,11 @@ DataGrid::DataGrid(QWidget* parent)
 void DataGrid::setColumns(const QList<GridColumn>& columns)
 {
     m_model->setColumns(columns);
+    // Check columns toggle with a click or the space bar; other editable cells open with F2,
+    // a double-click or typing.
+    m_view->setEditTriggers(m_model->hasEditableColumns() ? QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked
+                                                                  | QAbstractItemView::AnyKeyPressed
+                                                            : QAbstractItemView::NoEditTriggers);
     m_layoutApplied = false;
     for (int c = 0; c < columns.size(); ++c) {
         m_view->setColumnHidden(c, !columns[c].visible);

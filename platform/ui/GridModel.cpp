@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -113,6 +114,53 @@ QVariant GridModel::value(int row, const QString& field) const
     if (row < 0 || row >= rowCount() || index < 0)
         return QVariant();
     return m_rows[static_cast<size_t>(row)].value(index);
+}
+
+bool GridModel::setValue(int row, const QString& field, const QVariant& value)
+{
+    const int index = indexOfField(m_fieldNames, field);
+    if (row < 0 || row >= rowCount() || index < 0)
+        return false;
+    QVariantList& values = m_rows[static_cast<size_t>(row)];
+    while (values.size() <= index)
+        values.append(QVariant());
+    values[index] = value;
+    // The whole row: a column may show a text computed from this field.
+    if (columnCount() > 0)
+        emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    return true;
+}
+
+bool GridModel::hasEditableColumns() const
+{
+    return std::any_of(m_columns.cbegin(), m_columns.cend(), [](const GridColumn& c) { return c.editable; });
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!index.isValid() || !m_editHandler || !m_columns[index.column()].editable
+        || m_columnFields[static_cast<size_t>(index.column())] < 0)
+        return flags;
+    return flags | (m_columns[index.column()].kind == ColumnKind::Check ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!(flags(index) & (Qt::ItemIsUserCheckable | Qt::ItemIsEditable)))
+        return false;
+    const GridColumn& column = m_columns[index.column()];
+    QVariant given;
+    if (column.kind == ColumnKind::Check && role == Qt::CheckStateRole)
+        given = value.toInt() == Qt::Checked ? 1 : 0;
+    else if (column.kind != ColumnKind::Check && role == Qt::EditRole)
+        given = value;
+    else
+        return false;
+    const std::optional<QVariant> kept = m_editHandler(index.row(), column.field, given);
+    if (!kept)
+        return false;
+    return setValue(index.row(), column.field, *kept);
 }
 
 QVariant GridModel::raw(int row, int column) const

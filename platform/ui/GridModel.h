@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct GridColumn {
     std::function<QString(const QVariant& value, const RowField& row)> text = {};
     // How a number of the column and its footer sum read; without one, `decimals` places.
     std::function<QString(double)> format = nullptr;
+    bool editable = false; // the owner's edit handler decides what is kept (GridModel::setEditHandler)
 };
 
 // The text of each stored code (compared as text, trimmed); a code without one shows as itself.
@@ -50,11 +52,22 @@ public:
     int columnOf(const QString& field) const; // -1 when no column shows the field
     // Any field of a row, shown or not; invalid for an unknown field or row.
     QVariant value(int row, const QString& field) const;
+    // Changes a field of a row (shown or not); false for an unknown field or row.
+    bool setValue(int row, const QString& field, const QVariant& value);
+
+    // What an edit of an editable column keeps: the handler gets the row, the field and the value
+    // given (for a check column 1 or 0; otherwise the editor's value) and returns the value to keep,
+    // or nothing to refuse the edit (it tells the user why). Without a handler no column is edited.
+    using EditHandler = std::function<std::optional<QVariant>(int row, const QString& field, const QVariant& value)>;
+    void setEditHandler(EditHandler handler) { m_editHandler = std::move(handler); }
+    bool hasEditableColumns() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
     void mapColumns();
@@ -64,6 +77,7 @@ private:
     std::vector<QVariantList> m_rows;
     QList<GridColumn> m_columns;
     std::vector<int> m_columnFields; // field index per column, -1 when the rows lack it
+    EditHandler m_editHandler;
 };
 
 // Sorting and the filter row: a row passes when, for every column with a filter text, its shown

@@ -2,10 +2,14 @@
 #include "desktop/billing/views/ufrmBillItems.h"
 #include "desktop/billing/views/ufrmClearAdmin.h"
 #include "desktop/billing/views/ufrmClearDNB.h"
+#include "desktop/billing/views/ufrmDocReprint.h"
 #include "desktop/billing/views/ufrmInvFree.h"
+#include "desktop/billing/views/ufrmInvoiceSummary.h"
+#include "desktop/billing/views/ufrmNonBill.h"
 #include "desktop/billing/views/ufrmPalInvoices.h"
 #include "desktop/billing/views/ufrmProcessContract.h"
 #include "desktop/billing/views/ufrmUndoBill.h"
+#include "desktop/core/ufbData.h"
 #include "desktop/core/views/DesktopWindows.h"
 #include "desktop/core/views/ufrmDesktop.h"
 
@@ -56,6 +60,25 @@ void RegisterBillingWindows()
         {QStringLiteral("Process_ContractFee"),
          {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmProcessContract(&desktop); }, {}}},
         {QStringLiteral("Process_ClearDNB"), {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmClearDNB(&desktop); }, {}}},
+        {QStringLiteral("Process_nonbilled"),
+         {[](TfrmDesktop& desktop) -> QWidget* {
+              auto* window = new TfrmNonBill(fbData(), desktop.zynReport);
+              window->RunBillItems = [&desktop, window] {
+                  TfrmBillItems dialog(window, desktop.zynReport, desktop.zynPDFExport, desktop.zynUDPClient, nullptr,
+                                       mailOf(desktop));
+                  dialog.exec();
+              };
+              return window;
+          },
+          {}}},
+        {QStringLiteral("Report_ReprintDoc"),
+         {[](TfrmDesktop& desktop) -> QWidget* {
+              return new TfrmDocReprint(fbData(), desktop.zynReport, desktop.zynPDFExport, nullptr, mailOf(desktop));
+          },
+          {}}},
+        {QStringLiteral("Process_SummaryList"),
+         {[](TfrmDesktop& desktop) -> QWidget* { return new TfrmInvoiceSummary(fbData(), desktop.zynReport, nullptr, &desktop); },
+          {}}},
         {QStringLiteral("Process_ClearAdmin"), {[](TfrmDesktop&) -> QWidget* { return new TfrmClearAdmin(nullptr); }, {}}},
     });
     RegisterPastelWindows();

@@ -1,0 +1,93 @@
+// The non-billed list over 100,000 unbilled entries (20 employees, 200 customers, every tenth
+// entry with notes): the window opened as the user opens it (the list read and shown), then
+// filtered on one employee. Run with QT_QPA_PLATFORM=offscreen.
+#include "desktop/billing/views/ufrmNonBill.h"
+
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/ufbData.h"
+
+#include "maker/zynTaskDialog.h"
+#include "platform/firebird/Script.h"
+#include "platform/report/Output.h"
+#include "platform/report/Report.h"
+#include "platform/ui/DataGrid.h"
+#include "testing/firebird/TempDatabase.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace desktop;
+
+namespace {
+
+constexpr int kEntries = 100000;
+
+void Run(platform::firebird::Database& db, const QString& sql) { platform::firebird::ExecuteImmediate(db, sql); }
+
+struct Company {
+    Company()
+    {
+        qputenv("XDG_DATA_HOME", settings.path().toUtf8());
+        FBServerAddress.clear();
+        FBAdminUser = testing_support::TempDatabase::user();
+        FBAdminPassword = testing_support::TempDatabase::password();
+        company.connect(data.zynDB);
+        Run(data.zynDB, QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+            "WHILE (I < 20) DO BEGIN INSERT INTO ZYNUSERS (EMPID, FULLNAME, ENABLED) VALUES ('E' || LPAD(:I, 2, '0'), "
+            "'Employee ' || :I, 1); I = I + 1; END "
+            "I = 0; WHILE (I < 200) DO BEGIN INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME) VALUES ('C' || LPAD(:I, 3, '0'), "
+            "'Customer ' || :I); I = I + 1; END "
+            "INSERT INTO ACTIVITY (ACTIVITYCODE, ACTDESCRIPTION) VALUES ('A1', 'Consulting'); END"));
+        Run(data.zynDB, QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE ID INTEGER; BEGIN WHILE (I < %1) DO BEGIN "
+            "ID = GEN_ID(GEN_BILLING, 1); "
+            "INSERT INTO BILLING (ID, EMPID, ACCOUNTNR, RATEID, RATETYPE, BILLTYPE, BILLED, READYTOBILL, BILLSEP, WORKDATE, "
+            "TIMESTART, TIMEEND, HOURS, QTY, RATE, BRFDESCR) "
+            "VALUES (:ID, 'E' || LPAD(MOD(:I, 20), 2, '0'), 'C' || LPAD(MOD(:I, 200), 3, '0'), 'A1', 1, 1, 0, 1, 0, "
+            "DATEADD(MOD(:I, 365) DAY TO DATE '2025-03-01'), TIME '08:00', TIME '09:30', 1.5, 1.5, 850, "
+            "'Work on file ' || :I); "
+            "IF (MOD(:I, 10) = 0) THEN INSERT INTO BILLINGNOTES (ID, NOTES) VALUES (:ID, 'Notes of entry ' || :I); "
+            "I = I + 1; END END").arg(kEntries));
+    }
+
+    QTemporaryDir settings;
+    testing_support::TempDatabase company = testing_support::TempDatabase::Company();
+    TfbData data;
+};
+
+void BM_NonBilledListOpenAndFilter(benchmark::State& state)
+{
+    Company company;
+    platform::report::Report report;
+    platform::report::OutputUi ui;
+    int shown = 0, filtered = 0;
+    for (auto _ : state) {
+        TfrmNonBill window(company.data, report, &ui);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show(); // the first show reads the list
+        QApplication::processEvents();
+        shown = window.cxGridBilling->shownRowCount();
+        window.cxGridBilling->setFilterText(QStringLiteral("EMPID"), QStringLiteral("E05"));
+        filtered = window.cxGridBilling->shownRowCount();
+        benchmark::DoNotOptimize(window.cxGridBilling->footerText(QStringLiteral("LINETOTAL")));
+    }
+    state.counters["rows"] = shown;
+    state.counters["filtered_rows"] = filtered;
+    if (shown != kEntries || filtered != kEntries / 20)
+        state.SkipWithError("the list does not hold the entries");
+}
+BENCHMARK(BM_NonBilledListOpenAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    maker::SetTaskMessagePresenter(nullptr);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The working list of unbilled entries (every customer, or one customer's) and the changes made in it.
+// Every change is committed at once, in a write transaction of its own; a failure rolls it back and
+// is raised to the caller.
+//
+//   NonBilledList list(fbData());
+//   const EntryRows rows = list.LoadNonBilled();           // every entry with BILLED <> 1
+//   list.SetEntryValue(id, "READYTOBILL", 1);
+//   list.SetFlag(ids of the filtered rows, "READYTOBILL", true);
+//   const int changed = list.ApplyMonthlyHourRates("C1"); // the customer's hour-band rates
+#include <QDate>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace desktop {
+
+class TfbData;
+
+// Rows of a list: the field names and each row's values in that order.
+struct EntryRows {
+    QStringList fields;
+    std::vector<QVariantList> rows;
+
+    int indexOf(const QString& field) const { return fields.indexOf(field); }
+};
+
+// "Billable", "Not Chargeable", "Do Not Bill", "Correction" by bill type.
+QString NonBillBillTypeText(int billType);
+
+class NonBilledList {
+public:
+    explicit NonBilledList(TfbData& data);
+
+    // Every unbilled entry with its customer, employee, code, project and stage, the line total
+    // (LINETOTAL), the billable value (ACTUALVALUE), the notes (NOTES) and the week number (WEEKNO);
+    // by work date, employee, rate type (activity, admin, expense) and bill type.
+    EntryRows LoadNonBilled();
+    // The same columns, without the notes, for one customer.
+    EntryRows LoadClient(const QString& account);
+    // The notes of the customer's unbilled entries (ID, NOTES, WORKTXT) and the customer's row.
+    EntryRows LoadClientNotes(const QString& account);
+    EntryRows LoadCustomer(const QString& account);
+
+    // Writes one value of one entry: READYTOBILL, BILLSEP, QTY, RATE or TERMSPAYMENT (others raise).
+    void SetEntryValue(qint64 id, const QString& field, const QVariant& value);
+    // Sets or clears READYTOBILL or BILLSEP of the entries; gives the number of rows changed.
+    int SetFlag(const QList<qint64>& ids, const QString& field, bool on);
+
+    // Lowers the rates of the customer's unbilled billable activity entries to the customer's
+    // hour-band rate of each month's hours (per employee, activity and out-of-hours mark); an entry
+    // already at or below that rate keeps it. Gives the number of rows changed.
+    int ApplyMonthlyHourRates(const QString& account);
+
+private:
+    TfbData& m_data;
+};
+
+} // namespace desktop

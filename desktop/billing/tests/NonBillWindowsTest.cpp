@@ -1,0 +1,238 @@
+#include "desktop/billing/views/ufrmClientBill.h"
+#include "desktop/billing/views/ufrmNonBill.h"
+
+#include "BillingFixture.h"
+#include "OutputRecorder.h"
+
+#include "desktop/timecapture/views/ufrmTSEntry.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace desktop;
+
+namespace {
+
+// Saves exports where the test says.
+class ExportRecorder : public OutputRecorder {
+public:
+    QString saveAs;
+    QString AskSaveFileName(const QString&, const QString&) override { return saveAs; }
+};
+
+class NonBillWindows : public BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        qputenv("XDG_DATA_HOME", settings.path().toUtf8());
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        insert("ZYNUSERS", {{"EMPID", "E2"}, {"FULLNAME", "Second Employee"}, {"ENABLED", 1}});
+    }
+
+    // The list window inside a work area, as the main window shows it.
+    TfrmNonBill* openList()
+    {
+        area.resize(1400, 800);
+        area.show();
+        area.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&area));
+        auto* window = new TfrmNonBill(*data, report, &ui);
+        area.addSubWindow(window)->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return window;
+    }
+
+    // Focuses the cell of the shown row and column field.
+    static void focusCell(platform::ui::DataGrid* grid, int shownRow, const QString& field)
+    {
+        QTableView* view = grid->view();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(shownRow, grid->model()->columnOf(field)));
+    }
+
+    // Types the text into the focused cell's editor and presses Enter.
+    static void typeIntoCell(platform::ui::DataGrid* grid, const QString& text)
+    {
+        QTest::keyClick(grid->view(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(grid->view()->viewport()->isAncestorOf(editor)) << "the cell's editor has the focus";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the editor hands its value over once the key is handled
+    }
+
+    QString entry(qint64 id, const char* columns)
+    {
+        return scalar(QString("SELECT %1 FROM BILLING WHERE ID = %2").arg(QString::fromLatin1(columns)).arg(id));
+    }
+
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
+    QTemporaryDir settings;
+    QMdiArea area;
+    platform::report::Report report;
+    ExportRecorder ui;
+};
+
+} // namespace
+
+TEST_F(NonBillWindows, ReadyToBillIsSetOnTheFilteredRowsAndByKeyboard)
+{
+    const qint64 first = addEntry("C1", {{"READYTOBILL", 0}});
+    const qint64 second = addEntry("C2", {{"READYTOBILL", 0}, {"EMPID", "E2"}});
+    const qint64 third = addEntry("C3", {{"READYTOBILL", 0}, {"EMPID", "E2"}, {"WORKDATE", QDate(2026, 3, 3)}});
+    addEntry("C1", {{"BILLED", 1}});
+    TfrmNonBill* window = openList();
+    platform::ui::DataGrid* grid = window->cxGridBilling;
+    ASSERT_EQ(grid->shownRowCount(), 3);
+    EXPECT_EQ(grid->footerText("LINETOTAL"), "600.00");
+    window->grab().save(QDir::currentPath() + "/screenshots/nonbill.png");
+
+    grid->setFilterText("EMPID", "E2");
+    ASSERT_EQ(grid->shownRowCount(), 2);
+    QTest::mouseClick(window->btnReadyToBill, Qt::LeftButton);
+    EXPECT_EQ(column("SELECT READYTOBILL FROM BILLING WHERE BILLED = 0 ORDER BY ID"), QStringList({"0", "1", "1"}));
+
+    // Space on the bill-separately cell of the focused row writes the mark at once.
+    focusCell(grid, 1, "BILLSEP");
+    const qint64 focused = grid->focusedValue("ID").toLongLong();
+    EXPECT_EQ(focused, third);
+    QTest::keyClick(grid->view(), Qt::Key_Space);
+    EXPECT_EQ(entry(third, "BILLSEP"), "1");
+    QTest::mouseClick(window->btnNotReady, Qt::LeftButton);
+    EXPECT_EQ(entry(second, "READYTOBILL") + entry(third, "READYTOBILL"), "00");
+
+    grid->setFilterText("EMPID", "");
+    focusCell(grid, 0, "READYTOBILL");
+    QTest::keyClick(grid->view(), Qt::Key_Space);
+    EXPECT_EQ(entry(first, "READYTOBILL"), "1");
+
+    // Refresh reads what was written.
+    QTest::mouseClick(window->cxButton4, Qt::LeftButton);
+    ASSERT_EQ(grid->shownRowCount(), 3);
+    EXPECT_EQ(grid->model()->value(0, "READYTOBILL").toInt(), 1);
+    EXPECT_EQ(grid->model()->value(2, "BILLSEP").toInt(), 1);
+    EXPECT_TRUE(messages.asked().isEmpty());
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(area.subWindowList().isEmpty()) << "Esc closes the window with its frame";
+}
+
+TEST_F(NonBillWindows, EditEmployeeTimesheetsSwitchesTheOpenWindow)
+{
+    addEntry("C1");
+    addEntry("C2", {{"EMPID", "E2"}, {"WORKDATE", QDate(2026, 3, 3)}});
+    TfrmNonBill* window = openList();
+    platform::ui::DataGrid* grid = window->cxGridBilling;
+    EXPECT_EQ(window->EditEmployeeTimesheets(), nullptr) << "no focused row";
+
+    focusCell(grid, 0, "EMPID");
+    QTest::mouseClick(window->cxButton1, Qt::LeftButton);
+    ASSERT_EQ(area.subWindowList().size(), 2);
+    auto* timesheet = qobject_cast<QMdiSubWindow*>(area.activeSubWindow())->widget();
+    auto* admin = dynamic_cast<TfrmAdminTSentry*>(timesheet);
+    ASSERT_NE(admin, nullptr);
+    EXPECT_EQ(admin->EmployeeID, "E1");
+
+    area.setActiveSubWindow(area.subWindowList().front());
+    focusCell(grid, 1, "EMPID");
+    EXPECT_EQ(window->EditEmployeeTimesheets(), admin) << "the open one is used again";
+    EXPECT_EQ(area.subWindowList().size(), 2);
+    EXPECT_EQ(admin->EmployeeID, "E2");
+    EXPECT_EQ(admin->EmployeeName, "Second Employee");
+    EXPECT_EQ(area.activeSubWindow()->widget(), admin);
+}
+
+TEST_F(NonBillWindows, PrintsAndExportsTheList)
+{
+    addEntry("C1");
+    addEntry("C2", {{"EMPID", "E2"}});
+    TfrmNonBill* window = openList();
+    QTest::mouseClick(window->cxButton2, Qt::LeftButton);
+    EXPECT_EQ(ui.previews, 1);
+    EXPECT_GE(ui.previewPages, 1);
+
+    QTemporaryDir out;
+    ui.saveAs = out.path() + "/unbilled"; // a bare name gets the workbook's extension
+    messages.answer(maker::mrYes);
+    QTest::mouseClick(window->btnExport, Qt::LeftButton);
+    const QString file = out.path() + "/unbilled.xlsx";
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    EXPECT_EQ(ui.opened, QStringList({file}));
+    EXPECT_EQ(messages.asked().last().content, "Would you like to open the Excel file now ");
+
+    // The client billing of the focused row's customer opens over the list.
+    QString opened;
+    window->RunClientBill = [&opened](const QString& account) { opened = account; };
+    focusCell(window->cxGridBilling, 1, "ACCOUNTNR");
+    QTest::mouseClick(window->cxButton5, Qt::LeftButton);
+    EXPECT_EQ(opened.trimmed(), "C2");
+}
+
+TEST_F(NonBillWindows, ClientBillingRefusesBadInputAndAppliesBandRates)
+{
+    const qint64 a = addEntry("C1", {{"QTY", 6.0}});
+    const qint64 b = addEntry("C1", {{"QTY", 6.0}, {"WORKDATE", QDate(2026, 3, 9)}});
+    addEntry("C2");
+    insert("CUSTOMERRATE", {{"ACCOUNTNR", "C1"}, {"RATETYPE", 1}, {"RATEID", "A1"}, {"RATEVALUE", 80.0},
+                            {"HRMIN", 11}, {"HRMAX", 100}, {"OTRATE", 0}});
+    TfrmClientBill dialog(*data, report, &ui);
+    dialog.LoadAccount("C1");
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    platform::ui::DataGrid* grid = dialog.cxGridBilling;
+    ASSERT_EQ(grid->shownRowCount(), 2);
+    EXPECT_TRUE(dialog.lblCustomer->text().contains("First Customer"));
+
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* refusal; // empty: accepted
+        const char* stored;
+    };
+    const QList<Case> cases{
+        {"RATE", "abc", "Rate", "600"},
+        {"QTY", "1.2.3", "Charge Qty", "600"},
+        {"TERMSPAYMENT", "", "Quick payment", "600"},
+        {"RATE", "95", "", "570"},
+        {"QTY", "7", "", "665"},
+    };
+    for (const Case& c : cases) {
+        const int before = int(messages.asked().size());
+        focusCell(grid, 0, c.field);
+        typeIntoCell(grid, c.typed);
+        const QString refusal = QString::fromLatin1(c.refusal);
+        if (refusal.isEmpty()) {
+            EXPECT_EQ(messages.asked().size(), before) << c.field << " " << c.typed;
+        } else {
+            ASSERT_EQ(messages.asked().size(), before + 1) << c.field << " " << c.typed;
+            EXPECT_TRUE(messages.asked().last().content.contains(refusal)) << messages.asked().last().content.toStdString();
+        }
+        EXPECT_EQ(entry(a, "QTY * RATE"), c.stored) << c.field << " " << c.typed;
+    }
+    EXPECT_DOUBLE_EQ(grid->model()->value(0, "LINETOTAL").toDouble(), 665.0);
+    dialog.grab().save(QDir::currentPath() + "/screenshots/clientbill.png");
+
+    QTest::mouseClick(dialog.cxButton1, Qt::LeftButton); // declined
+    EXPECT_EQ(entry(b, "RATE"), "100");
+    messages.answer(maker::mrYes);
+    QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+    EXPECT_EQ(messages.asked().last().content, "Operation completed\r\rTotal rows updated 2");
+    EXPECT_EQ(entry(a, "RATE") + "/" + entry(b, "RATE"), "80/80");
+    EXPECT_DOUBLE_EQ(grid->model()->value(0, "RATE").toDouble(), 80.0) << "the list is read again";
+
+    QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+    EXPECT_EQ(ui.previews, 1);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+}

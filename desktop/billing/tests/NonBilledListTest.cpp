@@ -1,0 +1,142 @@
+#include "desktop/billing/NonBilledList.h"
+
+#include "BillingFixture.h"
+
+using namespace desktop;
+
+namespace {
+
+class NonBilledListTest : public BillingFixture {
+protected:
+    QString rateOf(qint64 id) { return row(QString("SELECT RATE || '/' || TERMSPAYMENT FROM BILLING WHERE ID = %1").arg(id)); }
+
+    // A band rate of activity A1 at customer C1 for any employee.
+    void addBand(int from, int to, double rate)
+    {
+        insert("CUSTOMERRATE", {{"ACCOUNTNR", "C1"}, {"RATETYPE", 1}, {"RATEID", "A1"}, {"RATEVALUE", rate},
+                                {"HRMIN", from}, {"HRMAX", to}, {"OTRATE", 0}});
+    }
+};
+
+QVariant field(const EntryRows& rows, int row, const char* name)
+{
+    return rows.rows.at(size_t(row)).value(rows.indexOf(QString::fromLatin1(name)));
+}
+
+} // namespace
+
+TEST_F(NonBilledListTest, ListsEveryUnbilledEntryInWorkDateEmployeeAndRateTypeOrder)
+{
+    insert("ZYNUSERS", {{"EMPID", "E0"}, {"FULLNAME", "Early Employee"}, {"ENABLED", 1}});
+    const QDate monday(2026, 3, 2);
+    const qint64 expense = addEntry("C1", {{"RATETYPE", 2}, {"RATEID", "X1"}, {"QTY", 1.0}, {"RATE", 50.0}});
+    const qint64 admin = addEntry("C1", {{"RATETYPE", 3}, {"RATEID", "AD1"}, {"BILLTYPE", 2}});
+    const qint64 activity = addEntry("C1", {{"PROJECTID", 1}, {"PROJECTSTAGE", 10}, {"BILLTYPE", 2}});
+    const qint64 billable = addEntry("C2", {{"BILLTYPE", 1}});
+    const qint64 earlier = addEntry("C3", {{"WORKDATE", monday.addDays(-1)}, {"BILLTYPE", 4}});
+    const qint64 otherEmployee = addEntry("C1", {{"EMPID", "E0"}});
+    addEntry("C1", {{"BILLED", 1}});
+    addEntry("C1", {{"BILLED", QVariant()}}); // an empty billed mark is no unbilled entry
+    insert("BILLINGNOTES", {{"ID", activity}, {"NOTES", "Long notes of the audit"}});
+
+    const EntryRows rows = NonBilledList(*data).LoadNonBilled();
+    QList<qint64> order;
+    for (size_t r = 0; r < rows.rows.size(); ++r)
+        order << field(rows, int(r), "ID").toLongLong();
+    // Sunday before Monday; E0 before E1; activity (bill type 1, then 2), admin, expense.
+    EXPECT_EQ(order, QList<qint64>({earlier, otherEmployee, billable, activity, admin, expense}));
+
+    struct Case {
+        int row;
+        const char* field;
+        QVariant expected;
+    };
+    const QList<Case> cases{
+        {0, "BILLTYPEDESCR", "Correction"},      {0, "WEEKNO", 9},  {3, "WEEKNO", 10},
+        {1, "EMPNAME", "Early Employee"},         {2, "NAME", "Second Customer"},
+        {2, "BILLTYPEDESCR", "Billable"},         {2, "ACTUALVALUE", 200.0}, {2, "LINETOTAL", 200.0},
+        {3, "BILLTYPEDESCR", "Not Chargeable"},   {3, "ACTUALVALUE", 0.0},   {3, "LINETOTAL", 200.0},
+        {3, "RATETYPEDESCR", "Activity"},         {3, "RATEDESCR", "Activity A1"},
+        {3, "PROJECTTITLE", "Audit"},             {3, "STAGETITLE", "Fieldwork"},
+        {3, "NOTES", "Long notes of the audit"},  {4, "RATETYPEDESCR", "Admin"},
+        {4, "RATEDESCR", "Filing"},               {5, "RATETYPEDESCR", "Expense"},
+        {5, "RATEDESCR", "Travel"},               {5, "LINETOTAL", 50.0},
+    };
+    for (const Case& c : cases) {
+        const QVariant got = field(rows, c.row, c.field);
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(got.toDouble(), c.expected.toDouble()) << c.field << " of row " << c.row;
+        else
+            EXPECT_EQ(got.toString().trimmed(), c.expected.toString()) << c.field << " of row " << c.row;
+    }
+}
+
+TEST_F(NonBilledListTest, ClientListHoldsOneCustomerWithoutNotes)
+{
+    const qint64 mine = addEntry("C1");
+    addEntry("C2");
+    insert("BILLINGNOTES", {{"ID", mine}, {"NOTES", "Mine"}, {"WORKTXT", "Done"}});
+    NonBilledList list(*data);
+    const EntryRows rows = list.LoadClient("C1");
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(field(rows, 0, "ID").toLongLong(), mine);
+    EXPECT_EQ(rows.indexOf("NOTES"), -1);
+    EXPECT_NE(rows.indexOf("WEEKNO"), -1);
+    const EntryRows notes = list.LoadClientNotes("C1");
+    ASSERT_EQ(notes.rows.size(), 1u);
+    EXPECT_EQ(field(notes, 0, "WORKTXT").toString(), "Done");
+    EXPECT_EQ(field(list.LoadCustomer("C1"), 0, "NAME").toString().trimmed(), "First Customer");
+}
+
+TEST_F(NonBilledListTest, ChangesAreWrittenAtOnceAndOnlyToTheirColumns)
+{
+    const qint64 a = addEntry("C1", {{"READYTOBILL", 0}});
+    const qint64 b = addEntry("C1", {{"READYTOBILL", 0}});
+    const qint64 c = addEntry("C1", {{"READYTOBILL", 0}});
+    NonBilledList list(*data);
+    list.SetEntryValue(a, "RATE", 85.5);
+    list.SetEntryValue(a, "BILLSEP", 1);
+    EXPECT_EQ(list.SetFlag({b, c}, "READYTOBILL", true), 2);
+    EXPECT_EQ(list.SetFlag({}, "READYTOBILL", true), 0);
+    EXPECT_EQ(column("SELECT ID || ':' || READYTOBILL || ':' || BILLSEP || ':' || RATE FROM BILLING ORDER BY ID"),
+              QStringList({QString("%1:0:1:85.50").arg(a), QString("%1:1:0:100.00").arg(b), QString("%1:1:0:100.00").arg(c)}));
+    EXPECT_THROW(list.SetEntryValue(a, "BILLED", 1), std::invalid_argument);
+    EXPECT_THROW(list.SetFlag({a}, "RATE", true), std::invalid_argument);
+    EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(a)), "0");
+}
+
+TEST_F(NonBilledListTest, MonthlyBandRatesOnlyLowerRatesPerMonth)
+{
+    addBand(0, 10, 90);
+    addBand(11, 100, 80);
+    struct Case {
+        const char* what;
+        QString account;
+        QVariantMap changes;
+        QString after;
+    };
+    const QList<Case> cases{
+        // March: 6 + 6 hours fall in the 11..100 band.
+        {"a March entry above the band rate", "C1", {{"QTY", 6.0}, {"TERMSPAYMENT", 95.0}}, "80.00/0.00"},
+        {"a March entry below the band rate", "C1", {{"QTY", 6.0}, {"RATE", 70.0}, {"TERMSPAYMENT", 65.0}}, "70.00/65.00"},
+        // April: 4 hours fall in the 0..10 band.
+        {"an April entry", "C1", {{"WORKDATE", QDate(2026, 4, 6)}, {"QTY", 4.0}}, "90.00/0.00"},
+        // May: 200 hours fall in no band.
+        {"a May entry of no band", "C1", {{"WORKDATE", QDate(2026, 5, 4)}, {"QTY", 200.0}}, "100.00/0.00"},
+        {"an entry of another customer", "C2", {{"QTY", 6.0}}, "100.00/0.00"},
+        {"a billed entry", "C1", {{"QTY", 1.0}, {"BILLED", 1}}, "100.00/0.00"},
+    };
+    QList<qint64> ids;
+    for (const Case& c : cases) {
+        QVariantMap changes = c.changes;
+        if (!changes.contains("TERMSPAYMENT"))
+            changes.insert("TERMSPAYMENT", 0.0);
+        ids << addEntry(c.account, changes);
+    }
+    NonBilledList list(*data);
+    EXPECT_EQ(list.ApplyMonthlyHourRates("C1"), 2);
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(rateOf(ids[i]), cases[i].after) << cases[i].what;
+    EXPECT_EQ(list.ApplyMonthlyHourRates("C1"), 2) << "entries already at the band rate are set again";
+    EXPECT_EQ(list.ApplyMonthlyHourRates("C2"), 0) << "a customer without bands keeps its rates";
+}
