@@ -1,7 +1,9 @@
 // The non-billed list over 100,000 unbilled entries (20 employees, 200 customers, every tenth
 // entry with notes): the window opened as the user opens it (the list read and shown), then
-// filtered on one employee. Run with QT_QPA_PLATFORM=offscreen.
+// filtered on one employee; open_ms and filter_ms are those two steps (the rest of a run is the
+// window being freed). Run with QT_QPA_PLATFORM=offscreen.
 #include "desktop/billing/views/ufrmNonBill.h"
+#include "desktop/billing/NonBilledList.h"
 
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
@@ -14,6 +16,7 @@
 #include "testing/firebird/TempDatabase.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -63,22 +66,43 @@ void BM_NonBilledListOpenAndFilter(benchmark::State& state)
     platform::report::Report report;
     platform::report::OutputUi ui;
     int shown = 0, filtered = 0;
+    double opened = 0, filterMs = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         TfrmNonBill window(company.data, report, &ui);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.show(); // the first show reads the list
         QApplication::processEvents();
         shown = window.cxGridBilling->shownRowCount();
+        benchmark::DoNotOptimize(window.cxGridBilling->footerText(QStringLiteral("LINETOTAL")));
+        opened = double(clock.restart());
         window.cxGridBilling->setFilterText(QStringLiteral("EMPID"), QStringLiteral("E05"));
         filtered = window.cxGridBilling->shownRowCount();
         benchmark::DoNotOptimize(window.cxGridBilling->footerText(QStringLiteral("LINETOTAL")));
+        filterMs = double(clock.elapsed());
     }
     state.counters["rows"] = shown;
     state.counters["filtered_rows"] = filtered;
+    state.counters["open_ms"] = opened; // the last run's
+    state.counters["filter_ms"] = filterMs;
     if (shown != kEntries || filtered != kEntries / 20)
         state.SkipWithError("the list does not hold the entries");
 }
 BENCHMARK(BM_NonBilledListOpenAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The part of it that reads the list from the database.
+void BM_NonBilledListRead(benchmark::State& state)
+{
+    Company company;
+    NonBilledList list(company.data);
+    size_t rows = 0;
+    for (auto _ : state)
+        rows = list.LoadNonBilled().rows.size();
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_NonBilledListRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 
 } // namespace
 

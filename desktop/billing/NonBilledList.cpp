@@ -5,7 +5,13 @@
 #include "desktop/core/Rating.h"
 #include "desktop/core/ufbData.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
+#include <tuple>
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
@@ -17,32 +23,143 @@ using platform::firebird::TransactionKind;
 
 namespace {
 
-QString listSql(bool withNotes, const QString& where)
+// The entry columns of the lists, read without joins or sorting: the engine then streams the rows,
+// and the names, descriptions and order are added here from small look-up tables.
+const QString kEntryColumns = QStringLiteral(
+    "SELECT B.ID, B.BILLNO, B.EXTREF, B.ACCOUNTNR, B.EMPID, B.WORKDATE, B.REFERENCE, B.TIMESTART, B.TIMEEND, "
+    "B.MINCHARGE, B.HOURS, B.HOURSNOCHARGE, B.QTY, B.RATE, B.TERMSPAYMENT, B.BRFDESCR, B.RATETYPE, B.READYTOBILL, "
+    "B.OTRATE, B.BILLSEP, B.BILLTYPE, B.RATEID, B.PROJECTID, B.PROJECTSTAGE FROM BILLING B WHERE B.BILLED <> 1");
+
+// The columns each row gets besides the entry's own, in this order.
+const QStringList kAddedColumns{QStringLiteral("NAME"),          QStringLiteral("LINETOTAL"),    QStringLiteral("BILLTYPEDESCR"),
+                                QStringLiteral("RATETYPEDESCR"), QStringLiteral("RATEDESCR"),    QStringLiteral("EMPNAME"),
+                                QStringLiteral("PROJECTTITLE"),  QStringLiteral("STAGETITLE"),   QStringLiteral("ACTUALVALUE"),
+                                QStringLiteral("WEEKNO")};
+
+using Lookup = QHash<QString, QString>;
+
+// A key as the engine compares it: trailing blanks do not count.
+QString keyOf(const QVariant& value)
 {
-    return QStringLiteral(
-               "SELECT B.ID, B.BILLNO, B.EXTREF, B.ACCOUNTNR, B.EMPID, B.WORKDATE, B.REFERENCE, B.TIMESTART, B.TIMEEND, "
-               "B.MINCHARGE, B.HOURS, B.HOURSNOCHARGE, B.QTY, B.RATE, B.TERMSPAYMENT, B.BRFDESCR, B.RATETYPE, "
-               "B.READYTOBILL, B.OTRATE, B.BILLSEP, B.BILLTYPE, B.RATEID, C.NAME, B.QTY * B.RATE AS LINETOTAL, "
-               "CASE B.BILLTYPE WHEN 1 THEN 'Billable' WHEN 2 THEN 'Not Chargeable' WHEN 3 THEN 'Do Not Bill' "
-               "WHEN 4 THEN 'Correction' END AS BILLTYPEDESCR, "
-               "CASE B.RATETYPE WHEN 1 THEN 'Activity' WHEN 2 THEN 'Expense' WHEN 3 THEN 'Admin' END AS RATETYPEDESCR, "
-               "CASE B.RATETYPE WHEN 1 THEN A.ACTDESCRIPTION WHEN 2 THEN X.EXPDESCRIPTION WHEN 3 THEN AD.DESCRIPTION "
-               "END AS RATEDESCR, U.FULLNAME AS EMPNAME, P.PROJECTTITLE, S.STAGETITLE, "
-               "CASE WHEN B.BILLTYPE = 1 THEN B.QTY * B.RATE ELSE 0 END AS ACTUALVALUE%1 "
-               "FROM BILLING B LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
-               "LEFT JOIN ACTIVITY A ON B.RATETYPE = 1 AND A.ACTIVITYCODE = B.RATEID "
-               "LEFT JOIN EXPENSECODE X ON B.RATETYPE = 2 AND X.EXPCODE = B.RATEID "
-               "LEFT JOIN ADMINCODE AD ON B.RATETYPE = 3 AND AD.ADMINCODE = B.RATEID "
-               "LEFT JOIN ZYNUSERS U ON U.EMPID = B.EMPID "
-               "LEFT JOIN PROJECTS P ON P.ID = B.PROJECTID LEFT JOIN PROJECTSTAGE S ON S.ID = B.PROJECTSTAGE%2 "
-               "WHERE B.BILLED <> 1%3 "
-               "ORDER BY B.WORKDATE, B.EMPID, CASE B.RATETYPE WHEN 1 THEN 0 WHEN 3 THEN 1 ELSE 2 END, B.BILLTYPE, B.ID")
-        .arg(withNotes ? QStringLiteral(", N.NOTES") : QString(),
-             withNotes ? QStringLiteral(" LEFT JOIN BILLINGNOTES N ON N.ID = B.ID") : QString(), where);
+    QString key = value.toString();
+    while (key.endsWith(QLatin1Char(' ')))
+        key.chop(1);
+    return key;
 }
 
-// Runs a select in a read transaction and keeps its rows; with weekNumbers each row also gets WEEKNO.
-EntryRows readRows(TfbData& data, const QString& sql, const QVariantMap& params, bool weekNumbers)
+// The first text of each key of a two-column select.
+Lookup readLookup(TfbData& data, Transaction& tr, const QString& sql, const QVariantMap& params = {})
+{
+    Lookup lookup;
+    Query q(data.zynDB, tr, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        const QString key = keyOf(q.Row()[0]);
+        if (!lookup.contains(key))
+            lookup.insert(key, q.Row()[1].toString());
+    }
+    q.Close();
+    return lookup;
+}
+
+QString rateTypeText(int rateType)
+{
+    switch (rateType) {
+    case 1: return QStringLiteral("Activity");
+    case 2: return QStringLiteral("Expense");
+    case 3: return QStringLiteral("Admin");
+    default: return {};
+    }
+}
+
+// Activity, admin, expense, then anything else.
+int rateTypeRank(int rateType) { return rateType == 1 ? 0 : rateType == 3 ? 1 : rateType == 2 ? 2 : 3; }
+
+QVariant textOrNull(const Lookup& lookup, const QVariant& key)
+{
+    const auto it = lookup.constFind(keyOf(key));
+    return it == lookup.cend() ? QVariant() : QVariant(*it);
+}
+
+// Reads the unbilled entries the condition selects, with their names, descriptions, totals, week
+// numbers and (withNotes) notes, by work date, employee, rate type and bill type.
+EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap& params, bool withNotes)
+{
+    Transaction tr(data.zynDB, TransactionKind::Read);
+    return platform::firebird::InTransaction(tr, [&] {
+        const Lookup customers = readLookup(data, tr, QStringLiteral("SELECT ACCOUNTNR, NAME FROM ACCCUSTOMER ORDER BY ACCOUNTNR"));
+        const Lookup employees = readLookup(data, tr, QStringLiteral("SELECT EMPID, FULLNAME FROM ZYNUSERS ORDER BY ID"));
+        const Lookup activities = readLookup(data, tr, QStringLiteral("SELECT ACTIVITYCODE, ACTDESCRIPTION FROM ACTIVITY"));
+        const Lookup expenses = readLookup(data, tr, QStringLiteral("SELECT EXPCODE, EXPDESCRIPTION FROM EXPENSECODE"));
+        const Lookup admin = readLookup(data, tr, QStringLiteral("SELECT ADMINCODE, DESCRIPTION FROM ADMINCODE"));
+        const Lookup projects = readLookup(data, tr, QStringLiteral("SELECT ID, PROJECTTITLE FROM PROJECTS"));
+        const Lookup stages = readLookup(data, tr, QStringLiteral("SELECT ID, STAGETITLE FROM PROJECTSTAGE"));
+        const Lookup notes = withNotes ? readLookup(data, tr,
+                                                    QStringLiteral("SELECT N.ID, N.NOTES FROM BILLINGNOTES N JOIN BILLING B ON "
+                                                                   "B.ID = N.ID WHERE B.BILLED <> 1") + condition,
+                                                    params)
+                                       : Lookup();
+
+        Query q(data.zynDB, tr, kEntryColumns + condition);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.ExecQuery();
+        EntryRows result;
+        result.fields = q.FieldNames();
+        const auto at = [&result](const char* field) { return int(result.fields.indexOf(QString::fromLatin1(field))); };
+        const int account = at("ACCOUNTNR"), empId = at("EMPID"), workDate = at("WORKDATE"), qty = at("QTY"),
+                  rate = at("RATE"), rateType = at("RATETYPE"), billType = at("BILLTYPE"), rateId = at("RATEID"),
+                  project = at("PROJECTID"), stage = at("PROJECTSTAGE"), id = at("ID");
+        result.fields << kAddedColumns;
+        if (withNotes)
+            result.fields << QStringLiteral("NOTES");
+        for (; !q.Eof(); q.Next()) {
+            QVariantList row(q.Row().begin(), q.Row().end());
+            const int type = row[rateType].toInt();
+            const int bill = row[billType].toInt();
+            QVariant lineTotal;
+            if (!row[qty].isNull() && !row[rate].isNull()) // a product of two cent amounts has four decimals
+                lineTotal = std::round(row[qty].toDouble() * row[rate].toDouble() * 10000) / 10000;
+            const Lookup* codes = type == 1 ? &activities : type == 2 ? &expenses : type == 3 ? &admin : nullptr;
+            const QDate date = row[workDate].toDate();
+            row << textOrNull(customers, row[account]) << lineTotal
+                << (NonBillBillTypeText(bill).isEmpty() ? QVariant() : QVariant(NonBillBillTypeText(bill)))
+                << (rateTypeText(type).isEmpty() ? QVariant() : QVariant(rateTypeText(type)))
+                << (codes ? textOrNull(*codes, row[rateId]) : QVariant()) << textOrNull(employees, row[empId])
+                << textOrNull(projects, row[project]) << textOrNull(stages, row[stage])
+                << QVariant(bill == 1 ? lineTotal.toDouble() : 0.0)
+                << (date.isValid() ? QVariant(ReportWeekOfTheYear(date)) : QVariant());
+            if (withNotes)
+                row << textOrNull(notes, row[id]);
+            result.rows.push_back(std::move(row));
+        }
+        q.Close();
+        // Ordered by keys taken once per row.
+        using Key = std::tuple<qint64, QString, int, int, qint64>;
+        std::vector<std::pair<Key, size_t>> order;
+        order.reserve(result.rows.size());
+        for (size_t r = 0; r < result.rows.size(); ++r) {
+            const QVariantList& row = result.rows[r];
+            const QDate date = row[workDate].toDate();
+            order.push_back({{date.isValid() ? date.toJulianDay() : std::numeric_limits<qint64>::min(), row[empId].toString(),
+                              rateTypeRank(row[rateType].toInt()),
+                              row[billType].isNull() ? std::numeric_limits<int>::min() : row[billType].toInt(),
+                              row[id].toLongLong()},
+                             r});
+        }
+        std::sort(order.begin(), order.end());
+        std::vector<QVariantList> sorted;
+        sorted.reserve(order.size());
+        for (const auto& [key, r] : order)
+            sorted.push_back(std::move(result.rows[r]));
+        result.rows = std::move(sorted);
+        return result;
+    });
+}
+
+// Runs a select in a read transaction and keeps its rows.
+EntryRows readRows(TfbData& data, const QString& sql, const QVariantMap& params)
 {
     Transaction tr(data.zynDB, TransactionKind::Read);
     return platform::firebird::InTransaction(tr, [&] {
@@ -52,17 +169,8 @@ EntryRows readRows(TfbData& data, const QString& sql, const QVariantMap& params,
         q.ExecQuery();
         EntryRows result;
         result.fields = q.FieldNames();
-        const int workDate = result.fields.indexOf(QStringLiteral("WORKDATE"));
-        if (weekNumbers)
-            result.fields << QStringLiteral("WEEKNO");
-        for (; !q.Eof(); q.Next()) {
-            QVariantList row(q.Row().begin(), q.Row().end());
-            if (weekNumbers) {
-                const QDate date = row.value(workDate).toDate();
-                row << (date.isValid() ? QVariant(ReportWeekOfTheYear(date)) : QVariant());
-            }
-            result.rows.push_back(std::move(row));
-        }
+        for (; !q.Eof(); q.Next())
+            result.rows.emplace_back(q.Row().begin(), q.Row().end());
         q.Close();
         return result;
     });
@@ -99,12 +207,11 @@ QString NonBillBillTypeText(int billType)
 
 NonBilledList::NonBilledList(TfbData& data) : m_data(data) {}
 
-EntryRows NonBilledList::LoadNonBilled() { return readRows(m_data, listSql(true, QString()), {}, true); }
+EntryRows NonBilledList::LoadNonBilled() { return readEntries(m_data, QString(), {}, true); }
 
 EntryRows NonBilledList::LoadClient(const QString& account)
 {
-    return readRows(m_data, listSql(false, QStringLiteral(" AND B.ACCOUNTNR = :ACCOUNT")),
-                    {{QStringLiteral("ACCOUNT"), account}}, true);
+    return readEntries(m_data, QStringLiteral(" AND B.ACCOUNTNR = :ACCOUNT"), {{QStringLiteral("ACCOUNT"), account}}, false);
 }
 
 EntryRows NonBilledList::LoadClientNotes(const QString& account)
@@ -112,13 +219,13 @@ EntryRows NonBilledList::LoadClientNotes(const QString& account)
     return readRows(m_data,
                     QStringLiteral("SELECT N.ID, N.NOTES, N.WORKTXT FROM BILLINGNOTES N JOIN BILLING B ON B.ID = N.ID "
                                    "WHERE B.ACCOUNTNR = :ACCOUNT AND B.BILLED <> 1 ORDER BY N.ID"),
-                    {{QStringLiteral("ACCOUNT"), account}}, false);
+                    {{QStringLiteral("ACCOUNT"), account}});
 }
 
 EntryRows NonBilledList::LoadCustomer(const QString& account)
 {
     return readRows(m_data, QStringLiteral("SELECT * FROM ACCCUSTOMER WHERE ACCOUNTNR = :ACCOUNT"),
-                    {{QStringLiteral("ACCOUNT"), account}}, false);
+                    {{QStringLiteral("ACCOUNT"), account}});
 }
 
 void NonBilledList::SetEntryValue(qint64 id, const QString& field, const QVariant& value)

@@ -125,6 +125,7 @@ DataGrid::DataGrid(QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::fitColumns);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumns);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &DataGrid::footerStale);
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this, &DataGrid::footerStale); // an edited cell
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         followFocus();
         emit focusedRowChanged();

@@ -204,6 +204,7 @@ TEST_F(NonBillWindows, ClientBillingRefusesBadInputAndAppliesBandRates)
         {"RATE", "abc", "Rate", "600"},
         {"QTY", "1.2.3", "Charge Qty", "600"},
         {"TERMSPAYMENT", "", "Quick payment", "600"},
+        {"RATE", "95.125", "Rate", "600"},
         {"RATE", "95", "", "570"},
         {"QTY", "7", "", "665"},
     };
@@ -221,6 +222,8 @@ TEST_F(NonBillWindows, ClientBillingRefusesBadInputAndAppliesBandRates)
         EXPECT_EQ(entry(a, "QTY * RATE"), c.stored) << c.field << " " << c.typed;
     }
     EXPECT_DOUBLE_EQ(grid->model()->value(0, "LINETOTAL").toDouble(), 665.0);
+    EXPECT_EQ(grid->footerText("QTY"), "13.00");
+    EXPECT_EQ(grid->footerText("LINETOTAL"), "1265.00");
     dialog.grab().save(QDir::currentPath() + "/screenshots/clientbill.png");
 
     QTest::mouseClick(dialog.cxButton1, Qt::LeftButton); // declined

@@ -11,6 +11,7 @@
 #include "platform/ui/GridExport.h"
 
 #include <QFileInfo>
+#include <cmath>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -195,7 +196,13 @@ void TypedCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         showError(QStringLiteral("%1 must be given").arg(FieldName(caption)));
         return;
     }
-    model->setData(index, typed.value.toDouble(), Qt::EditRole);
+    // The entry keeps cents: more decimals would be rounded away unseen.
+    const double value = typed.value.toDouble();
+    if (std::abs(value * 100 - std::round(value * 100)) > 1e-6) {
+        showError(QStringLiteral("%1 takes at most 2 decimals").arg(FieldName(caption)));
+        return;
+    }
+    model->setData(index, value, Qt::EditRole);
 }
 
 void UseTypedEditors(platform::ui::DataGrid& grid)

@@ -47,7 +47,7 @@ void PreviewListReport(platform::report::Report& report, platform::report::Outpu
 void ExportListToExcel(const platform::ui::DataGrid& grid, platform::report::OutputUi& ui);
 
 // The editor of a typed column: the text is read as the column's kind of value and refused, with a
-// message naming the column, when it is none or empty; the cell then keeps its value.
+// message naming the column, when it is none, empty or finer than cents; the cell then keeps its value.
 class TypedCellDelegate : public QStyledItemDelegate {
 public:
     TypedCellDelegate(ValueKind kind, QObject* parent);

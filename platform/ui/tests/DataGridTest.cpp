@@ -282,3 +282,39 @@ TEST(DataGrid, ColumnsAreAsWideAsTheirHeaderAndRowsUnlessTheUsersLayoutSaysOther
     QDir().mkpath(QDir::currentPath() + "/screenshots");
     grid.grab().save(QDir::currentPath() + "/screenshots/datagrid_fitted.png");
 }
+
+TEST(DataGrid, EditableColumnsKeepWhatTheirOwnerAccepts)
+{
+    QList<GridColumn> columns = kColumns;
+    columns[2].editable = true; // BLOCKED
+    columns[3].editable = true; // AMOUNT
+    DataGrid grid;
+    grid.showRows({"ID", "CODE", "NAME", "BLOCKED", "AMOUNT"}, sampleRows(), columns);
+    grid.resize(500, 300);
+    grid.show();
+    QAbstractItemModel* shown = grid.view()->model();
+    EXPECT_FALSE(shown->flags(shown->index(0, 2)) & Qt::ItemIsUserCheckable) << "no owner: nothing is edited";
+
+    QStringList asked;
+    bool accept = true;
+    grid.model()->setEditHandler([&](int row, const QString& field, const QVariant& value) -> std::optional<QVariant> {
+        asked << QString("%1:%2=%3").arg(row).arg(field, value.toString());
+        return accept ? std::optional<QVariant>(value) : std::nullopt;
+    });
+    EXPECT_FALSE(shown->flags(shown->index(0, 0)) & Qt::ItemIsEditable) << "a column not marked editable";
+    EXPECT_TRUE(shown->flags(shown->index(0, 2)) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(shown->flags(shown->index(0, 3)) & Qt::ItemIsEditable);
+
+    // The space bar ticks the focused check cell; the owner sees 1.
+    grid.view()->setFocus();
+    grid.view()->setCurrentIndex(shown->index(0, 2));
+    QTest::keyClick(grid.view(), Qt::Key_Space);
+    EXPECT_EQ(grid.model()->value(0, "BLOCKED").toInt(), 1);
+    EXPECT_TRUE(shown->setData(shown->index(1, 3), 99.5, Qt::EditRole));
+    EXPECT_EQ(grid.footerText("AMOUNT"), "114.00"); // 10.50 + 99.50 + 4.00
+
+    accept = false; // refused: the row keeps its value
+    EXPECT_FALSE(shown->setData(shown->index(1, 3), 1.0, Qt::EditRole));
+    EXPECT_DOUBLE_EQ(grid.model()->value(1, "AMOUNT").toDouble(), 99.5);
+    EXPECT_EQ(asked, QStringList({"0:BLOCKED=1", "1:AMOUNT=99.5", "1:AMOUNT=1"}));
+}
