@@ -233,6 +233,13 @@ TEST_F(NonBillWindows, ClientBillingRefusesBadInputAndAppliesBandRates)
     EXPECT_EQ(messages.asked().last().content, "Operation completed\r\rTotal rows updated 2");
     EXPECT_EQ(entry(a, "RATE") + "/" + entry(b, "RATE"), "80/80");
     EXPECT_DOUBLE_EQ(grid->model()->value(0, "RATE").toDouble(), 80.0) << "the list is read again";
+    // Typing on a cell replaces its value.
+    focusCell(grid, 1, "RATE");
+    QTest::keyClick(grid->view(), Qt::Key_1); // opens the editor with the key typed
+    QTest::keyClicks(QApplication::focusWidget(), "2.5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(entry(b, "RATE"), "12.5");
 
     QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
     EXPECT_EQ(ui.previews, 1);
