@@ -1,8 +1,10 @@
 #include "platform/ui/GridExport.h"
 
 #include "maker/EZYNError.h"
+#include "maker/zynTaskDialog.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
 #include <vector>
@@ -67,6 +69,20 @@ void ExportGridToXlsx(const platform::ui::DataGrid& grid, const QString& fileNam
                          return IsNumber(raw) ? raw : cell.data(Qt::DisplayRole);
                      },
                      fileName);
+}
+
+void ExportAndOfferToOpen(const std::function<QString()>& askFile, const std::function<void(const QString& file)>& write,
+                          const std::function<void(const QString& file)>& open)
+{
+    QString file = askFile();
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xlsx");
+    write(file);
+    if (maker::ShowTaskMessage(QString(), QString(), QStringLiteral("Would you like to open the Excel file now "),
+                               maker::cbYes | maker::cbNo, maker::tiQuestion, 0) != maker::mrNo)
+        open(file);
 }
 
 } // namespace platform::ui

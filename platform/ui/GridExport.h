@@ -18,4 +18,10 @@ void ExportGridToXlsx(const platform::ui::DataGrid& grid, const QString& fileNam
 void ExportRowsToXlsx(const QStringList& captions, int rows, const std::function<QVariant(int row, int column)>& cell,
                       const QString& fileName);
 
+// A list window's "Export to Excel...": asks for the file (nothing happens when the user cancels),
+// adds ".xlsx" to a name without extension, writes it, then asks "Would you like to open the Excel
+// file now " and opens it unless the answer is No. Raises what writing raises.
+void ExportAndOfferToOpen(const std::function<QString()>& askFile, const std::function<void(const QString& file)>& write,
+                          const std::function<void(const QString& file)>& open);
+
 } // namespace platform::ui

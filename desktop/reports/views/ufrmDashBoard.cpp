@@ -78,7 +78,7 @@ void Paint(QLabel* label, const QColor& color)
 
 } // namespace
 
-TfrmDashBoard::TfrmDashBoard(TfbData& data, QWidget* parent) : QWidget(parent), m_data(data)
+TfrmDashBoard::TfrmDashBoard(TfbData& data, QWidget* parent) : platform::ui::ChildForm(parent), m_data(data)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmDashBoard"));
@@ -312,7 +312,7 @@ void TfrmDashBoard::showPie(const std::vector<PieSlice>& slices)
 
 void TfrmDashBoard::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    platform::ui::ChildForm::showEvent(event);
     if (m_painted)
         return;
     m_painted = true;
@@ -352,20 +352,8 @@ void TfrmDashBoard::closeEvent(QCloseEvent* event)
     } catch (const std::exception& e) {
         Tell(QStringLiteral("The dashboard's layout could not be kept: ") + QString::fromUtf8(e.what()));
     }
-    QWidget::closeEvent(event);
+    platform::ui::ChildForm::closeEvent(event);
 }
 
-void TfrmDashBoard::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 } // namespace desktop

@@ -1,6 +1,8 @@
 #pragma once
 #include "desktop/reports/Dashboard.h"
 
+#include "platform/ui/ChildForm.h"
+
 #include <QWidget>
 
 class QChartView;
@@ -21,7 +23,7 @@ class TypedEdit;
 
 // "Employee Dashboard": one employee's month: a calendar with a note per day, the month's figures
 // (money only for users who may see billing values), two gauges and a pie of the hours.
-class TfrmDashBoard : public QWidget {
+class TfrmDashBoard : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     explicit TfrmDashBoard(TfbData& data, QWidget* parent = nullptr);
@@ -49,7 +51,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildFigures();

@@ -35,7 +35,7 @@ void Tell(const QString& instruction, const QString& text)
 
 TfrmEmployeeCalendar::TfrmEmployeeCalendar(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui,
                                            QWidget* parent)
-    : QWidget(parent),
+    : platform::ui::ChildForm(parent),
       m_data(data),
       m_report(report),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)),
@@ -161,17 +161,5 @@ void TfrmEmployeeCalendar::PrintCalendar()
     m_report.SetBeforePrint({});
 }
 
-void TfrmEmployeeCalendar::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 } // namespace desktop

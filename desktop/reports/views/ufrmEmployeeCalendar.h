@@ -3,6 +3,8 @@
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 
+#include "platform/ui/ChildForm.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -20,7 +22,7 @@ class TypedEdit;
 
 // "Employee Booked Hours": a month calendar with, on every day, a line per enabled employee and
 // the hours booked that day; prints the month as a calendar.
-class TfrmEmployeeCalendar : public QWidget {
+class TfrmEmployeeCalendar : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     TfrmEmployeeCalendar(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui = nullptr,
@@ -37,7 +39,6 @@ public slots:
     void PrintCalendar();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showNote(const platform::ui::CalendarNote& note);

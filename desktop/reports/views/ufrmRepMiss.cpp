@@ -11,7 +11,6 @@
 
 #include <QButtonGroup>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -54,7 +53,7 @@ public:
 } // namespace
 
 TfrmRepMiss::TfrmRepMiss(TfbData& data, platform::report::OutputUi* ui, QWidget* parent)
-    : QWidget(parent),
+    : platform::ui::ChildForm(parent),
       m_data(data),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)),
       m_ui(ui ? *ui : *m_ownUi)
@@ -162,15 +161,9 @@ void TfrmRepMiss::CheckNumbers()
 void TfrmRepMiss::ExportToExcel()
 {
     try {
-        QString file = AskExportFile();
-        if (file.isEmpty())
-            return;
-        if (QFileInfo(file).suffix().isEmpty())
-            file += QStringLiteral(".xlsx");
-        platform::ui::ExportGridToXlsx(*lstMissing, file);
-        if (maker::ShowTaskMessage(QString(), QString(), QStringLiteral("Would you like to open the Excel file now "),
-                                   maker::cbYes | maker::cbNo, maker::tiQuestion, 0) != maker::mrNo)
-            m_ui.OpenDocument(file);
+        platform::ui::ExportAndOfferToOpen(
+            AskExportFile, [this](const QString& file) { platform::ui::ExportGridToXlsx(*lstMissing, file); },
+            [this](const QString& file) { m_ui.OpenDocument(file); });
     } catch (const std::exception& e) {
         Tell(QString::fromUtf8(e.what()));
     }
@@ -185,7 +178,7 @@ bool TfrmRepMiss::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmRepMiss::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    platform::ui::ChildForm::showEvent(event);
     if (m_painted)
         return;
     rbJobNumber->setChecked(true);
@@ -193,17 +186,5 @@ void TfrmRepMiss::showEvent(QShowEvent* event)
     platform::ui::PlaceAtTop(this, &m_painted);
 }
 
-void TfrmRepMiss::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 } // namespace desktop

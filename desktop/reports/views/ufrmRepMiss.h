@@ -1,6 +1,8 @@
 #pragma once
 #include "desktop/reports/MissingNumbers.h"
 
+#include "platform/ui/ChildForm.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -21,7 +23,7 @@ class TfbData;
 
 // "Missing Numbers": lists the job or bill numbers of a range that no entry carries; the list can
 // be exported to a workbook.
-class TfrmRepMiss : public QWidget {
+class TfrmRepMiss : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     explicit TfrmRepMiss(TfbData& data, platform::report::OutputUi* ui = nullptr, QWidget* parent = nullptr);
@@ -46,7 +48,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

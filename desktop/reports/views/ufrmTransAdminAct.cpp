@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -78,7 +77,7 @@ QList<platform::ui::GridColumn> TransColumns()
 
 TfrmTransAdminAct::TfrmTransAdminAct(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui,
                                      QWidget* parent)
-    : QWidget(parent),
+    : platform::ui::ChildForm(parent),
       m_data(data),
       m_report(report),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)),
@@ -229,15 +228,9 @@ void TfrmTransAdminAct::PrintReport()
 void TfrmTransAdminAct::ExportToExcel()
 {
     try {
-        QString file = AskExportFile();
-        if (file.isEmpty())
-            return;
-        if (QFileInfo(file).suffix().isEmpty())
-            file += QStringLiteral(".xlsx");
-        platform::ui::ExportGridToXlsx(*cxGridTrans, file);
-        if (maker::ShowTaskMessage(QString(), QString(), QStringLiteral("Would you like to open the Excel file now "),
-                                   maker::cbYes | maker::cbNo, maker::tiQuestion, 0) != maker::mrNo)
-            m_ui.OpenDocument(file);
+        platform::ui::ExportAndOfferToOpen(
+            AskExportFile, [this](const QString& file) { platform::ui::ExportGridToXlsx(*cxGridTrans, file); },
+            [this](const QString& file) { m_ui.OpenDocument(file); });
     } catch (const std::exception& e) {
         ShowError(e);
     }
@@ -263,7 +256,7 @@ void TfrmTransAdminAct::ScheduleReport()
 
 void TfrmTransAdminAct::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    platform::ui::ChildForm::showEvent(event);
     if (m_painted)
         return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
@@ -279,20 +272,8 @@ void TfrmTransAdminAct::showEvent(QShowEvent* event)
 void TfrmTransAdminAct::closeEvent(QCloseEvent* event)
 {
     SaveGridLayouts(this);
-    QWidget::closeEvent(event);
+    platform::ui::ChildForm::closeEvent(event);
 }
 
-void TfrmTransAdminAct::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 } // namespace desktop

@@ -4,6 +4,8 @@
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 
+#include "platform/ui/ChildForm.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -24,7 +26,7 @@ class TfbData;
 // "Billed Admin / Activity Transactions": the billed activity and admin entries of a work-date and
 // employee range in a grid with a filter row and totals; prints what the grid shows, exports the
 // grid to a workbook and can be scheduled like the range reports.
-class TfrmTransAdminAct : public QWidget {
+class TfrmTransAdminAct : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     TfrmTransAdminAct(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui = nullptr,
@@ -57,7 +59,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool filterActive() const;

@@ -45,7 +45,7 @@ QLineSeries* Line(const QString& name, const std::vector<ChartDay>& days, double
 } // namespace
 
 TfrmVwActualCommit::TfrmVwActualCommit(TfbData& data, platform::report::OutputUi* ui, QWidget* parent)
-    : QWidget(parent),
+    : platform::ui::ChildForm(parent),
       m_data(data),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)),
       m_ui(ui ? *ui : *m_ownUi)
@@ -176,27 +176,15 @@ void TfrmVwActualCommit::ExportChart()
 
 void TfrmVwActualCommit::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    platform::ui::ChildForm::showEvent(event);
     PlaceOnFirstShow(this, &m_placed);
 }
 
 void TfrmVwActualCommit::closeEvent(QCloseEvent* event)
 {
     SavePlacement(this);
-    QWidget::closeEvent(event);
+    platform::ui::ChildForm::closeEvent(event);
 }
 
-void TfrmVwActualCommit::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 } // namespace desktop

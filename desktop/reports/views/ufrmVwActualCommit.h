@@ -1,6 +1,8 @@
 #pragma once
 #include "desktop/reports/ActualCommitted.h"
 
+#include "platform/ui/ChildForm.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -19,7 +21,7 @@ class TypedEdit;
 
 // "Employee Actual -v- Committed": one tab per enabled employee with a line chart of the month's
 // hours worked, accumulated day by day, against the committed hours.
-class TfrmVwActualCommit : public QWidget {
+class TfrmVwActualCommit : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     explicit TfrmVwActualCommit(TfbData& data, platform::report::OutputUi* ui = nullptr, QWidget* parent = nullptr);
@@ -40,7 +42,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void addChart(const EmployeeChart& chart);

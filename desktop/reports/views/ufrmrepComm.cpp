@@ -17,7 +17,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -71,7 +70,7 @@ bool Ask(const QString& text)
 
 TfrmrepComm::TfrmrepComm(TfbData& data, platform::report::Report& report, platform::report::PdfExport& pdf,
                          platform::report::OutputUi* ui, QWidget* parent)
-    : QWidget(parent),
+    : platform::ui::ChildForm(parent),
       m_data(data),
       m_report(report),
       m_pdf(pdf),
@@ -433,27 +432,20 @@ void TfrmrepComm::Abandon()
 
 void TfrmrepComm::ExportGrid()
 {
+    std::vector<const QTreeWidgetItem*> items; // the entries, group after group
+    for (int g = 0; g < grdComm->topLevelItemCount(); ++g)
+        for (int i = 0; i < grdComm->topLevelItem(g)->childCount(); ++i)
+            items.push_back(grdComm->topLevelItem(g)->child(i));
+    const auto cell = [&](int row, int column) -> QVariant {
+        const QTreeWidgetItem* item = items[size_t(row)];
+        if (column == cPay)
+            return item->checkState(cPay) == Qt::Checked ? QStringLiteral("Yes") : QStringLiteral("No");
+        return item->text(column);
+    };
     try {
-        QString file = AskExportFile();
-        if (file.isEmpty())
-            return;
-        if (QFileInfo(file).suffix().isEmpty())
-            file += QStringLiteral(".xlsx");
-        std::vector<const QTreeWidgetItem*> items; // the entries, group after group
-        for (int g = 0; g < grdComm->topLevelItemCount(); ++g)
-            for (int i = 0; i < grdComm->topLevelItem(g)->childCount(); ++i)
-                items.push_back(grdComm->topLevelItem(g)->child(i));
-        platform::ui::ExportRowsToXlsx(kCaptions, int(items.size()),
-                                       [&](int row, int column) -> QVariant {
-                                           const QTreeWidgetItem* item = items[size_t(row)];
-                                           if (column == cPay)
-                                               return item->checkState(cPay) == Qt::Checked ? QStringLiteral("Yes") : QStringLiteral("No");
-                                           return item->text(column);
-                                       },
-                                       file);
-        if (maker::ShowTaskMessage(QString(), QString(), QStringLiteral("Would you like to open the Excel file now "),
-                                   maker::cbYes | maker::cbNo, maker::tiQuestion, 0) != maker::mrNo)
-            m_ui.OpenDocument(file);
+        platform::ui::ExportAndOfferToOpen(
+            AskExportFile, [&](const QString& file) { platform::ui::ExportRowsToXlsx(kCaptions, int(items.size()), cell, file); },
+            [this](const QString& file) { m_ui.OpenDocument(file); });
     } catch (const std::exception& e) {
         Tell(QString::fromUtf8(e.what()));
     }
@@ -461,7 +453,7 @@ void TfrmrepComm::ExportGrid()
 
 void TfrmrepComm::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    platform::ui::ChildForm::showEvent(event);
     platform::ui::PlaceAtTop(this, &m_painted);
 }
 
@@ -482,20 +474,8 @@ void TfrmrepComm::closeEvent(QCloseEvent* event)
     } catch (const std::exception& e) {
         Tell(QStringLiteral("The commission settings could not be kept: ") + QString::fromUtf8(e.what()));
     }
-    QWidget::closeEvent(event);
+    platform::ui::ChildForm::closeEvent(event);
 }
 
-void TfrmrepComm::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 } // namespace desktop

@@ -3,6 +3,8 @@
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 
+#include "platform/ui/ChildForm.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -22,7 +24,7 @@ class TypedEdit;
 // "Commission Calculation": loads an employee's billable activity entries of a range not yet
 // counted, lets the user tick those that count, works out the commission over the month's
 // commitment, prints a payment sheet and finally flags the ticked entries as counted.
-class TfrmrepComm : public QWidget {
+class TfrmrepComm : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     TfrmrepComm(TfbData& data, platform::report::Report& report, platform::report::PdfExport& pdf,
@@ -65,7 +67,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showRows(const std::vector<CommissionRow>& rows);

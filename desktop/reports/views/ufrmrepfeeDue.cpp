@@ -17,7 +17,7 @@ namespace desktop {
 
 TfrmrepfeeDue::TfrmrepfeeDue(TfbData& data, platform::report::Report& report, platform::report::PdfExport& pdf,
                              platform::report::OutputUi* ui, QWidget* parent)
-    : QWidget(parent),
+    : platform::ui::ChildForm(parent),
       m_data(data),
       m_report(report),
       m_pdf(pdf),
@@ -75,21 +75,9 @@ void TfrmrepfeeDue::GenerateReport()
 
 void TfrmrepfeeDue::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    platform::ui::ChildForm::showEvent(event);
     platform::ui::PlaceAtTop(this, &m_painted);
 }
 
-void TfrmrepfeeDue::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 } // namespace desktop

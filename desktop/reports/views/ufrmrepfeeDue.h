@@ -1,6 +1,8 @@
 #pragma once
 #include "desktop/reports/FeesDue.h"
 
+#include "platform/ui/ChildForm.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -14,7 +16,7 @@ class TypedEdit;
 
 // "T&B Fees due in the next seven days": prints the posted, unpaid fee documents from a date on,
 // per customer, with the amount and date due under the payment terms.
-class TfrmrepfeeDue : public QWidget {
+class TfrmrepfeeDue : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     TfrmrepfeeDue(TfbData& data, platform::report::Report& report, platform::report::PdfExport& pdf,
@@ -31,7 +33,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TfbData& m_data;
