@@ -126,6 +126,9 @@ TEST_F(ScheduleServiceTest, RequestedRunsAndStopsAndTheSecondInstancePolicy)
     EXPECT_EQ(service.pass(noon, noon), 0);
     EXPECT_EQ(service.activeRuns(), 1);
 
+    // The run has written its line before it is stopped (on a busy machine the shell may not have got
+    // that far yet when the stop is asked for).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !output(QStringLiteral("long.txt")).isEmpty(); }, 30000));
     store.updateRunState(Root, QStringLiteral("Long"), [](RunState& r) { r.terminateRequested = true; });
     service.pass(noon, noon);
     service.waitForRuns();
