@@ -58,7 +58,7 @@ platform::mail::OAuth2Settings flowSettings(const Dataset& settings, const Offic
     return s;
 }
 
-// Writes both tokens into the row; a failing post leaves the row in edit and is not reported.
+// Writes both tokens into the row; a failing post leaves the row in edit and is logged.
 void storeTokens(Dataset& settings, const OAuth2Flow& flow, const Office365Options& options)
 {
     try {
@@ -67,7 +67,9 @@ void storeTokens(Dataset& settings, const OAuth2Flow& flow, const Office365Optio
         settings.SetField(QStringLiteral("OLACCESSTOKEN"), storedForm(flow.accessToken().trimmed(), options));
         settings.SetField(QStringLiteral("OLREFRESHTOKEN"), storedForm(flow.refreshToken().trimmed(), options));
         settings.Post();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The mail still goes out; without the stored tokens the next send signs in again.
+        qWarning("The Office365 tokens could not be stored: %s", e.what());
     }
 }
 

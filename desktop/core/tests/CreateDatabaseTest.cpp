@@ -196,6 +196,7 @@ TEST_F(CreateDatabase, InitialUsersInGridOrderWithServerUsersAndTheAdministrator
                 try {
                     server.Delete(n);
                 } catch (...) {
+                    // a user the test never made: nothing to remove
                 }
         }
     } cleanup{server, {fresh, known}};

@@ -23,6 +23,7 @@ public:
             if (FirebirdUserExists(name))
                 users().Delete(name);
         } catch (...) {
+            // clean-up after the test: a server user left behind is harmless to other tests
         }
     }
     static platform::firebird::ServerUsers users()
