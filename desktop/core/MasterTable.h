@@ -45,7 +45,8 @@ public:
     virtual void Append(); // posts a pending row first
     void Cancel();
     // Posts a pending row; a refused post is shown by the caller's rule, or with the database's text
-    // when the spec reports post failures, else swallowed; the row stays in edit. True when nothing
+    // when the list is set to report post failures (reportPostFailures), else passed over; the row
+    // stays in edit. True when nothing
     // is pending afterwards.
     bool Save();
     // Asks the delete question (unless there is none), runs the use guard and deletes. True when

@@ -45,7 +45,7 @@ void TfrmEmailMsg::deleteMessage()
         return;
     if (!ConfirmEmailMessageDelete())
         return;
-    table().DeleteAsked(); // the spec asks nothing more
+    table().DeleteAsked(); // the list has no question of its own: the one above is the only one
     showRows();
 }
 

@@ -138,9 +138,6 @@ void TfrmEmployeeCalendar::PrintCalendar()
 {
     if (calendar->notes().isEmpty())
         return;
-    QString file = QStringLiteral("calendaremp.fr3");
-    QString title = kCalendarReportId;
-    GetReportFile(kCalendarReportId, file, title);
     m_report.SetBeforePrint([this](const platform::report::ReportObject&, platform::report::CrossTab* crossTab) {
         if (crossTab) {
             crossTab->Clear();
@@ -148,6 +145,9 @@ void TfrmEmployeeCalendar::PrintCalendar()
         }
     });
     try {
+        QString file = QStringLiteral("calendaremp.fr3");
+        QString title = kCalendarReportId;
+        GetReportFile(kCalendarReportId, file, title);
         m_report.Clear();
         m_report.LoadFromFile(file);
         m_report.SetName(title);

@@ -356,13 +356,12 @@ void TfrmrepComm::showFigures()
 
 void TfrmrepComm::PrintSheet()
 {
-    const std::vector<CommissionRow> rows = Rows();
-    FillCommissionPrint(m_printed, rows);
-    if (m_printed.RowCount() == 0) {
-        Tell(QStringLiteral("Sorry, there appears to be no commission transactions to print"));
-        return;
-    }
     try {
+        FillCommissionPrint(m_printed, Rows());
+        if (m_printed.RowCount() == 0) {
+            Tell(QStringLiteral("Sorry, there appears to be no commission transactions to print"));
+            return;
+        }
         QString file = kCommissionTemplate;
         QString title = kCommissionTitle;
         GetReportFile(kCommissionReportId, file, title);
