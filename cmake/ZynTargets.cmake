@@ -104,8 +104,8 @@ endfunction()
 # compiles them once, as a precompiled header: the Qt Core set for all, the Qt Widgets set for those
 # that link Widgets (directly or through a module), GoogleTest for test programs. Called once at the
 # end of configuration, when every link is known. Each target's header takes about 200 MB (some
-# 13 GB for a whole build folder), so it is an option: on for the one build of an install or CI
-# (scripts/build.sh), off for working folders that are rebuilt again and again.
+# 13 GB for a whole build folder), so it is an option, off by default and in scripts/build.sh: turn it
+# on only where the disk has room to spare.
 option(ZYN_PCH "Compile the Qt and standard headers once per target, as a precompiled header" OFF)
 set(ZYN_PCH_CORE <functional> <memory> <vector> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile>
     <QtCore/QHash> <QtCore/QList> <QtCore/QMap> <QtCore/QObject> <QtCore/QString> <QtCore/QStringList>

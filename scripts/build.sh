@@ -7,5 +7,8 @@ cd "$(dirname "$0")/.."
 # cache the compiles that use precompiled headers.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYN_PCH=ON >/dev/null
+# No debug information and no precompiled headers here: with them the build folder grows to some
+# 13 GB, more than a small machine has free; without, it is about 200 MB. Working folders keep the
+# default RelWithDebInfo.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYN_PCH=OFF >/dev/null
 cmake --build build -j"$(nproc)"
