@@ -146,19 +146,8 @@ void RunScheduledTask(const ScheduledTask& task, const RunnerPorts& ports, RunLo
 int RunReportRunner(const QStringList& arguments, const platform::scheduler::TaskStore& store, const RunnerPorts& ports,
                     RunLog& log)
 {
-    if (arguments.isEmpty() || arguments.first().trimmed().isEmpty()) {
-        log.Error(QStringLiteral("No scheduled task was named: zynreprun <task name>"));
-        return 1;
-    }
-    try {
-        const std::optional<ScheduledTask> task = FindScheduledTask(store, arguments.first());
-        if (!task)
-            log.Error(QStringLiteral("No scheduled task is named \"%1\"").arg(arguments.first()));
-        else
-            RunScheduledTask(*task, ports, log);
-    } catch (const std::exception& e) {
-        log.Error(QStringLiteral("The scheduled tasks cannot be read: %1").arg(What(e)));
-    }
+    if (const std::optional<ScheduledTask> task = TaskToRun(arguments, store, log))
+        RunScheduledTask(*task, ports, log);
     return log.Failed() ? 1 : 0;
 }
 

@@ -5,35 +5,54 @@
 // The schedule service (zynschedd), cron or a terminal starts it with the name of a task of the
 // user's task store. It needs no display. Failures go to "zynreprun.log" in the user's log folder
 // and to standard error; the exit code is 0 after a run without failures and 1 otherwise.
-#include "report_runner/ReportRun.h"
+//
+// The program finds the task with Qt Core alone and hands the run to the run library beside it
+// (report_runner/RunLibrary.h), so that nothing of the report engine is loaded before it is needed.
+#include "report_runner/RunLibrary.h"
 #include "report_runner/RunnerLog.h"
+#include "report_runner/ScheduledTask.h"
 
-#include "desktop/core/Deployment.h"
 #include "platform/scheduler/TaskStore.h"
 
-#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <dlfcn.h>
 #include <exception>
+
+namespace {
+
+// The run library in the program's own folder; null after logging why it cannot be used.
+ZynReprunRun LoadRunLibrary(runner::RunLog& log)
+{
+    const QString file = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/')
+                         + QString::fromLatin1(runner::kRunLibraryFile);
+    void* library = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = library ? dlsym(library, runner::kRunEntryPoint) : nullptr;
+    if (!entry) {
+        log.Error(QStringLiteral("The report runner's library %1 cannot be loaded: %2").arg(file, QString::fromLocal8Bit(dlerror())));
+        return nullptr;
+    }
+    return reinterpret_cast<ZynReprunRun>(entry);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // The report is laid out with fonts and written through the print system, which need a Qt
-    // application, but never shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zynreprun"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("ZYN - Scheduled Reports"));
-
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     runner::RunLog log;
     try {
-        runner::RunnerPorts ports;
-        ports.passPhrase = desktop::DeploymentPassPhrase();
-        // A scheduled run has nobody at the screen to sign in: the address goes into the log.
-        ports.mail.office365.openBrowser = [&log](const QString& url) {
-            log.Note(QStringLiteral("The Office365 sign-in needs a browser; sign in from the desktop program. Address: %1").arg(url));
-        };
         const platform::scheduler::TaskStore store(platform::scheduler::TaskStore::defaultRoot());
-        return runner::RunReportRunner(QCoreApplication::arguments().mid(1), store, ports, log);
+        const std::optional<runner::ScheduledTask> task = runner::TaskToRun(arguments, store, log);
+        if (!task)
+            return 1;
+        const ZynReprunRun run = LoadRunLibrary(log);
+        if (!run)
+            return 1;
+        return run(argc, argv, task->name.toUtf8().constData(), task->comment.toUtf8().constData(), task->data.constData(),
+                   task->data.size());
     } catch (const std::exception& e) {
         log.Error(QString::fromUtf8(e.what()));
         return 1;

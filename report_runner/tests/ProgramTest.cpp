@@ -1,7 +1,12 @@
+#include "RunnerFixture.h"
+
 #include "report_runner/RunnerLog.h"
+
+#include "maker/ZYNCommon.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -37,4 +42,78 @@ TEST(Program, FailuresGoToTheUsersLogFolderAndTheExitCode)
         EXPECT_TRUE(text.startsWith(QStringLiteral(".:: zynreprun.log file created ::."))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String(c.logged))) << text.toStdString();
     }
+}
+
+namespace {
+
+using runner_tests::RunnerFixture;
+
+// The program run by a task of the user's own store: a home folder with that store, the task saved
+// with the password in the scrambled form older tasks keep (no pass phrase involved).
+class ProgramRun : public RunnerFixture {
+protected:
+    void SetUp() override
+    {
+        RunnerFixture::SetUp();
+        QStringList lines = scheduledreports::WriteReportSettings(WindowSettings(), runner_tests::kPhrase);
+        for (QString& line : lines) {
+            if (line.startsWith(QLatin1String("DataPasssword=")))
+                line = QStringLiteral("DataPasssword=") + maker::ScrambleText(testing_support::TempDatabase::password());
+        }
+        platform::scheduler::TaskStore userStore(home.filePath(QStringLiteral("data/ZYN Tolvan/ZYN719/Tasks")));
+        platform::scheduler::TaskDefinition d;
+        d.name = QStringLiteral("Runner rows");
+        d.description = templateFile;
+        d.data = scheduledreports::ReportSettingsText(lines);
+        userStore.save(QStringLiteral("\\"), d);
+        db.Disconnect(); // the program opens the database through its own embedded engine
+    }
+
+    int Run(const QString& program, QString* errors)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("Runner rows")});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        *errors = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QTemporaryDir home;
+};
+
+} // namespace
+
+// The program finds the task and hands it to its run library, which lays the report out into a PDF.
+TEST_F(ProgramRun, ATaskRunsThroughTheRunLibraryIntoItsPdf)
+{
+    QString errors;
+    ASSERT_EQ(Run(QStringLiteral(ZYNREPRUN_PATH), &errors), 0) << errors.toStdString();
+    ASSERT_EQ(outFiles().size(), 1);
+    const QString text = PdfText(QDir(outFolder()).filePath(outFiles().first()));
+    EXPECT_TRUE(text.contains(QLatin1String("Heading Scheduled heading"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Row 10"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("Row 09"))) << text.toStdString();
+}
+
+// A program without its run library beside it says so, and runs nothing.
+TEST_F(ProgramRun, AMissingRunLibraryIsLoggedAndRunsNothing)
+{
+    QTemporaryDir alone;
+    const QString program = alone.filePath(QStringLiteral("zynreprun"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZYNREPRUN_PATH), program));
+    QString errors;
+    EXPECT_EQ(Run(program, &errors), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("ERROR: The report runner's library %1/libzynreprun_run.so cannot be loaded")
+                                    .arg(QFileInfo(alone.path()).canonicalFilePath())))
+        << errors.toStdString();
+    EXPECT_TRUE(outFiles().isEmpty());
+    QFile log(home.filePath(QStringLiteral("data/ZYN Tolvan/")) + runner::RunLog::FileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QLatin1String("cannot be loaded")));
 }
