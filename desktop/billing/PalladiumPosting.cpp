@@ -341,16 +341,20 @@ private:
     double m_taxTotal = 0;
 };
 
-double DocumentFigure(HRESULT (Izyntbpalladium::*member)(const VARIANT*, double*), const char* name,
-                      const QString& documentNo)
+using Figure = HRESULT (Izyntbpalladium::*)(const VARIANT*, double*);
+
+double DocumentFigure(Izyntbpalladium& ledger, Figure member, const char* name, const QString& documentNo)
 {
-    auto object = OpenPalladium();
-    if (!object)
-        return 0;
     const Variant number(documentNo);
     double value = 0;
-    CheckLedgerCall(((*object.get()).*member)(&number.value(), &value), name);
+    CheckLedgerCall((ledger.*member)(&number.value(), &value), name);
     return value;
+}
+
+double DocumentFigure(Figure member, const char* name, const QString& documentNo)
+{
+    auto object = OpenPalladium();
+    return object ? DocumentFigure(*object.get(), member, name, documentNo) : 0.0;
 }
 
 } // namespace
@@ -402,20 +406,29 @@ void CheckPalladiumCustomerTexts(const QString& account)
     CheckLedgerLineText(QStringLiteral("address of customer %1").arg(account.trimmed()), GetCustomerAddress(account));
 }
 
+platform::com::ComPtr<Izyntbpalladium> OpenPalladiumForPosting()
+{
+    try {
+        return OpenPalladium();
+    } catch (const std::exception& e) {
+        ShowLedgerMessage(FailureText(e));
+        return {};
+    }
+}
+
 bool PalladiumPostDocument(const QList<PalladiumEntry>& entries, const QString& glCode, const QString& customerRef,
                            const QDate& documentDate, int docType, QString& documentNo, const QString& itemCode,
                            const QString& narrative)
 {
-    platform::com::ComPtr<Izyntbpalladium> object;
-    try {
-        object = OpenPalladium();
-    } catch (const std::exception& e) {
-        ShowLedgerMessage(FailureText(e));
-        return false;
-    }
-    if (!object)
-        return false;
-    Izyntbpalladium& ledger = *object.get();
+    const auto object = OpenPalladiumForPosting();
+    return object && PalladiumPostDocument(*object.get(), entries, glCode, customerRef, documentDate, docType, documentNo,
+                                           itemCode, narrative);
+}
+
+bool PalladiumPostDocument(Izyntbpalladium& ledger, const QList<PalladiumEntry>& entries, const QString& glCode,
+                           const QString& customerRef, const QDate& documentDate, int docType, QString& documentNo,
+                           const QString& itemCode, const QString& narrative)
+{
     try {
         DocumentPosting posting(ledger, entries, glCode, customerRef, documentDate, docType, itemCode, narrative);
         documentNo = posting.Post();
@@ -437,6 +450,16 @@ double PalladiumDocumentTotal(const QString& documentNo)
 double PalladiumDocumentVat(const QString& documentNo)
 {
     return DocumentFigure(&Izyntbpalladium::Get_palInvDocumentVat, "palInvDocumentVat", documentNo);
+}
+
+double PalladiumDocumentTotal(Izyntbpalladium& ledger, const QString& documentNo)
+{
+    return DocumentFigure(ledger, &Izyntbpalladium::Get_palInvDocumentTotal, "palInvDocumentTotal", documentNo);
+}
+
+double PalladiumDocumentVat(Izyntbpalladium& ledger, const QString& documentNo)
+{
+    return DocumentFigure(ledger, &Izyntbpalladium::Get_palInvDocumentVat, "palInvDocumentVat", documentNo);
 }
 
 } // namespace desktop

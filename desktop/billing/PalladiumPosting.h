@@ -9,6 +9,12 @@
 //   QString number;
 //   if (PalladiumPostDocument(entries, "1000", "FEE INVOICE", date, kDocInvoice, number, "FEES", "Fees"))
 //       goods = PalladiumDocumentTotal(number);
+//
+// A run of many documents makes one object (OpenPalladiumForPosting) and passes it to the overloads
+// that take it: each document is still its own Palladium transaction, but the object keeps its
+// connection to the ledger between them instead of connecting for every document and total.
+#include "desktop/core/LedgerServers.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -55,10 +61,20 @@ void CheckPalladiumCustomerTexts(const QString& account);
 bool PalladiumPostDocument(const QList<PalladiumEntry>& entries, const QString& glCode, const QString& customerRef,
                            const QDate& documentDate, int docType, QString& documentNo, const QString& itemCode,
                            const QString& narrative);
+// The same on an object of the caller's (OpenPalladiumForPosting), which stays usable afterwards.
+bool PalladiumPostDocument(ledger::Izyntbpalladium& ledger, const QList<PalladiumEntry>& entries,
+                           const QString& glCode, const QString& customerRef, const QDate& documentDate, int docType,
+                           QString& documentNo, const QString& itemCode, const QString& narrative);
+
+// An object of the Palladium server with the connection values put in; empty after its failure has
+// been shown.
+platform::com::ComPtr<ledger::Izyntbpalladium> OpenPalladiumForPosting();
 
 // Palladium's goods total and tax of a posted document; 0 when its server cannot be created (which
-// is shown).
+// is shown). The overloads ask an object of the caller's; a failing call raises.
 double PalladiumDocumentTotal(const QString& documentNo);
 double PalladiumDocumentVat(const QString& documentNo);
+double PalladiumDocumentTotal(ledger::Izyntbpalladium& ledger, const QString& documentNo);
+double PalladiumDocumentVat(ledger::Izyntbpalladium& ledger, const QString& documentNo);
 
 } // namespace desktop

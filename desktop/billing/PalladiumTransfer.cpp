@@ -164,10 +164,11 @@ PalladiumTransfer::Outcome PalladiumTransfer::Run(const std::function<void(const
             status(text);
     };
     try {
+        platform::com::ComPtr<ledger::Izyntbpalladium> ledger;
         for (const PalladiumTransferDocument& d : ticked) {
             Transaction tr(m_data.zynDB, TransactionKind::Write);
             tr.StartWithLockTimeout(kBillingLockTimeout);
-            CreatePalladiumDocument(tr, d.billNo, d.docType, show); // commits; a failure rolls back
+            CreatePalladiumDocument(tr, d.billNo, d.docType, ledger, show); // commits; a failure rolls back
         }
     } catch (const std::exception& e) {
         Tell(QStringLiteral("ERROR: Creating invoices in Palladium, Please check Palladium and adjust as required") +
@@ -181,6 +182,7 @@ PalladiumTransfer::Outcome PalladiumTransfer::Run(const std::function<void(const
 }
 
 void PalladiumTransfer::CreatePalladiumDocument(Transaction& tr, const QString& billNo, int docType,
+                                                platform::com::ComPtr<ledger::Izyntbpalladium>& ledger,
                                                 const std::function<void(const QString&)>& status)
 {
     status(QStringLiteral("Creating invoice for bill nr ") + billNo);
@@ -200,13 +202,16 @@ void PalladiumTransfer::CreatePalladiumDocument(Transaction& tr, const QString& 
     if (held == 0)
         return;
 
+    if (!ledger)
+        ledger = OpenPalladiumForPosting(); // empty when it cannot be made, which has been shown
     QString documentNo;
-    if (!PalladiumPostDocument(entries, glCode, customerRef, documentDate, docType, documentNo, itemCode, narrative))
+    if (!ledger || !PalladiumPostDocument(*ledger.get(), entries, glCode, customerRef, documentDate, docType, documentNo,
+                                          itemCode, narrative))
         throw maker::EZYNError(QStringLiteral("Failed to add invoice header to Palladium Accounting"));
     try {
         status(QStringLiteral("Invoice added ") + documentNo);
-        const double goods = PalladiumDocumentTotal(documentNo);
-        const double vat = PalladiumDocumentVat(documentNo);
+        const double goods = PalladiumDocumentTotal(*ledger.get(), documentNo);
+        const double vat = PalladiumDocumentVat(*ledger.get(), documentNo);
         Execute(tr,
                 QStringLiteral("UPDATE BILLINGDOCS SET INVOICENR = :INVOICENR, GOODSTOTAL = :GOODSTOTAL, "
                                "VATAMOUNT = :VATAMOUNT, POSTED=1 WHERE BILLNO = :BILLNO"),

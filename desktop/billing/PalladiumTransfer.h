@@ -7,11 +7,16 @@
 // committed the document, so that a run that stops part-way leaves the documents already in
 // Palladium marked and the next run never posts one of them a second time.
 //
+// The run posts every document and reads its totals back through one object of the Palladium
+// server, made when the first document needs it: the ledger is connected to once per run, while
+// each document remains a Palladium transaction of its own.
+//
 //   PalladiumTransfer transfer(fbData());
 //   transfer.LoadDocuments();
 //   transfer.glCode = "1000";
 //   transfer.Run(status);                 // asks, posts, reports
 #include "desktop/core/DocumentNumbers.h"
+#include "desktop/core/LedgerServers.h"
 
 #include <QDate>
 #include <QList>
@@ -77,7 +82,9 @@ public:
 
 private:
     // One document, its marks committed in tr (a started write transaction) once Palladium has it.
+    // ledger is the run's object of the Palladium server; made here when still empty.
     void CreatePalladiumDocument(platform::firebird::Transaction& tr, const QString& billNo, int docType,
+                                 platform::com::ComPtr<ledger::Izyntbpalladium>& ledger,
                                  const std::function<void(const QString&)>& status);
     bool CheckBeforeRun(const QList<PalladiumTransferDocument>& ticked) const;
 

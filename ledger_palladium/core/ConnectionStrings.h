@@ -11,6 +11,8 @@ struct ConnectionSettings {
     QString user;
     QString password;
     QString companyDB;
+
+    bool operator==(const ConnectionSettings&) const = default;
 };
 
 // The server text of both builders: the trimmed server, and "," with the port unless it is 1433.

@@ -45,8 +45,7 @@ PalladiumLedger::PalladiumLedger(ServerSettings settings) : m_server(std::move(s
 PalladiumLedger::~PalladiumLedger()
 {
     // The connection rolls back what it has not committed before it disconnects.
-    m_prepared.clear();
-    m_connection.reset();
+    DropConnection();
 }
 
 // ---- connections ------------------------------------------------------------------------------
@@ -69,6 +68,31 @@ std::unique_ptr<TODBCConnection> PalladiumLedger::Connect()
     return connection;
 }
 
+void PalladiumLedger::OpenConnection()
+{
+    DropConnection();
+    m_connection = Connect();
+    m_connectedWith = m_settings;
+}
+
+void PalladiumLedger::DropConnection()
+{
+    // Disconnecting rolls back a transaction still open on the connection.
+    m_inTransaction = false;
+    m_prepared.clear();
+    m_connection.reset();
+}
+
+bool PalladiumLedger::KeptConnection()
+{
+    if (!m_connection)
+        return false;
+    if (m_connectedWith == m_settings)
+        return true;
+    DropConnection();
+    return false;
+}
+
 TODBCStatement& PalladiumLedger::Prepared(const QString& sql)
 {
     auto found = m_prepared.find(sql);
@@ -89,7 +113,9 @@ TODBCStatement& PalladiumLedger::Run(const QString& sql, const QVariantList& val
 
 std::vector<QVariant> PalladiumLedger::LookupRow(const QString& sql, const QVariantList& values)
 {
-    if (m_connection)
+    // Inside a transaction or a list on its connection, so that a posting sees its own rows.
+    const bool open = m_inTransaction || m_listOpen ? m_connection != nullptr : KeptConnection();
+    if (open)
         return FirstRow(Run(sql, values));
     const std::unique_ptr<TODBCConnection> temporary = Connect();
     TODBCStatement statement(temporary.get());
@@ -110,8 +136,8 @@ QVariant PalladiumLedger::LookupValue(const QString& sql, const QVariantList& va
 bool PalladiumLedger::OpenList(const QString& sql)
 {
     try {
-        if (!m_connection)
-            m_connection = Connect();
+        if (!KeptConnection())
+            OpenConnection();
         TODBCStatement& statement = Run(sql, {});
         m_listColumns.clear();
         for (const auto& column : statement.Columns())
@@ -129,8 +155,7 @@ bool PalladiumLedger::OpenList(const QString& sql)
         return true;
     } catch (const std::exception& e) {
         Fail(MessageOf(e));
-        m_prepared.clear();
-        m_connection.reset();
+        DropConnection();
         return false;
     }
 }
@@ -139,7 +164,7 @@ bool PalladiumLedger::palOpenCustomerList()
 {
     palCloseList();
     try {
-        m_connection = Connect();
+        OpenConnection();
     } catch (const std::exception& e) {
         Fail(MessageOf(e));
         return false;
@@ -179,8 +204,7 @@ bool PalladiumLedger::palCloseList()
     m_listOpen = false;
     m_listRows.clear();
     m_listColumns.clear();
-    m_prepared.clear();
-    m_connection.reset();
+    DropConnection();
     return true;
 }
 

@@ -22,6 +22,13 @@ class TODBCStatement;
 // and the posting members, in the C++ types of this program. The shell (Tzyntbpalladium) turns
 // the interface's texts, variants and dates into these and back.
 //
+// Connection kept between transactions: a commit or an abort ends the transaction but keeps its
+// connection, with its prepared statements, idle in autocommit mode (it holds no lock), for the
+// object's next transaction and look-ups as long as the connection settings stay the same. A run
+// that posts many documents, each committed on its own, on one object so connects once and
+// prepares each statement once. To the members an idle connection is no open connection: the
+// posting members still need a started transaction, and a commit without one is refused.
+//
 // Error convention: a member never raises a database failure. It keeps the failure's message as
 // the last error text (sqlError) and answers with its failure value.
 namespace palladium {
@@ -103,6 +110,12 @@ private:
     enum class Dialect { SqlServer, SQLite };
 
     std::unique_ptr<platform::odbc::TODBCConnection> Connect();
+    // A new connection for the object, made with the current settings.
+    void OpenConnection();
+    // The connection kept from an earlier transaction, when it was made with the current settings;
+    // one made with other settings is closed.
+    bool KeptConnection();
+    void DropConnection();
     bool OpenList(const QString& sql);
     bool EndTransaction(bool commit);
     // The first row's first column of a query on the open or a temporary connection; null when
@@ -133,6 +146,7 @@ private:
     ConnectionSettings m_settings;
     QString m_lastError;
     std::unique_ptr<platform::odbc::TODBCConnection> m_connection;
+    ConnectionSettings m_connectedWith; // the settings m_connection was made with
     Dialect m_dialect = Dialect::SqlServer;
     bool m_inTransaction = false;
     QHash<QString, std::shared_ptr<platform::odbc::TODBCStatement>> m_prepared;

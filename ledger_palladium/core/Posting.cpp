@@ -79,7 +79,7 @@ QVariantList Repeated(const QVariant& value, int count) { return QVariantList(co
 bool PalladiumLedger::palStartTransaction()
 {
     palCloseList();
-    if (m_connection)
+    if (m_inTransaction)
         EndTransaction(false);
     if (m_server.taxObjectFile.isEmpty()) {
         Fail(QStringLiteral("The Palladium tax-line object is not configured: set TaxObjectFile in the [Palladium] "
@@ -94,7 +94,8 @@ bool PalladiumLedger::palStartTransaction()
         return false;
     }
     try {
-        m_connection = Connect();
+        if (!KeptConnection())
+            OpenConnection();
         m_connection->SetAutoCommit(false);
         m_inTransaction = true;
         // One posting run at a time: new header keys and document numbers are read as the highest
@@ -117,32 +118,41 @@ bool PalladiumLedger::palStartTransaction()
     } catch (const std::exception& e) {
         Fail(MessageOf(e));
         m_inTransaction = false;
-        m_prepared.clear();
-        m_connection.reset();
+        DropConnection();
         return false;
     }
 }
 
 bool PalladiumLedger::EndTransaction(bool commit)
 {
-    if (!m_connection)
-        return false;
-    bool ended = true;
-    try {
-        if (m_inTransaction) {
-            if (commit)
-                m_connection->Commit();
-            else
-                m_connection->Rollback();
-        }
-    } catch (const std::exception& e) {
-        Fail(MessageOf(e));
-        ended = false;
+    if (!m_inTransaction) {
+        // Nothing to end. A list's connection is closed; a connection kept idle is no open one.
+        if (!m_listOpen || !m_connection)
+            return false;
+        DropConnection();
+        return true;
     }
     m_inTransaction = false;
-    m_prepared.clear();
-    m_connection.reset();
-    return ended;
+    try {
+        if (commit)
+            m_connection->Commit();
+        else
+            m_connection->Rollback();
+    } catch (const std::exception& e) {
+        // Closing the connection rolls back whatever the failed end left open.
+        Fail(MessageOf(e));
+        DropConnection();
+        return false;
+    }
+    try {
+        m_connection->SetAutoCommit(true);
+    } catch (const std::exception& e) {
+        // The transaction has ended all the same; the connection is not kept, and the next
+        // transaction connects afresh.
+        Fail(MessageOf(e));
+        DropConnection();
+    }
+    return true;
 }
 
 bool PalladiumLedger::palCommitTransaction() { return EndTransaction(true); }
@@ -151,7 +161,7 @@ bool PalladiumLedger::palAbortTransaction() { return EndTransaction(false); }
 
 bool PalladiumLedger::RequireConnection()
 {
-    if (m_connection)
+    if (m_inTransaction)
         return true;
     Fail(QStringLiteral("No connection made"));
     return false;
@@ -205,7 +215,7 @@ int PalladiumLedger::NewHeaderKey(const QString& table, const QString& keyColumn
 
 QString PalladiumLedger::NextNumber(const char* column, const char* prefix)
 {
-    if (!m_connection)
+    if (!m_inTransaction)
         return {};
     try {
         const QString name = QString::fromLatin1(column);

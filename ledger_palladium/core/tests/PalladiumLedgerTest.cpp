@@ -3,6 +3,7 @@
 #include "ledger_palladium/fixture/PalladiumFixture.h"
 #include "maker/RegionalSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -171,6 +172,53 @@ TEST_F(PalladiumLedgerTest, ASecondWorkstationsRunWaitsForTheFirst)
     ASSERT_TRUE(second->palStartTransaction()) << second->sqlError().toStdString();
     EXPECT_EQ(second->palJournal("u|01/03/2024|01/03/2024|2|1|BI|c|ACME|0"), 2) << "the next key, not a duplicate";
     EXPECT_TRUE(second->palCommitTransaction());
+}
+
+// A run of documents on one object, each committed on its own, keeps its connection between them.
+TEST_F(PalladiumLedgerTest, DocumentAfterDocumentOnOneObject)
+{
+    const char* const journal = "u|01/03/2024|01/03/2024|2|1|BI|c|ACME|0";
+    auto ledger = NewLedger();
+    ASSERT_TRUE(ledger->palStartTransaction());
+    EXPECT_EQ(ledger->palJournal(journal), 1);
+    ASSERT_TRUE(ledger->palCommitTransaction());
+
+    // Between transactions nothing can be posted, and there is nothing to commit.
+    EXPECT_EQ(ledger->palJournal(journal), -1);
+    EXPECT_EQ(ledger->sqlError(), "No connection made");
+    EXPECT_FALSE(ledger->palCommitTransaction());
+    EXPECT_FALSE(ledger->palAbortTransaction());
+
+    // The connection kept idle holds no lock, not even after a look-up: another workstation posts
+    // in the meantime, and the object's next document and its look-ups see that workstation's rows.
+    EXPECT_EQ(ledger->palHomeCurrency(), "ZAR");
+    auto other = NewLedger();
+    ASSERT_TRUE(other->palStartTransaction()) << other->sqlError().toStdString();
+    EXPECT_EQ(other->palJournal(journal), 2);
+    ASSERT_TRUE(other->palInvoiceHeader("X|0|0|01/03/2024|01/03/2024|u|ACME||||100|15|115", "BI8", true));
+    ASSERT_TRUE(other->palCommitTransaction());
+    EXPECT_EQ(ledger->palInvDocumentTotal("BI8"), 100);
+    ASSERT_TRUE(ledger->palStartTransaction()) << ledger->sqlError().toStdString();
+    EXPECT_EQ(ledger->palJournal(journal), 3);
+    ASSERT_TRUE(ledger->palAbortTransaction());
+    ASSERT_TRUE(ledger->palStartTransaction());
+    EXPECT_EQ(ledger->palJournal(journal), 3) << "the aborted document left nothing";
+    ASSERT_TRUE(ledger->palCommitTransaction());
+    EXPECT_EQ(Count("tblJournal"), 3);
+
+    // Settings put between transactions take effect: look-ups and the next document go to the
+    // other company database.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("second"));
+    PalladiumFixture second(m_dir.filePath("second"));
+    second.Exec("UPDATE tblCurrency SET bitHome = 1 - bitHome");
+    EXPECT_EQ(ledger->palHomeCurrency(), "ZAR");
+    ledger->sqlCompanyDB(second.DatabaseFile());
+    EXPECT_EQ(ledger->palHomeCurrency(), "USD");
+    ASSERT_TRUE(ledger->palStartTransaction()) << ledger->sqlError().toStdString();
+    EXPECT_EQ(ledger->palJournal(journal), 1);
+    ASSERT_TRUE(ledger->palCommitTransaction());
+    EXPECT_EQ(second.Value("SELECT COUNT(*) FROM tblJournal").toInt(), 1);
+    EXPECT_EQ(Count("tblJournal"), 3);
 }
 
 TEST_F(PalladiumLedgerTest, WithoutTheTaxObjectNothingIsPosted)
