@@ -1,7 +1,9 @@
 // 1,000 documents of 5 lines posted in one run on the SQLite fixture: through the loaded server
 // (journal with 5 entries, stock tracking, invoice header with its next number, 5 invoice lines,
 // tax header and line, customer transaction and detail, with the balance updates), and as the bare
-// inserts and updates of the same rows on one connection with prepared statements.
+// inserts and updates of the same rows on one connection with prepared statements. Through the
+// server twice: all documents in one transaction, and each document in a transaction of its own
+// on the one object (as a transfer run commits them; every commit waits for the disk).
 #include "ledger/Izyntbpalladium.h"
 #include "ledger/LedgerObjects.h"
 #include "ledger_palladium/fixture/PalladiumFixture.h"
@@ -49,9 +51,9 @@ struct Workspace {
     }
 };
 
-void PostThroughServer(benchmark::State& state)
+// The server loaded and registered with the installation's settings.
+void RegisterServer(const Workspace& w)
 {
-    Workspace w;
     platform::ini::IniFile ini(w.home.filePath(QStringLiteral("ZYN Tolvan/ZYN719/zyntbpalladium.ini")));
     ini.WriteString("Palladium", "Driver", testing_support::OdbcSandbox::SQLiteDriver());
     ini.WriteString("Palladium", "TaxObjectFile", w.fixture->TaxObjectFile());
@@ -59,54 +61,85 @@ void PostThroughServer(benchmark::State& state)
     void* library = dlopen(ZYN_PALLADIUM_SERVER, RTLD_NOW | RTLD_LOCAL);
     Check(library, "the server does not load");
     Check(reinterpret_cast<DllRegisterServerFn>(dlsym(library, "DllRegisterServer"))() == S_OK, "registration");
-    const QByteArray file = maker::ToAnsi(w.fixture->DatabaseFile());
+}
 
+// The rows of one document of 5 lines, inside the transaction the caller started.
+void PostDocument(ledger::Izyntbpalladium& s)
+{
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    std::int32_t key = 0;
+    const auto line = [](const QString& text) { return Variant(text); };
+    const Variant journal = line("mary|15/03/2024|15/03/2024|2|1|BI|Bill|ACME|0");
+    s.Get_palJournal(&journal.value(), &key);
+    const QString j = QString::number(key);
+    for (int l = 1; l <= Lines; ++l) {
+        const Variant entry = line(j + "|" + QString::number(l) + "|1000|-20|0|20|Fees|0|0|0|ZAR|1|0");
+        s.Get_palJournalDetail(&entry.value(), &ok);
+    }
+    const Variant tracking = line("BI|15/03/2024|15/03/2024|mary|Bill|" + j);
+    s.Get_palInvTracking(&tracking.value(), &key);
+    const Variant header = line("x|" + QString::number(key) + "|" + j +
+                                "|15/03/2024|15/03/2024|mary|ACME|Acme|Acme|Ref|100|15|115|n|30 Days");
+    const Variant noNumber;
+    s.palInvoiceHeader(&header.value(), &noNumber.value(), VARIANT_FALSE, &ok);
+    Check(ok == VARIANT_TRUE, "header");
+    Variant doc;
+    s.Get_palDocumentNo(doc.get());
+    for (int l = 1; l <= Lines; ++l) {
+        const Variant detail = line(doc.toText() + "|" + QString::number(l) + "|FEES|Fees|20|3|01|ZAR|1");
+        s.palInvoiceDetail(&detail.value(), &ok);
+    }
+    const Variant tax = line("15/03/2024|15/03/2024|mary|" + doc.toText() + "|" + j + "|ACME|" + doc.toText() +
+                             "|100|15|115|2|1|ZAR|0|0|0|0|1");
+    s.Get_palTaxHeader(&tax.value(), &key);
+    const Variant taxLine = line(QString::number(key) + "|1|01|VAT|0|15|1|1|100|15|0|ZAR|0|0|0|0");
+    s.Get_palTaxHeaderDT(&taxLine.value(), &key);
+    const Variant trans = line("ACME|15/03/2024|15/03/2024|mary|" + doc.toText() +
+                               "|||1|115|0|ZAR|0|1|0|0|0|0|0|25/03/2024|14/04/2024");
+    s.Get_palCustTrans(&trans.value(), &key);
+    const Variant transLine = line("15/03/2024|" + QString::number(key) + "|115|1|115|0|0|0|0");
+    s.Get_palCustTransDT(&transLine.value(), &key);
+    Check(key > 0, "customer transaction detail");
+}
+
+void Start(ledger::Izyntbpalladium& s)
+{
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    s.palStartTransaction(&ok);
+    Check(ok == VARIANT_TRUE, "start");
+}
+
+void Commit(ledger::Izyntbpalladium& s)
+{
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    s.palCommitTransaction(&ok);
+    Check(ok == VARIANT_TRUE, "commit");
+}
+
+// perDocument: each document its own transaction, committed on its own, on the one object (as a
+// transfer run posts them); otherwise all 1,000 in one transaction.
+void PostThroughServer(benchmark::State& state, bool perDocument)
+{
+    Workspace w;
+    RegisterServer(w);
+    const QByteArray file = maker::ToAnsi(w.fixture->DatabaseFile());
     for (auto _ : state) {
         auto server = ledger::CreateLedgerObject<ledger::Izyntbpalladium>(ledger::CLSID_zyntbpalladium,
                                                                           ledger::IID_Izyntbpalladium);
         ledger::Izyntbpalladium& s = *server.get();
         s.Set_sqlServer("localhost");
         s.Set_sqlCompanyDB(file.constData());
-        VARIANT_BOOL ok = VARIANT_FALSE;
-        s.palStartTransaction(&ok);
-        Check(ok == VARIANT_TRUE, "start");
-        std::int32_t key = 0;
+        if (!perDocument)
+            Start(s);
         for (int d = 0; d < Documents; ++d) {
-            const auto line = [](const QString& text) { return Variant(text); };
-            const Variant journal = line("mary|15/03/2024|15/03/2024|2|1|BI|Bill|ACME|0");
-            s.Get_palJournal(&journal.value(), &key);
-            const QString j = QString::number(key);
-            for (int l = 1; l <= Lines; ++l) {
-                const Variant entry = line(j + "|" + QString::number(l) + "|1000|-20|0|20|Fees|0|0|0|ZAR|1|0");
-                s.Get_palJournalDetail(&entry.value(), &ok);
-            }
-            const Variant tracking = line("BI|15/03/2024|15/03/2024|mary|Bill|" + j);
-            s.Get_palInvTracking(&tracking.value(), &key);
-            const Variant header = line("x|" + QString::number(key) + "|" + j +
-                                        "|15/03/2024|15/03/2024|mary|ACME|Acme|Acme|Ref|100|15|115|n|30 Days");
-            const Variant noNumber;
-            s.palInvoiceHeader(&header.value(), &noNumber.value(), VARIANT_FALSE, &ok);
-            Check(ok == VARIANT_TRUE, "header");
-            Variant doc;
-            s.Get_palDocumentNo(doc.get());
-            for (int l = 1; l <= Lines; ++l) {
-                const Variant detail = line(doc.toText() + "|" + QString::number(l) + "|FEES|Fees|20|3|01|ZAR|1");
-                s.palInvoiceDetail(&detail.value(), &ok);
-            }
-            const Variant tax = line("15/03/2024|15/03/2024|mary|" + doc.toText() + "|" + j + "|ACME|" + doc.toText() +
-                                     "|100|15|115|2|1|ZAR|0|0|0|0|1");
-            s.Get_palTaxHeader(&tax.value(), &key);
-            const Variant taxLine = line(QString::number(key) + "|1|01|VAT|0|15|1|1|100|15|0|ZAR|0|0|0|0");
-            s.Get_palTaxHeaderDT(&taxLine.value(), &key);
-            const Variant trans = line("ACME|15/03/2024|15/03/2024|mary|" + doc.toText() +
-                                       "|||1|115|0|ZAR|0|1|0|0|0|0|0|25/03/2024|14/04/2024");
-            s.Get_palCustTrans(&trans.value(), &key);
-            const Variant transLine = line("15/03/2024|" + QString::number(key) + "|115|1|115|0|0|0|0");
-            s.Get_palCustTransDT(&transLine.value(), &key);
-            Check(key > 0, "customer transaction detail");
+            if (perDocument)
+                Start(s);
+            PostDocument(s);
+            if (perDocument)
+                Commit(s);
         }
-        s.palCommitTransaction(&ok);
-        Check(ok == VARIANT_TRUE, "commit");
+        if (!perDocument)
+            Commit(s);
     }
     state.counters["documents/s"] = benchmark::Counter(double(Documents) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -211,7 +244,12 @@ void PostBareStatements(benchmark::State& state)
     state.counters["documents/s"] = benchmark::Counter(double(Documents) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(PostThroughServer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(PostThroughServer, OneTransaction, false)->Name("PostThroughServer")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(PostThroughServer, TransactionPerDocument, true)
+    ->Name("PostThroughServerPerDocument")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(PostBareStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,11 +1,12 @@
 // 1,000 bills of 5 entries each (two tax codes) transferred to Palladium end to end, as the transfer
-// window runs it: the list loaded, every document posted through its own object of the loaded
+// window runs it: the list loaded, every document posted through the run's one object of the loaded
 // Palladium server (journal with sales, tax and debtor lines, stock tracking, invoice, tax record,
 // customer transaction, each document its own Palladium transaction), its totals read back and the
-// document marked posted in the company database. PostOnly posts the same 1,000 documents with
-// PalladiumPostDocument alone (no list, no totals read back, nothing marked), which shows what the
-// one Palladium transaction per document costs. Compare with bench/palladium (the server alone,
-// 1,000 documents of 5 lines in one transaction).
+// document marked posted in the company database, each in a transaction of its own. PostOnly posts
+// the same 1,000 documents with PalladiumPostDocument alone on one object (no list, no totals read
+// back, nothing marked), which shows what the one Palladium transaction per document costs.
+// Compare with bench/palladium: the server alone, 1,000 documents of 5 lines, in one transaction
+// (PostThroughServer) and each in its own (PostThroughServerPerDocument).
 #include "desktop/billing/PalladiumPosting.h"
 #include "desktop/billing/PalladiumTransfer.h"
 #include "desktop/core/FBDefaultLibrary.h"
@@ -147,10 +148,12 @@ void PostOnly(benchmark::State& state)
         state.PauseTiming();
         w.Reset();
         state.ResumeTiming();
+        const auto ledger = OpenPalladiumForPosting();
         for (const QList<PalladiumEntry>& entries : documents) {
             QString number;
-            if (!PalladiumPostDocument(entries, QStringLiteral("1000"), QStringLiteral("FEE INVOICE"), QDate(2026, 3, 31),
-                                       kDocInvoice, number, QStringLiteral("FEES"), QStringLiteral("Fees"))) {
+            if (!ledger || !PalladiumPostDocument(*ledger.get(), entries, QStringLiteral("1000"), QStringLiteral("FEE INVOICE"),
+                                                  QDate(2026, 3, 31), kDocInvoice, number, QStringLiteral("FEES"),
+                                                  QStringLiteral("Fees"))) {
                 state.SkipWithError(qPrintable(messages.asked().last().content));
                 return;
             }

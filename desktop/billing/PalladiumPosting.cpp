@@ -8,6 +8,7 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/LedgerLink.h"
 #include "desktop/core/LedgerServers.h"
+#include "desktop/core/ufbData.h"
 
 #include "maker/AnsiText.h"
 #include "maker/EZYNError.h"
@@ -57,6 +58,13 @@ QDate FromOleDate(double date) { return QDate(1899, 12, 30).addDays(static_cast<
 double ToOleDate(const QDate& date) { return double(QDate(1899, 12, 30).daysTo(date)); }
 QString Line(const QStringList& fields) { return fields.join(QLatin1Char('|')); }
 
+void CheckCustomerTexts(const QString& account, const QString& name, const QString& address)
+{
+    CheckLedgerLineText(QStringLiteral("customer account"), account);
+    CheckLedgerLineText(QStringLiteral("name of customer %1").arg(account.trimmed()), name);
+    CheckLedgerLineText(QStringLiteral("address of customer %1").arg(account.trimmed()), address);
+}
+
 // A free-text document goes to the ledger as one line worth its NEWTOTAL; its entries keep their own
 // values, which the document no longer shows.
 QList<PalladiumEntry> PostedEntries(const QList<PalladiumEntry>& entries)
@@ -94,21 +102,26 @@ public:
             throw maker::EZYNError(QStringLiteral("The document has no entries to post"));
         m_account = m_entries.first().account;
         m_billNo = m_entries.first().billNo;
-        for (const PalladiumEntry& entry : m_entries) {
-            PostedLine line;
-            line.extCode = GetTaxExtCode(entry.taxCode);
-            CheckLedgerLineText(QStringLiteral("Palladium tax code of tax code %1").arg(entry.taxCode), line.extCode);
-            line.value = PalladiumEntryValue(entry);
-            line.tax = line.value != 0 ? CalcTaxAmount(entry.taxCode, line.value) : 0.0;
-            m_lines.append(line);
-        }
+        // What the document needs of the billing database, read once and together.
+        CoreReads().Together([this] {
+            m_customerName = GetCustomerName(m_account);
+            m_customerAddress = GetCustomerAddress(m_account);
+            for (const PalladiumEntry& entry : m_entries) {
+                PostedLine line;
+                line.extCode = GetTaxExtCode(entry.taxCode);
+                CheckLedgerLineText(QStringLiteral("Palladium tax code of tax code %1").arg(entry.taxCode), line.extCode);
+                line.value = PalladiumEntryValue(entry);
+                line.tax = line.value != 0 ? CalcTaxAmount(entry.taxCode, line.value) : 0.0;
+                m_lines.append(line);
+            }
+        });
     }
 
     // The whole document; raises at the first step Palladium refuses, leaving the abort to the caller.
     QString Post()
     {
         CheckPalladiumTexts(m_glCode, m_customerRef, m_itemCode, m_narrative);
-        CheckPalladiumCustomerTexts(m_account);
+        CheckCustomerTexts(m_account, m_customerName, m_customerAddress);
         Require(Flag(&Izyntbpalladium::palStartTransaction, "palStartTransaction"), "Failed to start transaction ");
         const Variant gl(m_glCode);
         Require(Lookup(&Izyntbpalladium::palValidGL, gl, "palValidGL"),
@@ -143,7 +156,7 @@ private:
     {
         m_journal = Key(&Izyntbpalladium::Get_palJournal,
                         Line({m_user.trimmed(), m_today, m_date, "2", "1", m_billNo,
-                              m_account.trimmed() + "-" + GetCustomerName(m_account) + "-" + m_narrative,
+                              m_account.trimmed() + "-" + m_customerName + "-" + m_narrative,
                               m_account.trimmed(), "0"}),
                         "palJournal", "Error creating Journal Header ");
         const QString journal = QString::number(m_journal);
@@ -210,7 +223,7 @@ private:
         CheckLedgerLineText(QStringLiteral("Palladium terms of customer %1").arg(m_account.trimmed()), termsText);
         const double total = m_goods + m_taxTotal;
         const Variant header(Line({m_billNo, QString::number(tracking), QString::number(m_journal), m_today, m_date,
-                                   m_user, m_account, GetCustomerAddress(m_account), " ", m_customerRef,
+                                   m_user, m_account, m_customerAddress, " ", m_customerRef,
                                    Amount(Signed(m_goods)), Amount(Signed(m_taxTotal)), Amount(Signed(total)),
                                    "Professional Services rendered: ", termsText}));
         const Variant billNo(m_billNo);
@@ -336,6 +349,7 @@ private:
     const QString m_today;
     const QString m_user;
     QString m_account, m_billNo, m_currency;
+    QString m_customerName, m_customerAddress;
     int m_journal = 0;
     double m_goods = 0;
     double m_taxTotal = 0;
@@ -401,9 +415,7 @@ void CheckPalladiumTexts(const QString& glCode, const QString& customerRef, cons
 
 void CheckPalladiumCustomerTexts(const QString& account)
 {
-    CheckLedgerLineText(QStringLiteral("customer account"), account);
-    CheckLedgerLineText(QStringLiteral("name of customer %1").arg(account.trimmed()), GetCustomerName(account));
-    CheckLedgerLineText(QStringLiteral("address of customer %1").arg(account.trimmed()), GetCustomerAddress(account));
+    CoreReads().Together([&] { CheckCustomerTexts(account, GetCustomerName(account), GetCustomerAddress(account)); });
 }
 
 platform::com::ComPtr<Izyntbpalladium> OpenPalladiumForPosting()

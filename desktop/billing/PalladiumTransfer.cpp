@@ -123,8 +123,10 @@ bool PalladiumTransfer::CheckBeforeRun(const QList<PalladiumTransferDocument>& t
 {
     try {
         CheckPalladiumTexts(glCode, customerRef, itemCode, narrative);
-        for (const PalladiumTransferDocument& d : ticked)
-            CheckPalladiumCustomerTexts(d.account);
+        CoreReads().Together([&] {
+            for (const PalladiumTransferDocument& d : ticked)
+                CheckPalladiumCustomerTexts(d.account);
+        });
         return true;
     } catch (const std::exception& e) {
         Tell(FailureText(e));
