@@ -84,7 +84,7 @@ double GetCommitBillable(qint64 userKey, int year, int month)
                              [](const Query& q) { return q.FieldByName(QStringLiteral("COMMITBILLABLE")).AsDouble(); });
 }
 
-bool DeleteProject(qint64 projectId)
+bool DeleteProject(qint64 projectId, QString* failure)
 {
     static const char* const statements[] = {
         "DELETE FROM PROJECTSTAGEMEMO WHERE ID IN (SELECT ID FROM PROJECTSTAGE WHERE PROJECTID = :ID)",
@@ -102,8 +102,10 @@ bool DeleteProject(qint64 projectId)
             }
         });
         return true;
-    } catch (const std::exception&) {
-        return false; // rolled back; the caller's list simply still shows the project
+    } catch (const std::exception& e) {
+        if (failure) // rolled back: the caller tells the user
+            *failure = QString::fromUtf8(e.what());
+        return false;
     }
 }
 

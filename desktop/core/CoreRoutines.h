@@ -26,8 +26,9 @@ double GetDailyBilledValue(const QString& employeeId, const QDate& workDate);
 double GetCommitBillable(qint64 userKey, int year, int month);
 
 // Deletes the project with its stages, stage memos and memo in one run of fbData().UpdateTrans;
-// any failure rolls the whole deletion back without a message. True when it was committed.
-bool DeleteProject(qint64 projectId);
+// any failure rolls the whole deletion back without a message, its reason given in failure when
+// asked for. True when it was committed.
+bool DeleteProject(qint64 projectId, QString* failure = nullptr);
 
 // One presence datagram: code, text and the sender's address.
 struct TBroadcastMsg {

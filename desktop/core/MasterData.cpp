@@ -44,12 +44,13 @@ bool PostOrReport(Dataset& ds)
     }
 }
 
-bool DeleteQuietly(Dataset& ds)
+bool DeleteOrReport(Dataset& ds)
 {
     try {
         ds.Delete();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ShowFailure(QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -38,8 +38,9 @@ bool PostQuietly(platform::firebird::Dataset& ds);
 // Posts a pending edit; a database error is shown with its text and the row stays in edit, so that
 // nothing the user typed is lost. True when posted (or nothing was pending).
 bool PostOrReport(platform::firebird::Dataset& ds);
-// Deletes the current row; a database error is swallowed. True when deleted.
-bool DeleteQuietly(platform::firebird::Dataset& ds);
+// Deletes the current row; a database error is shown with its text and the row stays. True when
+// deleted.
+bool DeleteOrReport(platform::firebird::Dataset& ds);
 
 // The deletion question (question icon, Yes and No); true when the user did not answer No.
 bool ConfirmDelete(const QString& question, bool noPreselected = false);

@@ -70,15 +70,7 @@ void MasterTable::Cancel()
 
 bool MasterTable::Save()
 {
-    try {
-        m_data.Post();
-    } catch (const Refusal& refusal) {
-        ShowFailure(QString::fromUtf8(refusal.what()));
-    } catch (const std::exception& e) {
-        // the database refused the row: it stays in edit on screen
-        if (m_spec.reportPostFailures)
-            ShowFailure(QString::fromUtf8(e.what()));
-    }
+    PostOrReport(m_data); // a refused row stays in edit on screen, its reason shown
     return !Editing(m_data);
 }
 
@@ -95,22 +87,25 @@ bool MasterTable::DeleteAsked()
             return false;
         }
     }
-    return DeleteQuietly(m_data);
+    return DeleteOrReport(m_data);
 }
 
-void MasterTable::RemoveAll()
+bool MasterTable::RemoveAll()
 {
     auto& tr = fbData().TransWrite;
+    bool removed = true;
     try {
         platform::firebird::InTransaction(tr, [&] {
             Query q(fbData().zynDB, tr, QStringLiteral("DELETE FROM %1").arg(m_spec.tableName));
             q.ExecQuery();
         });
-    } catch (const std::exception&) {
-        // removal refused: nothing changed
+    } catch (const std::exception& e) {
+        ShowFailure(QString::fromUtf8(e.what())); // rolled back: nothing changed
+        removed = false;
     }
     m_data.Cancel();
     m_data.Open();
+    return removed;
 }
 
 bool FieldBlank(const Dataset& data, const QString& field)

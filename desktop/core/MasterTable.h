@@ -10,7 +10,9 @@ namespace desktop {
 
 // The pattern every master-data window shares: one table in one list, edited through a write
 // transaction of the window's own that commits each post; new-row defaults, rules before and
-// after a post, and a delete that asks first and may be refused by a use guard.
+// after a post, and a delete that asks first and may be refused by a use guard. A post or delete
+// the database refuses is shown with its text; a refused row stays in edit, to be put right or
+// cancelled, and the window does not close while it cannot be posted.
 struct MasterTableSpec {
     QString selectSQL = {};
     QString tableName = {};
@@ -25,9 +27,6 @@ struct MasterTableSpec {
     // Looks for a use of the focused row; a non-empty text refuses the delete and is shown.
     std::function<QString(const platform::firebird::Dataset&)> deleteGuard = {};
     bool deleteNoPreselected = false; // the delete question preselects No
-    // A post the database refuses is shown with its text (not swallowed), and the window does not
-    // close while its row cannot be posted: the row stays in edit to be put right or cancelled.
-    bool reportPostFailures = false;
 };
 
 class MasterTable {
@@ -41,20 +40,18 @@ public:
     const MasterTableSpec& spec() const { return m_spec; }
 
     void Open();
-    void Close();  // posts a pending row first (failure swallowed)
+    void Close();  // posts a pending row first (a refusal is shown, the row is then dropped)
     virtual void Append(); // posts a pending row first
     void Cancel();
-    // Posts a pending row; a refused post is shown by the caller's rule, or with the database's text
-    // when the list is set to report post failures (reportPostFailures), else passed over; the row
-    // stays in edit. True when nothing
-    // is pending afterwards.
+    // Posts a pending row; a refused post is shown with the rule's or the database's text and the
+    // row stays in edit. True when nothing is pending afterwards.
     bool Save();
-    // Asks the delete question (unless there is none), runs the use guard and deletes. True when
-    // the row was deleted.
+    // Asks the delete question (unless there is none), runs the use guard and deletes; a refused
+    // delete is shown with the database's text. True when the row was deleted.
     bool DeleteAsked();
-    // Deletes every row of the table in the shared write transaction (rolled back silently on
-    // failure), then reads the list again.
-    void RemoveAll();
+    // Deletes every row of the table in the shared write transaction (rolled back and shown on
+    // failure), then reads the list again. True when the rows were deleted.
+    bool RemoveAll();
 
     // Reports a refused post through the message routine instead of swallowing it.
     struct Refusal : std::runtime_error {

@@ -32,7 +32,6 @@ MasterTableSpec attachmentSpec()
                 return hasChildren ? kAttachmentChildrenFirst : QString();
             },
         .deleteNoPreselected = true,
-        .reportPostFailures = true,
     };
 }
 

@@ -23,7 +23,6 @@ MasterTableSpec EmailMessagesSpec()
                 if (row.FieldByName(QStringLiteral("RECTYPE")).IsNull())
                     throw MasterTable::Refusal("Please choose the Message type of the email message.");
             },
-        .reportPostFailures = true,
     };
 }
 

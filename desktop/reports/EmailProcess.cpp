@@ -27,7 +27,6 @@ MasterTableSpec EmailProcessSpec()
         .keyField = QStringLiteral("ID"), // given by the database as the row is stored
         .newRow = [](platform::firebird::Dataset& row) { row.SetField(QStringLiteral("INCLUDE"), 1); },
         .deleteQuestion = QStringLiteral("Delete the selected entry. Are you sure"),
-        .reportPostFailures = true,
     };
 }
 

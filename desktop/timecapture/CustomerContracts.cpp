@@ -49,7 +49,7 @@ void CustomerContracts::prepare()
     };
     ContractCodes.AfterPost = [](Dataset& ds) {
         if (ds.FieldByName("ACTIVITYCODE").AsString().trimmed().isEmpty())
-            DeleteQuietly(ds);
+            DeleteOrReport(ds);
     };
 
     ContractHeader.SelectSQL =
@@ -116,7 +116,7 @@ bool CustomerContracts::DeleteContract()
     if (Contracts.IsEmpty() || !ConfirmDelete(QStringLiteral("Delete the selected customer contract. Are you sure"), true))
         return false;
     const QVariant deletedKey = Contracts.FieldByName("ID").Value();
-    if (!DeleteQuietly(Contracts))
+    if (!DeleteOrReport(Contracts))
         return false;
     try {
         platform::firebird::InTransaction(m_data.TransWrite, [&] {
@@ -144,7 +144,7 @@ bool CustomerContracts::DeleteCode()
 {
     if (ContractCodes.IsEmpty() || !ConfirmDelete(QStringLiteral("Delete the selected activity rate. Are you sure"), true))
         return false;
-    return DeleteQuietly(ContractCodes);
+    return DeleteOrReport(ContractCodes);
 }
 
 PickList CustomerContracts::ActivityCodes() const
@@ -191,7 +191,8 @@ bool CustomerContracts::DeleteContractFee()
         while (!ContractLines.IsEmpty())
             ContractLines.Delete();
         ContractHeader.Delete();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ShowFailure(QString::fromUtf8(e.what()));
         return false;
     }
     ContractLines.Close();
@@ -218,7 +219,7 @@ bool CustomerContracts::DeleteRate()
 {
     if (ContractLines.IsEmpty() || !ConfirmDelete(QStringLiteral("Delete the selected contract rate line")))
         return false;
-    return DeleteQuietly(ContractLines);
+    return DeleteOrReport(ContractLines);
 }
 
 PickList CustomerContracts::ContractTypes() { return {{1, QStringLiteral("Monthly")}}; }

@@ -173,7 +173,7 @@ bool Customers::DeleteDelivery()
 {
     if (Delivery.IsEmpty() || !ConfirmDelete(QStringLiteral("Delete the selected additional delivery address")))
         return false;
-    return DeleteQuietly(Delivery);
+    return DeleteOrReport(Delivery);
 }
 
 void Customers::AppendRate() { Rates.Append(); }
@@ -184,7 +184,7 @@ bool Customers::DeleteRate()
 {
     if (Rates.IsEmpty() || !ConfirmDelete(QStringLiteral("Delete the selected customer rate. Are you sure")))
         return false;
-    return DeleteQuietly(Rates);
+    return DeleteOrReport(Rates);
 }
 
 bool Customers::ChooseRateCode(const QString& code)

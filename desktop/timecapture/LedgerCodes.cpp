@@ -102,8 +102,7 @@ bool RemoveAllCodes(MasterTable& table, LedgerCodeKind kind)
                                                            : QStringLiteral("Remove all of the selected GL Codes. Are you sure ");
     if (!ConfirmDelete(question))
         return false;
-    table.RemoveAll();
-    return true;
+    return table.RemoveAll();
 }
 
 bool RetrieveCodes(MasterTable& table, LedgerCodeKind kind)

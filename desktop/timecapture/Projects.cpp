@@ -213,9 +213,14 @@ bool Projects::DeleteStage()
         return false;
     const QVariant id = m_stages->FieldByName("ID").Value();
     m_stageMemo->Cancel();
-    if (m_stageMemo->Locate({QStringLiteral("ID")}, {id}))
-        DeleteQuietly(*m_stageMemo);
-    return DeleteQuietly(*m_stages);
+    if (m_stageMemo->Locate({QStringLiteral("ID")}, {id})) {
+        try {
+            m_stageMemo->Delete();
+        } catch (const std::exception&) {
+            // the stage's own delete below shows a refusal; a note left behind is never read again
+        }
+    }
+    return DeleteOrReport(*m_stages);
 }
 
 void Projects::EditStageNotes()
@@ -244,7 +249,12 @@ bool Projects::DeleteCurrentProject()
         ds->Cancel();
         ds->Close();
     }
-    DeleteProject(id);
+    QString failure;
+    if (!DeleteProject(id, &failure)) {
+        ShowFailure(failure);
+        OpenProject(id); // nothing was deleted: the project stays on screen
+        return false;
+    }
     return true;
 }
 

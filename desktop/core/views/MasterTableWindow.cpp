@@ -330,7 +330,7 @@ void TMasterTableWindow::closeEvent(QCloseEvent* event)
         event->ignore(); // what was typed stays to be put right
         return;
     }
-    if (m_table->spec().reportPostFailures && !m_table->Save()) {
+    if (!m_table->Save()) {
         event->ignore(); // the refused row stays in edit, its error shown
         return;
     }

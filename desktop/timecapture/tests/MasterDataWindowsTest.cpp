@@ -326,3 +326,71 @@ TEST_F(SetupWindowsTest, PrintListShowsTheListInThePreview)
     QTest::mouseClick(w->button("Print List"), Qt::LeftButton);
     ASSERT_EQ(shown().size(), 1) << "a missing template is reported";
 }
+
+// Every list shows a row the database refuses with its text and keeps it: the window does not
+// close while the row cannot be posted, and Cancel lets it go.
+TEST_F(SetupWindowsTest, ARowTheDatabaseRefusesIsShownAndKeptUntilCancelled)
+{
+    run("CREATE EXCEPTION E_KEPT 'Not taken by the office'");
+    const struct {
+        QString action, appendCaption, field, keys, table;
+    } cases[] = {
+        {"Setup_RateCodes", "&Append", "RATEID", "std", "RATECODE"},
+        {"Setup_AdminCodes", "&Append", "ADMINCODE", "lunch", "ADMINCODE"},
+        {"Edit_GLCodes", "&Append", "GLCODE", "4000", "ACCGLCODES"},
+        {"Edit_ItemCodes", "&Add", "ITEMCODE", "I100", "ACCPRODUCT"},
+        {"Setup_TermCodes", "&Append", "TERMDAYS", "30", "TERMCODES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action.toStdString());
+        run(QString("CREATE TRIGGER %1_KEPT FOR %1 BEFORE INSERT AS BEGIN EXCEPTION E_KEPT; END").arg(c.table));
+        TMasterTableWindow* w = open(c.action);
+        ASSERT_NE(w, nullptr);
+        const auto before = shown().size();
+        typeRow(*w, c.appendCaption, c.field, c.keys);
+        ASSERT_EQ(shown().size(), before + 1) << "the refusal is shown on Save";
+        EXPECT_TRUE(shown().last().contains("Not taken by the office")) << shown().last().toStdString();
+        EXPECT_TRUE(Editing(w->table().data())) << "the refused row stays to be put right";
+        screenshot(*w->parentWidget(), w->objectName() + "Refused");
+
+        EXPECT_FALSE(w->parentWidget()->close()) << "the typed row is not thrown away on close";
+        EXPECT_EQ(shown().size(), before + 2);
+        QTest::mouseClick(w->button("Cancel"), Qt::LeftButton);
+        EXPECT_TRUE(w->parentWidget()->close());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(desk->mdiArea()->subWindowList().isEmpty()) << "the window goes with its frame";
+        EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM %1").arg(c.table)), "0");
+    }
+}
+
+TEST_F(SetupWindowsTest, ADeleteOrRemovalTheDatabaseRefusesIsShownAndTheRowsStay)
+{
+    run("INSERT INTO RATECODE (RATEID, DESCRIPTION) VALUES ('STD', 'Standard')");
+    run("INSERT INTO ACCPRODUCT (ITEMCODE) VALUES ('I100')");
+    run("INSERT INTO ACCPRODUCT (ITEMCODE) VALUES ('I200')");
+    run("CREATE EXCEPTION E_KEPT 'Kept by the office'");
+    for (const char* table : {"RATECODE", "ACCPRODUCT"})
+        run(QString("CREATE TRIGGER %1_KEPT FOR %1 BEFORE DELETE AS BEGIN EXCEPTION E_KEPT; END").arg(table));
+
+    TMasterTableWindow* rates = open("Setup_RateCodes");
+    ASSERT_NE(rates, nullptr);
+    rates->grid()->focusRow(0);
+    messages.answer(maker::mrYes).answer(maker::mrOK);
+    QTest::mouseClick(rates->button("&Delete..."), Qt::LeftButton);
+    ASSERT_EQ(shown().size(), 2) << "the question, then the refusal";
+    EXPECT_TRUE(shown().last().contains("Kept by the office")) << shown().last().toStdString();
+    EXPECT_EQ(rates->grid()->shownRowCount(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RATECODE"), "1");
+
+    // F11 removes every item code in one transaction: refused, it is shown and rolled back
+    TMasterTableWindow* items = open("Edit_ItemCodes");
+    ASSERT_NE(items, nullptr);
+    messages.answer(maker::mrYes).answer(maker::mrOK);
+    QTest::keyClick(items, Qt::Key_F11);
+    ASSERT_EQ(shown().size(), 4);
+    EXPECT_EQ(shown()[2], "Remove all of the selected products. Are you sure ");
+    EXPECT_TRUE(shown().last().contains("Kept by the office")) << shown().last().toStdString();
+    EXPECT_EQ(items->grid()->shownRowCount(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCPRODUCT"), "2");
+    screenshot(*items->parentWidget(), "frmAccProductRemovalRefused");
+}

@@ -126,6 +126,29 @@ TEST_F(Phrases, BracketsAreTypedByKeyboardAndABadOrderIsRefusedNamingTheField)
     EXPECT_FALSE(dialog.isVisible()) << "Esc closes the dialog, frame and all";
 }
 
+TEST_F(Phrases, ABracketTheDatabaseRefusesIsShownAndTheDialogStaysUntilItIsCancelled)
+{
+    run("CREATE EXCEPTION E_KEPT 'Not taken by the office'");
+    run("CREATE TRIGGER TXTBRACKETS_KEPT FOR TXTBRACKETS BEFORE INSERT AS BEGIN EXCEPTION E_KEPT; END");
+    TfrmTxtBracket dialog;
+    dialog.show();
+    QTest::mouseClick(dialog.list()->button("&New"), Qt::LeftButton);
+    auto* title = static_cast<QLineEdit*>(dialog.list()->editor("BRACKETNAME"));
+    title->setFocus();
+    QTest::keyClicks(title, "Letters");
+    QTest::mouseClick(dialog.list()->button("&Save"), Qt::LeftButton);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown()[0].contains("Not taken by the office")) << shown()[0].toStdString();
+    QTest::keyClick(dialog.list()->grid()->view(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible()) << "the typed row is not thrown away";
+    EXPECT_EQ(shown().size(), 2);
+    EXPECT_EQ(title->text(), "Letters");
+    QTest::mouseClick(dialog.list()->button("Cancel"), Qt::LeftButton);
+    QTest::keyClick(dialog.list()->grid()->view(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TXTBRACKETS").toInt(), 0);
+}
+
 TEST_F(Phrases, ANewPhraseGetsAGuidKeyAndIsOfferedOnlyUnblockedBrackets)
 {
     bracket(1, "Letters", 1);
