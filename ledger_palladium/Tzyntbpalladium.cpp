@@ -49,7 +49,7 @@ QByteArray AnsiOf(const QString& text)
     try {
         return maker::ToAnsi(text);
     } catch (const std::exception&) {
-        return text.toLatin1();
+        return text.toLatin1(); // as said above: the error text still reaches the caller, with "?"
     }
 }
 

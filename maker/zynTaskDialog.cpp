@@ -86,7 +86,7 @@ int ShowTaskMessage(const QString& Title, const QString& Instruction, const QStr
                             ResolveDefaultButton(TaskButtonsOf(buttons), DefaultButton)};
         return g_presenter->present(message);
     } catch (...) {
-        return mrNone;
+        return mrNone; // a message that cannot be shown answers nothing; the callers treat it as no choice
     }
 }
 

@@ -230,7 +230,7 @@ bool RefreshOAuth2Token(Dataset& settings, const Office365Options& options)
     try {
         flow.refreshAccessToken();
     } catch (const MailError&) {
-        return false;
+        return false; // the sender reports that no fresh token could be had
     }
     storeTokens(settings, flow, options);
     return true;

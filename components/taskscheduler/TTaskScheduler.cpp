@@ -168,7 +168,7 @@ TTaskItem* TTaskScheduler::ActivateTask(const QString& ATaskName)
             const auto task = NeedStore().load(FolderPath(), ATaskName);
             return task ? insertItem(position, itemFor(*task, lookup)) : nullptr;
         } catch (const std::exception&) {
-            return nullptr;
+            return nullptr; // an unreadable task file is no task of that name
         }
     }
     const auto task = NeedStore().load(RootFolder, StripJobExtension(lookup));
@@ -270,7 +270,7 @@ bool TTaskScheduler::FolderExists(const QString& FullPath)
     try {
         return store.folderExists(FullPath);
     } catch (const std::exception&) {
-        return false;
+        return false; // a probe: a folder that cannot be looked at is not there for the caller
     }
 }
 

@@ -76,7 +76,7 @@ QString noteField(qint64 entryId, const QString& column, Transaction* within)
     try {
         return CoreReads(within).Value(QStringLiteral("SELECT %1 FROM BILLINGNOTES WHERE ID = :ID").arg(column), {{QStringLiteral("ID"), entryId}}).AsString();
     } catch (const std::exception&) {
-        return {};
+        return {}; // a note that cannot be read leaves the rating text without it
     }
 }
 

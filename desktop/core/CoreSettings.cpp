@@ -147,7 +147,7 @@ QString GetSystemOption(const QString& columnName)
     try {
         return systemOption(column).AsString();
     } catch (const std::exception&) {
-        return QString();
+        return QString(); // a report function: an unreadable option prints empty, like a missing one
     }
 }
 

@@ -3,7 +3,6 @@
 #include "desktop/core/ufbData.h"
 
 #include "maker/ZYNCommon.h"
-#include "platform/firebird/FbError.h"
 #include "platform/firebird/Query.h"
 
 #include <cmath>
@@ -28,40 +27,37 @@ struct DocumentLine {
 };
 
 // The document's billed entries of bill types 1, 2 and 4, with the customer's prompt-payment term
-// (else the activity's in the customer's rate group). Stops quietly at a database failure.
+// (else the activity's in the customer's rate group). A database failure rises to the caller: a
+// total summed from part of the lines would be wrong.
 void forEachDocumentLine(const QString& billNo, const std::function<void(const DocumentLine&)>& visit)
 {
-    try {
-        CoreReads().Rows(
-            QStringLiteral("SELECT A.BILLTYPE, A.CONTRACTTIME, A.TERMSPAYMENT,"
-                           " IIF(A.BILLTYPE = 1, A.QTY * A.RATE, 0) AS ACTUALVALUE,"
-                           " J.BILLDATE, J.BILLDISCOUNT, C.TAXRATE,"
-                           " COALESCE(D.TERMDAYS, F.TERMDAYS) AS CLIENTDAYS, COALESCE(D.TERMTYPE, F.TERMTYPE) AS CLIENTTYPE"
-                           " FROM BILLING A"
-                           " JOIN BILLINGDOCS J ON J.BILLID = A.ID"
-                           " LEFT JOIN ACCCUSTOMER B ON B.ACCOUNTNR = A.ACCOUNTNR"
-                           " LEFT JOIN ACCTAXCODES C ON C.TAXCODE = A.TAXCODE"
-                           " LEFT JOIN TERMCODES D ON D.ID = B.TERMCODE")
-                           + GroupActivityRateJoin(QStringLiteral("E"), QStringLiteral("A"), QStringLiteral("B"))
-                           + QStringLiteral(" LEFT JOIN TERMCODES F ON F.ID = E.TERMCODE"
-                           " WHERE A.BILLED = 1 AND J.BILLNO = :BILLNO AND A.BILLTYPE IN (1, 2, 4)"
-                           " ORDER BY A.ID, J.ID"),
-            {{QStringLiteral("BILLNO"), billNo}}, [&](const platform::firebird::Query& q) {
-            DocumentLine line;
-            line.billType = q.FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
-            line.contractTime = q.FieldByName(QStringLiteral("CONTRACTTIME")).AsBoolean();
-            line.actualValue = q.FieldByName(QStringLiteral("ACTUALVALUE")).AsDouble();
-            line.termsPayment = q.FieldByName(QStringLiteral("TERMSPAYMENT")).AsDouble();
-            line.discountPercent = q.FieldByName(QStringLiteral("BILLDISCOUNT")).AsDouble();
-            line.taxRate = q.FieldByName(QStringLiteral("TAXRATE")).AsDouble();
-            line.billDate = q.FieldByName(QStringLiteral("BILLDATE")).AsDate();
-            line.termDays = q.FieldByName(QStringLiteral("CLIENTDAYS")).AsInteger();
-            line.termType = q.FieldByName(QStringLiteral("CLIENTTYPE")).AsInteger();
-            visit(line);
-        });
-    } catch (const platform::firebird::FbError&) {
-        // the totals keep what was summed before the failure
-    }
+    CoreReads().Rows(
+        QStringLiteral("SELECT A.BILLTYPE, A.CONTRACTTIME, A.TERMSPAYMENT,"
+                       " IIF(A.BILLTYPE = 1, A.QTY * A.RATE, 0) AS ACTUALVALUE,"
+                       " J.BILLDATE, J.BILLDISCOUNT, C.TAXRATE,"
+                       " COALESCE(D.TERMDAYS, F.TERMDAYS) AS CLIENTDAYS, COALESCE(D.TERMTYPE, F.TERMTYPE) AS CLIENTTYPE"
+                       " FROM BILLING A"
+                       " JOIN BILLINGDOCS J ON J.BILLID = A.ID"
+                       " LEFT JOIN ACCCUSTOMER B ON B.ACCOUNTNR = A.ACCOUNTNR"
+                       " LEFT JOIN ACCTAXCODES C ON C.TAXCODE = A.TAXCODE"
+                       " LEFT JOIN TERMCODES D ON D.ID = B.TERMCODE")
+                       + GroupActivityRateJoin(QStringLiteral("E"), QStringLiteral("A"), QStringLiteral("B"))
+                       + QStringLiteral(" LEFT JOIN TERMCODES F ON F.ID = E.TERMCODE"
+                       " WHERE A.BILLED = 1 AND J.BILLNO = :BILLNO AND A.BILLTYPE IN (1, 2, 4)"
+                       " ORDER BY A.ID, J.ID"),
+        {{QStringLiteral("BILLNO"), billNo}}, [&](const platform::firebird::Query& q) {
+        DocumentLine line;
+        line.billType = q.FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
+        line.contractTime = q.FieldByName(QStringLiteral("CONTRACTTIME")).AsBoolean();
+        line.actualValue = q.FieldByName(QStringLiteral("ACTUALVALUE")).AsDouble();
+        line.termsPayment = q.FieldByName(QStringLiteral("TERMSPAYMENT")).AsDouble();
+        line.discountPercent = q.FieldByName(QStringLiteral("BILLDISCOUNT")).AsDouble();
+        line.taxRate = q.FieldByName(QStringLiteral("TAXRATE")).AsDouble();
+        line.billDate = q.FieldByName(QStringLiteral("BILLDATE")).AsDate();
+        line.termDays = q.FieldByName(QStringLiteral("CLIENTDAYS")).AsInteger();
+        line.termType = q.FieldByName(QStringLiteral("CLIENTTYPE")).AsInteger();
+        visit(line);
+    });
 }
 
 double stepwise(double value) { return maker::RoundStepwise(value, 4, 2); }

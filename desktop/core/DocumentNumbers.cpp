@@ -59,7 +59,7 @@ Draw drawNumber(Transaction& tr, const QString& table, const QString& column, co
             write.ExecQuery();
         } catch (const FbError& error) {
             if (!isConcurrentChange(error))
-                return Draw::NotStored;
+                return Draw::NotStored; // the callers refuse the document without a number
             continue;
         }
         if (write.RowsAffected() == 1) {

@@ -167,7 +167,7 @@ bool ChangeFirebirdPassword(const QString& userName, const QString& firstName, c
         securityService(userName, currentPassword).Modify(userName, newPassword, firstName);
         return true;
     } catch (const platform::firebird::FbError&) {
-        return false;
+        return false; // the caller tells the user that the password was not changed
     }
 }
 

@@ -334,8 +334,10 @@ bool SendDocumentEmail(const QString& recipient, int recType, const QString& doc
     if (saveCopy) {
         try {
             platform::mail::saveEml(composed, maker::SettingsFolder() + QStringLiteral("emlMsg/") + copyName);
-        } catch (const platform::mail::MailError&) {
-            // a copy that cannot be written is not worth stopping for
+        } catch (const platform::mail::MailError& e) {
+            // the mail has gone: it counts as sent, and the user learns that no copy was kept
+            maker::ShowTaskMessage(QString(), QStringLiteral("The e-mail to %1 was sent, but its copy could not be saved").arg(recipient),
+                                   e.message(), maker::cbOK, maker::tiInformation, maker::mrOK);
         }
     }
     return true;

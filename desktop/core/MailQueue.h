@@ -42,7 +42,8 @@ QString EmlCopyFileName(const QString& recipient, const QDateTime& moment);
 
 // Composes one document message and sends it over SMTP, or through the Office365 sender when the
 // host is an Office365 host with an authorization port. Returns false when nothing was sent
-// because the recipient or the SMTP host is blank; raises on a failure to send.
+// because the recipient or the SMTP host is blank; raises on a failure to send. A copy that cannot
+// be saved is shown; the mail still counts as sent.
 bool SendDocumentEmail(const QString& recipient, int recType, const QString& documentFile, const QStringList& extraFiles,
                        bool saveCopy, const MailContext& context = {});
 

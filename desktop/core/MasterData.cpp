@@ -23,7 +23,7 @@ PickList ReadPickList(platform::firebird::Database& db, platform::firebird::Tran
     return list;
 }
 
-bool PostQuietly(Dataset& ds)
+bool PostOrReport(Dataset& ds)
 {
     try {
         ds.Post();

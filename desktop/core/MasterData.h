@@ -19,8 +19,8 @@ class Report;
 
 namespace desktop {
 
-// Small pieces the master-data windows share: pick lists, the two ways a post ends (kept quiet,
-// or reported) and the deletion question.
+// Small pieces the master-data windows share: pick lists, a post or delete whose refusal is shown,
+// and the deletion question.
 
 // One entry of a pick list: the stored key and what the user reads.
 struct PickItem {
@@ -33,8 +33,6 @@ using PickList = QList<PickItem>;
 PickList ReadPickList(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
                       const QVariantMap& params = {});
 
-// Posts a pending edit; a database error is swallowed and the row stays in edit. True when posted.
-bool PostQuietly(platform::firebird::Dataset& ds);
 // Posts a pending edit; a database error is shown with its text and the row stays in edit, so that
 // nothing the user typed is lost. True when posted (or nothing was pending).
 bool PostOrReport(platform::firebird::Dataset& ds);

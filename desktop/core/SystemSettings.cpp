@@ -56,12 +56,16 @@ QList<SystemSettings::Choice> readChoices(const QString& sql, Read&& read)
     return choices;
 }
 
-void postQuietly(Dataset& dataset)
+// Posts a pending edit; a refusal of the database is shown with its text (the post check shows
+// its own). The row stays in edit either way, to be put right.
+void postOrNotice(Dataset& dataset)
 {
     try {
         dataset.Post();
-    } catch (const std::exception&) {
-        // posts in this window fail silently; the row stays in edit
+    } catch (const PostAbandoned&) {
+        // the post check has told the user why
+    } catch (const std::exception& e) {
+        notice(QString::fromUtf8(e.what()));
     }
 }
 
@@ -93,7 +97,7 @@ void SystemSettings::Open()
         m_row.Append();
         m_row.SetField(QStringLiteral("DBVERSION"), kCurrentDBVersion);
         m_row.SetField(QStringLiteral("APVERSION"), maker::GetExeVersion());
-        postQuietly(m_row);
+        postOrNotice(m_row);
     }
     loadCredentials();
     if (m_row.FieldByName(QStringLiteral("WARNJOBNR")).IsNull())
@@ -136,7 +140,7 @@ void SystemSettings::SetValue(const QString& column, const QVariant& value)
 
 bool SystemSettings::PostRow()
 {
-    postQuietly(m_row);
+    postOrNotice(m_row);
     return m_row.state() == Dataset::State::Browse;
 }
 
@@ -264,7 +268,7 @@ void SystemSettings::FillReportTables(platform::report::MemoryTable& systemOpt, 
 {
     PostRow();
     m_row.Refresh();
-    postQuietly(m_reports);
+    postOrNotice(m_reports);
     const auto copy = [](Dataset& from, platform::report::MemoryTable& to, bool allRows) {
         to.Clear();
         to.SetFields(from.FieldNames());
@@ -292,7 +296,7 @@ void SystemSettings::FillReportTables(platform::report::MemoryTable& systemOpt, 
 void SystemSettings::Save()
 {
     PostRow();
-    postQuietly(m_reports);
+    postOrNotice(m_reports);
     if (m_row.FieldByName(QStringLiteral("ACCOUNTSLINK")).AsInteger() != 2)
         return;
     if (!m_row.FieldByName(QStringLiteral("CREDITNO")).AsString().startsWith(QStringLiteral("CN")))
@@ -314,7 +318,7 @@ void SystemSettings::Save()
 void SystemSettings::Close()
 {
     PostRow();
-    postQuietly(m_reports);
+    postOrNotice(m_reports);
     m_reports.Close();
 }
 

@@ -41,7 +41,7 @@ public:
     void SetValue(const QString& column, const QVariant& value);
     // Puts the row into edit (a change of an unbound field).
     void EditRow();
-    // Posts a pending edit of the row; failures and the abandoned post are ignored. True when the
+    // Posts a pending edit of the row; a refusal is shown and the row stays in edit. True when the
     // row is no longer in edit.
     bool PostRow();
     void CancelAll();
@@ -67,7 +67,7 @@ public:
     };
     static FolderDialogText FolderDialogFor(const QString& column);
     // Stores a chosen folder: ACCOUNTSDB as chosen, the shared folders as other workstations reach
-    // them; then posts (failure ignored).
+    // them; then posts (a refusal is shown).
     void StoreFolder(const QString& column, const QString& folder);
 
     // "Send Test Message" with the two typed addresses; nothing when either is blank. Shows the
@@ -76,14 +76,14 @@ public:
     // "Test connection": logs in to the POP3 server and out; shows the notice or the error text.
     void TestPop3(const QString& caFile = {});
 
-    // "Print Settings": posts a pending edit (failure ignored), reads the row again and copies the
+    // "Print Settings": posts a pending edit (a refusal is shown), reads the row again and copies the
     // row and the registry into the report's datasets "tblSystemOpt" and "tblReports".
     void FillReportTables(platform::report::MemoryTable& systemOpt, platform::report::MemoryTable& reports);
 
-    // "Save ": posts the row and the registry (failures ignored); with link 2 the credit-number
+    // "Save ": posts the row and the registry (refusals shown); with link 2 the credit-number
     // notice and the Palladium version check. The window closes afterwards whatever happened.
     void Save();
-    // Closing in any way: posts what is pending (failures ignored) and closes the registry.
+    // Closing in any way: posts what is pending (refusals shown) and closes the registry.
     void Close();
 
     // The values the ledger server gets: the stored server, the typed user, password, database

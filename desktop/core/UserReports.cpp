@@ -35,7 +35,7 @@ void stampRun(platform::firebird::Dataset& row, const QString& employeeId)
         row.SetField(QStringLiteral("LASTUSER"), employeeId);
         row.Post();
     } catch (const std::exception&) {
-        row.Cancel();
+        row.Cancel(); // the report has run; its last-run stamp is only a note
     }
 }
 

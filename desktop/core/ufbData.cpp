@@ -194,8 +194,11 @@ void TfbData::CloseSecurityTables()
         for (Dataset* ds : {&tblUserDetails, &tblUserAccess, &tblGroups, &tblGrpAccess, &tblGrpMember, &tblPermission}) {
             try {
                 ds->Post();
-            } catch (const std::exception&) {
-                ds->Cancel(); // a pending edit that cannot be saved is dropped at log-out
+            } catch (const std::exception& e) {
+                // the tables close: a pending edit that cannot be saved is dropped, and the user told why
+                maker::ShowTaskMessage(QString(), QStringLiteral("A change of the security settings could not be saved"),
+                                       QString::fromUtf8(e.what()), maker::cbOK, maker::tiInformation, maker::mrOK);
+                ds->Cancel();
             }
             ds->Close();
         }
@@ -247,7 +250,9 @@ bool TfbData::zynDBLostConnect(const FbError& error)
     QThread::msleep(static_cast<unsigned long>(ReconnectWaitMs)); // give the server time to come back
     try {
         return Connect();
-    } catch (const FbError&) {
+    } catch (const FbError& e) {
+        maker::ShowTaskMessage(QString(), QStringLiteral("The connection could not be made again"), e.message(), maker::cbOK,
+                               maker::tiInformation, maker::mrOK);
         return false;
     }
 }

@@ -66,8 +66,8 @@ public:
 
     // Clears the stored passwords of ZYNUSERS, opens the security datasets and activates security.
     void OpenSecurityTables();
-    // Logs the security component out, posts and closes the security datasets, clears the main
-    // window's policies and deactivates the component.
+    // Logs the security component out, posts (a refused post is shown and dropped) and closes the
+    // security datasets, clears the main window's policies and deactivates the component.
     void CloseSecurityTables();
     // Loads users, groups and the main window's policy into the security component and logs it in as
     // LoginUserID with no password of its own (the database server checked the password at log-in);
@@ -83,7 +83,7 @@ public:
     platform::security::FormPolicy PolicyMain;
 
     // Asks what to do about a lost connection: Retry waits for the server and connects again
-    // (true when that worked), Cancel closes the connection.
+    // (true when that worked; a failure is shown with the server's text), Cancel closes the connection.
     bool zynDBLostConnect(const platform::firebird::FbError& error);
 
     // Milliseconds to wait before connecting again after a lost connection.

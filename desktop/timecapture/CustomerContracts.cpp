@@ -100,7 +100,7 @@ bool CustomerContracts::PostPending()
 
 void CustomerContracts::AppendContract() { Contracts.Append(); }
 
-bool CustomerContracts::SaveContract() { return PostQuietly(Contracts); }
+bool CustomerContracts::SaveContract() { return PostOrReport(Contracts); }
 
 void CustomerContracts::ContractChanged()
 {
@@ -124,8 +124,9 @@ bool CustomerContracts::DeleteContract()
             q.SetParam("ID", deletedKey);
             q.ExecQuery();
         });
-    } catch (const std::exception&) {
-        // the codes stay behind; they belong to no contract any more and cover nothing
+    } catch (const std::exception& e) {
+        // the contract is gone; its codes stay behind, belonging to no contract and covering nothing
+        ShowFailure(QStringLiteral("The contract was deleted, but its activity codes could not be\r\r") + QString::fromUtf8(e.what()));
     }
     ContractChanged();
     return true;
@@ -138,7 +139,7 @@ void CustomerContracts::AppendCode()
     ContractCodes.Append();
 }
 
-bool CustomerContracts::SaveCode() { return PostQuietly(ContractCodes); }
+bool CustomerContracts::SaveCode() { return PostOrReport(ContractCodes); }
 
 bool CustomerContracts::DeleteCode()
 {
@@ -168,8 +169,8 @@ void CustomerContracts::OpenFee()
 
 void CustomerContracts::LeaveFee()
 {
-    PostQuietly(ContractHeader);
-    PostQuietly(ContractLines);
+    PostOrReport(ContractHeader);
+    PostOrReport(ContractLines);
 }
 
 bool CustomerContracts::CreateContract()
@@ -204,7 +205,7 @@ void CustomerContracts::AddRate()
 {
     if (ContractHeader.IsEmpty() && !Editing(ContractHeader))
         return;
-    if (!PostQuietly(ContractHeader))
+    if (!PostOrReport(ContractHeader))
         return;
     if (!ContractLines.Active() || ContractLines.IsEmpty()) {
         ContractLines.SetParam("HEADERID", ContractHeader.FieldByName("ID").Value());
@@ -213,7 +214,7 @@ void CustomerContracts::AddRate()
     ContractLines.Append();
 }
 
-bool CustomerContracts::SaveRate() { return PostQuietly(ContractLines); }
+bool CustomerContracts::SaveRate() { return PostOrReport(ContractLines); }
 
 bool CustomerContracts::DeleteRate()
 {

@@ -29,21 +29,21 @@ public:
 
     // Contract hours.
     void AppendContract();
-    bool SaveContract();                       // failure swallowed
+    bool SaveContract();                       // a refusal is shown
     void ContractChanged();                    // the focused contract moved: its codes are read
     bool DeleteContract();                     // asks first; removes the linked codes after
     void AppendCode();
-    bool SaveCode();                           // failure swallowed; a row without a code goes at once
+    bool SaveCode();                           // a refusal is shown; a row without a code goes at once
     bool DeleteCode();                         // asks first
     PickList ActivityCodes() const;            // unblocked activity codes for the code picker
 
     // Contract fee.
     void OpenFee();                            // when the page shows
-    void LeaveFee();                           // when the page hides: pending rows posted quietly
+    void LeaveFee();                           // when the page hides: pending rows posted (a refusal is shown)
     bool CreateContract();                     // a fee entry, only when the account has none
     bool DeleteContractFee();                  // asks first; lines go before the entry
     void AddRate();                            // a new band with its proposed start
-    bool SaveRate();                           // failure swallowed
+    bool SaveRate();                           // a refusal is shown
     bool DeleteRate();                         // asks first
     PickList TaxCodes() const;                 // tax codes valid today
     static PickList ContractTypes();           // 1 "Monthly", the only kind

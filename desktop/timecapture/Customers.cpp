@@ -167,7 +167,7 @@ void Customers::SetGroupAccount(const QString& chosen)
 
 void Customers::AppendDelivery() { Delivery.Append(); }
 
-bool Customers::SaveDelivery() { return PostQuietly(Delivery); }
+bool Customers::SaveDelivery() { return PostOrReport(Delivery); }
 
 bool Customers::DeleteDelivery()
 {
@@ -178,7 +178,7 @@ bool Customers::DeleteDelivery()
 
 void Customers::AppendRate() { Rates.Append(); }
 
-bool Customers::SaveRate() { return PostQuietly(Rates); }
+bool Customers::SaveRate() { return PostOrReport(Rates); }
 
 bool Customers::DeleteRate()
 {
@@ -191,7 +191,7 @@ bool Customers::ChooseRateCode(const QString& code)
 {
     Rates.Edit();
     Rates.SetField("RATEID", code);
-    return PostQuietly(Rates);
+    return PostOrReport(Rates);
 }
 
 QString Customers::RateCodeListSQL(int rateType)

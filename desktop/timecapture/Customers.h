@@ -53,14 +53,14 @@ public:
 
     // Additional contacts.
     void AppendDelivery();
-    bool SaveDelivery();   // failure swallowed
+    bool SaveDelivery();   // a refusal is shown
     bool DeleteDelivery(); // asks first
 
     // Customer rates.
     void AppendRate();
-    bool SaveRate();                         // failure swallowed
+    bool SaveRate();                         // a refusal is shown
     bool DeleteRate();                       // asks first
-    bool ChooseRateCode(const QString& code); // writes the code and posts (failure swallowed)
+    bool ChooseRateCode(const QString& code); // writes the code and posts (a refusal is shown)
     PickList RateCodeList() const;           // codes of the focused row's rate type
     static QString RateCodeListSQL(int rateType);
 

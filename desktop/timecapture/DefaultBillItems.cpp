@@ -61,7 +61,7 @@ void DefaultBillItems::addCandidates(int rateType, const QString& sql)
         Items.Append();
         Items.SetField("RATETYPE", rateType);
         Items.SetField("RATEID", code);
-        if (!PostQuietly(Items))
+        if (!PostOrReport(Items))
             Items.Cancel();
     }
 }
@@ -72,7 +72,7 @@ bool DefaultBillItems::ChooseRateCode(const QString& code)
 {
     Items.Edit();
     Items.SetField("RATEID", code);
-    return PostQuietly(Items);
+    return PostOrReport(Items);
 }
 
 PickList DefaultBillItems::RateCodeList() const

@@ -232,12 +232,12 @@ EntryPosting::SaveResult EntryPosting::Save(EntryRecord& entry)
         else
             entry = work;
     } catch (const std::exception&) {
-        entry = work;
+        entry = work; // the entry is saved; only its read-back failed, so the window shows what was written
     }
     try {
         m_adminExceeded = AdminTimeExceeded(m_windowEmployee, entry.WORKDATE.value());
     } catch (const std::exception&) {
-        m_adminExceeded = false;
+        m_adminExceeded = false; // the entry is saved; the admin-time warning is only advice
     }
     return SaveResult::Saved;
 }

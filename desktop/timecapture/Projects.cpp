@@ -177,7 +177,7 @@ void Projects::SetAccount(const QString& chosen)
         return;
     m_project->Edit();
     m_project->SetField("ACCOUNTNR", chosen);
-    PostQuietly(*m_project);
+    PostOrReport(*m_project);
 }
 
 bool Projects::SaveProject()
@@ -185,7 +185,7 @@ bool Projects::SaveProject()
     if (!IsOpen())
         return false;
     const bool saved = PostOrReport(*m_project);
-    PostQuietly(*m_projectMemo); // the notes are kept even when the project row is refused
+    PostOrReport(*m_projectMemo); // the notes are kept even when the project row is refused
     return saved;
 }
 
@@ -205,7 +205,7 @@ void Projects::AddStage()
 
 void Projects::CancelStage() { m_stages->Cancel(); }
 
-bool Projects::SaveStage() { return PostQuietly(*m_stages); }
+bool Projects::SaveStage() { return PostOrReport(*m_stages); }
 
 bool Projects::DeleteStage()
 {
@@ -238,7 +238,7 @@ void Projects::EditStageNotes()
     }
 }
 
-bool Projects::SaveStageNotes() { return PostQuietly(*m_stageMemo); }
+bool Projects::SaveStageNotes() { return PostOrReport(*m_stageMemo); }
 
 bool Projects::DeleteCurrentProject()
 {

@@ -40,19 +40,19 @@ public:
     // its error and stays in edit with everything open: false (nothing typed is lost).
     bool CloseAll();
 
-    // The customer finder's choice goes into ACCOUNTNR and the row is posted (failure swallowed).
+    // The customer finder's choice goes into ACCOUNTNR and the row is posted (a refusal is shown).
     void SetAccount(const QString& chosen);
-    // "Save project...": the project row (a failure is shown), then the memo (swallowed), also when
+    // "Save project...": the project row, then the memo (each refusal shown), also when
     // the row failed. True when the row was saved.
     bool SaveProject();
 
     void AddStage();
     void CancelStage();
-    bool SaveStage();   // failure swallowed
+    bool SaveStage();   // a refusal is shown
     bool DeleteStage(); // asks; the memo goes first
     // Positions the stage memos on the focused stage's memo, starting one when it has none.
     void EditStageNotes();
-    bool SaveStageNotes(); // failure swallowed
+    bool SaveStageNotes(); // a refusal is shown
 
     // Ctrl+Shift+F12: asks (No preselected) and deletes the open project with its stages and memos.
     // Templates are not deleted (they are blocked instead): nothing happens in template mode.

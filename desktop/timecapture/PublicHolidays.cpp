@@ -84,7 +84,8 @@ int CreateDefaultHolidays(int year)
     const QList<Holiday> holidays = DefaultHolidays(year);
     auto& data = fbData();
     auto& tr = data.TransWrite;
-    return platform::firebird::InTransaction(tr, [&] {
+    QStringList refused;
+    const int written = platform::firebird::InTransaction(tr, [&] {
         Query present(data.zynDB, tr, QStringLiteral("SELECT CALDATE FROM CALENDAR WHERE CALDATE BETWEEN :FIRSTDAY AND :LASTDAY"));
         present.SetParam(QStringLiteral("FIRSTDAY"), QDate(year, 1, 1));
         present.SetParam(QStringLiteral("LASTDAY"), QDate(year, 12, 31));
@@ -103,12 +104,17 @@ int CreateDefaultHolidays(int year)
             try {
                 insert.ExecQuery();
                 ++written;
-            } catch (const std::exception&) {
-                // a row the database refuses is left out
+            } catch (const std::exception& e) {
+                // the others still go in; the user is told below which did not and why
+                refused << QStringLiteral("%1 %2: %3").arg(holiday.date.toString(Qt::ISODate), holiday.info, QString::fromUtf8(e.what()));
             }
         }
         return written;
     });
+    if (!refused.isEmpty())
+        maker::ShowTaskMessage(QString(), QStringLiteral("Not every holiday of %1 could be added").arg(year), refused.join(u'\r'),
+                               maker::cbOK, maker::tiInformation, maker::mrOK);
+    return written;
 }
 
 bool RunCreateCalendar(const std::optional<QString>& answer)

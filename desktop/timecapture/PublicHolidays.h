@@ -22,7 +22,8 @@ QList<Holiday> DefaultHolidays(int year);
 
 // Writes the default holidays of the year in one run of the shared write transaction. A holiday
 // whose date already held a row before the run is skipped, so a second run adds nothing; a row
-// the database refuses is skipped too. Any other failure rolls the whole year back and raises.
+// the database refuses is skipped too, and the refused ones are shown with the database's text
+// once the rest is stored. Any other failure rolls the whole year back and raises.
 // Returns the rows written.
 int CreateDefaultHolidays(int year);
 

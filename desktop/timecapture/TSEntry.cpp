@@ -182,7 +182,9 @@ bool TSEntry::DeleteEntry(qint64 id)
         return false;
     try {
         return m_posting.Delete(id);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        maker::ShowTaskMessage(QString(), QStringLiteral("The entry could not be deleted"), QString::fromUtf8(e.what()), maker::cbOK,
+                               maker::tiInformation, maker::mrOK);
         return false;
     }
 }

@@ -64,7 +64,7 @@ int16_t SeekCustomer(const QString& account)
         PutKeyText(*table, account, 0, 6);
         return table->GetEqual();
     } catch (const std::exception&) {
-        return 99;
+        return 99; // the status the ledger's callers know for a failed positioning
     }
 }
 

@@ -56,7 +56,7 @@ int16_t Guarded(Body body)
     try {
         return body();
     } catch (const std::exception&) {
-        return 99;
+        return 99; // the status the ledger's callers know for a failed positioning
     }
 }
 

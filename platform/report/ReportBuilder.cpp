@@ -216,7 +216,7 @@ private:
                 return s->dataset;
             });
         } catch (const ReportError&) {
-            c.owned = std::make_unique<MemoryTable>();
+            c.owned = std::make_unique<MemoryTable>(); // no rows, as said above
         }
         c.dataset = c.owned.get();
     }

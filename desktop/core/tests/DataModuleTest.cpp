@@ -142,6 +142,17 @@ TEST_F(DataModule, LostConnectionAsksAndCancelCloses)
     answers.answer(4); // Retry: the server is back, so the program connects again
     EXPECT_TRUE(data.zynDBLostConnect(FbError("lost", 335544726L)));
     EXPECT_TRUE(data.Connected());
+
+    // Retry while the database is still out of reach: the failure is shown, the program stays disconnected
+    const QString kept = DatabaseName;
+    DatabaseName = company.path() + ".missing";
+    answers.answer(4).answer(maker::mrOK);
+    EXPECT_FALSE(data.zynDBLostConnect(FbError("lost", 335544726L)));
+    DatabaseName = kept;
+    ASSERT_EQ(answers.asked().size(), 4);
+    EXPECT_EQ(answers.asked().last().instruction, "The connection could not be made again");
+    EXPECT_FALSE(answers.asked().last().content.isEmpty()) << "the server's text";
+    EXPECT_FALSE(data.Connected());
 }
 
 TEST_F(DataModule, ConnectFailuresAreRaisedWithTheServerText)

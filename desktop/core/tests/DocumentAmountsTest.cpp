@@ -67,6 +67,16 @@ TEST_F(DocumentAmounts, TotalsOfBillableLinesAfterTheDiscount)
     }
 }
 
+TEST_F(DocumentAmounts, AReadThatFailsHalfWayIsRaisedInsteadOfGivingAPartTotal)
+{
+    line("D6", "PLAIN", {{"QTY", 1.0}, {"RATE", 100.0}});
+    line("D6", "PLAIN", {{"QTY", 1e9}, {"RATE", 1e9}}); // QTY x RATE overflows in the database
+    double goods = -1, tax = -1, due = -1;
+    QDate lastDay;
+    EXPECT_THROW(GetBillTotals("D6", goods, tax), std::exception);
+    EXPECT_THROW(GetBillDueTotal("D6", due, lastDay), std::exception);
+}
+
 TEST_F(DocumentAmounts, DueTotalAndTheLastDayOfTheTerms)
 {
     line("T1", "TERMS1", {{"QTY", 1.0}, {"RATE", 1000.0}, {"TERMSPAYMENT", 950.0}});

@@ -437,6 +437,22 @@ TEST_F(MailQueue, AnOffice365HostWithoutAnAuthorizationPortGoesOverPlainSmtp)
     EXPECT_FALSE(server.messages()[0].tls);
 }
 
+TEST_F(MailQueue, ACopyThatCannotBeSavedIsShownAndTheMailStillCountsAsSent)
+{
+    MailServer server(Options{});
+    useServer(server);
+    const QString document = queue("BI000123", "ACME");
+    QDir().mkpath(home.path() + "/ZYN Tolvan/ZYN719");
+    writeFile(home.path() + "/ZYN Tolvan/ZYN719/emlMsg", "a file where the copies' folder belongs");
+    maker::ScriptedTaskMessages messages;
+
+    ASSERT_TRUE(SendDocumentEmail("accounts@acme.test", 1, document, {}, true, context));
+    EXPECT_EQ(server.messages().size(), 1);
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].instruction, "The e-mail to accounts@acme.test was sent, but its copy could not be saved");
+    EXPECT_TRUE(messages.asked()[0].content.contains("emlMsg/msg_accounts@acmetest")) << messages.asked()[0].content.toStdString();
+}
+
 TEST_F(MailQueue, AQueueStartedAgainWhileItSendsSendsNothingTwice)
 {
     MailServer server(Options{});

@@ -246,3 +246,18 @@ TEST_F(SecurityTablesTest, TheDialogRulesRefuseBadNamesAndKeepRulesOfOtherItems)
     EXPECT_EQ(securityRows(), QStringList({"P:frmTSEntry:btnDelete:Owners:Hide", "P:frmTSEntry:btnGone:Partners:Hide",
                                            "UA:BEN:Clerks"}));
 }
+
+TEST_F(SecurityTablesTest, APendingChangeTheDatabaseRefusesAtLogOutIsShown)
+{
+    run("CREATE EXCEPTION E_KEPT 'Not taken by the office'");
+    run("CREATE TRIGGER TBLGROUPS_KEPT FOR TBLGROUPS BEFORE INSERT AS BEGIN EXCEPTION E_KEPT; END");
+    maker::ScriptedTaskMessages messages;
+    data.tblGroups.Append();
+    data.tblGroups.SetField("GROUPNAME", "Billers");
+    data.CloseSecurityTables();
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].instruction, "A change of the security settings could not be saved");
+    EXPECT_TRUE(messages.asked()[0].content.contains("Not taken by the office")) << messages.asked()[0].content.toStdString();
+    EXPECT_FALSE(data.tblGroups.Active());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TBLGROUPS"), "0");
+}

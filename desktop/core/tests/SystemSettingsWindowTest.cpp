@@ -189,3 +189,31 @@ TEST_F(SystemSettingsWindow, EscapeKeepsTheEditAndTheRegistryGridTakesEditsAndNe
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(scalar("SELECT POP3PWD FROM SYSTEMOPT").toString(), maker::ScrambleText(QStringLiteral("inbox pw")));
 }
+
+TEST_F(SystemSettingsWindow, ASettingOrRegistrationTheDatabaseRefusesIsShownWithItsReason)
+{
+    exec("CREATE EXCEPTION E_KEPT 'Not taken by the office'");
+    exec("CREATE TRIGGER SYSTEMOPT_KEPT FOR SYSTEMOPT BEFORE UPDATE AS BEGIN EXCEPTION E_KEPT; END");
+    exec("CREATE TRIGGER REPORTS_KEPT FOR REPORTS BEFORE UPDATE AS BEGIN EXCEPTION E_KEPT; END");
+    TfrmSystemOpt window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    window.pages()->setCurrentIndex(4);
+    auto* grid = find<QTableWidget>(window, "grdReports");
+    grid->item(0, 2)->setText("Fee Invoice");
+    ASSERT_EQ(messages.asked().size(), 1) << "the registration is refused as it is typed";
+    EXPECT_TRUE(messages.asked()[0].content.contains("Not taken by the office")) << messages.asked()[0].content.toStdString();
+    window.grab().save(QDir::currentPath() + "/screenshots/system_settings_refused.png");
+
+    window.pages()->setCurrentIndex(0);
+    QLineEdit* billing = find<QLineEdit>(window, "edtBILLINGNO");
+    billing->selectAll();
+    QTest::keyClicks(billing, "bi000777");
+    QTest::mouseClick(find<QPushButton>(window, "btnSave"), Qt::LeftButton);
+    ASSERT_GT(messages.asked().size(), 2) << "the row and the registration are refused on Save";
+    for (const auto& m : messages.asked())
+        EXPECT_TRUE(m.content.contains("Not taken by the office")) << m.content.toStdString();
+    EXPECT_EQ(scalar("SELECT BILLINGNO FROM SYSTEMOPT").toString(), "BI000001");
+    EXPECT_EQ(scalar("SELECT REPORTTITLE FROM REPORTS").toString(), "Billing Document");
+}

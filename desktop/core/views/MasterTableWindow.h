@@ -55,7 +55,9 @@ struct FieldEditor {
 // "&Delete...", "Print List" and "&Close" (captions per window). Esc closes it as the close button does
 // (its frame with it);
 // Enter in an editor moves to the next one. Its place and size are kept (WindowPlacement.h). Numbers, dates and times are typed editors
-// (TypedEdit.h): a text that is no value is refused and never written. The rules live in the MasterTable; this only shows and forwards.
+// (TypedEdit.h): a text that is no value is refused and never written. A row the database refuses
+// keeps the window open until it is put right or cancelled. The rules live in the MasterTable; this
+// only shows and forwards.
 class TMasterTableWindow : public QWidget {
     Q_OBJECT
 public:

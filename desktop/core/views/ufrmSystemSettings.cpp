@@ -107,12 +107,18 @@ QWidget* withButton(QWidget* field, QPushButton* button)
     return box;
 }
 
-void postReportsQuietly(Dataset& reports)
+void showRefusal(const std::exception& refusal)
+{
+    maker::ShowTaskMessage(QString(), QString(), QString::fromUtf8(refusal.what()), maker::cbOK, maker::tiInformation, 0);
+}
+
+// A registry row the database refuses is shown and stays in edit, to be put right.
+void postReports(Dataset& reports)
 {
     try {
         reports.Post();
-    } catch (const std::exception&) {
-        // a registry row that cannot be stored stays in edit
+    } catch (const std::exception& e) {
+        showRefusal(e);
     }
 }
 
@@ -485,10 +491,11 @@ void TfrmSystemOpt::reportEdited(int row, int column)
             reports.Append();
             reports.SetField(QStringLiteral("REPORTID"), text.trimmed());
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        showRefusal(e);
         return;
     }
-    postReportsQuietly(reports);
+    postReports(reports);
     if (row >= m_reports->rowCount() - 1)
         loadReports();
 }

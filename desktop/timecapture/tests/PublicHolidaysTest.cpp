@@ -68,6 +68,19 @@ TEST_F(Holidays, AGeneratorRunSkipsDatesAlreadyHeld)
     EXPECT_EQ(column("SELECT HOLIDAYINFO FROM CALENDAR WHERE CALDATE = '2024-01-01'"), QStringList({"New Year"}));
 }
 
+TEST_F(Holidays, AHolidayTheDatabaseRefusesIsNamedWithItsReasonAndTheOthersAreStored)
+{
+    run("CREATE EXCEPTION E_KEPT 'Not taken by the office'");
+    run("CREATE TRIGGER CALENDAR_KEPT FOR CALENDAR BEFORE INSERT AS BEGIN "
+        "IF (NEW.HOLIDAYINFO = 'Good Friday') THEN EXCEPTION E_KEPT; END");
+    EXPECT_EQ(CreateDefaultHolidays(2024), 12);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CALENDAR WHERE YEARNO = 2024"), "12");
+    ASSERT_EQ(shown(), QStringList({"Not every holiday of 2024 could be added"}));
+    const QString content = messages.asked()[0].content;
+    EXPECT_TRUE(content.startsWith("2024-03-29 Good Friday: ")) << content.toStdString();
+    EXPECT_TRUE(content.contains("Not taken by the office")) << content.toStdString();
+}
+
 TEST_F(Holidays, YearPromptAnswers)
 {
     EXPECT_FALSE(RunCreateCalendar(std::nullopt)); // cancelled

@@ -104,3 +104,17 @@ TEST_F(RefusedDeletesTest, AProjectWhoseDeleteIsRefusedStaysOnScreen)
     // one transaction: the stage and its notes, deleted before the project was refused, come back
     EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM PROJECTSTAGE) + (SELECT COUNT(*) FROM PROJECTSTAGEMEMO) FROM RDB$DATABASE"), 2);
 }
+
+TEST_F(RefusedDeletesTest, ContractCodesThatCannotFollowTheirContractAreShown)
+{
+    refuseDeletesOf("CONTRACTCODES");
+    ASSERT_TRUE(customers.OpenCustomer("ACME"));
+    messages.answer(maker::mrYes).answer(maker::mrOK);
+    EXPECT_TRUE(customers.Contracts.DeleteContract());
+    ASSERT_EQ(messages.asked().size(), 2);
+    const QString shown = messages.asked().last().instruction;
+    EXPECT_TRUE(shown.startsWith("The contract was deleted, but its activity codes could not be")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Kept by the office")) << shown.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTCONTRACT"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTCODES"), 1);
+}

@@ -108,7 +108,7 @@ TEST_F(TSEntryTest, LookupsAndAccountChecks)
     EXPECT_FALSE(TSEntry::ShowsBlocked("C1"));
 }
 
-TEST_F(TSEntryTest, DeleteAsksFirst)
+TEST_F(TSEntryTest, DeleteAsksFirstAndShowsARefusal)
 {
     TSEntry window("E1");
     window.LoadEmployee();
@@ -120,6 +120,19 @@ TEST_F(TSEntryTest, DeleteAsksFirst)
     messages.answer(maker::mrYes);
     EXPECT_TRUE(window.DeleteEntry(e.ID));
     EXPECT_EQ(count(), 0);
+
+    // a delete the database refuses is shown with its reason, and the entry stays
+    EntryRecord kept = entry("NOOT", "A3", QTime(11, 0), QTime(12, 0));
+    ASSERT_EQ(window.posting().Save(kept), EntryPosting::SaveResult::Saved);
+    run("CREATE EXCEPTION E_KEPT 'Kept by the office'");
+    run("CREATE TRIGGER BILLING_KEPT FOR BILLING BEFORE DELETE AS BEGIN EXCEPTION E_KEPT; END");
+    const auto before = messages.asked().size();
+    messages.answer(maker::mrYes).answer(maker::mrOK);
+    EXPECT_FALSE(window.DeleteEntry(kept.ID));
+    ASSERT_EQ(messages.asked().size(), before + 2);
+    EXPECT_EQ(messages.asked().last().instruction, "The entry could not be deleted");
+    EXPECT_TRUE(messages.asked().last().content.contains("Kept by the office")) << messages.asked().last().content.toStdString();
+    EXPECT_EQ(count(), 1);
 }
 
 TEST(TSEntryPanel, WidthKeptInTheSettingsFile)

@@ -45,7 +45,8 @@ bool QuickTextDialog::eventFilter(QObject* watched, QEvent* event)
 
 void QuickTextDialog::done(int result)
 {
-    // The list saves its pending row as it closes; a typed value it cannot read keeps it open.
+    // The list saves its pending row as it closes; a typed value it cannot read, or a row the
+    // database refuses, keeps it open.
     if (m_list->isVisible() && !m_list->close())
         return;
     QDialog::done(result);

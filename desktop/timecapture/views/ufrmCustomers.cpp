@@ -407,7 +407,7 @@ void TfrmCustomers::AddDefaultRates()
 
 void TfrmCustomers::LinkActivityCodes()
 {
-    if (!m_customers.Contracts.Contracts.Active() || !PostQuietly(m_customers.Contracts.Contracts))
+    if (!m_customers.Contracts.Contracts.Active() || !PostOrReport(m_customers.Contracts.Contracts))
         return;
     m_customers.Contracts.ContractChanged();
     TfrmContractCode dialog(m_customers.Contracts, this);
@@ -416,7 +416,7 @@ void TfrmCustomers::LinkActivityCodes()
 
 void TfrmCustomers::TestContractRate()
 {
-    PostQuietly(m_customers.Contracts.Contracts);
+    PostOrReport(m_customers.Contracts.Contracts);
     TfrmTstRate dialog(this);
     dialog.SetAccount(lblAccount->text());
     dialog.exec();

@@ -56,7 +56,7 @@ TfrmDefaultItem::TfrmDefaultItem(QWidget* parent) : QDialog(parent), m_items(fbD
     connect(grid, &platform::ui::DataGrid::focusedRowChanged, editors, &FieldEditors::Load);
     connect(editors, &FieldEditors::edited, this, [this](const QString& field) {
         if (field == QLatin1String("RATEID") || field == QLatin1String("DEFAULTBILL")) {
-            PostQuietly(m_items.Items);
+            PostOrReport(m_items.Items);
             refresh();
         }
     });
