@@ -28,16 +28,6 @@ bool PostOrReport(Dataset& ds)
     try {
         ds.Post();
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool PostOrReport(Dataset& ds)
-{
-    try {
-        ds.Post();
-        return true;
     } catch (const std::exception& e) {
         ShowFailure(QString::fromUtf8(e.what()));
         return false;
