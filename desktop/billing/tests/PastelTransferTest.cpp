@@ -267,6 +267,22 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
     }
 }
 
+TEST_F(PastelTransferTest, TransferSettingsThatCannotBeSavedAreShownAsTheWindowCloses)
+{
+    linkPastel();
+    QFile blocker(home.filePath("blocked")); // a file where the settings folder would be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto window = std::make_unique<TfrmPastelInvoice>(nullptr, report, pdf, &ui, home.filePath("blocked/vozurev.ini"));
+    window->show();
+    const auto before = messages.asked().size();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(messages.asked().size(), before + 1);
+    EXPECT_EQ(messages.asked().last().instruction, "The transfer settings could not be saved");
+    EXPECT_TRUE(messages.asked().last().content.contains("blocked/vozurev.ini")) << messages.asked().last().content.toStdString();
+}
+
 // The transfer window, driven by keyboard as a user would: bad input in every editor first.
 TEST_F(PastelTransferTest, TheTransferWindowRefusesBadInputAndTransfersTheTickedDocuments)
 {

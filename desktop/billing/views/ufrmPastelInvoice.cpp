@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -30,8 +29,6 @@
 namespace desktop {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPastelInvoice, "zyn.billing.pastelinvoice")
 
 void showMessage(const QString& content)
 {
@@ -294,7 +291,9 @@ void TfrmPastelInvoice::done(int result)
     try {
         WritePastelInvoiceSettings(m_settingsFile, keep);
     } catch (const std::exception& e) {
-        qCWarning(lcPastelInvoice) << "the transfer settings were not saved:" << e.what();
+        // the window closes all the same; the user learns that the values were not kept
+        maker::ShowTaskMessage(QString(), QStringLiteral("The transfer settings could not be saved"), QString::fromUtf8(e.what()),
+                               maker::cbOK, maker::tiInformation, maker::mrOK);
     }
     QDialog::done(result);
 }
