@@ -275,8 +275,9 @@ void ScheduleService::finishRun(Run* run, quint32 result)
             r.lastResult = result;
             r.terminated = killed;
         });
-    } catch (const PlatformError&) {
-        // The task was deleted while it ran; nothing to record.
+    } catch (const PlatformError& e) {
+        // Deleted while it ran, or its file cannot be written: the run is over all the same.
+        qWarning("zynschedd: the end of \"%s\" could not be recorded: %s", qUtf8Printable(name), e.what());
     }
     qInfo("zynschedd: \"%s\" ended with 0x%x", qUtf8Printable(name), result);
     // The process object is still inside its own signal; let it go once control returns.

@@ -95,6 +95,33 @@ TEST_F(ScheduleServiceTest, DueTaskRunsOnceRecordsItsExitCodeAndDisabledTaskIsSk
     EXPECT_EQ(service.nextDueTime(T.addSecs(120)), QDateTime(QDate(2024, 6, 3), QTime(10, 0), Zone));
 }
 
+QStringList g_warnings;
+
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+TEST_F(ScheduleServiceTest, AnEndThatCannotBeRecordedIsLoggedWithItsReason)
+{
+    // the run waits for the file "go", so that its task is deleted while it runs
+    store.save(Root, shellTask(QStringLiteral("Gone"), QStringLiteral("until [ -f go ]; do :; done")));
+    ScheduleService service(store, Zone);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    EXPECT_EQ(service.pass(T.addSecs(-60), T.addSecs(60)), 1);
+    store.remove(Root, QStringLiteral("Gone"));
+    QFile go(dir.filePath(QStringLiteral("go")));
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    service.waitForRuns();
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_warnings.size(), 1) << g_warnings.join('\n').toStdString();
+    EXPECT_TRUE(g_warnings[0].startsWith("zynschedd: the end of \"Gone\" could not be recorded: ")) << g_warnings[0].toStdString();
+    EXPECT_TRUE(g_warnings[0].contains("does not exist")) << g_warnings[0].toStdString();
+}
+
 TEST_F(ScheduleServiceTest, RunOverItsTimeLimitIsStopped)
 {
     TaskDefinition slow = shellTask(QStringLiteral("Slow"), QStringLiteral("exec sleep 60"));
