@@ -53,7 +53,7 @@ public:
     // failure), then reads the list again. True when the rows were deleted.
     bool RemoveAll();
 
-    // Reports a refused post through the message routine instead of swallowing it.
+    // Raised by a rule before a post to refuse it with a text of its own.
     struct Refusal : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
