@@ -5,6 +5,7 @@
 #include "components/taskscheduler/TTriggers.h"
 #include "maker/SpecialFolders.h"
 #include "maker/ZYNFiles.h"
+#include "maker/zynTaskDialog.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -104,12 +105,14 @@ void ApplyWizardTrigger(components::TTaskItem& task, const WizardTrigger& t, con
 void ApplyWizardAccount(components::TTaskItem& task, const QString& userName, const QString& password)
 {
     using namespace components;
-    // The scheduler keeps whatever part it accepted; the task is still made, as the wizard moves on.
+    // The scheduler keeps whatever part it accepted; the task is still made, as the wizard moves on,
+    // and the user learns that the account was not set.
     try {
         task.SetAccountInformation(userName.trimmed(), password);
         task.SetFlags(task.Flags() + TTaskFlags{tfRunOnlyIfLoggedOn});
     } catch (const std::exception& e) {
-        qWarning("The account of the scheduled task was not set: %s", e.what());
+        maker::ShowTaskMessage(QString(), QStringLiteral("The account of the scheduled task was not set"), QString::fromUtf8(e.what()),
+                               maker::cbOK, maker::tiInformation, maker::mrOK);
     }
 }
 

@@ -64,7 +64,7 @@ components::TTaskItem* CreateWizardTask(components::TTaskScheduler& scheduler, c
 void ApplyWizardTrigger(components::TTaskItem& task, const WizardTrigger& trigger, const QDate& today);
 
 // The account the task runs as, started only while that user is logged on. The password is
-// handed to the scheduler, which keeps none.
+// handed to the scheduler, which keeps none. A refusal of the scheduler is shown.
 void ApplyWizardAccount(components::TTaskItem& task, const QString& userName, const QString& password);
 
 } // namespace desktop

@@ -239,6 +239,26 @@ TEST_F(ReportWindowsTest, CancelAfterTheTaskNamePageLeavesNoTask)
     EXPECT_TRUE(service.store->list("\\", true).empty());
 }
 
+TEST_F(ReportWindowsTest, AnAccountTheSchedulerCannotStoreIsShown)
+{
+    ScheduleService service;
+    ASSERT_TRUE(service.running);
+    components::TTaskScheduler scheduler;
+    scheduler.SetActive(true);
+    components::TTaskItem* task = CreateWizardTask(scheduler, {"Nightly", wtDaily, "/opt/zyn/zynreprun", "\"x\"", "ZYN719", "/r.fr3"},
+                                                   [](const QString&) { return true; });
+    ASSERT_NE(task, nullptr);
+    // a folder stands where the task's file belongs, so the account cannot be written
+    const QString file = service.store->root() + "/" + platform::scheduler::TaskStore::escapedName("Nightly") + ".task";
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    const auto before = messages.asked().size();
+    ApplyWizardAccount(*task, "anna", "s3cret");
+    ASSERT_EQ(messages.asked().size(), before + 1);
+    EXPECT_EQ(messages.asked().last().instruction, "The account of the scheduled task was not set");
+    EXPECT_TRUE(messages.asked().last().content.contains("cannot be written")) << messages.asked().last().content.toStdString();
+}
+
 TEST_F(ReportWindowsTest, TaskListShowsTheProgramsTasksAndDeletesASelection)
 {
     ScheduleService service;
