@@ -325,6 +325,36 @@ TEST_F(PalladiumTransferTest, AFailureInTheMiddleOfFiveDocumentsThenASecondRunPo
     EXPECT_EQ(column("SELECT COUNT(*) FROM BILLINGDOCS WHERE POSTED = 1 AND INVOICENR = BILLNO"), QStringList({"5"}));
 }
 
+// The run keeps its ledger connection between its documents without holding the ledger: another
+// workstation posts a document while the run is between two of its own (it would wait out its lock
+// time-out of 1 second and be refused if the run held the ledger), and the run's next document
+// takes the keys after that workstation's.
+TEST_F(PalladiumTransferTest, AnotherWorkstationPostsBetweenTheDocumentsOfARun)
+{
+    addEntry("ACME");
+    addEntry("BETA");
+    const QStringList numbers = billRun();
+    ASSERT_EQ(numbers.size(), 2);
+    auto t = transfer();
+    bool posted = false;
+    messages.answer(maker::mrYes);
+    const auto progress = [&](const QString& text) {
+        if (text != "Creating invoice for bill nr " + numbers[1])
+            return;
+        QString number;
+        posted = PalladiumPostDocument({{"CN000009", "GAMMA", 1, 1, 100, 0, 1, false, 1, 0}}, "1000", "REF", kBillDate,
+                                       kDocInvoice, number, "FEES", "Fees");
+    };
+    ASSERT_EQ(t->Run(progress), PalladiumTransfer::Outcome::Completed) << messages.asked().last().content.toStdString();
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(ledger("SELECT lngJourID || '|' || strSource FROM tblJournal ORDER BY lngJourID"),
+              QStringList({"1|" + numbers[0], "2|CN000009", "3|" + numbers[1]}));
+    EXPECT_EQ(ledger("SELECT lngCustTrID || '|' || strInvDocID FROM tblCustTrans ORDER BY lngCustTrID"),
+              QStringList({"1|" + numbers[0], "2|CN000009", "3|" + numbers[1]}));
+    EXPECT_EQ(column("SELECT DISTINCT INVOICENR || '|' || GOODSTOTAL || '|' || VATAMOUNT FROM BILLINGDOCS ORDER BY 1"),
+              QStringList({numbers[0] + "|200.00|30.00", numbers[1] + "|200.00|30.00"}));
+}
+
 TEST_F(PalladiumTransferTest, ARefusedCustomerTransactionOrCommitLeavesNothingAndIsReported)
 {
     // a reader of the ledger that keeps its lock, so that the posting cannot commit
