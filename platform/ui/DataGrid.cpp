@@ -1,12 +1,16 @@
 #include "platform/ui/DataGrid.h"
 
 #include "platform/firebird/Dataset.h"
+#include "platform/ui/GridGroupModel.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -15,11 +19,18 @@
 
 namespace platform::ui {
 
-// A row of cells, one per column, that follows the columns of a table view: each cell stands
+// A row of cells, one per column, that follows the columns of an item view: each cell stands
 // under (or over) its column's header section, with its width and visual place.
 class ColumnStrip : public QWidget {
 public:
-    ColumnStrip(QTableView* view, QWidget* parent) : QWidget(parent), m_view(view) {}
+    ColumnStrip(QTableView* view, QWidget* parent) : QWidget(parent), m_view(view), m_header(view->horizontalHeader()) {}
+
+    void follow(QAbstractItemView* view, QHeaderView* header)
+    {
+        m_view = view;
+        m_header = header;
+        relayout();
+    }
 
     void setCells(std::vector<QWidget*> cells)
     {
@@ -42,7 +53,7 @@ public:
 
     void relayout()
     {
-        const QHeaderView* header = m_view->horizontalHeader();
+        const QHeaderView* header = m_header;
         const int offset = m_view->x() - x() + m_view->viewport()->geometry().x();
         for (size_t c = 0; c < m_cells.size(); ++c) {
             const int logical = static_cast<int>(c);
@@ -57,7 +68,8 @@ public:
     }
 
 private:
-    QTableView* m_view;
+    QAbstractItemView* m_view;
+    QHeaderView* m_header;
     std::vector<QWidget*> m_cells;
 };
 
@@ -110,10 +122,7 @@ DataGrid::DataGrid(QWidget* parent)
     m_filterRow->hide();
     m_footer->hide();
 
-    const auto relayout = [this] {
-        m_filterRow->relayout();
-        m_footer->relayout();
-    };
+    const auto relayout = [this] { relayoutStrips(); };
     connect(header, &QHeaderView::sectionResized, this, relayout);
     connect(header, &QHeaderView::sectionMoved, this, relayout);
     connect(header, &QHeaderView::geometriesChanged, this, relayout);
@@ -139,6 +148,7 @@ DataGrid::DataGrid(QWidget* parent)
 
 void DataGrid::setColumns(const QList<GridColumn>& columns)
 {
+    clearGrouping(); // the grouped columns were those of the old design
     m_model->setColumns(columns);
     // Check columns toggle with a click or the space bar; other editable cells open with F2,
     // a double-click or typing.
@@ -202,7 +212,10 @@ void DataGrid::rebuildStrips()
         auto* editor = new QLineEdit;
         editor->setObjectName(QStringLiteral("filter_") + m_model->columns()[c].field);
         editor->setClearButtonEnabled(true);
-        connect(editor, &QLineEdit::textChanged, this, [this, c](const QString& text) { m_proxy->setColumnFilter(c, text); });
+        connect(editor, &QLineEdit::textChanged, this, [this, c](const QString& text) {
+            m_proxy->setColumnFilter(c, text);
+            updateFilterBox();
+        });
         editors.push_back(editor);
         auto* sum = new QLabel;
         sum->setFrameShape(QFrame::Panel);
@@ -211,6 +224,7 @@ void DataGrid::rebuildStrips()
         sums.push_back(sum);
         anySummary = anySummary || m_model->columns()[c].summary != GridSummary::None;
     }
+    updateFilterBox();
     m_filterRow->setCells(std::move(editors));
     m_footer->setCells(std::move(sums));
     m_footer->setVisible(anySummary);
@@ -234,15 +248,11 @@ void DataGrid::updateFooter() const
     bool anySummary = false;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn& column = m_model->columns()[c];
-        QString text;
-        if (column.summary == GridSummary::Count) {
-            text = QString::number(m_proxy->rowCount());
-        } else if (column.summary == GridSummary::Sum) {
-            double sum = 0;
+        double sum = 0;
+        if (column.summary == GridSummary::Sum)
             for (int r = 0; r < m_proxy->rowCount(); ++r)
                 sum += m_proxy->index(r, c).data(Qt::EditRole).toDouble();
-            text = column.format ? column.format(sum) : QString::number(sum, 'f', column.decimals);
-        }
+        const QString text = SummaryText(column, sum, m_proxy->rowCount());
         anySummary = anySummary || column.summary != GridSummary::None;
         if (auto* label = static_cast<QLabel*>(m_footer->cell(c)))
             label->setText(text);
@@ -305,6 +315,8 @@ int DataGrid::shownRowCount() const { return m_proxy->rowCount(); }
 
 int DataGrid::focusedSourceRow() const
 {
+    if (isGrouped())
+        return m_groupFocus;
     const QModelIndex current = m_view->currentIndex();
     return current.isValid() ? m_proxy->mapToSource(current).row() : -1;
 }
@@ -315,6 +327,12 @@ QVariant DataGrid::focusedValue(const QString& field) const { return m_model->va
 
 void DataGrid::focusRow(int shownRow)
 {
+    if (isGrouped()) {
+        const QModelIndex line = m_groupModel->lineOfShownRow(shownRow);
+        if (line.isValid())
+            m_groupView->setCurrentIndex(line);
+        return;
+    }
     const QModelIndex index = m_proxy->index(shownRow, 0);
     if (index.isValid())
         m_view->setCurrentIndex(index);
@@ -379,6 +397,7 @@ void DataGrid::fitColumns()
 
 void DataGrid::applyLayout(const GridLayout& layout)
 {
+    clearGrouping(); // a layout holds no grouping: the designed one comes back flat
     m_layoutApplied = true;
     QHeaderView* header = m_view->horizontalHeader();
     QList<GridLayout::Column> byPlace = layout.columns;
@@ -413,9 +432,41 @@ void DataGrid::applyLayout(const GridLayout& layout)
     m_footer->relayout();
 }
 
+void DataGrid::relayoutStrips()
+{
+    m_filterRow->relayout();
+    m_footer->relayout();
+}
+
+void DataGrid::showGroupedOrFlat()
+{
+    const bool grouped = isGrouped();
+    QAbstractItemView* shown = grouped ? static_cast<QAbstractItemView*>(m_groupView) : m_view;
+    QAbstractItemView* hidden = grouped ? static_cast<QAbstractItemView*>(m_view) : m_groupView;
+    if (grouped) {
+        // The tree takes the table's arrangement and sort; it sorts the rows within their groups.
+        m_groupView->setSortingEnabled(false);
+        syncHeaders(m_view->horizontalHeader(), m_groupView->header());
+        m_groupView->header()->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
+        m_groupView->setSortingEnabled(true);
+    } else {
+        m_view->horizontalHeader()->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
+    }
+    // The focus of the window, also while a context menu that asked for this has it.
+    const bool hadFocus = window()->focusWidget() == hidden;
+    shown->show();
+    hidden->hide();
+    if (hadFocus)
+        shown->setFocus();
+    m_filterRow->follow(shown, grouped ? m_groupView->header() : m_view->horizontalHeader());
+    m_footer->follow(shown, grouped ? m_groupView->header() : m_view->horizontalHeader());
+}
+
+bool DataGrid::isOwnView(const QObject* object) const { return object == m_view || (m_groupView && object == m_groupView); }
+
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view) {
+    if (isOwnView(watched)) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && hasFocusedRow()) {
@@ -423,8 +474,7 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-            m_filterRow->relayout();
-            m_footer->relayout();
+            relayoutStrips();
         }
     }
     return QWidget::eventFilter(watched, event);

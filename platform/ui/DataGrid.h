@@ -17,12 +17,19 @@
 //   grid->focusedValue("ACCOUNTNR");                 // any field of the focused row, shown or not
 // The focused row moves the dataset's current record with it; after the dataset changed (post,
 // delete, refresh) call reload().
+//
+// A grid may also offer grouping and a filter box (grid->enableGrouping()): a panel above
+// it lists the grouped columns (a column's context menu "Group by this column"; each entry removes
+// its grouping) and the rows then show as a tree of groups, each with a footer of the column
+// summaries; a line below the grid reads the active filter, with a button that clears it.
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/GridModel.h"
 
 #include <QWidget>
 
 class QTableView;
+class QTreeView;
+class QHeaderView;
 class QLineEdit;
 class QLabel;
 
@@ -33,6 +40,7 @@ class Dataset;
 namespace platform::ui {
 
 class ColumnStrip;
+class GridGroupModel;
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -66,6 +74,21 @@ public:
     // Applies what the layout holds for the columns it names; filters and summaries only when it has them.
     void applyLayout(const GridLayout& layout);
 
+    // Grouping and the filter box; off until a window turns them on.
+    void enableGrouping();
+    bool groupingEnabled() const { return m_groupModel != nullptr; }
+    void groupBy(const QString& field); // the column becomes the innermost grouping
+    void ungroup(const QString& field);
+    void clearGrouping();
+    QStringList groupedFields() const; // outermost first
+    bool isGrouped() const { return !m_grouped.isEmpty(); }
+    QTreeView* groupView() const { return m_groupView; }
+    GridGroupModel* groupModel() const { return m_groupModel; }
+    // The active filter as the filter box reads it ("Caption = text" joined by " and "); empty without one.
+    QString filterBoxText() const;
+    void clearFilters();
+
+    // The flat view. Its header keeps the column arrangement also while the rows show grouped.
     QTableView* view() const { return m_view; }
     GridModel* model() const { return m_model; }
     QLineEdit* filterEditor(const QString& field) const;
@@ -79,6 +102,16 @@ protected:
 
 private:
     void rebuildStrips();
+    // The table or, while grouped, the tree; the filter row and the footer follow its columns.
+    void showGroupedOrFlat();
+    void relayoutStrips();
+    void regroup(const QList<int>& columns);
+    void groupsRebuilt();
+    void rebuildGroupPanel();
+    void updateFilterBox();
+    void offerGrouping(int column, const QPoint& globalPos);
+    void syncHeaders(const QHeaderView* from, QHeaderView* to);
+    bool isOwnView(const QObject* object) const;
     // Widens each shown column to its header and its rows, unless the user's layout sized them.
     void fitColumns();
     int contentWidth(int column) const;
@@ -94,6 +127,16 @@ private:
     ColumnStrip* m_filterRow;
     ColumnStrip* m_footer;
     platform::firebird::Dataset* m_dataset = nullptr;
+    QWidget* m_groupPanel = nullptr;
+    QTreeView* m_groupView = nullptr;
+    GridGroupModel* m_groupModel = nullptr;
+    QWidget* m_filterBox = nullptr;
+    QLabel* m_filterBoxText = nullptr;
+    QList<int> m_grouped;       // grouped columns, outermost first
+    int m_groupFocus = -1;      // the focused row (of the model) while grouped
+    int m_indentedColumn = -1;  // the tree's first shown column, wider by the groups' indentation
+    bool m_syncingHeaders = false;
+    bool m_regrouping = false;
     mutable bool m_footerStale = false;
     bool m_layoutApplied = false;
 };

@@ -3,6 +3,7 @@
 #include "maker/EZYNError.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridGroupModel.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,7 +23,7 @@ bool IsNumber(const QVariant& v)
 } // namespace
 
 void ExportRowsToXlsx(const QStringList& captions, int rows, const std::function<QVariant(int row, int column)>& cell,
-                      const QString& fileName)
+                      const QString& fileName, const std::function<bool(int row)>& bold)
 {
     // Rows are written one after the other with their texts inline, so that a long list goes out
     // at the pace of the disk and in little memory.
@@ -32,19 +33,20 @@ void ExportRowsToXlsx(const QStringList& captions, int rows, const std::function
     if (!book)
         throw maker::EZYNError(QStringLiteral("The spreadsheet \"%1\" cannot be created").arg(fileName));
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
+    lxw_format* strong = workbook_add_format(book);
+    format_set_bold(strong);
     for (int c = 0; c < captions.size(); ++c)
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), captions[c].toUtf8().constData(), bold);
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), captions[c].toUtf8().constData(), strong);
     for (int r = 0; r < rows; ++r) {
         const auto row = static_cast<lxw_row_t>(r + 1);
+        lxw_format* format = bold && bold(r) ? strong : nullptr;
         for (int c = 0; c < captions.size(); ++c) {
             const QVariant value = cell(r, c);
             const auto col = static_cast<lxw_col_t>(c);
             if (IsNumber(value))
-                worksheet_write_number(sheet, row, col, value.toDouble(), nullptr);
+                worksheet_write_number(sheet, row, col, value.toDouble(), format);
             else if (const QString text = value.toString(); !text.isEmpty())
-                worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, row, col, text.toUtf8().constData(), format);
         }
     }
     if (workbook_close(book) != LXW_NO_ERROR)
@@ -62,13 +64,32 @@ void ExportGridToXlsx(const platform::ui::DataGrid& grid, const QString& fileNam
             shown.push_back(c);
             captions << model->headerData(c, Qt::Horizontal).toString();
         }
-    ExportRowsToXlsx(captions, model->rowCount(),
-                     [&](int row, int column) {
-                         const QModelIndex cell = model->index(row, shown[column]);
-                         const QVariant raw = cell.data(Qt::EditRole);
-                         return IsNumber(raw) ? raw : cell.data(Qt::DisplayRole);
-                     },
-                     fileName);
+    const auto rowCell = [&](int row, int column) {
+        const QModelIndex cell = model->index(row, shown[column]);
+        const QVariant raw = cell.data(Qt::EditRole);
+        return IsNumber(raw) ? raw : cell.data(Qt::DisplayRole);
+    };
+    if (!grid.isGrouped()) {
+        ExportRowsToXlsx(captions, model->rowCount(), rowCell, fileName);
+        return;
+    }
+    using Line = GridGroupModel::Line;
+    using Kind = GridGroupModel::LineKind;
+    const GridGroupModel* groups = grid.groupModel();
+    std::vector<Line> lines;
+    groups->forEachLine([&lines](const Line& line) { lines.push_back(line); });
+    ExportRowsToXlsx(
+        captions, static_cast<int>(lines.size()),
+        [&](int row, int column) -> QVariant {
+            const Line& line = lines[static_cast<size_t>(row)];
+            switch (line.kind) {
+            case Kind::Group: return column == 0 ? QVariant(line.text) : QVariant();
+            case Kind::Row: return rowCell(line.shownRow, column);
+            case Kind::Footer: return groups->footerValue(line.index, shown[column]);
+            }
+            return QVariant();
+        },
+        fileName, [&lines](int row) { return lines[static_cast<size_t>(row)].kind != Kind::Row; });
 }
 
 void ExportAndOfferToOpen(const std::function<QString()>& askFile, const std::function<void(const QString& file)>& write,

@@ -67,6 +67,16 @@ std::function<QString(const QVariant&, const GridColumn::RowField&)> ValueTexts(
     };
 }
 
+QString SummaryText(const GridColumn& column, double sum, int count)
+{
+    switch (column.summary) {
+    case GridSummary::Count: return QString::number(count);
+    case GridSummary::Sum: return column.format ? column.format(sum) : QString::number(sum, 'f', column.decimals);
+    case GridSummary::None: break;
+    }
+    return QString();
+}
+
 void GridModel::setColumns(const QList<GridColumn>& columns)
 {
     beginResetModel();

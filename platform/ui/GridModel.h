@@ -38,6 +38,10 @@ struct GridColumn {
 // The text of each stored code (compared as text, trimmed); a code without one shows as itself.
 std::function<QString(const QVariant&, const GridColumn::RowField&)> ValueTexts(const QList<std::pair<QVariant, QString>>& texts);
 
+// What a footer cell of `column` reads for a group of `count` rows whose values sum to `sum`;
+// empty without a summary.
+QString SummaryText(const GridColumn& column, double sum, int count);
+
 // The rows of a grid: every field of each row (also those no column shows) and the columns.
 // EditRole gives the raw value (used for sorting, sums and keys), DisplayRole the shown text.
 class GridModel : public QAbstractTableModel {
