@@ -2,7 +2,10 @@
 #include "desktop/timecapture/TSLog.h"
 #include "desktop/timecapture/views/ufrmtslog.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridGroupModel.h"
+#include "testing/ui/MenuTesting.h"
 #include "testing/ui/WindowTesting.h"
+#include "testing/ui/XlsxCells.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace desktop;
 
@@ -299,4 +303,105 @@ TEST_F(TSLogWindow, ColumnChooserShowsAHiddenColumnAndResetBringsTheDesignBack)
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible()) << "Esc closes";
     window = nullptr; // freed on close
+}
+
+TEST_F(TSLogWindow, GroupsByEmployeeAndRateTypeWithTheirSumsAndExportsThemSo)
+{
+    typeDate(window->edtDateStart, kDay.addDays(-1));
+    typeDate(window->edtDateEnd, kDay.addDays(1));
+    QTest::keyClick(window->btnLoad, Qt::Key_Space);
+    platform::ui::DataGrid* grid = window->cxGridTrans;
+    ASSERT_EQ(grid->shownRowCount(), 5);
+    const platform::ui::GridModel* model = grid->model();
+    const int employee = model->columnOf("FULLNAME");
+
+    // The employee's header by mouse, the rate type of the focused cell by the keyboard's menu key.
+    QHeaderView* header = grid->view()->horizontalHeader();
+    const QPoint onEmployee(header->sectionViewportPosition(employee) + 5, header->height() / 2);
+    EXPECT_EQ(testing_support::ChooseFromContextMenu(header->viewport(), onEmployee, QContextMenuEvent::Mouse),
+              "Group by this column");
+    QTreeView* tree = grid->groupView();
+    ASSERT_TRUE(tree->isVisible());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down); // the first group line, then its row
+    QTest::keyClick(tree, Qt::Key_Down);
+    tree->setCurrentIndex(tree->currentIndex().siblingAtColumn(model->columnOf("RATETYPETXT")));
+    const QPoint onCell = tree->visualRect(tree->currentIndex()).center();
+    EXPECT_EQ(testing_support::ChooseFromContextMenu(tree->viewport(), onCell, QContextMenuEvent::Keyboard),
+              "Group by this column");
+    ASSERT_EQ(grid->groupedFields(), (QStringList{"FULLNAME", "RATETYPETXT"}));
+
+    // Every line with the sums of line total, hours, hours no charge and quantity in the grid's format.
+    using Kind = platform::ui::GridGroupModel::LineKind;
+    const platform::ui::GridGroupModel* groups = grid->groupModel();
+    QStringList lines;
+    groups->forEachLine([&](const platform::ui::GridGroupModel::Line& line) {
+        if (line.kind == Kind::Group)
+            lines << line.text;
+        else if (line.kind == Kind::Row)
+            lines << "  " + grid->view()->model()->index(line.shownRow, model->columnOf("RATEID")).data().toString().trimmed();
+        else {
+            QStringList sums;
+            for (const char* field : {"LINETOTAL", "HOURS", "HOURSNOCHARGE", "QTY"})
+                sums << groups->footerText(line.index, model->columnOf(field));
+            lines << "= " + sums.join(' ');
+        }
+    });
+    EXPECT_EQ(lines, (QStringList{
+                         "Employee Name :  (1 row)",
+                         "Rate Type : Admin (1 row)", "  AD1", "= - 2.00 - 2.00",
+                         "= - 2.00 - 2.00",
+                         "Employee Name : Employee E1 (4 rows)",
+                         "Rate Type : Activity (3 rows)", "  A1", "  A1", "  A1", "= 350.00 3.50 - 3.50",
+                         "Rate Type : Expense (1 row)", "  X1", "= 13.50 3.00 - 3.00",
+                         "= 363.50 6.50 - 6.50",
+                     }));
+    EXPECT_EQ(grid->footerText("LINETOTAL"), "363.50");
+
+    // A filter narrows the groups; the filter box reads it.
+    QLineEdit* filter = grid->filterEditor("RATETYPETXT");
+    filter->setFocus();
+    QTest::keyClicks(filter, "Expense");
+    QApplication::processEvents();
+    EXPECT_EQ(grid->filterBoxText(), "Rate Type = Expense");
+    EXPECT_EQ(groups->groupLines().size(), 2) << "Employee E1 and its Expense group only";
+    EXPECT_EQ(grid->footerText("LINETOTAL"), "13.50");
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    window->grab().save(QDir::currentPath() + "/screenshots/tslog_grouped.png");
+
+    // The export writes the grid as it reads: group lines, rows and footers.
+    QTemporaryDir folder;
+    exportName = folder.filePath("grouped");
+    messages.answer(maker::mrNo);
+    window->btnExport->click();
+    const QStringList cells = testing_support::XlsxCells(folder.filePath("grouped.xlsx"));
+    const auto column = [&](const char* field) {
+        // The letter of a shown column in the sheet: shown columns in their order from A.
+        int place = 0;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int c = header->logicalIndex(visual);
+            if (c == model->columnOf(field))
+                return QString(QChar('A' + place));
+            if (!header->isSectionHidden(c))
+                ++place;
+        }
+        return QString();
+    };
+    EXPECT_TRUE(cells.contains("A2=Employee Name : Employee E1 (1 row)"));
+    EXPECT_TRUE(cells.contains("A3=Rate Type : Expense (1 row)"));
+    EXPECT_TRUE(cells.contains(column("NAME") + "4=First Customer"));
+    EXPECT_TRUE(cells.contains(column("LINETOTAL") + "4=13.5"));
+    EXPECT_TRUE(cells.contains(column("LINETOTAL") + "5=13.5")) << "the rate type's footer";
+    EXPECT_TRUE(cells.contains(column("QTY") + "6=3")) << "the employee's footer";
+    EXPECT_FALSE(cells.join('|').contains("7=")) << "nothing more";
+
+    // Both groupings removed from the panel: the flat list of what the filter lets through.
+    for (const char* field : {"group_FULLNAME", "group_RATETYPETXT"}) {
+        auto* entry = grid->findChild<QToolButton*>(field);
+        ASSERT_NE(entry, nullptr) << field;
+        QTest::mouseClick(entry, Qt::LeftButton);
+    }
+    EXPECT_FALSE(grid->isGrouped());
+    EXPECT_TRUE(grid->view()->isVisible());
+    EXPECT_EQ(grid->shownRowCount(), 1);
 }

@@ -161,6 +161,7 @@ TfrmTSLog::TfrmTSLog(QWidget* parent) : QWidget(parent)
     cxGridTrans->setObjectName(kGridView);
     cxGridTrans->setColumns(TransColumns());
     cxGridTrans->setFilterRowVisible(true);
+    cxGridTrans->enableGrouping();
     cxGridTrans->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(cxGridTrans, 1);
 

@@ -1,6 +1,7 @@
 #pragma once
 // "Timesheet Log(s)": every entry of every employee in a work-date range, billed or not, in a grid
-// with a filter row and footer sums, exported to a workbook on request. It only reads.
+// with a filter row, grouping, a filter box and footer sums, exported to a workbook on request
+// (grouped as the grid shows it). It only reads.
 #include <QWidget>
 #include <functional>
 

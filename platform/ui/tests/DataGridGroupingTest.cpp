@@ -1,22 +1,19 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridGroupModel.h"
+#include "testing/ui/MenuTesting.h"
+#include "testing/ui/XlsxCells.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
@@ -96,63 +93,18 @@ struct GroupedGrid {
     }
 };
 
-// Chooses the only entry of the context menu that `open` pops up, by keyboard.
-void chooseFromMenu(const std::function<void()>& open, QString* entry)
+// Right-clicks the header of `column`; returns the menu entry chosen.
+QString rightClickHeader(QHeaderView* header, int column)
 {
-    QTimer::singleShot(0, [entry] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        *entry = menu->actions().value(0)->text();
-        QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    open();
+    const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+    return testing_support::ChooseFromContextMenu(header->viewport(), at, QContextMenuEvent::Mouse);
 }
 
-void rightClickHeader(QHeaderView* header, int column, QString* entry)
+// The keyboard's menu key on the focused cell of `view`; returns the menu entry chosen.
+QString menuKey(QAbstractItemView* view)
 {
-    chooseFromMenu(
-        [&] {
-            const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
-            QContextMenuEvent click(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
-            QApplication::sendEvent(header->viewport(), &click);
-        },
-        entry);
-}
-
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The cells of the first sheet as "A1=value" in sheet order (texts inline or shared, numbers as written).
-QStringList xlsxCells(const QString& file)
-{
-    QStringList shared;
-    QXmlStreamReader strings(runTool("unzip", {"-p", file, "xl/sharedStrings.xml"}));
-    while (!strings.atEnd())
-        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == QLatin1String("t"))
-            shared << strings.readElementText();
-    QStringList cells;
-    QXmlStreamReader sheet(runTool("unzip", {"-p", file, "xl/worksheets/sheet1.xml"}));
-    QString ref, type;
-    while (!sheet.atEnd()) {
-        sheet.readNext();
-        if (!sheet.isStartElement())
-            continue;
-        if (sheet.name() == QLatin1String("c")) {
-            ref = sheet.attributes().value("r").toString();
-            type = sheet.attributes().value("t").toString();
-        } else if (sheet.name() == QLatin1String("v") || sheet.name() == QLatin1String("t")) {
-            const QString v = sheet.readElementText();
-            cells << ref + '=' + (type == QLatin1String("s") ? shared.value(v.toInt()) : v);
-        }
-    }
-    return cells;
+    const QPoint at = view->visualRect(view->currentIndex()).center();
+    return testing_support::ChooseFromContextMenu(view->viewport(), at, QContextMenuEvent::Keyboard);
 }
 
 } // namespace
@@ -172,9 +124,7 @@ TEST(DataGridGrouping, GroupsShowTheirRowsAndExactSumsOnOneAndTwoLevels)
 {
     GroupedGrid g;
     const QStringList flat = g.flatNames();
-    QString entry;
-    rightClickHeader(g.grid.view()->horizontalHeader(), g.grid.model()->columnOf("OFFICE"), &entry);
-    EXPECT_EQ(entry, "Group by this column");
+    EXPECT_EQ(rightClickHeader(g.grid.view()->horizontalHeader(), g.grid.model()->columnOf("OFFICE")), "Group by this column");
     ASSERT_EQ(g.grid.groupedFields(), QStringList{"OFFICE"});
     EXPECT_TRUE(g.grid.groupView()->isVisible());
     EXPECT_FALSE(g.grid.view()->isVisible());
@@ -186,7 +136,7 @@ TEST(DataGridGrouping, GroupsShowTheirRowsAndExactSumsOnOneAndTwoLevels)
     EXPECT_EQ(g.grid.footerText("AMOUNT"), "39.50") << "the grid's footer still sums every shown row";
 
     // The second level from the tree's own header; its groups nest inside the first.
-    rightClickHeader(g.grid.groupView()->header(), g.grid.model()->columnOf("TYPE"), &entry);
+    rightClickHeader(g.grid.groupView()->header(), g.grid.model()->columnOf("TYPE"));
     ASSERT_EQ(g.grid.groupedFields(), (QStringList{"OFFICE", "TYPE"}));
     EXPECT_EQ(g.lines(), (QStringList{
                              "G0 Office : Cape (2 rows)",
@@ -289,15 +239,7 @@ TEST(DataGridGrouping, TheKeyboardGroupsTheFocusedColumnAndTheFocusedRowStays)
     g.grid.focusRow(3);
     table->setCurrentIndex(table->model()->index(3, g.grid.model()->columnOf("OFFICE")));
     ASSERT_EQ(g.grid.focusedValue("NAME").toString(), "Dora");
-    QString entry;
-    chooseFromMenu(
-        [&] {
-            const QPoint at = table->visualRect(table->currentIndex()).center();
-            QContextMenuEvent key(QContextMenuEvent::Keyboard, at, table->viewport()->mapToGlobal(at));
-            QApplication::sendEvent(table->viewport(), &key);
-        },
-        &entry);
-    EXPECT_EQ(entry, "Group by this column");
+    EXPECT_EQ(menuKey(table), "Group by this column");
     ASSERT_EQ(g.grid.groupedFields(), QStringList{"OFFICE"});
     QTreeView* tree = g.grid.groupView();
     EXPECT_EQ(g.grid.window()->focusWidget(), tree) << "the focus goes along to the tree";
@@ -316,14 +258,7 @@ TEST(DataGridGrouping, TheKeyboardGroupsTheFocusedColumnAndTheFocusedRowStays)
     EXPECT_EQ(chosen, 1) << "Enter chooses the row as in the flat list";
 
     // From the tree's menu the grouping goes again; Anna keeps the focus.
-    chooseFromMenu(
-        [&] {
-            const QPoint at = tree->visualRect(tree->currentIndex()).center();
-            QContextMenuEvent key(QContextMenuEvent::Keyboard, at, tree->viewport()->mapToGlobal(at));
-            QApplication::sendEvent(tree->viewport(), &key);
-        },
-        &entry);
-    EXPECT_EQ(entry, "Remove from grouping");
+    EXPECT_EQ(menuKey(tree), "Remove from grouping");
     EXPECT_FALSE(g.grid.isGrouped());
     EXPECT_EQ(g.grid.focusedValue("NAME").toString(), "Anna");
 }
@@ -410,7 +345,7 @@ TEST(DataGridGrouping, TheExportWritesGroupLinesRowsAndFooterSumsInTheGridsOrder
     QTemporaryDir folder;
     const QString file = folder.filePath("grouped.xlsx");
     ExportGridToXlsx(g.grid, file);
-    EXPECT_EQ(xlsxCells(file), (QStringList{
+    EXPECT_EQ(testing_support::XlsxCells(file), (QStringList{
                                    "A1=Office", "B1=Name", "C1=Type", "D1=Amount",
                                    "A2=Office : Cape (1 row)",
                                    "A3=Cape", "B3=Ben", "C3=Fee", "D3=20.2",
@@ -426,7 +361,7 @@ TEST(DataGridGrouping, TheExportWritesGroupLinesRowsAndFooterSumsInTheGridsOrder
     // Without the grouping the export is the flat list again.
     g.grid.clearGrouping();
     ExportGridToXlsx(g.grid, file);
-    const QStringList flat = xlsxCells(file);
+    const QStringList flat = testing_support::XlsxCells(file);
     EXPECT_EQ(flat.size(), 4 + 4 * 4);
     EXPECT_EQ(flat.filter("Office :").size(), 0);
 }
