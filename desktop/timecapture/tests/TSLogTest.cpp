@@ -404,4 +404,11 @@ TEST_F(TSLogWindow, GroupsByEmployeeAndRateTypeWithTheirSumsAndExportsThemSo)
     EXPECT_FALSE(grid->isGrouped());
     EXPECT_TRUE(grid->view()->isVisible());
     EXPECT_EQ(grid->shownRowCount(), 1);
+
+    // "Reset Grid" brings the designed layout back, which groups nothing.
+    grid->groupBy("NAME");
+    ASSERT_TRUE(grid->isGrouped());
+    window->btnReset->click();
+    EXPECT_FALSE(grid->isGrouped());
+    EXPECT_TRUE(grid->view()->isVisible());
 }
