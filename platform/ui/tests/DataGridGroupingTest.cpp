@@ -365,3 +365,23 @@ TEST(DataGridGrouping, TheExportWritesGroupLinesRowsAndFooterSumsInTheGridsOrder
     EXPECT_EQ(flat.size(), 4 + 4 * 4);
     EXPECT_EQ(flat.filter("Office :").size(), 0);
 }
+
+TEST(DataGridGrouping, NewRowsRegroupAndTheLayoutBringsTheFlatListBack)
+{
+    GroupedGrid g;
+    g.grid.groupBy("OFFICE");
+    std::vector<QVariantList> more = sampleRows();
+    more.push_back({7, "Durban", "Gina", "Cost", 0.45, 1.5});
+    g.grid.model()->setRows({"ID", "OFFICE", "NAME", "TYPE", "AMOUNT", "HOURS"}, std::move(more));
+    QApplication::processEvents();
+    EXPECT_EQ(g.grid.groupModel()->rowCount(), 3);
+    EXPECT_EQ(g.lines().mid(4, 4), (QStringList{"G0 Office : Durban (2 rows)", "  Dora", "  Gina", "F0 6.00 1.50"}));
+    g.grid.model()->setRows({}, {});
+    QApplication::processEvents();
+    EXPECT_TRUE(g.lines().isEmpty()) << "no rows, no groups";
+
+    // A layout (the user's or the designed one) holds no grouping.
+    g.grid.applyLayout(g.grid.currentLayout(false));
+    EXPECT_FALSE(g.grid.isGrouped());
+    EXPECT_TRUE(g.grid.view()->isVisible());
+}
