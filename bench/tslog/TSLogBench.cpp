@@ -1,6 +1,7 @@
 // The timesheet log on a company database holding 100,000 entries of four employees, each with its
 // notes: the window's first screen of the whole range (read, shown and summed), and the export of
-// every row to a workbook; and the read alone, the larger part of the first.
+// every row to a workbook; and the read alone (with every note), the grid part of the first screen
+// alone, and the first screen followed by the export.
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/timecapture/TSLog.h"
@@ -107,6 +108,27 @@ void BM_ReadOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The rest of the first: entries already read (as the window reads them: notes when shown), put into
+// the grid, summed and painted.
+void BM_ShowOnly(benchmark::State& state)
+{
+    company();
+    TfrmTSLog& log = loadedLog();
+    for (auto _ : state) {
+        state.PauseTiming();
+        log.cxGridTrans->model()->setRows({}, {});
+        TransList list = LoadTransList(kLastDay.addYears(-20), kLastDay, TransListNotes::Deferred);
+        state.ResumeTiming();
+        log.cxGridTrans->model()->setRows(list.fields, std::move(list.rows));
+        log.cxGridTrans->focusRow(0);
+        benchmark::DoNotOptimize(log.cxGridTrans->footerText(QStringLiteral("LINETOTAL")));
+        QApplication::processEvents();
+        if (log.cxGridTrans->shownRowCount() != kEntries)
+            state.SkipWithError("not every entry listed");
+    }
+}
+BENCHMARK(BM_ShowOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 void BM_ExportAll(benchmark::State& state)
 {
     company();
@@ -119,6 +141,22 @@ void BM_ExportAll(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole way a user goes: the window loaded and shown, then every row exported (the notes of
+// the rows not shown are read by the export).
+void BM_OpenAndExport(benchmark::State& state)
+{
+    company();
+    TfrmTSLog& log = loadedLog();
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        log.LoadTransactions();
+        QApplication::processEvents();
+        platform::ui::ExportGridToXlsx(*log.cxGridTrans, folder.filePath(QStringLiteral("log.xlsx")));
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_OpenAndExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -13,26 +13,55 @@ namespace {
 using platform::firebird::Query;
 using platform::firebird::Reader;
 
-// The log reads 100,000 entries at a time, so the select stays lean: the entries and their notes
-// only, unsorted, with the notes as plain text unless they are long (reading a text blob costs as
-// much as the rest of its row). The names of customers, employees, codes and projects come from
-// small tables read once; a key not found leaves its names empty, as an outer join would.
+// The log reads 100,000 entries at a time, so the select stays lean: the entries only, unsorted, with
+// their notes when they are wanted with them (a first screen shows the notes of a few rows only,
+// and reading them is most of what a row costs; LoadTransNotes reads them later). The notes are
+// plain text unless they are long (reading a text blob costs as much as the rest of its row). The
+// names of customers, employees, codes and projects come from small tables read once; a key not
+// found leaves its names empty, as an outer join would.
 constexpr int kShortNotes = 1000;
 
-const QString kEntriesSql = QStringLiteral(
+const QString kEntryColumns = QStringLiteral(
     "SELECT B.ID, B.BILLNO, B.ACCOUNTNR, B.EMPID, B.RATEID, B.WORKDATE, B.BILLTYPE, B.BILLABLE, B.RATETYPE, B.BILLED, "
     "B.REFERENCE, B.EXTREF, B.TIMESTART, B.TIMEEND, B.HOURS, B.HOURSNOCHARGE, B.QTY, B.RATE, B.TERMSPAYMENT, B.BRFDESCR, "
-    "B.BILLUNDONE, B.QTY * B.RATE AS LINETOTAL, B.PROJECTID, B.PROJECTSTAGE, "
-    "CASE WHEN OCTET_LENGTH(N.NOTES) <= %1 THEN CAST(N.NOTES AS VARCHAR(%1)) END, "
-    "CASE WHEN OCTET_LENGTH(N.NOTES) > %1 THEN N.NOTES END, "
-    "CASE WHEN OCTET_LENGTH(N.WORKTXT) <= %1 THEN CAST(N.WORKTXT AS VARCHAR(%1)) END, "
-    "CASE WHEN OCTET_LENGTH(N.WORKTXT) > %1 THEN N.WORKTXT END "
-    "FROM BILLING B LEFT JOIN BILLINGNOTES N ON N.ID = B.ID "
-    "WHERE B.WORKDATE BETWEEN :DATESTART AND :DATEEND")
-                                 .arg(kShortNotes);
+    "B.BILLUNDONE, B.QTY * B.RATE AS LINETOTAL, B.PROJECTID, B.PROJECTSTAGE");
+// A note's short text (plain text) or its long one (a blob).
+QString noteColumns(const QString& column)
+{
+    return QStringLiteral("CASE WHEN OCTET_LENGTH(N.%2) <= %1 THEN CAST(N.%2 AS VARCHAR(%1)) END, "
+                          "CASE WHEN OCTET_LENGTH(N.%2) > %1 THEN N.%2 END")
+        .arg(kShortNotes)
+        .arg(column);
+}
 
-// The select's columns up to LINETOTAL go to the list as they are.
-constexpr int kEntryColumns = 22;
+const QString kInRange = QStringLiteral(" WHERE B.WORKDATE BETWEEN :DATESTART AND :DATEEND");
+const QString kEntriesSql = kEntryColumns + QStringLiteral(" FROM BILLING B") + kInRange;
+const QString kEntriesAndNotesSql = kEntryColumns + QStringLiteral(", ") + noteColumns(QStringLiteral("NOTES")) + QStringLiteral(", ")
+                                    + noteColumns(QStringLiteral("WORKTXT"))
+                                    + QStringLiteral(" FROM BILLING B LEFT JOIN BILLINGNOTES N ON N.ID = B.ID") + kInRange;
+
+// Notes by id, so many ids at a time; a shorter list repeats its last id (one statement serves all).
+constexpr size_t kIdsAtOnce = 256;
+// More entries than this have their notes read in one pass over the range.
+constexpr size_t kNotesByRange = 2048;
+
+// The entry's id and one of its notes: of the entries in the range, or of the ids :I0 .. :I255.
+struct NoteSelects {
+    QString inRange, byIds;
+};
+
+NoteSelects noteSelects(const QString& column)
+{
+    const QString select = QStringLiteral("SELECT N.ID, ") + noteColumns(column);
+    QStringList ids;
+    for (size_t i = 0; i < kIdsAtOnce; ++i)
+        ids << QStringLiteral(":I%1").arg(i);
+    return {select + QStringLiteral(" FROM BILLINGNOTES N JOIN BILLING B ON B.ID = N.ID") + kInRange,
+            select + QStringLiteral(" FROM BILLINGNOTES N WHERE N.ID IN (%1)").arg(ids.join(QStringLiteral(", ")))};
+}
+
+// The select's columns up to LINETOTAL go to the list as they are; NOTES and WORKTXT follow them.
+constexpr int kListedColumns = 22;
 enum Column { cAccount = 2, cEmployee = 3, cRateId = 4, cWorkDate = 5, cBillType = 6, cRateType = 8, cProject = 22, cStage = 23,
               cNotes = 24, cWorkText = 26 };
 
@@ -84,14 +113,53 @@ QString billTypeText(int billType)
 }
 
 // The short text of a note, else its long one.
-QVariant note(const std::vector<QVariant>& row, int column)
+QVariant note(const std::vector<QVariant>& row, size_t column)
 {
-    return row[static_cast<size_t>(column)].isNull() ? row[static_cast<size_t>(column) + 1] : row[static_cast<size_t>(column)];
+    return row[column].isNull() ? row[column + 1] : row[column];
+}
+
+// Reads notes into `notes`, whose entry `ids` are given; an id asked for more than once gets its
+// note at each place.
+void readNotes(const Reader& reads, const QString& sql, const QVariantMap& params, const std::vector<qint64>& ids,
+               std::vector<QVariant>& notes)
+{
+    std::vector<std::pair<qint64, size_t>> places;
+    places.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        places.emplace_back(ids[i], i);
+    std::sort(places.begin(), places.end());
+    reads.Rows(sql, params, [&](const Query& q) {
+        const std::vector<QVariant>& r = q.Row();
+        const qint64 id = r[0].toLongLong();
+        for (auto at = std::lower_bound(places.cbegin(), places.cend(), std::pair<qint64, size_t>(id, 0));
+             at != places.cend() && at->first == id; ++at)
+            notes[at->second] = note(r, 1);
+    });
+}
+
+QVariantMap rangeParams(const QDate& from, const QDate& to)
+{
+    return {{QStringLiteral("DATESTART"), from}, {QStringLiteral("DATEEND"), to}};
+}
+
+// Puts the rows in work-date order; the entries of one day keep the order they were read in.
+void sortByWorkDate(std::vector<QVariantList>& rows)
+{
+    std::vector<std::pair<qint64, size_t>> keys;
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(rows[i][cWorkDate].toDate().toJulianDay(), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QVariantList> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(rows[key.second]));
+    rows = std::move(sorted);
 }
 
 } // namespace
 
-TransList LoadTransList(const QDate& from, const QDate& to)
+TransList LoadTransList(const QDate& from, const QDate& to, TransListNotes notes)
 {
     TransList list;
     const Reader reads = CoreReads();
@@ -109,9 +177,9 @@ TransList LoadTransList(const QDate& from, const QDate& to)
             codesAndTitles(reads, QStringLiteral("SELECT ID, PROJECTCODE, PROJECTTITLE FROM PROJECTS"));
         const QHash<QString, CodeAndTitle> stages =
             codesAndTitles(reads, QStringLiteral("SELECT ID || '/' || PROJECTID, STAGECODE, STAGETITLE FROM PROJECTSTAGE"));
-
-        reads.First(kEntriesSql, {{QStringLiteral("DATESTART"), from}, {QStringLiteral("DATEEND"), to}}, [&](Query& q) {
-            list.fields = q.FieldNames().mid(0, kEntryColumns);
+        const bool withNotes = notes == TransListNotes::Read;
+        reads.First(withNotes ? kEntriesAndNotesSql : kEntriesSql, rangeParams(from, to), [&](Query& q) {
+            list.fields = q.FieldNames().mid(0, kListedColumns);
             list.fields << QStringLiteral("NOTES") << QStringLiteral("WORKTXT") << QStringLiteral("NAME") << QStringLiteral("FULLNAME")
                         << QStringLiteral("RATETYPETXT") << QStringLiteral("BILLTYPETXT") << QStringLiteral("RATEDESCR")
                         << QStringLiteral("PROJECTCODE") << QStringLiteral("PROJECTTITLE") << QStringLiteral("STAGECODE")
@@ -120,14 +188,19 @@ TransList LoadTransList(const QDate& from, const QDate& to)
                 const std::vector<QVariant>& r = q.Row();
                 QVariantList row;
                 row.reserve(list.fields.size());
-                row.append(QVariantList(r.begin(), r.begin() + kEntryColumns));
+                for (int c = 0; c < kListedColumns; ++c)
+                    row.append(r[static_cast<size_t>(c)]);
                 const int rateType = r[cRateType].toInt();
-                const CodeAndTitle project = projects.value(r[cProject].toString());
+                const CodeAndTitle project = r[cProject].isNull() ? CodeAndTitle{} : projects.value(r[cProject].toString());
                 const CodeAndTitle stage =
                     r[cStage].isNull() || r[cProject].isNull() ? CodeAndTitle{}
                                                                : stages.value(r[cStage].toString() + QLatin1Char('/') + r[cProject].toString());
-                row << note(r, cNotes) << note(r, cWorkText) << customers.value(key(r[cAccount]))
-                    << employees.value(key(r[cEmployee])) << rateTypeText(rateType) << billTypeText(r[cBillType].toInt())
+                if (withNotes)
+                    row << note(r, cNotes) << note(r, cWorkText);
+                else
+                    row << QVariant() << QVariant();
+                row << customers.value(key(r[cAccount])) << employees.value(key(r[cEmployee]))
+                    << rateTypeText(rateType) << billTypeText(r[cBillType].toInt())
                     << (rateType >= 1 && rateType <= 3 ? codes[rateType - 1].value(key(r[cRateId])) : QString()) << project.code
                     << project.title << stage.code << stage.title;
                 list.rows.push_back(std::move(row));
@@ -135,11 +208,29 @@ TransList LoadTransList(const QDate& from, const QDate& to)
             return true;
         });
     });
-    // By work date; the entries of one day keep the order they were read in.
-    std::stable_sort(list.rows.begin(), list.rows.end(), [](const QVariantList& a, const QVariantList& b) {
-        return a[cWorkDate].toDate() < b[cWorkDate].toDate();
-    });
+    sortByWorkDate(list.rows);
     return list;
+}
+
+std::vector<QVariant> LoadTransNotes(const std::vector<qint64>& ids, TransNote which, const QDate& from, const QDate& to)
+{
+    static const NoteSelects selects[] = {noteSelects(QStringLiteral("NOTES")), noteSelects(QStringLiteral("WORKTXT"))};
+    const NoteSelects& select = selects[which == TransNote::Notes ? 0 : 1];
+    std::vector<QVariant> notes(ids.size());
+    const Reader reads = CoreReads();
+    reads.Together([&] {
+        if (ids.size() > kNotesByRange) {
+            readNotes(reads, select.inRange, rangeParams(from, to), ids, notes);
+            return;
+        }
+        for (size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
+            QVariantMap params;
+            for (size_t i = 0; i < kIdsAtOnce; ++i)
+                params.insert(QStringLiteral("I%1").arg(i), ids[std::min(first + i, ids.size() - 1)]);
+            readNotes(reads, select.byIds, params, ids, notes);
+        }
+    });
+    return notes;
 }
 
 } // namespace desktop

@@ -5,6 +5,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridGroupModel.h"
 
+#include <QAbstractProxyModel>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
@@ -63,11 +64,16 @@ void ExportGridToXlsx(const platform::ui::DataGrid& grid, const QString& fileNam
         if (const int c = header->logicalIndex(visual); !header->isSectionHidden(c)) {
             shown.push_back(c);
             captions << model->headerData(c, Qt::Horizontal).toString();
+            grid.model()->loadDeferredColumn(c); // values read when wanted: all of them at once
         }
+    // The rows as the grid shows them (filtered and sorted), each read from the grid's own rows.
+    std::vector<int> rows(static_cast<size_t>(model->rowCount()));
+    const auto* shownRows = static_cast<const QAbstractProxyModel*>(model);
+    for (size_t r = 0; r < rows.size(); ++r)
+        rows[r] = shownRows->mapToSource(shownRows->index(static_cast<int>(r), 0)).row();
+    const GridModel* values = grid.model();
     const auto rowCell = [&](int row, int column) {
-        const QModelIndex cell = model->index(row, shown[column]);
-        const QVariant raw = cell.data(Qt::EditRole);
-        return IsNumber(raw) ? raw : cell.data(Qt::DisplayRole);
+        return values->exportValue(rows[static_cast<size_t>(row)], shown[static_cast<size_t>(column)]);
     };
     if (!grid.isGrouped()) {
         ExportRowsToXlsx(captions, model->rowCount(), rowCell, fileName);

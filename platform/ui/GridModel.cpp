@@ -96,10 +96,72 @@ void GridModel::setRows(const QStringList& fieldNames, std::vector<QVariantList>
     }
     m_fieldNames = fieldNames;
     mapColumns();
+    for (Deferred& d : m_deferred)
+        d.read.assign(rows.size(), false);
     if (!rows.empty()) {
         beginInsertRows(QModelIndex(), 0, static_cast<int>(rows.size()) - 1);
         m_rows = std::move(rows);
         endInsertRows();
+    }
+}
+
+void GridModel::setDeferredFields(const QStringList& fields, DeferredLoad load)
+{
+    m_deferredFields = fields;
+    m_deferredLoad = std::move(load);
+    mapColumns();
+}
+
+bool GridModel::isDeferred(int column) const
+{
+    const int f = column >= 0 && column < m_columns.size() ? m_columnFields[static_cast<size_t>(column)] : -1;
+    return f >= 0 && m_deferredOf[static_cast<size_t>(f)] >= 0;
+}
+
+int GridModel::unreadDeferred(int row, int f) const
+{
+    const int d = f >= 0 ? m_deferredOf[static_cast<size_t>(f)] : -1;
+    return d >= 0 && !m_deferred[static_cast<size_t>(d)].read[static_cast<size_t>(row)] ? d : -1;
+}
+
+void GridModel::readDeferred(size_t d, int row) const
+{
+    // A screenful and more, so that scrolling reads seldom.
+    constexpr size_t kBlock = 256;
+    const std::vector<bool>& read = m_deferred[d].read;
+    std::vector<int> rows;
+    for (size_t r = static_cast<size_t>(row); r < read.size() && rows.size() < kBlock; ++r)
+        if (!read[r])
+            rows.push_back(static_cast<int>(r));
+    readDeferred(d, rows);
+}
+
+void GridModel::loadDeferredColumn(int column) const
+{
+    if (!isDeferred(column))
+        return;
+    const auto d = static_cast<size_t>(m_deferredOf[static_cast<size_t>(m_columnFields[static_cast<size_t>(column)])]);
+    std::vector<int> rows;
+    for (size_t r = 0; r < m_deferred[d].read.size(); ++r)
+        if (!m_deferred[d].read[r])
+            rows.push_back(static_cast<int>(r));
+    readDeferred(d, rows);
+}
+
+void GridModel::readDeferred(size_t d, const std::vector<int>& rows) const
+{
+    if (rows.empty())
+        return;
+    const Deferred& deferred = m_deferred[d];
+    // Marked first: a value of these rows that the load asks for meanwhile is not read again.
+    for (const int r : rows)
+        deferred.read[static_cast<size_t>(r)] = true;
+    const std::vector<QVariant> values = m_deferredLoad(deferred.field, rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QVariantList& row = m_rows[static_cast<size_t>(rows[i])];
+        while (row.size() <= deferred.index)
+            row.append(QVariant());
+        row[deferred.index] = i < values.size() ? values[i] : QVariant();
     }
 }
 
@@ -108,6 +170,17 @@ void GridModel::mapColumns()
     m_columnFields.clear();
     for (const GridColumn& c : m_columns)
         m_columnFields.push_back(indexOfField(m_fieldNames, c.field));
+    m_deferred.clear();
+    m_deferredOf.assign(static_cast<size_t>(m_fieldNames.size()), -1);
+    if (!m_deferredLoad)
+        return;
+    for (const QString& field : m_deferredFields) {
+        const int f = indexOfField(m_fieldNames, field);
+        if (f < 0)
+            continue;
+        m_deferredOf[static_cast<size_t>(f)] = static_cast<int>(m_deferred.size());
+        m_deferred.push_back({field, f, std::vector<bool>(m_rows.size(), false)});
+    }
 }
 
 int GridModel::columnOf(const QString& field) const
@@ -123,7 +196,17 @@ QVariant GridModel::value(int row, const QString& field) const
     const int index = indexOfField(m_fieldNames, field);
     if (row < 0 || row >= rowCount() || index < 0)
         return QVariant();
+    if (const int d = unreadDeferred(row, index); d >= 0)
+        readDeferred(static_cast<size_t>(d), row);
     return m_rows[static_cast<size_t>(row)].value(index);
+}
+
+QVariant GridModel::exportValue(int row, int column) const
+{
+    const QVariant v = raw(row, column);
+    if (isNumber(v))
+        return v;
+    return m_columns[column].kind == ColumnKind::Check ? QVariant() : QVariant(text(row, column));
 }
 
 bool GridModel::setValue(int row, const QString& field, const QVariant& value)
@@ -131,6 +214,8 @@ bool GridModel::setValue(int row, const QString& field, const QVariant& value)
     const int index = indexOfField(m_fieldNames, field);
     if (row < 0 || row >= rowCount() || index < 0)
         return false;
+    if (const int d = unreadDeferred(row, index); d >= 0)
+        m_deferred[static_cast<size_t>(d)].read[static_cast<size_t>(row)] = true; // the change is its value now
     QVariantList& values = m_rows[static_cast<size_t>(row)];
     while (values.size() <= index)
         values.append(QVariant());
@@ -176,7 +261,11 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 QVariant GridModel::raw(int row, int column) const
 {
     const int f = m_columnFields[static_cast<size_t>(column)];
-    return f < 0 ? QVariant() : m_rows[static_cast<size_t>(row)].value(f);
+    if (f < 0)
+        return QVariant();
+    if (const int d = unreadDeferred(row, f); d >= 0)
+        readDeferred(static_cast<size_t>(d), row);
+    return m_rows[static_cast<size_t>(row)].value(f);
 }
 
 QString GridModel::text(int row, int column) const
@@ -230,11 +319,25 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 void GridFilterModel::setColumnFilter(int column, const QString& text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         m_filters.remove(column);
-    else
+    } else {
+        readAllOf(column);
         m_filters.insert(column, text);
+    }
     invalidateRowsFilter();
+}
+
+void GridFilterModel::sort(int column, Qt::SortOrder order)
+{
+    readAllOf(column);
+    QSortFilterProxyModel::sort(column, order);
+}
+
+void GridFilterModel::readAllOf(int column) const
+{
+    if (const auto* grid = dynamic_cast<const GridModel*>(sourceModel()))
+        grid->loadDeferredColumn(column);
 }
 
 bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

@@ -56,6 +56,9 @@ public:
     int columnOf(const QString& field) const; // -1 when no column shows the field
     // Any field of a row, shown or not; invalid for an unknown field or row.
     QVariant value(int row, const QString& field) const;
+    // What a cell holds for a copy outside the grid (a workbook): a number as it is, anything else
+    // as the cell shows it (nothing for a check box).
+    QVariant exportValue(int row, int column) const;
     // Changes a field of a row (shown or not); false for an unknown field or row.
     bool setValue(int row, const QString& field, const QVariant& value);
 
@@ -66,6 +69,18 @@ public:
     void setEditHandler(EditHandler handler) { m_editHandler = std::move(handler); }
     bool hasEditableColumns() const;
 
+    // Fields a first screen need not wait for (long texts of every row): the rows come without their
+    // values, which `load` reads when they are first wanted: a block of rows at a time as rows are
+    // shown or read, every row at once before work over all of them (a filter or sort on such a
+    // field, an export of its column). `load` gives the values of `field` for the rows asked for,
+    // in their order; it does not throw (a failure it cannot read past gives empty values, and it
+    // tells the user).
+    using DeferredLoad = std::function<std::vector<QVariant>(const QString& field, const std::vector<int>& rows)>;
+    void setDeferredFields(const QStringList& fields, DeferredLoad load);
+    bool isDeferred(int column) const;
+    // Reads the values of every row not read yet of the deferred field `column` shows.
+    void loadDeferredColumn(int column) const;
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -75,10 +90,24 @@ public:
 
 private:
     void mapColumns();
+    // The deferred field `d` of `row` and of the rows after it not read yet (a block), or of `rows`.
+    void readDeferred(size_t d, int row) const;
+    void readDeferred(size_t d, const std::vector<int>& rows) const;
+    // The deferred field at field index `f` when `row` has not read it yet; -1 otherwise.
+    int unreadDeferred(int row, int f) const;
     QVariant raw(int row, int column) const;
     QString text(int row, int column) const; // what the row shows in the column
     QStringList m_fieldNames;
-    std::vector<QVariantList> m_rows;
+    mutable std::vector<QVariantList> m_rows; // deferred values are filled in as they are read
+    struct Deferred {
+        QString field;
+        int index = -1;                 // in the rows' fields
+        mutable std::vector<bool> read; // per row
+    };
+    QStringList m_deferredFields;
+    DeferredLoad m_deferredLoad;
+    std::vector<Deferred> m_deferred; // those the rows have
+    std::vector<int> m_deferredOf;    // per field index: its place in m_deferred, or -1
     QList<GridColumn> m_columns;
     std::vector<int> m_columnFields; // field index per column, -1 when the rows lack it
     EditHandler m_editHandler;
@@ -91,11 +120,14 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void setColumnFilter(int column, const QString& text);
     QString columnFilter(int column) const { return m_filters.value(column); }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    // Before a filter or sort over every row by a deferred field, its values are read at once.
+    void readAllOf(int column) const;
     QMap<int, QString> m_filters;
 };
 

@@ -1,6 +1,7 @@
 #include "EntryFixture.h"
 #include "desktop/timecapture/TSLog.h"
 #include "desktop/timecapture/views/ufrmtslog.h"
+#include "platform/firebird/Script.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridGroupModel.h"
 #include "testing/ui/MenuTesting.h"
@@ -15,12 +16,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 
 using namespace desktop;
 
@@ -138,6 +141,63 @@ TEST_F(TSLogTest, NotesOfAnyLengthAreReadWhole)
     for (const QString& text : sizes) {
         EXPECT_TRUE(notes.contains(text)) << text.size();
         EXPECT_TRUE(internal.contains("internal " + text)) << text.size();
+    }
+    // The same notes read later by the entries' ids.
+    std::vector<qint64> ids;
+    for (size_t r = 0; r < list.rows.size(); ++r)
+        ids.push_back(field(list, r, "ID").toLongLong());
+    const std::vector<QVariant> byId = LoadTransNotes(ids, TransNote::Notes, day, day);
+    const std::vector<QVariant> internalById = LoadTransNotes(ids, TransNote::WorkText, day, day);
+    ASSERT_EQ(byId.size(), ids.size());
+    ASSERT_EQ(internalById.size(), ids.size());
+    for (size_t r = 0; r < ids.size(); ++r) {
+        EXPECT_EQ(byId[r].toString(), notes[static_cast<qsizetype>(r)]) << r;
+        EXPECT_EQ(internalById[r].toString(), internal[static_cast<qsizetype>(r)]) << r;
+    }
+}
+
+// The notes apart from the entries: the list without them, then those of chosen entries in their
+// order, by ids for a few and in one pass over the range for many.
+TEST_F(TSLogTest, DeferredNotesAreReadByIdOrOverTheRange)
+{
+    const TransList full = LoadTransList(kDay.addDays(-1), kDay.addDays(1));
+    const TransList deferred = LoadTransList(kDay.addDays(-1), kDay.addDays(1), TransListNotes::Deferred);
+    ASSERT_EQ(deferred.fields, full.fields);
+    ASSERT_EQ(deferred.rows.size(), full.rows.size());
+    std::vector<qint64> ids;
+    QStringList fullNotes, fullInternal;
+    for (size_t r = 0; r < full.rows.size(); ++r) {
+        EXPECT_TRUE(field(deferred, r, "NOTES").isNull() && field(deferred, r, "WORKTXT").isNull()) << r;
+        EXPECT_EQ(field(deferred, r, "ID"), field(full, r, "ID")) << "the same order";
+        EXPECT_EQ(field(deferred, r, "RATEDESCR"), field(full, r, "RATEDESCR"));
+        EXPECT_EQ(field(deferred, r, "LINETOTAL"), field(full, r, "LINETOTAL"));
+        ids.push_back(field(full, r, "ID").toLongLong());
+        fullNotes << field(full, r, "NOTES").toString();
+        fullInternal << field(full, r, "WORKTXT").toString();
+    }
+    std::reverse(ids.begin(), ids.end());
+    std::reverse(fullNotes.begin(), fullNotes.end());
+    std::reverse(fullInternal.begin(), fullInternal.end());
+    ids.push_back(999999); // no such entry
+    fullNotes << QString();
+    fullInternal << QString();
+
+    // By ids: in the order asked, an entry without notes (or gone) with none. Over the range: more
+    // ids than one pass by ids takes, each id as often as asked.
+    std::vector<qint64> many;
+    while (many.size() <= 3000)
+        many.insert(many.end(), ids.begin(), ids.end());
+    const struct {
+        TransNote note;
+        const QStringList& expected;
+    } notes[] = {{TransNote::Notes, fullNotes}, {TransNote::WorkText, fullInternal}};
+    for (const auto& n : notes) {
+        for (const std::vector<qint64>* asked : {&ids, &many}) {
+            const std::vector<QVariant> read = LoadTransNotes(*asked, n.note, kDay.addDays(-1), kDay.addDays(1));
+            ASSERT_EQ(read.size(), asked->size());
+            for (size_t i = 0; i < asked->size(); ++i)
+                EXPECT_EQ(read[i].toString(), n.expected[static_cast<qsizetype>(i % ids.size())]) << i;
+        }
     }
 }
 
@@ -411,4 +471,93 @@ TEST_F(TSLogWindow, GroupsByEmployeeAndRateTypeWithTheirSumsAndExportsThemSo)
     window->btnReset->click();
     EXPECT_FALSE(grid->isGrouped());
     EXPECT_TRUE(grid->view()->isVisible());
+}
+
+namespace {
+
+// 300 entries of E1 on the day after kDay, with the notes "late 0" .. "late 299": more rows than the
+// first screen reads the notes of.
+void addLateEntries(platform::firebird::Database& db)
+{
+    platform::firebird::ExecuteImmediate(db, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE ID BIGINT; BEGIN WHILE (I < 300) DO BEGIN "
+        "ID = GEN_ID(GEN_BILLING, 1); "
+        "INSERT INTO BILLING (ID, EMPID, ACCOUNTNR, RATETYPE, RATEID, BILLTYPE, WORKDATE, QTY, HOURS, RATE, BILLED, "
+        "TIMESTART, BILLNO) VALUES (:ID, 'E1', 'C1', 1, 'A1', 1, '2026-03-05', 1, 1, 100, 0, '09:00', 'TB000001'); "
+        "INSERT INTO BILLINGNOTES (ID, NOTES, WORKTXT) VALUES (:ID, 'late ' || :I, 'internal late ' || :I); "
+        "I = I + 1; END END");
+}
+
+} // namespace
+
+// The notes are read as they are wanted: the first screen shows them, a filter on them and the
+// export have those of every row.
+TEST_F(TSLogWindow, NotesAreThereForTheFirstScreenTheFilterAndTheExport)
+{
+    addLateEntries(data->zynDB);
+    typeDate(window->edtDateStart, kDay);
+    typeDate(window->edtDateEnd, kDay.addDays(1));
+    QTest::keyClick(window->btnLoad, Qt::Key_Space);
+    platform::ui::DataGrid* grid = window->cxGridTrans;
+    ASSERT_EQ(grid->shownRowCount(), 304);
+    const int notes = grid->model()->columnOf("NOTES");
+    QStringList firstDay;
+    for (int r = 0; r < 3; ++r)
+        firstDay << grid->view()->model()->index(r, notes).data().toString();
+    firstDay.sort();
+    EXPECT_EQ(firstDay, (QStringList{"", "on the day", "travel"}));
+    EXPECT_EQ(grid->footerText("LINETOTAL"), "30,263.50") << "the sums are over every row";
+
+    QLineEdit* filter = grid->filterEditor("NOTES");
+    filter->setFocus();
+    QTest::keyClicks(filter, "LATE 29");
+    QApplication::processEvents();
+    EXPECT_EQ(grid->shownRowCount(), 11) << "late 29 and late 290 .. 299";
+    grid->setFilterText("WORKTXT", "internal late 299");
+    QApplication::processEvents();
+    EXPECT_EQ(grid->shownRowCount(), 1) << "the hidden internal notes filter too";
+    grid->setFilterText("WORKTXT", QString());
+    filter->clear();
+    QApplication::processEvents();
+
+    QTemporaryDir folder;
+    exportName = folder.filePath("log.xlsx");
+    messages.answer(maker::mrNo);
+    window->btnExport->click();
+    QProcess unzip;
+    unzip.start("unzip", {"-p", exportName, "xl/worksheets/sheet1.xml"});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    for (const char* text : {"on the day", "travel", "late 0<", "late 150<", "late 299<"})
+        EXPECT_TRUE(sheet.contains(text)) << text;
+    EXPECT_EQ(shown().last(), "Would you like to open the Excel file now ");
+}
+
+// Notes that cannot be read when wanted leave their rows' notes empty, are said once, and stop the export.
+TEST_F(TSLogWindow, NotesThatCannotBeReadAreSaidOnceAndStopTheExport)
+{
+    addLateEntries(data->zynDB);
+    typeDate(window->edtDateStart, kDay);
+    typeDate(window->edtDateEnd, kDay.addDays(1));
+    window->LoadTransactions();
+    platform::ui::DataGrid* grid = window->cxGridTrans;
+    ASSERT_EQ(grid->shownRowCount(), 304);
+    data->zynDB.Disconnect();
+    const int asked = messages.asked().size();
+
+    grid->view()->setFocus();
+    QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->focusedValue("NOTES"), QVariant()) << "the last rows' notes were not read with the first screen";
+    QApplication::processEvents();
+    EXPECT_EQ(grid->view()->model()->index(302, grid->model()->columnOf("NOTES")).data().toString(), "");
+    QApplication::processEvents();
+    ASSERT_EQ(messages.asked().size(), asked + 1) << "said once";
+    EXPECT_EQ(shown().last(), "The notes could not be loaded");
+    EXPECT_FALSE(messages.asked().last().content.isEmpty()) << "with the database's own text";
+
+    QTemporaryDir folder;
+    exportName = folder.filePath("log.xlsx");
+    window->btnExport->click();
+    EXPECT_EQ(shown().last(), "The grid could not be exported");
+    EXPECT_TRUE(messages.asked().last().content.contains("The notes could not be loaded"));
+    EXPECT_FALSE(QFile::exists(exportName));
 }

@@ -23,9 +23,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace desktop {
 
@@ -160,6 +162,8 @@ TfrmTSLog::TfrmTSLog(QWidget* parent) : QWidget(parent)
     cxGridTrans = new platform::ui::DataGrid(this);
     cxGridTrans->setObjectName(kGridView);
     cxGridTrans->setColumns(TransColumns());
+    cxGridTrans->model()->setDeferredFields({QStringLiteral("NOTES"), QStringLiteral("WORKTXT")},
+                                            [this](const QString& field, const std::vector<int>& rows) { return ReadNotes(field, rows); });
     cxGridTrans->setFilterRowVisible(true);
     cxGridTrans->enableGrouping();
     cxGridTrans->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -180,8 +184,15 @@ void TfrmTSLog::LoadTransactions()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     TransList list;
     QString failure;
+    m_loadedFrom = edtDateStart->date();
+    m_loadedTo = edtDateEnd->date();
+    m_notesFailure.clear();
+    // The rows shown go before the new ones are read: the two lists are not held at once, and the
+    // new one is made in the memory the old one leaves.
+    cxGridTrans->model()->setRows({}, {});
     try {
-        list = LoadTransList(edtDateStart->date(), edtDateEnd->date());
+        // The notes are read as rows are shown (or all at once for a filter, sort or export on them).
+        list = LoadTransList(m_loadedFrom, m_loadedTo, TransListNotes::Deferred);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -194,6 +205,25 @@ void TfrmTSLog::LoadTransactions()
         inform(QStringLiteral("The transactions could not be loaded"), failure);
 }
 
+std::vector<QVariant> TfrmTSLog::ReadNotes(const QString& field, const std::vector<int>& rows)
+{
+    std::vector<qint64> ids;
+    ids.reserve(rows.size());
+    for (const int row : rows)
+        ids.push_back(cxGridTrans->model()->value(row, QStringLiteral("ID")).toLongLong());
+    try {
+        return LoadTransNotes(ids, field == QLatin1String("NOTES") ? TransNote::Notes : TransNote::WorkText, m_loadedFrom, m_loadedTo);
+    } catch (const std::exception& error) {
+        // Asked for while rows are painted or compared: the rows keep empty notes, and the message
+        // waits until that is done (once per load).
+        if (m_notesFailure.isEmpty()) {
+            m_notesFailure = QString::fromUtf8(error.what());
+            QTimer::singleShot(0, this, [failure = m_notesFailure] { inform(QStringLiteral("The notes could not be loaded"), failure); });
+        }
+        return std::vector<QVariant>(rows.size());
+    }
+}
+
 void TfrmTSLog::ExportGrid()
 {
     QString file = AskExportFile();
@@ -204,6 +234,12 @@ void TfrmTSLog::ExportGrid()
         file += QStringLiteral(".xlsx");
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        // Every row goes out whole: notes that could not be read stop the export.
+        for (int c = 0; c < cxGridTrans->model()->columnCount(); ++c)
+            if (!cxGridTrans->view()->isColumnHidden(c))
+                cxGridTrans->model()->loadDeferredColumn(c);
+        if (!m_notesFailure.isEmpty())
+            throw std::runtime_error(QStringLiteral("The notes could not be loaded: %1").arg(m_notesFailure).toStdString());
         platform::ui::ExportGridToXlsx(*cxGridTrans, file);
     } catch (const std::exception& error) {
         QGuiApplication::restoreOverrideCursor();

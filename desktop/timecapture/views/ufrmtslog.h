@@ -2,8 +2,11 @@
 // "Timesheet Log(s)": every entry of every employee in a work-date range, billed or not, in a grid
 // with a filter row, grouping, a filter box and footer sums, exported to a workbook on request
 // (grouped as the grid shows it). It only reads.
+#include <QDate>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QDateEdit;
 class QPushButton;
@@ -44,7 +47,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The notes of the grid's rows, read when they are first shown, filtered, sorted or exported.
+    std::vector<QVariant> ReadNotes(const QString& field, const std::vector<int>& rows);
+
     bool m_placed = false;
+    QDate m_loadedFrom, m_loadedTo; // the range the grid's rows were read for
+    QString m_notesFailure;         // why notes of the rows shown could not be read
 };
 
 } // namespace desktop

@@ -5,6 +5,7 @@
 #include "platform/firebird/Transaction.h"
 #include "testing/firebird/TempDatabase.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -317,4 +318,45 @@ TEST(DataGrid, EditableColumnsKeepWhatTheirOwnerAccepts)
     EXPECT_FALSE(shown->setData(shown->index(1, 3), 1.0, Qt::EditRole));
     EXPECT_DOUBLE_EQ(grid.model()->value(1, "AMOUNT").toDouble(), 99.5);
     EXPECT_EQ(asked, QStringList({"0:BLOCKED=1", "1:AMOUNT=99.5", "1:AMOUNT=1"}));
+}
+
+// A long text field read only when wanted: a block of rows as they are shown, every row at once for a
+// filter or a sort on it, never again once read, and an edit kept over what a later read would bring.
+TEST(DataGrid, DeferredFieldsAreReadWhenWantedAndOnce)
+{
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 600; ++i)
+        rows.push_back({i, QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), QVariant(), 0, 1.0});
+    std::vector<std::pair<QString, std::vector<int>>> asked;
+    DataGrid grid;
+    grid.setColumns(kColumns);
+    grid.model()->setDeferredFields({"NAME"}, [&](const QString& field, const std::vector<int>& wanted) {
+        asked.emplace_back(field, wanted);
+        std::vector<QVariant> values;
+        for (const int r : wanted)
+            values.push_back(QStringLiteral("name %1").arg(r));
+        return values;
+    });
+    grid.model()->setRows({"ID", "CODE", "NAME", "BLOCKED", "AMOUNT"}, std::move(rows));
+    grid.resize(500, 300);
+    grid.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(asked.empty()) << "the rows shown read theirs";
+    EXPECT_EQ(asked.front().first, "NAME");
+    EXPECT_EQ(asked.front().second.front(), 0);
+    EXPECT_EQ(asked.front().second.size(), 256u) << "a block at a time";
+    EXPECT_EQ(grid.footerText("AMOUNT"), "600.00") << "sums do not wait for the deferred field";
+    EXPECT_EQ(grid.view()->model()->index(5, 1).data().toString(), "name 5");
+    const size_t afterFirstScreen = asked.size();
+
+    EXPECT_TRUE(grid.model()->setValue(400, "NAME", "edited"));
+    grid.setFilterText("NAME", "name 59"); // every row at once: 256 .. 599 but the edited one
+    ASSERT_EQ(asked.size(), afterFirstScreen + 1);
+    EXPECT_EQ(asked.back().second.size(), 600u - 256u - 1u);
+    EXPECT_EQ(shownColumn(grid, 0), QStringList({"C059", "C590", "C591", "C592", "C593", "C594", "C595", "C596", "C597", "C598", "C599"}));
+    grid.setFilterText("NAME", "");
+    EXPECT_EQ(grid.model()->value(400, "NAME").toString(), "edited") << "an edit is not read over";
+    grid.view()->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(grid.view()->model()->index(0, 0).data().toString(), "C099"); // descending as texts: "name 99" first
+    EXPECT_EQ(asked.size(), afterFirstScreen + 1) << "nothing is read twice";
 }
