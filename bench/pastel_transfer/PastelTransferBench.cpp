@@ -122,7 +122,7 @@ void BM_TransferEndToEnd(benchmark::State& state)
         options.glCode = QStringLiteral("1000000");
         PastelTransfer transfer(data, options);
         state.ResumeTiming();
-        if (!transfer.Create(LoadPastelDocuments()))
+        if (!transfer.Create(LoadTransferDocuments()))
             state.SkipWithError("the transfer did not go through");
         state.PauseTiming();
         const int posted = postedDocuments(data);

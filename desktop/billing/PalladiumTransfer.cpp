@@ -3,9 +3,6 @@
 #include "desktop/billing/BillingDocuments.h"
 #include "desktop/billing/PalladiumPosting.h"
 #include "desktop/billing/RunMessages.h"
-#include "desktop/core/CoreSettings.h"
-#include "desktop/core/MasterData.h"
-#include "desktop/core/frreportlib.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/EZYNError.h"
@@ -28,29 +25,18 @@ namespace {
 
 const QString kSection = QStringLiteral("PalladiumInvoice");
 
-const QString kListSQL = QStringLiteral(
-    "SELECT DISTINCT D.BILLNO, D.BILLDATE, D.DOCTYPE, B.ACCOUNTNR, C.NAME FROM BILLINGDOCS D "
-    "LEFT JOIN BILLING B ON B.ID = D.BILLID LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
-    "WHERE D.POSTED = 0 AND D.NOTTRANSFER = 0 ORDER BY D.BILLNO");
-
-const QString kCreatedSQL = QStringLiteral(
-    "SELECT B.BILLNO, B.EXTREF, B.ACCOUNTNR, C.NAME, D.BILLDATE, D.INVOICENR, D.GOODSTOTAL, D.VATAMOUNT, D.UPDATEDON "
-    "FROM BILLING B LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR LEFT JOIN BILLINGDOCS D ON D.BILLID = B.ID "
-    "WHERE D.INVOICENR >= :INVOICESTART AND D.INVOICENR <= :INVOICEEND ORDER BY D.INVOICENR, B.BILLNO");
-
 void Tell(const QString& text)
 {
     maker::ShowTaskMessage(QString(), QString(), text, maker::cbOK, maker::tiInformation, 0);
 }
 
-void Execute(Transaction& tr, const QString& sql, const QVariantMap& params, qint64* rows = nullptr)
+// Locks the document's unposted rows in tr; false when there are none (posted meanwhile).
+bool HoldUnposted(Transaction& tr, const QString& billNo)
 {
-    Query q(tr.database(), tr, sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.SetParam(it.key(), it.value());
+    Query q(tr.database(), tr, QStringLiteral("UPDATE BILLINGDOCS SET POSTED = 0 WHERE BILLNO = :BILLNO AND POSTED = 0"));
+    q.SetParam(QStringLiteral("BILLNO"), billNo);
     q.ExecQuery();
-    if (rows)
-        *rows = q.RowsAffected();
+    return q.RowsAffected() > 0;
 }
 
 // A failure after Palladium committed the document: it is in the ledger but not marked here.
@@ -65,18 +51,6 @@ public:
 };
 
 } // namespace
-
-QString DocumentTypeText(int docType)
-{
-    switch (docType) {
-    case kDocInvoice:
-        return QStringLiteral("Invoice");
-    case kDocCreditNote:
-        return QStringLiteral("Credit Note");
-    default:
-        return {};
-    }
-}
 
 QString PalladiumTransfer::DefaultSettingsFile() { return maker::AppFolder() + QStringLiteral("vozurev.ini"); }
 
@@ -102,29 +76,14 @@ void PalladiumTransfer::SaveSettings() const
     ini.UpdateFile();
 }
 
-void PalladiumTransfer::LoadDocuments()
-{
-    documents = CoreReads().First(kListSQL, {}, [](Query& q) {
-        QList<PalladiumTransferDocument> list;
-        for (; !q.Eof(); q.Next()) {
-            PalladiumTransferDocument d;
-            d.billNo = q.FieldByName(QStringLiteral("BILLNO")).AsString().trimmed();
-            d.billDate = q.FieldByName(QStringLiteral("BILLDATE")).AsDate();
-            d.docType = q.FieldByName(QStringLiteral("DOCTYPE")).AsInteger();
-            d.account = q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString().trimmed();
-            d.name = q.FieldByName(QStringLiteral("NAME")).AsString().trimmed();
-            list.append(d);
-        }
-        return list;
-    });
-}
+void PalladiumTransfer::LoadDocuments() { documents = LoadTransferDocuments(); }
 
-bool PalladiumTransfer::CheckBeforeRun(const QList<PalladiumTransferDocument>& ticked) const
+bool PalladiumTransfer::CheckBeforeRun(const QList<TransferDocument>& ticked) const
 {
     try {
         CheckPalladiumTexts(glCode, customerRef, itemCode, narrative);
         CoreReads().Together([&] {
-            for (const PalladiumTransferDocument& d : ticked)
+            for (const TransferDocument& d : ticked)
                 CheckPalladiumCustomerTexts(d.account);
         });
         return true;
@@ -136,23 +95,10 @@ bool PalladiumTransfer::CheckBeforeRun(const QList<PalladiumTransferDocument>& t
 
 PalladiumTransfer::Outcome PalladiumTransfer::Run(const std::function<void(const QString&)>& status)
 {
-    if (documents.isEmpty())
-        return Outcome::NotRun;
-    if (glCode.trimmed().isEmpty()) {
-        Tell(QStringLiteral("Please enter a valid GL Code to continue"));
-        return Outcome::NotRun;
-    }
-    QList<PalladiumTransferDocument> ticked;
-    for (const PalladiumTransferDocument& d : documents)
-        if (d.transfer)
-            ticked.append(d);
     m_first.clear();
     m_last.clear();
-    if (ticked.isEmpty()) {
-        Tell(QStringLiteral("Please select some Documents to transfer."));
-        return Outcome::NotRun;
-    }
-    if (!CheckBeforeRun(ticked))
+    const QList<TransferDocument> ticked = DocumentsToTransfer(documents, glCode);
+    if (ticked.isEmpty() || !CheckBeforeRun(ticked))
         return Outcome::NotRun;
     if (maker::ShowTaskMessage(QString(), QString(),
                                QStringLiteral("This will create the invoices within Palladium for the selected "
@@ -167,7 +113,7 @@ PalladiumTransfer::Outcome PalladiumTransfer::Run(const std::function<void(const
     };
     try {
         platform::com::ComPtr<ledger::Izyntbpalladium> ledger;
-        for (const PalladiumTransferDocument& d : ticked) {
+        for (const TransferDocument& d : ticked) {
             Transaction tr(m_data.zynDB, TransactionKind::Write);
             tr.StartWithLockTimeout(kBillingLockTimeout);
             CreatePalladiumDocument(tr, d.billNo, d.docType, ledger, show); // commits; a failure rolls back
@@ -188,20 +134,17 @@ void PalladiumTransfer::CreatePalladiumDocument(Transaction& tr, const QString& 
                                                 const std::function<void(const QString&)>& status)
 {
     status(QStringLiteral("Creating invoice for bill nr ") + billNo);
-    const QVariantMap number{{QStringLiteral("BILLNO"), billNo}};
     const QList<PalladiumEntry> entries = ReadPalladiumEntries(tr, billNo);
     if (entries.isEmpty()) {
         // Only do-not-bill entries: nothing for the ledger.
-        Execute(tr, QStringLiteral("UPDATE BILLINGDOCS SET POSTED=1 WHERE BILLNO = :BILLNO"), number);
+        MarkDocumentPosted(tr, billNo);
         tr.Commit();
         return;
     }
     // The document's rows are held before anything goes to the ledger, so that marking them afterwards
     // cannot wait on another workstation; a document posted elsewhere since the list was loaded is
     // left alone.
-    qint64 held = 0;
-    Execute(tr, QStringLiteral("UPDATE BILLINGDOCS SET POSTED = 0 WHERE BILLNO = :BILLNO AND POSTED = 0"), number, &held);
-    if (held == 0)
+    if (!HoldUnposted(tr, billNo))
         return;
 
     if (!ledger)
@@ -214,13 +157,7 @@ void PalladiumTransfer::CreatePalladiumDocument(Transaction& tr, const QString& 
         status(QStringLiteral("Invoice added ") + documentNo);
         const double goods = PalladiumDocumentTotal(*ledger.get(), documentNo);
         const double vat = PalladiumDocumentVat(*ledger.get(), documentNo);
-        Execute(tr,
-                QStringLiteral("UPDATE BILLINGDOCS SET INVOICENR = :INVOICENR, GOODSTOTAL = :GOODSTOTAL, "
-                               "VATAMOUNT = :VATAMOUNT, POSTED=1 WHERE BILLNO = :BILLNO"),
-                {{QStringLiteral("INVOICENR"), documentNo},
-                 {QStringLiteral("GOODSTOTAL"), goods},
-                 {QStringLiteral("VATAMOUNT"), vat},
-                 {QStringLiteral("BILLNO"), billNo}});
+        MarkDocumentPosted(tr, billNo, documentNo, goods, vat);
         tr.Commit();
     } catch (const std::exception& e) {
         throw PostedButNotMarked(billNo, FailureText(e));
@@ -235,18 +172,9 @@ void PalladiumTransfer::ShowCreatedInvoices(platform::report::Report& report, pl
     if (m_first.isEmpty())
         return;
     platform::report::MemoryTable created;
-    Transaction read(m_data.zynDB, TransactionKind::Read);
-    QueryToMemoryTable(m_data.zynDB, read, kCreatedSQL,
-                       {{QStringLiteral("INVOICESTART"), m_first}, {QStringLiteral("INVOICEEND"), m_last}}, created);
-    if (created.RowCount() == 0)
+    if (!ReadCreatedInvoices(m_first, m_last, created))
         return;
-    report.Clear();
-    QString file = QStringLiteral("createdinvoice.fr3");
-    QString title = QStringLiteral("Created Invoices");
-    GetReportFile(QStringLiteral("Created Invoices"), file, title);
-    report.LoadFromFile(file);
-    report.SetName(title);
-    SetReportFullName(&report, file);
+    LoadCreatedInvoicesReport(report);
     report.RegisterDataset(QStringLiteral("dbInvoiceCreated"), &created);
     try {
         report.Prepare();

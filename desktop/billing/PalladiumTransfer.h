@@ -15,7 +15,7 @@
 //   transfer.LoadDocuments();
 //   transfer.glCode = "1000";
 //   transfer.Run(status);                 // asks, posts, reports
-#include "desktop/core/DocumentNumbers.h"
+#include "desktop/billing/TransferDocuments.h"
 #include "desktop/core/LedgerServers.h"
 
 #include <QDate>
@@ -35,19 +35,6 @@ namespace desktop {
 
 class TfbData;
 
-// One document of the list.
-struct PalladiumTransferDocument {
-    bool transfer = true; // "Transfer Document"
-    QString billNo;
-    QDate billDate;
-    QString account;
-    QString name;
-    int docType = kDocInvoice;
-};
-
-// "Invoice" or "Credit Note".
-QString DocumentTypeText(int docType);
-
 class PalladiumTransfer {
 public:
     // settingsFile: the "vozurev.ini" whose section PalladiumInvoice keeps the window's texts.
@@ -64,7 +51,7 @@ public:
     void SaveSettings() const;
 
     // The documents with POSTED 0 and NOTTRANSFER 0, by number, all ticked.
-    QList<PalladiumTransferDocument> documents;
+    QList<TransferDocument> documents;
     void LoadDocuments();
 
     // The run: checks the texts, asks, then posts the ticked documents in list order, each committed
@@ -86,7 +73,7 @@ private:
     void CreatePalladiumDocument(platform::firebird::Transaction& tr, const QString& billNo, int docType,
                                  platform::com::ComPtr<ledger::Izyntbpalladium>& ledger,
                                  const std::function<void(const QString&)>& status);
-    bool CheckBeforeRun(const QList<PalladiumTransferDocument>& ticked) const;
+    bool CheckBeforeRun(const QList<TransferDocument>& ticked) const;
 
     TfbData& m_data;
     QString m_settingsFile;

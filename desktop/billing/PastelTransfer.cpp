@@ -15,7 +15,6 @@
 #include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/ini/IniFile.h"
-#include "platform/report/Dataset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,14 +83,6 @@ QString feeLine(const QString& account, double amount, int taxCode, const QStrin
            + QLatin1Char('|') + description;
 }
 
-void execute(Transaction& tr, const QString& sql, const QVariantMap& params)
-{
-    Query q(tr.database(), tr, sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecQuery();
-}
-
 } // namespace
 
 PastelTransferOptions ReadPastelInvoiceSettings(const QString& iniFile, const QDate& today)
@@ -127,37 +118,6 @@ void WritePastelInvoiceSettings(const QString& iniFile, const PastelTransferOpti
     ini.UpdateFile();
 }
 
-QList<PastelTransferDocument> LoadPastelDocuments()
-{
-    QList<PastelTransferDocument> documents;
-    CoreReads().Rows(QStringLiteral("SELECT DISTINCT D.BILLNO, D.BILLDATE, D.DOCTYPE, A.ACCOUNTNR, C.NAME"
-                                    " FROM BILLINGDOCS D LEFT JOIN BILLING A ON A.ID = D.BILLID"
-                                    " LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = A.ACCOUNTNR"
-                                    " WHERE D.POSTED = 0 AND D.NOTTRANSFER = 0 ORDER BY D.BILLNO"),
-                     {}, [&](const Query& q) {
-                         PastelTransferDocument d;
-                         d.billNo = q.FieldByName(QStringLiteral("BILLNO")).AsString().trimmed();
-                         d.billDate = q.FieldByName(QStringLiteral("BILLDATE")).AsDate();
-                         d.docType = q.FieldByName(QStringLiteral("DOCTYPE")).AsInteger();
-                         d.account = q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString().trimmed();
-                         d.name = q.FieldByName(QStringLiteral("NAME")).AsString().trimmed();
-                         documents.append(d);
-                     });
-    return documents;
-}
-
-QString PastelDocumentTypeText(int docType)
-{
-    switch (docType) {
-    case 103:
-        return QStringLiteral("Invoice");
-    case 104:
-        return QStringLiteral("Credit Note");
-    default:
-        return QString::number(docType);
-    }
-}
-
 PastelTransfer::PastelTransfer(TfbData& data, PastelTransferOptions options) : m_data(data), m_options(std::move(options)) {}
 
 void PastelTransfer::status(const QString& text) const
@@ -166,26 +126,15 @@ void PastelTransfer::status(const QString& text) const
         m_status(text);
 }
 
-bool PastelTransfer::Create(const QList<PastelTransferDocument>& documents, const Status& status)
+bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Status& status)
 {
     RunStarted = false;
-    if (documents.isEmpty())
-        return false;
-    if (m_options.glCode.trimmed().isEmpty()) {
-        inform(QStringLiteral("Please enter a valid GL Code to continue"));
-        return false;
-    }
     FirstInvoiceNr.clear();
     LastInvoiceNr.clear();
     AlreadyInPastel.clear();
-    QList<PastelTransferDocument> ticked;
-    for (const PastelTransferDocument& d : documents)
-        if (d.transfer)
-            ticked.append(d);
-    if (ticked.isEmpty()) {
-        inform(QStringLiteral("Please select some Documents to transfer."));
+    const QList<TransferDocument> ticked = DocumentsToTransfer(documents, m_options.glCode);
+    if (ticked.isEmpty())
         return false;
-    }
     try {
         CheckLedgerLineText(QStringLiteral("GL Code"), m_options.glCode.trimmed());
         CheckLedgerLineText(QStringLiteral("tax adjustment GL code of the system settings"), GetTaxAdjustGLCode().trimmed());
@@ -204,7 +153,7 @@ bool PastelTransfer::Create(const QList<PastelTransferDocument>& documents, cons
     m_status = status;
     QString current;
     try {
-        for (const PastelTransferDocument& d : ticked) {
+        for (const TransferDocument& d : ticked) {
             current = d.billNo;
             CreatePastelDocument(d.billNo, d.docType);
         }
@@ -236,7 +185,7 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     const std::vector<DocumentRow> rows = readDocumentRows(tr, billNo);
     if (rows.empty()) {
         // only do-not-bill entries: nothing for the ledger
-        execute(tr, QStringLiteral("UPDATE BILLINGDOCS SET POSTED=1 WHERE BILLNO = :BILLNO"), {{QStringLiteral("BILLNO"), billNo}});
+        MarkDocumentPosted(tr, billNo);
         tr.Commit();
         return;
     }
@@ -298,35 +247,11 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
         tax = PastelDocumentHCTax(documentNo, docType);
     }
 
-    execute(tr,
-            QStringLiteral("UPDATE BILLINGDOCS SET INVOICENR = :INVOICENR, GOODSTOTAL = :GOODSTOTAL, VATAMOUNT = :VATAMOUNT,"
-                           " POSTED=1 WHERE BILLNO = :BILLNO"),
-            {{QStringLiteral("INVOICENR"), documentNo},
-             {QStringLiteral("GOODSTOTAL"), goods},
-             {QStringLiteral("VATAMOUNT"), tax},
-             {QStringLiteral("BILLNO"), billNo}});
+    MarkDocumentPosted(tr, billNo, documentNo, goods, tax);
     tr.Commit();
     if (FirstInvoiceNr.isEmpty())
         FirstInvoiceNr = documentNo;
     LastInvoiceNr = documentNo;
-}
-
-bool ReadCreatedInvoices(const QString& first, const QString& last, platform::report::MemoryTable& rows)
-{
-    rows.Clear();
-    CoreReads().First(QStringLiteral("SELECT A.BILLNO, A.EXTREF, A.ACCOUNTNR, C.NAME, B.BILLDATE, B.INVOICENR, B.GOODSTOTAL,"
-                                     " B.VATAMOUNT, B.UPDATEDON"
-                                     " FROM BILLING A LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = A.ACCOUNTNR"
-                                     " LEFT JOIN BILLINGDOCS B ON B.BILLID = A.ID"
-                                     " WHERE B.INVOICENR >= :INVOICESTART AND B.INVOICENR <= :INVOICEEND"
-                                     " ORDER BY B.INVOICENR, A.BILLNO"),
-                      {{QStringLiteral("INVOICESTART"), first}, {QStringLiteral("INVOICEEND"), last}}, [&](Query& q) {
-                          rows.SetFields(q.FieldNames());
-                          for (; !q.Eof(); q.Next())
-                              rows.AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
-                          return 0;
-                      });
-    return rows.RowCount() > 0;
 }
 
 } // namespace desktop

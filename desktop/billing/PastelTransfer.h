@@ -11,19 +11,17 @@
 // it, for the user to check in Pastel. So no document is ever written into Pastel twice.
 //
 //   PastelTransfer transfer(fbData(), options);
-//   QList<PastelTransferDocument> list = LoadPastelDocuments();   // each ticked
+//   QList<TransferDocument> list = LoadTransferDocuments();   // each ticked
 //   if (transfer.Create(list, [&](const QString& step) { label->setText(step); }))
 //       ... report the documents from transfer.FirstInvoiceNr to transfer.LastInvoiceNr
+#include "desktop/billing/TransferDocuments.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-namespace platform::report {
-class MemoryTable;
-}
 
 namespace desktop {
 
@@ -43,20 +41,6 @@ struct PastelTransferOptions {
 PastelTransferOptions ReadPastelInvoiceSettings(const QString& iniFile, const QDate& today);
 void WritePastelInvoiceSettings(const QString& iniFile, const PastelTransferOptions& options);
 
-// One document that has not been transferred.
-struct PastelTransferDocument {
-    bool transfer = true;
-    QString billNo;
-    QDate billDate;
-    QString account;
-    QString name;
-    int docType = 103;
-};
-// The unposted documents that are meant for the ledger, by bill number.
-QList<PastelTransferDocument> LoadPastelDocuments();
-// "Invoice" for 103, "Credit Note" for 104.
-QString PastelDocumentTypeText(int docType);
-
 class PastelTransfer {
 public:
     using Status = std::function<void(const QString&)>;
@@ -66,7 +50,7 @@ public:
     // The run over the ticked documents, with its checks and questions. True when it went through
     // (every ticked document transferred or named as already in Pastel); false when it was refused,
     // declined or stopped by a failure, which has been shown.
-    bool Create(const QList<PastelTransferDocument>& documents, const Status& status = {});
+    bool Create(const QList<TransferDocument>& documents, const Status& status = {});
 
     // One document inside the run's transaction of that document; raises on any failure.
     void CreatePastelDocument(const QString& billNo, int docType);
@@ -85,9 +69,5 @@ private:
     PastelTransferOptions m_options;
     Status m_status;
 };
-
-// The rows of the documents a run created (dataset "dbInvoiceCreated" of the report "Created
-// Invoices"); false when there are none.
-bool ReadCreatedInvoices(const QString& first, const QString& last, platform::report::MemoryTable& rows);
 
 } // namespace desktop

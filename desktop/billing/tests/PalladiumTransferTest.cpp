@@ -18,6 +18,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/odbc/ODBCConnection.h"
 #include "testing/odbc/OdbcSandbox.h"
+#include "testing/ui/EnterKey.h"
 
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
@@ -538,6 +539,7 @@ TEST_F(PalladiumTransferTest, TheWindowIsDrivenByKeyboardAndKeepsItsTexts)
     window.edtPartNr->selectAll();
     QTest::keyClicks(window.edtPartNr, "fees");
     EXPECT_EQ(window.edtPartNr->text(), "FEES");
+    EXPECT_FALSE(testing_support::EnterMovesOn(window.cxGridInvoice)) << "in the list Enter stays with the ticks";
 
     // F5 looks the GL code up in the finder
     insert("ACCGLCODES", {{"GLCODE", "2000"}, {"GLDESCRIPTION", "Other fees"}});

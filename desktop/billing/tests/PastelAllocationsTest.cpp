@@ -52,7 +52,7 @@ protected:
         o.documentDate = pastel_documents::InPeriod4;
         o.glCode = "1000000";
         messages.answer(maker::mrYes);
-        ASSERT_TRUE(PastelTransfer(*data, o).Create(LoadPastelDocuments()));
+        ASSERT_TRUE(PastelTransfer(*data, o).Create(LoadTransferDocuments()));
     }
 
     QString lastMessage() const { return messages.asked().isEmpty() ? QString() : messages.asked().last().content; }

@@ -11,6 +11,7 @@
 
 #include "maker/EZYNError.h"
 #include "platform/ini/IniFile.h"
+#include "testing/ui/EnterKey.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -39,7 +40,7 @@ protected:
     bool transfer(PastelTransfer& t, const PastelTransfer::Status& status = {})
     {
         messages.answer(maker::mrYes);
-        return t.Create(LoadPastelDocuments(), status);
+        return t.Create(LoadTransferDocuments(), status);
     }
 
     // The posted state, number and totals of each document row of a bill.
@@ -76,12 +77,12 @@ TEST_F(PastelTransferTest, ABillOfTheBillRunBecomesAPastelDocumentLineByLine)
     const QString bill = billRun();
     ASSERT_FALSE(bill.isEmpty());
 
-    const QList<PastelTransferDocument> listed = LoadPastelDocuments();
+    const QList<TransferDocument> listed = LoadTransferDocuments();
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].billNo, bill);
     EXPECT_EQ(listed[0].account, Customer);
     EXPECT_EQ(listed[0].name, "Home Customer");
-    EXPECT_EQ(PastelDocumentTypeText(listed[0].docType), "Invoice");
+    EXPECT_EQ(DocumentTypeText(listed[0].docType), "Invoice");
 
     PastelTransfer t(*data, options());
     QStringList steps;
@@ -108,7 +109,7 @@ TEST_F(PastelTransferTest, ABillOfTheBillRunBecomesAPastelDocumentLineByLine)
     const QString state = "1 " + bill + " 300.00 45.00";
     EXPECT_EQ(posted(bill), QStringList(5, state).join(" ; "));
     EXPECT_TRUE(t.FirstInvoiceNr == bill && t.LastInvoiceNr == bill);
-    EXPECT_TRUE(LoadPastelDocuments().isEmpty());
+    EXPECT_TRUE(LoadTransferDocuments().isEmpty());
 
     platform::report::MemoryTable created;
     ASSERT_TRUE(ReadCreatedInvoices(t.FirstInvoiceNr, t.LastInvoiceNr, created));
@@ -150,8 +151,8 @@ TEST_F(PastelTransferTest, ACreditNoteSendsTheSameLinesUnderItsOwnType)
     const qint64 entry = addEntry(Customer, {{"BILLED", 1}, {"BILLNO", "CF000001"}, {"QTY", 1.0}, {"RATE", 80.0}});
     insert("BILLINGDOCS", {{"BILLID", entry}, {"BILLNO", "CF000001"}, {"BILLDATE", QDate(2021, 6, 12)}, {"DOCTYPE", 104},
                            {"POSTED", 0}, {"NOTTRANSFER", 0}, {"BILLDISCOUNT", 0}, {"INVOICETYPE", 1}});
-    ASSERT_EQ(LoadPastelDocuments().size(), 1);
-    EXPECT_EQ(PastelDocumentTypeText(LoadPastelDocuments()[0].docType), "Credit Note");
+    ASSERT_EQ(LoadTransferDocuments().size(), 1);
+    EXPECT_EQ(DocumentTypeText(LoadTransferDocuments()[0].docType), "Credit Note");
 
     PastelTransfer t(*data, options());
     ASSERT_TRUE(transfer(t));
@@ -180,7 +181,7 @@ TEST_F(PastelTransferTest, ASeparatorInALineTextIsRefusedBeforeAnythingIsSent)
         o.glCode = c.gl;
         PastelTransfer t(*data, o);
         const int asked = int(messages.asked().size());
-        EXPECT_FALSE(t.Create(LoadPastelDocuments()));
+        EXPECT_FALSE(t.Create(LoadTransferDocuments()));
         ASSERT_EQ(int(messages.asked().size()), asked + 1) << "no question: the run stops at the check";
         EXPECT_TRUE(lastMessage().startsWith(QString("The %1 \"").arg(c.field))) << lastMessage().toStdString();
         EXPECT_EQ(headersNumbered(bill), 0);
@@ -193,7 +194,7 @@ TEST_F(PastelTransferTest, NothingTickedOrNoGLCodeOrNoDoesNothing)
     linkPastel();
     addEntry(Customer);
     const QString bill = billRun();
-    QList<PastelTransferDocument> unticked = LoadPastelDocuments();
+    QList<TransferDocument> unticked = LoadTransferDocuments();
     unticked[0].transfer = false;
     PastelTransferOptions noGL = options();
     noGL.glCode = "   ";
@@ -201,10 +202,10 @@ TEST_F(PastelTransferTest, NothingTickedOrNoGLCodeOrNoDoesNothing)
     PastelTransfer t(*data, options());
     EXPECT_FALSE(t.Create(unticked));
     EXPECT_EQ(lastMessage(), "Please select some Documents to transfer.");
-    EXPECT_FALSE(PastelTransfer(*data, noGL).Create(LoadPastelDocuments()));
+    EXPECT_FALSE(PastelTransfer(*data, noGL).Create(LoadTransferDocuments()));
     EXPECT_EQ(lastMessage(), "Please enter a valid GL Code to continue");
     messages.answer(maker::mrNo);
-    EXPECT_FALSE(t.Create(LoadPastelDocuments()));
+    EXPECT_FALSE(t.Create(LoadTransferDocuments()));
     EXPECT_TRUE(lastMessage().startsWith("This will create the invoices within Pastel"));
     EXPECT_EQ(headersNumbered(bill), 0);
 }
@@ -262,8 +263,8 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
         EXPECT_EQ(pastelLines(third).size(), where == AfterHeader ? 0u : 2u);
         EXPECT_EQ(posted(bills[4]), "1 " + bills[4] + " 500.00 75.00");
         // the third stays listed for the user to settle in Pastel
-        ASSERT_EQ(LoadPastelDocuments().size(), 1);
-        EXPECT_EQ(LoadPastelDocuments()[0].billNo, third);
+        ASSERT_EQ(LoadTransferDocuments().size(), 1);
+        EXPECT_EQ(LoadTransferDocuments()[0].billNo, third);
     }
 }
 
@@ -333,6 +334,9 @@ TEST_F(PastelTransferTest, TheTransferWindowRefusesBadInputAndTransfersTheTicked
         QTest::keyClick(edit, Qt::Key_Tab);
         QApplication::processEvents();
     }
+    // Enter moves on from the editors; in the list it stays with the ticks
+    EXPECT_TRUE(testing_support::EnterMovesOn(window->edtCustomerRef));
+    EXPECT_FALSE(testing_support::EnterMovesOn(window->cxGridInvoice));
     // unticked by keyboard: nothing to transfer
     QTableWidget* grid = window->cxGridInvoice;
     grid->setFocus();

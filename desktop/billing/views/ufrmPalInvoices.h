@@ -1,13 +1,9 @@
 #pragma once
 #include "desktop/billing/PalladiumTransfer.h"
+#include "desktop/billing/views/TransferWindow.h"
 
-#include <QDialog>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
 class QToolButton;
 
 namespace platform::report {
@@ -24,7 +20,7 @@ class TypedEdit;
 // documents created are shown in a preview. Modal; Esc closes it, Enter moves to the next control,
 // F5 (or the "..." button) looks up a GL code or an item code. The texts are kept in the program
 // folder's "vozurev.ini" when the window closes.
-class TfrmPalInvoices : public QDialog {
+class TfrmPalInvoices : public TransferWindow {
     Q_OBJECT
 public:
     // The report component of the created-documents preview; the output dialogs (none: the program's
@@ -42,13 +38,6 @@ public:
     QLineEdit* edtNarrative;
     QToolButton* btnGLCode;
     QToolButton* btnPartNr;
-    QLabel* lblstatus;
-    QTableWidget* cxGridInvoice;
-    QPushButton* btnRefresh;
-    QPushButton* btnCreate;
-    QPushButton* btnClose;
-
-    enum Column { colTransfer, colBillNo, colBillDate, colAccount, colName, colDocType, colCount };
 
     void LoadDocuments();
     void btnCreateClick();
@@ -58,14 +47,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showDocuments();
     // The editors into the transfer; false (with the message shown) when the date is not one.
     bool takeEditors();
-    void setBusy(bool busy);
 
     PalladiumTransfer m_transfer;
     platform::report::Report& m_report;

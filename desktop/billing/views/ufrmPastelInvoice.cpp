@@ -1,8 +1,6 @@
 #include "desktop/billing/views/ufrmPastelInvoice.h"
-#include "desktop/billing/views/GridItems.h"
 
 #include "desktop/billing/RunMessages.h"
-#include "desktop/core/CoreSettings.h"
 #include "desktop/core/Finder.h"
 #include "desktop/core/frreportlib.h"
 #include "desktop/core/ufbData.h"
@@ -17,14 +15,13 @@
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace desktop {
 
@@ -35,23 +32,11 @@ void showMessage(const QString& content)
     maker::ShowTaskMessage(QString(), QString(), content, maker::cbOK, maker::tiInformation, 0);
 }
 
-QLineEdit* upperCaseEdit(QWidget* parent, const QString& name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const int cursor = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(cursor);
-    });
-    return edit;
-}
-
 } // namespace
 
 TfrmPastelInvoice::TfrmPastelInvoice(QWidget* parent, platform::report::Report& report, platform::report::PdfExport& pdf,
                                      platform::report::OutputUi* ui, QString settingsFile)
-    : QDialog(parent), m_report(report), m_pdf(pdf),
+    : TransferWindow(parent), m_report(report), m_pdf(pdf),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)), m_ui(ui ? *ui : *m_ownUi),
       m_settingsFile(std::move(settingsFile)), m_stored(ReadPastelInvoiceSettings(m_settingsFile, QDate::currentDate()))
 {
@@ -62,7 +47,7 @@ TfrmPastelInvoice::TfrmPastelInvoice(QWidget* parent, platform::report::Report& 
     edtInvoiceDate = new TypedEdit(ValueKind::Date, QStringLiteral("Document date."), this);
     edtInvoiceDate->setObjectName(QStringLiteral("edtInvoiceDate"));
     edtInvoiceDate->setValue(m_stored.documentDate);
-    edtGLCode = upperCaseEdit(this, QStringLiteral("edtGLCode"));
+    edtGLCode = UpperCaseEdit(QStringLiteral("edtGLCode"), this);
     edtGLCode->setText(m_stored.glCode);
     edtGLCode->installEventFilter(this);
     QWidget* glRow = WithBrowseButton(edtGLCode, &btnFindGL, this);
@@ -76,7 +61,7 @@ TfrmPastelInvoice::TfrmPastelInvoice(QWidget* parent, platform::report::Report& 
     edtUserNo->setValue(m_stored.userNo);
     edtCustomerRef = new QLineEdit(m_stored.customerRef, this);
     edtCustomerRef->setObjectName(QStringLiteral("edtCustomerRef"));
-    edtSalesCode = upperCaseEdit(this, QStringLiteral("edtSalesCode"));
+    edtSalesCode = UpperCaseEdit(QStringLiteral("edtSalesCode"), this);
     edtSalesCode->setText(m_stored.salesCode);
     edtTaxRate = new TypedEdit(ValueKind::Money, QStringLiteral("Tax Rate"), this);
     edtTaxRate->setObjectName(QStringLiteral("edtTaxRate"));
@@ -96,37 +81,10 @@ TfrmPastelInvoice::TfrmPastelInvoice(QWidget* parent, platform::report::Report& 
     form->addRow(QStringLiteral("Sales code:"), edtSalesCode);
     form->addRow(QStringLiteral("Tax Rate"), taxRow);
 
-    cxGridInvoice = new QTableWidget(0, colCount, this);
-    cxGridInvoice->setObjectName(QStringLiteral("cxGridInvoice"));
-    cxGridInvoice->setHorizontalHeaderLabels({QStringLiteral("Transfer Document"), QStringLiteral("Summary Nr. "),
-                                              QStringLiteral("Bill Date"), QStringLiteral("Customer Account nr"),
-                                              QStringLiteral("Customer Name"), QStringLiteral("Document Type")});
-    cxGridInvoice->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGridInvoice->verticalHeader()->hide();
-    cxGridInvoice->horizontalHeader()->setStretchLastSection(true);
-    fitColumns(cxGridInvoice);
-
-    lblstatus = new QLabel(this);
-    lblstatus->setObjectName(QStringLiteral("lblstatus"));
-    btnCreate = new QPushButton(QStringLiteral("Create Documents in Pastel"), this);
-    btnRefresh = new QPushButton(QStringLiteral("Refresh List"), this);
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
-    for (QPushButton* b : {btnCreate, btnRefresh, btnClose})
-        b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(lblstatus, 1);
-    buttons->addWidget(btnRefresh);
-    buttons->addWidget(btnCreate);
-    buttons->addWidget(btnClose);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(cxGridInvoice, 1);
-    layout->addLayout(buttons);
+    layOut(form, QStringLiteral("Create Documents in Pastel"));
 
     connect(btnCreate, &QPushButton::clicked, this, &TfrmPastelInvoice::btnCreateClick);
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmPastelInvoice::LoadDocuments);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TfrmPastelInvoice::~TfrmPastelInvoice()
@@ -149,24 +107,14 @@ void TfrmPastelInvoice::LoadDocuments()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cxGridInvoice->setRowCount(0);
     try {
-        m_documents = LoadPastelDocuments();
+        m_documents = LoadTransferDocuments();
     } catch (const std::exception& e) {
         m_documents.clear();
         QApplication::restoreOverrideCursor();
         showMessage(QStringLiteral("ERROR: ") + FailureText(e));
         return;
     }
-    cxGridInvoice->setRowCount(int(m_documents.size()));
-    for (int row = 0; row < m_documents.size(); ++row) {
-        const PastelTransferDocument& d = m_documents[row];
-        cxGridInvoice->setItem(row, colTransfer, tickItem(d.transfer));
-        cxGridInvoice->setItem(row, colBillNo, readOnlyItem(d.billNo));
-        cxGridInvoice->setItem(row, colBillDate, dateItem(d.billDate));
-        cxGridInvoice->setItem(row, colAccount, readOnlyItem(d.account));
-        cxGridInvoice->setItem(row, colName, readOnlyItem(d.name));
-        cxGridInvoice->setItem(row, colDocType, readOnlyItem(PastelDocumentTypeText(d.docType)));
-    }
-    fitColumns(cxGridInvoice);
+    showDocuments(m_documents);
     QApplication::restoreOverrideCursor();
 }
 
@@ -182,19 +130,6 @@ PastelTransferOptions TfrmPastelInvoice::options() const
     return o;
 }
 
-void TfrmPastelInvoice::setBusy(bool busy)
-{
-    cxGridInvoice->setEnabled(!busy);
-    btnRefresh->setEnabled(!busy);
-    btnCreate->setEnabled(!busy);
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-        lblstatus->clear();
-    }
-}
-
 void TfrmPastelInvoice::btnCreateClick()
 {
     if (cxGridInvoice->rowCount() == 0 || !AcceptTyped(this))
@@ -207,17 +142,13 @@ void TfrmPastelInvoice::btnCreateClick()
             editor->setFocus();
             return;
         }
-    for (int row = 0; row < cxGridInvoice->rowCount(); ++row)
-        m_documents[row].transfer = cxGridInvoice->item(row, colTransfer)->checkState() == Qt::Checked;
+    takeTicks(m_documents);
 
     PastelTransfer transfer(fbData(), options());
     setBusy(true);
     bool done = false;
     try {
-        done = transfer.Create(m_documents, [this](const QString& step) {
-            lblstatus->setText(step);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        done = transfer.Create(m_documents, [this](const QString& step) { showStatus(step); });
     } catch (const std::exception& e) {
         showMessage(QStringLiteral("ERROR: ") + FailureText(e));
     }
@@ -234,15 +165,9 @@ void TfrmPastelInvoice::ShowCreatedInvoices(const QString& first, const QString&
     try {
         if (!ReadCreatedInvoices(first, last, m_created))
             return;
-        QString file = QStringLiteral("createdinvoice.fr3");
-        QString title = QStringLiteral("Created Invoices");
-        GetReportFile(QStringLiteral("Created Invoices"), file, title);
-        m_report.Clear();
-        m_report.LoadFromFile(file);
-        m_report.SetName(title);
-        SetReportFullName(&m_report, file);
+        LoadCreatedInvoicesReport(m_report);
         m_report.RegisterDataset(QStringLiteral("dbInvoiceCreated"), &m_created);
-        OutputReport(m_report, m_pdf, omWindow, file, QString(), m_ui);
+        OutputReport(m_report, m_pdf, omWindow, m_report.FileName(), QString(), m_ui);
     } catch (const std::exception& e) {
         showMessage(FailureText(e));
     }
@@ -271,15 +196,6 @@ bool TfrmPastelInvoice::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TfrmPastelInvoice::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !cxGridInvoice->hasFocus()) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TfrmPastelInvoice::done(int result)

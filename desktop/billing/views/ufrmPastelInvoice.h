@@ -1,16 +1,12 @@
 #pragma once
 #include "desktop/billing/PastelTransfer.h"
+#include "desktop/billing/views/TransferWindow.h"
 
 #include "platform/report/Dataset.h"
 
-#include <QDialog>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QSpinBox;
-class QTableWidget;
 class QToolButton;
 
 namespace platform::report {
@@ -27,7 +23,7 @@ class TypedEdit;
 // ticked, and writes the ticked ones into the Pastel company (PastelTransfer). Modal; the editors'
 // values are kept in section "PastelInvoice" of the settings file it is given. Esc closes it, Enter
 // moves to the next control.
-class TfrmPastelInvoice : public QDialog {
+class TfrmPastelInvoice : public TransferWindow {
     Q_OBJECT
 public:
     // The report component that shows the created documents, its PDF export and the output dialogs
@@ -43,13 +39,6 @@ public:
     QLineEdit* edtCustomerRef;
     QLineEdit* edtSalesCode;
     TypedEdit* edtTaxRate;
-    QLabel* lblstatus;
-    QTableWidget* cxGridInvoice;
-    QPushButton* btnCreate;
-    QPushButton* btnRefresh;
-    QPushButton* btnClose;
-
-    enum Column { colTransfer, colBillNo, colBillDate, colAccount, colName, colDocType, colCount };
 
     void LoadDocuments();
     void btnCreateClick();
@@ -58,13 +47,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
     PastelTransferOptions options() const;
-    void setBusy(bool busy);
 
     platform::report::Report& m_report;
     platform::report::PdfExport& m_pdf;
@@ -72,7 +59,7 @@ private:
     platform::report::OutputUi& m_ui;
     QString m_settingsFile;
     PastelTransferOptions m_stored;
-    QList<PastelTransferDocument> m_documents;
+    QList<TransferDocument> m_documents;
     platform::report::MemoryTable m_created;
     bool m_loaded = false;
 };
