@@ -42,6 +42,12 @@ void OdbcSandbox::RegisterSQLiteDriver(const QString& description, int fileUsage
         throw std::runtime_error("the SQLite ODBC driver could not be registered");
 }
 
+void OdbcSandbox::RemoveDataSource(const QString& name)
+{
+    // False when there was none, which is fine.
+    SQLRemoveDSNFromIni(name.toUtf8().constData());
+}
+
 QString OdbcSandbox::SQLiteConnectString(const QString& databaseFile)
 {
     return QStringLiteral("DRIVER={%1};Database=%2").arg(SQLiteDriver(), databaseFile);

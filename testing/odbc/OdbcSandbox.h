@@ -15,6 +15,9 @@ public:
     // Registers the SQLite ODBC driver under `description` through the installer interface,
     // stating `fileUsage` (none when -1). Registering a description again replaces it.
     void RegisterSQLiteDriver(const QString& description, int fileUsage = 2);
+    // Removes a data source from the user's and the system's entries, so that a test that made one
+    // leaves none behind for the next test of the process.
+    void RemoveDataSource(const QString& name);
     // The driver every test uses: "ZYN SQLite3", one file per database.
     static QString SQLiteDriver() { return QStringLiteral("ZYN SQLite3"); }
     // "DRIVER={ZYN SQLite3};Database=file" for a database file.

@@ -32,12 +32,18 @@ QString EntryValue(const QString& key)
     return {};
 }
 
+// Each test starts without the data source: the sandbox lives as long as the test program.
+class ReportDataSource : public ::testing::Test {
+protected:
+    void TearDown() override { OdbcSandbox::Instance().RemoveDataSource(kReportDataSourceName); }
+};
+
 const ReportDataSourceConnection kConnection{QStringLiteral("/usr/lib/x86_64-linux-gnu/libfbclient.so.2"),
                                              QStringLiteral("srv-01:/data/Smith & Co.fdb"), QStringLiteral("ANNA")};
 
 } // namespace
 
-TEST(ReportDataSource, AttributesHoldNoPassword)
+TEST_F(ReportDataSource, AttributesHoldNoPassword)
 {
     const QList<QByteArray> parts = ReportDataSourceAttributes(kConnection).split('\0');
     const QList<QByteArray> expected = {"DSN=ZYN719_FB",
@@ -51,7 +57,7 @@ TEST(ReportDataSource, AttributesHoldNoPassword)
     EXPECT_EQ(parts, expected);
 }
 
-TEST(ReportDataSource, AddedAtTheFirstConnectAndConfiguredAtTheNext)
+TEST_F(ReportDataSource, AddedAtTheFirstConnectAndConfiguredAtTheNext)
 {
     // The SQLite driver stands in for the Firebird one under the Firebird driver's description.
     OdbcSandbox::Instance().RegisterSQLiteDriver(kFirebirdOdbcDriver);
@@ -77,7 +83,7 @@ TEST(ReportDataSource, AddedAtTheFirstConnectAndConfiguredAtTheNext)
     EXPECT_TRUE(messages.asked().isEmpty());
 }
 
-TEST(ReportDataSource, AMissingDriverIsReportedOnceAndWritesNothing)
+TEST_F(ReportDataSource, AMissingDriverIsReportedOnceAndWritesNothing)
 {
     OdbcSandbox::Instance();
     maker::ScriptedTaskMessages messages;
@@ -92,7 +98,7 @@ TEST(ReportDataSource, AMissingDriverIsReportedOnceAndWritesNothing)
     EXPECT_FALSE(UserDataSources().contains(QStringLiteral("ZYN719_FB")));
 }
 
-TEST(ReportDataSource, AnEntryThatCannotBeWrittenIsReported)
+TEST_F(ReportDataSource, AnEntryThatCannotBeWrittenIsReported)
 {
     OdbcSandbox::Instance().RegisterSQLiteDriver(kFirebirdOdbcDriver);
     maker::ScriptedTaskMessages messages;

@@ -65,7 +65,7 @@ public:
     QPushButton* btnDestination;
     // Task Name
     QLineEdit* edtTaskName;
-    QRadioButton* rbTrigger[7] = {}; // by trigger type; 5 unused
+    QRadioButton* rbTrigger[wtAtLogon + 1] = {}; // by trigger type; wtMonthlyDow (4) and 5 have none
     // Trigger Details
     QStackedWidget* panels;
     QTimeEdit* edtTime;
