@@ -3,6 +3,8 @@
 
 #include "BillingFixture.h"
 
+#include "testing/ui/EnterKey.h"
+
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -76,6 +78,9 @@ TEST_F(ClearWindows, DoNotBillClearsTheTickedEntriesOnly)
     EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(billable)), "1");
     EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(doNotBill)), "0");
 
+    // Enter moves on from the dates; in the grid it stays with the tick boxes.
+    EXPECT_TRUE(testing_support::EnterMovesOn(window->edtDateStart));
+    EXPECT_FALSE(testing_support::EnterMovesOn(grid));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
 }
@@ -120,6 +125,7 @@ TEST_F(ClearWindows, AdminClearsAdminTimeOfNoCustomer)
     EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(own)), "1");
     EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(customers)), "0");
 
+    EXPECT_TRUE(testing_support::EnterMovesOn(window->edtDateStart));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
 }

@@ -3,6 +3,8 @@
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
 
+#include "testing/ui/EnterKey.h"
+
 #include "desktop/reports/ReportScheduling.h"
 #include "maker/ZYNCommon.h"
 #include "scheduledreports/ReportSettings.h"
@@ -92,6 +94,14 @@ TEST_F(DocReprintTest, ListsTheDocumentsOfTheTypeAndRange)
     loadAndTick(1, {});
     EXPECT_EQ(listed(), QStringList({"CR000001/C1"}));
     EXPECT_TRUE(window->grab().save(QDir::currentPath() + "/screenshots/docreprint.png"));
+
+    // By keyboard: Enter moves on from the dates and stays in the list; Esc closes the window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(testing_support::EnterMovesOn(window->edtDateStart));
+    EXPECT_FALSE(testing_support::EnterMovesOn(window->cxGridBill));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(DocReprintTest, ReprintsToOnePreviewWithTheFreeTextLayoutForFreeTextBills)

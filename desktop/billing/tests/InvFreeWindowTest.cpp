@@ -5,6 +5,7 @@
 #include "OutputRecorder.h"
 
 #include "platform/ini/IniFile.h"
+#include "testing/ui/EnterKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,6 +85,7 @@ TEST_F(InvFreeWindow, AUserWritesABillDownByTheRate)
     EXPECT_EQ(window->edtCustomerCode->text(), "C1");
     EXPECT_EQ(window->lblName->text(), "First Customer");
     screenshot("invfree_welcome");
+    EXPECT_TRUE(testing_support::EnterMovesOn(window->edtDate));
 
     QTest::mouseClick(window->btnNext, Qt::LeftButton);
     ASSERT_EQ(window->currentPage(), TfrmInvFree::wizTimesheets);
@@ -95,6 +97,7 @@ TEST_F(InvFreeWindow, AUserWritesABillDownByTheRate)
     grid->setCurrentCell(2, TfrmInvFree::bcReady);
     QTest::keyClick(grid, Qt::Key_Space);
     EXPECT_EQ(scalar(QString("SELECT READYTOBILL FROM BILLING WHERE ID = %1").arg(e2)), "0");
+    EXPECT_FALSE(testing_support::EnterMovesOn(grid)) << "in the grid Enter works its cells";
     grid->selectRow(2);
     QTest::mouseClick(window->btnOn, Qt::LeftButton);
     EXPECT_EQ(scalar(QString("SELECT READYTOBILL FROM BILLING WHERE ID = %1").arg(e2)), "1");

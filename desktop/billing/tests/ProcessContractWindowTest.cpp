@@ -2,6 +2,8 @@
 
 #include "BillingFixture.h"
 
+#include "testing/ui/EnterKey.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
@@ -52,6 +54,7 @@ TEST_F(ProcessContractWindow, AUserLoadsProcessesAndCommits)
     EXPECT_EQ(window->edtDateEnd->date(), QDate(today.year(), today.month(), today.daysInMonth()));
     EXPECT_FALSE(window->btnProcess->isEnabled());
     EXPECT_FALSE(window->btnCommit->isEnabled());
+    EXPECT_TRUE(testing_support::EnterMovesOn(window->edtDateStart));
 
     QTest::mouseClick(window->btnLoad, Qt::LeftButton);
     QTableWidget* grid = window->cxGridContractBilling;
@@ -60,6 +63,7 @@ TEST_F(ProcessContractWindow, AUserLoadsProcessesAndCommits)
     EXPECT_FALSE(window->lkContractFee->isEnabled());
     EXPECT_TRUE(window->btnAbort->isEnabled());
     EXPECT_EQ(cell(2, TfrmProcessContract::colTotalHours), QLocale().toString(12.0, 'f', 2));
+    EXPECT_FALSE(testing_support::EnterMovesOn(grid)) << "in the grid Enter stays";
 
     messages.answer(maker::mrYes);
     QTest::mouseClick(window->btnProcess, Qt::LeftButton);

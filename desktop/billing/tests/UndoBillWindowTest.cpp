@@ -4,6 +4,8 @@
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
 
+#include "testing/ui/EnterKey.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -94,11 +96,13 @@ TEST_F(UndoBillWindow, AUserCreditsOneLineOfABill)
     EXPECT_EQ(messages.asked().last().instruction, "Please select some bills");
     EXPECT_EQ(grid->rowCount(), 2);
 
-    // Tick the second line by keyboard.
+    // Tick the second line by keyboard; Enter in the list stays there, from the bill number it moves on.
     grid->setFocus();
     grid->setCurrentCell(1, TfrmUndoBill::colUndoBill);
     QTest::keyClick(grid, Qt::Key_Space);
     EXPECT_EQ(grid->item(1, TfrmUndoBill::colUndoBill)->checkState(), Qt::Checked);
+    EXPECT_FALSE(testing_support::EnterMovesOn(grid));
+    EXPECT_TRUE(testing_support::EnterMovesOn(window->edtBillDate));
     window->cbReportDest->setCurrentIndex(bdPdfIndividual);
     window->edtBillDate->setDate(QDate(2026, 4, 15));
     screenshot("undobill");

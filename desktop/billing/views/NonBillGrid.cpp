@@ -10,7 +10,6 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridExport.h"
 
-#include <QFileInfo>
 #include <cmath>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
@@ -161,15 +160,10 @@ void PreviewListReport(platform::report::Report& report, platform::report::Outpu
 
 void ExportListToExcel(const platform::ui::DataGrid& grid, platform::report::OutputUi& ui)
 {
-    QString file = ui.AskSaveFileName(QString(), QStringLiteral("Excel (*.xlsx);;All Files (*)"));
-    if (file.isEmpty())
-        return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xlsx");
-    platform::ui::ExportGridToXlsx(grid, file);
-    if (maker::ShowTaskMessage(QString(), QString(), QStringLiteral("Would you like to open the Excel file now "),
-                               maker::cbYes | maker::cbNo, maker::tiQuestion, 0) == maker::mrYes)
-        ui.OpenDocument(file);
+    platform::ui::ExportAndOfferToOpen(
+        [&ui] { return ui.AskSaveFileName(QString(), QStringLiteral("Excel (*.xlsx);;All Files (*)")); },
+        [&grid](const QString& file) { platform::ui::ExportGridToXlsx(grid, file); },
+        [&ui](const QString& file) { ui.OpenDocument(file); });
 }
 
 TypedCellDelegate::TypedCellDelegate(ValueKind kind, QObject* parent) : QStyledItemDelegate(parent), m_kind(kind) {}

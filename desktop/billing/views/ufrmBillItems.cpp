@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressDialog>
@@ -54,7 +53,7 @@ std::optional<double> parseDiscount(const QString& text)
 
 TfrmBillItems::TfrmBillItems(QWidget* parent, platform::report::Report& report, platform::report::PdfExport& pdf,
                              Presence* presence, platform::report::OutputUi* ui, MailContext mail)
-    : QDialog(parent), m_run(fbData()), m_report(report), m_pdf(pdf),
+    : DialogForm(parent), m_run(fbData()), m_report(report), m_pdf(pdf),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)), m_ui(ui ? *ui : *m_ownUi),
       m_presence(presence), m_mail(std::move(mail))
 {
@@ -316,14 +315,7 @@ void TfrmBillItems::done(int result)
     QDialog::done(result);
 }
 
-void TfrmBillItems::keyPressEvent(QKeyEvent* event)
-{
-    // Enter moves to the next control; inside the grid it ends the cell's editing as usual.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !cxGridBilling->hasFocus()) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
+// Inside the grid Enter ends the cell's editing as usual.
+bool TfrmBillItems::EnterMovesFocus() const { return !cxGridBilling->hasFocus(); }
 
 } // namespace desktop

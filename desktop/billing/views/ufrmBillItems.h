@@ -1,7 +1,8 @@
 #pragma once
 #include "desktop/billing/BillRun.h"
 
-#include <QDialog>
+#include "platform/ui/ChildForm.h"
+
 #include <memory>
 
 class QCheckBox;
@@ -18,7 +19,7 @@ class Presence;
 // "Create Billings ": lists the accounts with unbilled entries, lets the user tick them and give each
 // a discount, a narrative and an e-mail attachment group, and runs the bill run (BillRun) over the
 // ticked ones with a progress bar that can cancel. Modal; Esc closes it.
-class TfrmBillItems : public QDialog {
+class TfrmBillItems : public platform::ui::DialogForm {
     Q_OBJECT
 public:
     // The report component and its PDF export the documents go through; the presence sender asks the
@@ -52,7 +53,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     void FormPaint();

@@ -9,14 +9,13 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace desktop {
 
-TfrmClearAdmin::TfrmClearAdmin(QWidget* parent) : QWidget(parent), m_clearing(fbData())
+TfrmClearAdmin::TfrmClearAdmin(QWidget* parent) : ChildForm(parent), m_clearing(fbData())
 {
     setObjectName(QStringLiteral("frmClearAdmin"));
     setWindowTitle(QStringLiteral("Clear Admin entries"));
@@ -79,19 +78,6 @@ void TfrmClearAdmin::clear()
     }
     maker::ShowTaskMessage(QString(), QStringLiteral("Complete"), QStringLiteral("Admin times have been cleared for the selected date range"),
                            maker::cbOK, maker::tiInformation, 0);
-}
-
-void TfrmClearAdmin::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace desktop

@@ -1,7 +1,7 @@
 #pragma once
 #include "desktop/billing/EntryClearing.h"
 
-#include <QWidget>
+#include "platform/ui/ChildForm.h"
 
 class QDateEdit;
 class QPushButton;
@@ -10,7 +10,7 @@ namespace desktop {
 
 // "Clear Admin entries": marks billed the admin time of a date range that belongs to no customer,
 // over EntryClearing. A child window of the main window; Esc closes it, Enter moves to the next control.
-class TfrmClearAdmin : public QWidget {
+class TfrmClearAdmin : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     explicit TfrmClearAdmin(QWidget* parent);
@@ -23,7 +23,6 @@ public:
     void btnStartClick();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void clear();

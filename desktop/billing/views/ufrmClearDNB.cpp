@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,7 +27,7 @@ QString timeText(const Nullable<QTime>& time) { return time.isNull() ? QString()
 
 } // namespace
 
-TfrmClearDNB::TfrmClearDNB(QWidget* parent) : QDialog(parent), m_clearing(fbData())
+TfrmClearDNB::TfrmClearDNB(QWidget* parent) : DialogForm(parent), m_clearing(fbData())
 {
     setObjectName(QStringLiteral("frmClearDNB"));
     setWindowTitle(QStringLiteral("Clear 'Do Not Bill' for Activity and Expenses"));
@@ -190,13 +189,6 @@ void TfrmClearDNB::showEntries(const QList<ClearEntry>& entries)
     fitColumns(cxGridDNB);
 }
 
-void TfrmClearDNB::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !cxGridDNB->hasFocus()) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
+bool TfrmClearDNB::EnterMovesFocus() const { return !cxGridDNB->hasFocus(); }
 
 } // namespace desktop

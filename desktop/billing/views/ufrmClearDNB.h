@@ -1,7 +1,7 @@
 #pragma once
 #include "desktop/billing/EntryClearing.h"
 
-#include <QDialog>
+#include "platform/ui/ChildForm.h"
 
 class QDateEdit;
 class QPushButton;
@@ -12,7 +12,7 @@ namespace desktop {
 // "Clear 'Do Not Bill' for Activity and Expenses": loads the unbilled activity and expense entries of
 // a date range, each ticked "Flag as Billed", and marks the ticked ones billed over EntryClearing.
 // Modal; Esc closes it, Enter moves to the next control.
-class TfrmClearDNB : public QDialog {
+class TfrmClearDNB : public platform::ui::DialogForm {
     Q_OBJECT
 public:
     explicit TfrmClearDNB(QWidget* parent);
@@ -40,7 +40,7 @@ public:
     void SetSelectionEnabled(bool flag);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     void showEntries(const QList<ClearEntry>& entries);

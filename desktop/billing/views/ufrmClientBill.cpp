@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -26,7 +25,7 @@ void showError(const QString& text) { maker::ShowTaskMessage(QString(), QString(
 
 TfrmClientBill::TfrmClientBill(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui,
                                QWidget* parent)
-    : QDialog(parent), m_list(data), m_report(report),
+    : DialogForm(parent), m_list(data), m_report(report),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)), m_ui(ui ? *ui : *m_ownUi)
 {
     setObjectName(QStringLiteral("frmClientBill"));
@@ -143,13 +142,6 @@ void TfrmClientBill::done(int result)
     QDialog::done(result);
 }
 
-void TfrmClientBill::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !cxGridBilling->view()->hasFocus()) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
+bool TfrmClientBill::EnterMovesFocus() const { return !cxGridBilling->view()->hasFocus(); }
 
 } // namespace desktop

@@ -3,7 +3,7 @@
 
 #include "platform/report/Dataset.h"
 
-#include <QDialog>
+#include "platform/ui/ChildForm.h"
 
 class QLabel;
 class QPushButton;
@@ -24,7 +24,7 @@ class TfbData;
 // "Client Billing": one customer's unbilled entries. Ready to bill, the charge quantity, the rate and
 // the quick payment are edited in the grid and written at once; the customer billing list is
 // printed from here and the customer's monthly hour-band rates applied. Modal; Esc closes it.
-class TfrmClientBill : public QDialog {
+class TfrmClientBill : public platform::ui::DialogForm {
     Q_OBJECT
 public:
     TfrmClientBill(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui = nullptr,
@@ -47,7 +47,7 @@ public:
 
 protected:
     void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     void reload();

@@ -19,7 +19,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -31,7 +30,7 @@ namespace desktop {
 
 TfrmDocReprint::TfrmDocReprint(TfbData& data, platform::report::Report& report, platform::report::PdfExport& pdf,
                                platform::report::OutputUi* ui, MailContext mail, QWidget* parent)
-    : QWidget(parent), m_reprint(data), m_report(report), m_pdf(pdf),
+    : ChildForm(parent), m_reprint(data), m_report(report), m_pdf(pdf),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)), m_ui(ui ? *ui : *m_ownUi),
       m_mail(std::move(mail))
 {
@@ -184,17 +183,6 @@ void TfrmDocReprint::showEvent(QShowEvent* event)
     platform::ui::PlaceAtTop(this, &m_painted);
 }
 
-void TfrmDocReprint::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !cxGridBill->hasFocus()) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
+bool TfrmDocReprint::EnterMovesFocus() const { return !cxGridBill->hasFocus(); }
 
 } // namespace desktop

@@ -3,7 +3,8 @@
 #include "desktop/billing/DocumentReprint.h"
 #include "desktop/core/MailQueue.h"
 
-#include <QWidget>
+#include "platform/ui/ChildForm.h"
+
 #include <functional>
 #include <memory>
 
@@ -22,7 +23,7 @@ struct ScheduleSources;
 // again to the chosen destination (DocumentReprint). Once it has reprinted, its system menu's
 // "Schedule Report" stores its settings in a scheduled task. A child window of the main window;
 // Esc closes it, Enter moves to the next control.
-class TfrmDocReprint : public QWidget {
+class TfrmDocReprint : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     TfrmDocReprint(TfbData& data, platform::report::Report& report, platform::report::PdfExport& pdf,
@@ -56,7 +57,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     DocumentReprint m_reprint;

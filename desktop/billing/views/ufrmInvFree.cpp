@@ -22,7 +22,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -113,7 +112,7 @@ void resetGrid(QTableWidget* grid, const QList<int>& hidden)
 
 TfrmInvFree::TfrmInvFree(QWidget* parent, platform::report::Report& report, platform::report::PdfExport& pdf,
                          Presence* presence, platform::report::OutputUi* ui, MailContext mail)
-    : QDialog(parent), m_wd(fbData()), m_report(report), m_pdf(pdf),
+    : DialogForm(parent), m_wd(fbData()), m_report(report), m_pdf(pdf),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)), m_ui(ui ? *ui : *m_ownUi),
       m_presence(presence), m_mail(std::move(mail))
 {
@@ -576,15 +575,7 @@ void TfrmInvFree::done(int result)
     QDialog::done(result);
 }
 
-void TfrmInvFree::keyPressEvent(QKeyEvent* event)
-{
-    // Enter moves to the next control; in the grids it works their cells as usual.
-    const bool inGrid = cxGridBilling->hasFocus() || gridRates->hasFocus();
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !inGrid) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
+// In the grids Enter works their cells as usual.
+bool TfrmInvFree::EnterMovesFocus() const { return !cxGridBilling->hasFocus() && !gridRates->hasFocus(); }
 
 } // namespace desktop

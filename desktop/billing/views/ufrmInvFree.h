@@ -1,7 +1,8 @@
 #pragma once
 #include "desktop/billing/InvoiceWriteDown.h"
 
-#include <QDialog>
+#include "platform/ui/ChildForm.h"
+
 #include <memory>
 
 class QCheckBox;
@@ -23,7 +24,7 @@ class Presence;
 // timesheets (tick what to bill; saved at once) -> amounts (new total or adjustment, method, output) ->
 // rate groups -> Finish creates the free-text document and the wizard starts again. Modal; Esc closes
 // it, Enter moves to the next control.
-class TfrmInvFree : public QDialog {
+class TfrmInvFree : public platform::ui::DialogForm {
     Q_OBJECT
 public:
     TfrmInvFree(QWidget* parent, platform::report::Report& report, platform::report::PdfExport& pdf, Presence* presence,
@@ -77,7 +78,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     void showPage(int page);

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -39,7 +38,7 @@ void showError(const QString& text) { maker::ShowTaskMessage(QString(), QString(
 
 TfrmInvoiceSummary::TfrmInvoiceSummary(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui,
                                        QWidget* parent)
-    : QDialog(parent), m_summary(data), m_report(report),
+    : DialogForm(parent), m_summary(data), m_report(report),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)), m_ui(ui ? *ui : *m_ownUi)
 {
     setObjectName(QStringLiteral("frmInvoiceSummary"));
@@ -164,13 +163,6 @@ void TfrmInvoiceSummary::showEvent(QShowEvent* event)
     LoadOpenDocuments();
 }
 
-void TfrmInvoiceSummary::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !cxGridInvoice->hasFocus()) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
+bool TfrmInvoiceSummary::EnterMovesFocus() const { return !cxGridInvoice->hasFocus(); }
 
 } // namespace desktop

@@ -3,7 +3,8 @@
 
 #include "platform/report/Dataset.h"
 
-#include <QDialog>
+#include "platform/ui/ChildForm.h"
+
 #include <memory>
 
 class QPushButton;
@@ -19,7 +20,7 @@ namespace desktop {
 // "Invoice / Credit Summary Listing": the documents waiting for transfer where no ledger is linked,
 // with their totals; the user types the accounts' number of each and marks the ticked ones posted
 // (InvoiceSummary), or prints the list. Modal; Esc closes it.
-class TfrmInvoiceSummary : public QDialog {
+class TfrmInvoiceSummary : public platform::ui::DialogForm {
     Q_OBJECT
 public:
     TfrmInvoiceSummary(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui = nullptr,
@@ -41,7 +42,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     // The documents as the grid shows them (ticks and typed numbers included).

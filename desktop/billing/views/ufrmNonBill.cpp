@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -39,7 +38,7 @@ QMdiArea* workAreaOf(QWidget* window)
 } // namespace
 
 TfrmNonBill::TfrmNonBill(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui, QWidget* parent)
-    : QWidget(parent), m_data(data), m_list(data), m_report(report),
+    : ChildForm(parent), m_data(data), m_list(data), m_report(report),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)), m_ui(ui ? *ui : *m_ownUi)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -241,19 +240,6 @@ void TfrmNonBill::closeEvent(QCloseEvent* event)
     postPendingEdit();
     SaveGridLayouts(this);
     QWidget::closeEvent(event);
-}
-
-void TfrmNonBill::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace desktop

@@ -3,7 +3,8 @@
 
 #include "platform/report/Dataset.h"
 
-#include <QWidget>
+#include "platform/ui/ChildForm.h"
+
 #include <functional>
 #include <memory>
 
@@ -27,7 +28,7 @@ class TfrmAdminTSentry;
 // The ready-to-bill and bill-separately marks are edited in the grid and written at once; from here
 // the user opens an employee's timesheet, a customer's client billing, the bill run, the printed
 // list and the export. A child window of the main window; Esc closes it, Enter moves on.
-class TfrmNonBill : public QWidget {
+class TfrmNonBill : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     TfrmNonBill(TfbData& data, platform::report::Report& report, platform::report::OutputUi* ui = nullptr,
@@ -66,7 +67,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void postPendingEdit();

@@ -17,7 +17,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,7 +81,7 @@ private:
 
 } // namespace
 
-TfrmPastelAlloc::TfrmPastelAlloc(QWidget* parent) : QWidget(parent), m_alloc(fbData())
+TfrmPastelAlloc::TfrmPastelAlloc(QWidget* parent) : ChildForm(parent), m_alloc(fbData())
 {
     setObjectName(QStringLiteral("frmPastelAlloc"));
     setWindowTitle(QStringLiteral("Retrieve Pastel Allocations"));
@@ -344,17 +343,6 @@ void TfrmPastelAlloc::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TfrmPastelAlloc::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !cxGridPaid->hasFocus()) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
+bool TfrmPastelAlloc::EnterMovesFocus() const { return !cxGridPaid->hasFocus(); }
 
 } // namespace desktop

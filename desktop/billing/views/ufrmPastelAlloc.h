@@ -1,7 +1,7 @@
 #pragma once
 #include "desktop/billing/PastelAllocations.h"
 
-#include <QWidget>
+#include "platform/ui/ChildForm.h"
 
 class QGroupBox;
 class QLineEdit;
@@ -17,7 +17,7 @@ namespace desktop {
 // written-off amounts in the grid and saves them (PastelAllocations). A child window of the main
 // window, at most one; Esc closes it (asking first when the grid holds entries), Enter in a range
 // editor moves to the next control.
-class TfrmPastelAlloc : public QWidget {
+class TfrmPastelAlloc : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     explicit TfrmPastelAlloc(QWidget* parent = nullptr);
@@ -57,7 +57,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     void FillGrid(const QList<AllocationRow>& rows);

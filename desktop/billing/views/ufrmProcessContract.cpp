@@ -11,7 +11,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -44,7 +43,7 @@ QString timeText(const Nullable<QTime>& time) { return time.isNull() ? QString()
 
 } // namespace
 
-TfrmProcessContract::TfrmProcessContract(QWidget* parent) : QDialog(parent), m_process(fbData())
+TfrmProcessContract::TfrmProcessContract(QWidget* parent) : DialogForm(parent), m_process(fbData())
 {
     setObjectName(QStringLiteral("frmProcessContract"));
     setWindowTitle(QStringLiteral("Update customer contract rates"));
@@ -210,13 +209,6 @@ void TfrmProcessContract::done(int result)
     QDialog::done(result);
 }
 
-void TfrmProcessContract::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !cxGridContractBilling->hasFocus()) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
+bool TfrmProcessContract::EnterMovesFocus() const { return !cxGridContractBilling->hasFocus(); }
 
 } // namespace desktop

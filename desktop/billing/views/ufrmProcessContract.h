@@ -1,7 +1,7 @@
 #pragma once
 #include "desktop/billing/ContractProcess.h"
 
-#include <QDialog>
+#include "platform/ui/ChildForm.h"
 
 class QComboBox;
 class QDateEdit;
@@ -14,7 +14,7 @@ namespace desktop {
 // "Update customer contract rates": the contract and the dates, the loaded entries as processing
 // leaves them, and Load, Process, Commit and Abort over ContractProcess. Modal; it refuses to close
 // while entries are loaded. Esc closes it (when it may), Enter moves to the next control.
-class TfrmProcessContract : public QDialog {
+class TfrmProcessContract : public platform::ui::DialogForm {
     Q_OBJECT
 public:
     explicit TfrmProcessContract(QWidget* parent);
@@ -41,7 +41,7 @@ public:
 
 protected:
     void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     void fillContracts();

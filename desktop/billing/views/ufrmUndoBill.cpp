@@ -19,7 +19,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,7 +50,7 @@ void showError(const std::exception& e)
 
 TfrmUndoBill::TfrmUndoBill(QWidget* parent, platform::report::Report& report, platform::report::PdfExport& pdf,
                            platform::report::OutputUi* ui, MailContext mail)
-    : QWidget(parent), m_reversal(fbData()), m_report(report), m_pdf(pdf),
+    : ChildForm(parent), m_reversal(fbData()), m_report(report), m_pdf(pdf),
       m_ownUi(ui ? nullptr : std::make_unique<platform::report::WidgetOutputUi>(this)), m_ui(ui ? *ui : *m_ownUi),
       m_mail(std::move(mail))
 {
@@ -237,18 +236,7 @@ void TfrmUndoBill::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TfrmUndoBill::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    // Enter moves to the next control; in the grid it works the tick boxes as usual.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !cxGridTransaction->hasFocus()) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
+// In the grid Enter works the tick boxes as usual.
+bool TfrmUndoBill::EnterMovesFocus() const { return !cxGridTransaction->hasFocus(); }
 
 } // namespace desktop

@@ -1,7 +1,8 @@
 #pragma once
 #include "desktop/billing/BillReversal.h"
 
-#include <QWidget>
+#include "platform/ui/ChildForm.h"
+
 #include <memory>
 
 class QCheckBox;
@@ -17,7 +18,7 @@ namespace desktop {
 // "Reverse selected Bill": lists the lines of one bill not credited yet, lets the user tick the lines
 // to credit (a free-text bill only whole) and credits them on a new credit note (BillReversal). A
 // child window of the main window; Esc closes it, Enter moves to the next control.
-class TfrmUndoBill : public QWidget {
+class TfrmUndoBill : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     // The report component and its PDF export the credit note goes through; the output dialogs
@@ -51,7 +52,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     void showLines();

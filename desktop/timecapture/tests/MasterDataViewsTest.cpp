@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -199,7 +200,11 @@ TEST_F(MasterDataViews, AProjectAndATemplateAreTypedInAndSaved)
                   1)
             << c.table;
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE STAGETITLE = 'Planning'").arg(c.stageTable)), 1);
-        qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+        // Esc closes the window with its frame.
+        QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(frame.isNull() || !frame->isVisible()) << c.action;
     }
     EXPECT_EQ(value("SELECT ACCOUNTNR FROM PROJECTTEMPLATE").toString(), "TEMP");
 }

@@ -313,7 +313,7 @@ TEST_F(TSLogWindow, ExportAddsTheExtensionAndOpensTheFileUnlessTheAnswerIsNo)
         QFile file(folder.filePath(c.written));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.typed;
         EXPECT_TRUE(file.read(2) == "PK") << "a workbook: " << c.typed;
-        EXPECT_EQ(shown().last(), "Would you like to open the Excel file now ");
+        EXPECT_EQ(messages.asked().last().content, "Would you like to open the Excel file now ");
         EXPECT_EQ(opened, c.opens ? QStringList{folder.filePath(c.written)} : QStringList{}) << c.typed;
     }
     exportName.clear();
@@ -529,7 +529,7 @@ TEST_F(TSLogWindow, NotesAreThereForTheFirstScreenTheFilterAndTheExport)
     const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
     for (const char* text : {"on the day", "travel", "late 0<", "late 150<", "late 299<"})
         EXPECT_TRUE(sheet.contains(text)) << text;
-    EXPECT_EQ(shown().last(), "Would you like to open the Excel file now ");
+    EXPECT_EQ(messages.asked().last().content, "Would you like to open the Excel file now ");
 }
 
 // Notes that cannot be read when wanted leave their rows' notes empty, are said once, and stop the export.

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
@@ -32,7 +31,7 @@ namespace {
 QString LayoutFile() { return maker::SettingsFolder() + QStringLiteral("CustomerList.grid"); }
 } // namespace
 
-TfrmCustomerList::TfrmCustomerList(QWidget* parent) : QWidget(parent), m_list(fbData())
+TfrmCustomerList::TfrmCustomerList(QWidget* parent) : ChildForm(parent), m_list(fbData())
 {
     setObjectName(QStringLiteral("frmCustomerList"));
     setWindowTitle(QStringLiteral("Customer List"));
@@ -95,14 +94,8 @@ void TfrmCustomerList::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TfrmCustomerList::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
+// Enter stays with the focused control.
+bool TfrmCustomerList::EnterMovesFocus() const { return false; }
 
 void TfrmCustomerList::ShowCustomer(const QString& account)
 {

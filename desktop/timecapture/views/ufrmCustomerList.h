@@ -1,7 +1,7 @@
 #pragma once
 #include "desktop/timecapture/CustomerList.h"
 
-#include <QWidget>
+#include "platform/ui/ChildForm.h"
 
 class QPushButton;
 
@@ -13,7 +13,7 @@ namespace desktop {
 
 // "Customer List": every customer, with the ledger retrieval (or "Create Customer" without a
 // ledger link), printing and the customer window for one account. An MDI child of the main window.
-class TfrmCustomerList : public QWidget {
+class TfrmCustomerList : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     explicit TfrmCustomerList(QWidget* parent = nullptr);
@@ -34,7 +34,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
 
 private:
     CustomerList m_list;

@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QStyle>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -424,16 +423,13 @@ void TfrmCustomers::TestContractRate()
 
 void TfrmCustomers::ExportActivity()
 {
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export to Excel"), QString(),
+    platform::ui::ExportAndOfferToOpen(
+        [this] {
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Export to Excel"), QString(),
                                                 QStringLiteral("Excel (*.xlsx);;All Files (*)"));
-    if (file.isEmpty())
-        return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xlsx");
-    platform::ui::ExportGridToXlsx(*activity.grid, file);
-    if (maker::ShowTaskMessage(QString(), QStringLiteral("Would you like to open the Excel file now "), QString(),
-                               maker::cbYes | maker::cbNo, maker::tiQuestion, maker::mrYes) != maker::mrNo)
-        maker::ShellExecuteVerb(file, QString(), QString(), QStringLiteral("open"));
+        },
+        [this](const QString& file) { platform::ui::ExportGridToXlsx(*activity.grid, file); },
+        [](const QString& file) { maker::ShellExecuteVerb(file, QString(), QString(), QStringLiteral("open")); });
 }
 
 void TfrmCustomers::ReprintActivity()

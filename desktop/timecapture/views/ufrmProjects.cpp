@@ -25,7 +25,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -71,7 +70,7 @@ void AddFinderButton(QWidget* owner, QLineEdit* editor, std::function<void()> fi
 
 } // namespace
 
-TfrmProjects::TfrmProjects(QWidget* parent) : QWidget(parent), m_projects(fbData())
+TfrmProjects::TfrmProjects(QWidget* parent) : ChildForm(parent), m_projects(fbData())
 {
     setObjectName(QStringLiteral("frmProjects"));
     setWindowTitle(QStringLiteral("Project Information"));
@@ -400,14 +399,8 @@ void TfrmProjects::showEvent(QShowEvent* event)
     PlaceOnFirstShow(this, &m_placed);
 }
 
-void TfrmProjects::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
+// Enter stays with the focused control.
+bool TfrmProjects::EnterMovesFocus() const { return false; }
 
 void TfrmProjects::closeEvent(QCloseEvent* event)
 {

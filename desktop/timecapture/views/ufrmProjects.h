@@ -1,7 +1,7 @@
 #pragma once
 #include "desktop/timecapture/Projects.h"
 
-#include <QWidget>
+#include "platform/ui/ChildForm.h"
 
 class QLineEdit;
 class QPushButton;
@@ -17,7 +17,7 @@ class FieldEditors;
 
 // "Project Information": projects with their stages and transactions; switched into template mode
 // it keeps project templates instead. An MDI child of the main window.
-class TfrmProjects : public QWidget {
+class TfrmProjects : public platform::ui::ChildForm {
     Q_OBJECT
 public:
     explicit TfrmProjects(QWidget* parent = nullptr);
@@ -50,7 +50,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

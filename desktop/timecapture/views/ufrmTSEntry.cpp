@@ -93,7 +93,7 @@ TfrmTSEntry::TfrmTSEntry(QWidget* parent)
 }
 
 TfrmTSEntry::TfrmTSEntry(QWidget* parent, const QString& name, const QString& caption, bool storesPanel, bool showsBilled)
-    : QWidget(parent), m_storesPanel(storesPanel)
+    : ChildForm(parent), m_storesPanel(storesPanel)
 {
     setObjectName(name);
     setWindowTitle(caption);
@@ -821,20 +821,15 @@ void TfrmTSEntry::SwitchEmployee()
 
 void TfrmTSEntry::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
     if (event->key() == Qt::Key_F5 && focusWidget() == m_account) {
         findChild<QToolButton*>(QStringLiteral("btnFindCustomer"))->click();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    ChildForm::keyPressEvent(event);
 }
+
+// The notes take Enter as a new line.
+bool TfrmTSEntry::EnterMovesFocus() const { return !qobject_cast<QPlainTextEdit*>(focusWidget()); }
 
 void TfrmTSEntry::closeEvent(QCloseEvent* event)
 {

@@ -4,7 +4,8 @@
 #include "desktop/timecapture/TSEntry.h"
 #include "desktop/timecapture/TimesheetTools.h"
 
-#include <QWidget>
+#include "platform/ui/ChildForm.h"
+
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,7 @@ namespace desktop {
 class PhraseBar;
 class TypedEdit;
 
-class TfrmTSEntry : public QWidget {
+class TfrmTSEntry : public platform::ui::ChildForm {
 public:
     explicit TfrmTSEntry(QWidget* parent = nullptr);
 
@@ -69,6 +70,7 @@ public:
 protected:
     TfrmTSEntry(QWidget* parent, const QString& name, const QString& caption, bool storesPanel, bool showsBilled);
     void keyPressEvent(QKeyEvent* event) override;
+    bool EnterMovesFocus() const override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,12 +16,11 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTimer>
 #include <QTableView>
@@ -106,7 +105,7 @@ QList<GridColumn> TransColumns()
 
 } // namespace
 
-TfrmTSLog::TfrmTSLog(QWidget* parent) : QWidget(parent)
+TfrmTSLog::TfrmTSLog(QWidget* parent) : ChildForm(parent)
 {
     setObjectName(QStringLiteral("frmTSLog"));
     setWindowTitle(QStringLiteral("Timesheet Log(s)"));
@@ -226,14 +225,9 @@ std::vector<QVariant> TfrmTSLog::ReadNotes(const QString& field, const std::vect
 
 void TfrmTSLog::ExportGrid()
 {
-    QString file = AskExportFile();
-    if (file.isEmpty())
-        return;
-    // The workbook is always .xlsx; a name typed without an extension gets it.
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xlsx");
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    const auto write = [this](const QString& file) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         // Every row goes out whole: notes that could not be read stop the export.
         for (int c = 0; c < cxGridTrans->model()->columnCount(); ++c)
             if (!cxGridTrans->view()->isColumnHidden(c))
@@ -241,15 +235,12 @@ void TfrmTSLog::ExportGrid()
         if (!m_notesFailure.isEmpty())
             throw std::runtime_error(QStringLiteral("The notes could not be loaded: %1").arg(m_notesFailure).toStdString());
         platform::ui::ExportGridToXlsx(*cxGridTrans, file);
+    };
+    try {
+        platform::ui::ExportAndOfferToOpen(AskExportFile, write, OpenFile);
     } catch (const std::exception& error) {
-        QGuiApplication::restoreOverrideCursor();
         inform(QStringLiteral("The grid could not be exported"), QString::fromUtf8(error.what()));
-        return;
     }
-    QGuiApplication::restoreOverrideCursor();
-    if (maker::ShowTaskMessage(QString(), QStringLiteral("Would you like to open the Excel file now "), QString(),
-                               maker::cbYes | maker::cbNo, maker::tiQuestion, 0) != maker::mrNo)
-        OpenFile(file);
 }
 
 void TfrmTSLog::ResetGrid() { RestoreFactoryGridLayout(this, QStringLiteral("cxgridTrans")); }
@@ -271,19 +262,6 @@ void TfrmTSLog::closeEvent(QCloseEvent* event)
     SaveGridLayouts(this);
     SavePlacement(this);
     event->accept();
-}
-
-void TfrmTSLog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        platform::ui::ChildFrame(this)->close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace desktop

@@ -2,9 +2,10 @@
 // "Timesheet Log(s)": every entry of every employee in a work-date range, billed or not, in a grid
 // with a filter row, grouping, a filter box and footer sums, exported to a workbook on request
 // (grouped as the grid shows it). It only reads.
+#include "platform/ui/ChildForm.h"
+
 #include <QDate>
 #include <QVariant>
-#include <QWidget>
 #include <functional>
 #include <vector>
 
@@ -18,7 +19,7 @@ class DataGrid;
 
 namespace desktop {
 
-class TfrmTSLog : public QWidget {
+class TfrmTSLog : public platform::ui::ChildForm {
 public:
     explicit TfrmTSLog(QWidget* parent = nullptr);
 
@@ -44,7 +45,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The notes of the grid's rows, read when they are first shown, filtered, sorted or exported.
