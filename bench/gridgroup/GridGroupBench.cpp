@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -109,6 +110,33 @@ void BM_FilterWhileGrouped(benchmark::State& state)
 }
 // Second argument: 1 = grouped by customer, 0 = the flat list beside it.
 BENCHMARK(BM_FilterWhileGrouped)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FilterKeystrokes(benchmark::State& state)
+{
+    DataGrid grid;
+    showGrid(grid, static_cast<int>(state.range(0)), true);
+    if (state.range(1) != 0)
+        grid.view()->sortByColumn(kFields.indexOf(QStringLiteral("LINETOTAL")), Qt::DescendingOrder);
+    grid.focusRow(0);
+    grid.grab();
+    const QString typed = QStringLiteral("Customer 12");
+    for (auto _ : state) {
+        // Key by key, each shown before the next, then erased key by key.
+        for (qsizetype n = 1; n <= typed.size(); ++n) {
+            grid.setFilterText(QStringLiteral("NAME"), typed.left(n));
+            QApplication::processEvents();
+            grid.grab();
+        }
+        for (qsizetype n = typed.size() - 1; n >= 0; --n) {
+            grid.setFilterText(QStringLiteral("NAME"), typed.left(n));
+            QApplication::processEvents();
+            grid.grab();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * typed.size()); // items: keystrokes
+}
+// Second argument: 1 = the list sorted by a column (each keystroke sorts what passes), 0 = unsorted.
+BENCHMARK(BM_FilterKeystrokes)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportGrouped(benchmark::State& state)
 {

@@ -127,7 +127,7 @@ DataGrid::DataGrid(QWidget* parent)
     connect(header, &QHeaderView::sectionMoved, this, relayout);
     connect(header, &QHeaderView::geometriesChanged, this, relayout);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayout);
-    // A filter change removes and inserts rows in many small runs: sum once after them all.
+    // Row changes may come in runs (a reload, edits): sum once after them all.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_proxy, signal, this, &DataGrid::footerStale);
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &DataGrid::footerStale);
@@ -212,10 +212,7 @@ void DataGrid::rebuildStrips()
         auto* editor = new QLineEdit;
         editor->setObjectName(QStringLiteral("filter_") + m_model->columns()[c].field);
         editor->setClearButtonEnabled(true);
-        connect(editor, &QLineEdit::textChanged, this, [this, c](const QString& text) {
-            m_proxy->setColumnFilter(c, text);
-            updateFilterBox();
-        });
+        connect(editor, &QLineEdit::textChanged, this, [this, c](const QString& text) { filterColumn(c, text); });
         editors.push_back(editor);
         auto* sum = new QLabel;
         sum->setFrameShape(QFrame::Panel);
@@ -229,6 +226,17 @@ void DataGrid::rebuildStrips()
     m_footer->setCells(std::move(sums));
     m_footer->setVisible(anySummary);
     updateFooter();
+}
+
+void DataGrid::filterColumn(int column, const QString& text)
+{
+    const bool hadFocus = m_view->currentIndex().isValid();
+    m_proxy->setColumnFilter(column, text);
+    // The focused row keeps the focus while it passes; once it fails, the first shown row takes it,
+    // so that the focus (and the dataset's current record) stays on a row the user sees.
+    if (hadFocus && !isGrouped() && !m_view->currentIndex().isValid())
+        focusRow(0);
+    updateFilterBox();
 }
 
 void DataGrid::footerStale()

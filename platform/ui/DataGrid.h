@@ -102,6 +102,7 @@ protected:
 
 private:
     void rebuildStrips();
+    void filterColumn(int column, const QString& text);
     // The table or, while grouped, the tree; the filter row and the footer follow its columns.
     void showGroupedOrFlat();
     void relayoutStrips();

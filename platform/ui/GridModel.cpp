@@ -325,7 +325,9 @@ void GridFilterModel::setColumnFilter(int column, const QString& text)
         readAllOf(column);
         m_filters.insert(column, text);
     }
-    invalidateRowsFilter();
+    // One layout change for the whole list: removing the rows that fail in many small runs costs
+    // a long list seconds per keystroke, as the view rescans its rows after each run.
+    invalidate();
 }
 
 void GridFilterModel::sort(int column, Qt::SortOrder order)

@@ -114,7 +114,8 @@ private:
 };
 
 // Sorting and the filter row: a row passes when, for every column with a filter text, its shown
-// text contains that text (case ignored; a check column compares "1" or "0").
+// text contains that text (case ignored; a check column compares "1" or "0"). A filter change is
+// one layout change (persistent indexes of rows that still pass follow them; the others go invalid).
 class GridFilterModel : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;

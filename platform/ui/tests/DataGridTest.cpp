@@ -138,6 +138,65 @@ TEST(DataGrid, FilterRowNarrowsTheRowsAndTheFooterSumsWhatIsShown)
     EXPECT_TRUE(s.grid.grab().save("screenshots/DataGrid_filter.png"));
 }
 
+// A filter keystroke applies as one layout change: no row removed or inserted one run at a time.
+// The focused row stays where it still passes, else the first shown row takes the focus; the
+// sort, the columns' arrangement and the footer follow.
+TEST(DataGrid, FilterKeystrokeIsOneLayoutChangeKeepingFocusSortAndColumns)
+{
+    SampleGrid s;
+    QHeaderView* header = s.grid.view()->horizontalHeader();
+    s.grid.view()->sortByColumn(3, Qt::DescendingOrder); // by amount: C4 (none) C2 C1 C3
+    header->moveSection(header->visualIndex(1), 0);     // Name first
+    header->resizeSection(1, 170);
+    s.grid.focusRow(3);
+    ASSERT_EQ(s.grid.focusedValue("CODE").toString(), "C3");
+
+    const QAbstractItemModel* shown = s.grid.view()->model();
+    QSignalSpy layouts(shown, &QAbstractItemModel::layoutChanged);
+    QSignalSpy removed(shown, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(shown, &QAbstractItemModel::rowsInserted);
+    QSignalSpy focusMoves(&s.grid, &DataGrid::focusedRowChanged);
+
+    struct Step {
+        const char* field;
+        const char* typed;
+        QStringList rows; // codes in the shown order
+        QString focused;  // empty: no focused row
+        QString sum;
+    };
+    const Step steps[] = {
+        {"NAME", "alpha", {"C1", "C3"}, "C3", "14.50"},     // the focused row passes: it keeps the focus
+        {"NAME", "alphab", {"C3"}, "C3", "4.00"},
+        {"NAME", "", {"C4", "C2", "C1", "C3"}, "C3", "34.75"}, // back in the sort's order
+        {"NAME", "beta", {"C2"}, "C2", "20.25"},            // the focused row fails: the first shown row
+        {"CODE", "x", {}, "", "0.00"},                       // nothing passes: nothing focused
+        {"CODE", "", {"C2"}, "", "20.25"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.field) + " = " + step.typed);
+        const qsizetype layoutsBefore = layouts.size();
+        QLineEdit* editor = s.grid.filterEditor(step.field);
+        editor->setFocus();
+        editor->selectAll();
+        if (*step.typed)
+            QTest::keyClicks(editor, step.typed); // each keystroke a filter of its own
+        else
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        EXPECT_EQ(shownColumn(s.grid, 0), step.rows);
+        EXPECT_EQ(s.grid.focusedValue("CODE").toString(), step.focused);
+        EXPECT_EQ(s.grid.footerText("AMOUNT"), step.sum);
+        EXPECT_EQ(layouts.size() - layoutsBefore, std::max<qsizetype>(1, qstrlen(step.typed)));
+    }
+    EXPECT_EQ(removed.size(), 0);
+    EXPECT_EQ(inserted.size(), 0);
+    EXPECT_EQ(focusMoves.size(), 1) << "only the move from C3 to C2";
+    EXPECT_EQ(visibleOrder(s.grid), QStringList({"Name", "Code", "Blocked", "Amount"}));
+    EXPECT_EQ(header->sectionSize(1), 170);
+    EXPECT_EQ(header->sortIndicatorSection(), 3);
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(s.grid.grab().save("screenshots/DataGrid_filterKeepsFocus.png"));
+}
+
 TEST(DataGrid, CodesShowTheirTextsAndAComputedColumnReadsItsRow)
 {
     SampleGrid s;
