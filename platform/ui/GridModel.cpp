@@ -260,12 +260,19 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 
 QVariant GridModel::raw(int row, int column) const
 {
+    const QVariant* v = rawValue(row, column);
+    return v ? *v : QVariant();
+}
+
+const QVariant* GridModel::rawValue(int row, int column) const
+{
     const int f = m_columnFields[static_cast<size_t>(column)];
     if (f < 0)
-        return QVariant();
+        return nullptr;
     if (const int d = unreadDeferred(row, f); d >= 0)
         readDeferred(static_cast<size_t>(d), row);
-    return m_rows[static_cast<size_t>(row)].value(f);
+    const QVariantList& values = m_rows[static_cast<size_t>(row)];
+    return f < values.size() ? &values[f] : nullptr;
 }
 
 QString GridModel::text(int row, int column) const
@@ -350,6 +357,27 @@ bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
             return false;
     }
     return true;
+}
+
+bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const auto* grid = static_cast<const GridModel*>(sourceModel());
+    const QVariant* l = grid->rawValue(left.row(), left.column());
+    const QVariant* r = grid->rawValue(right.row(), right.column());
+    if (sortRole() != Qt::EditRole || !l || !r || l->isNull() || r->isNull() || l->typeId() != r->typeId())
+        return QSortFilterProxyModel::lessThan(left, right);
+    switch (l->typeId()) {
+    case QMetaType::Int: return *static_cast<const int*>(l->constData()) < *static_cast<const int*>(r->constData());
+    case QMetaType::LongLong: return *static_cast<const qlonglong*>(l->constData()) < *static_cast<const qlonglong*>(r->constData());
+    case QMetaType::Double: return *static_cast<const double*>(l->constData()) < *static_cast<const double*>(r->constData());
+    case QMetaType::QDate: return *static_cast<const QDate*>(l->constData()) < *static_cast<const QDate*>(r->constData());
+    case QMetaType::QString:
+        if (!isSortLocaleAware())
+            return static_cast<const QString*>(l->constData())->compare(*static_cast<const QString*>(r->constData()), sortCaseSensitivity()) < 0;
+        break;
+    default: break;
+    }
+    return QSortFilterProxyModel::lessThan(left, right);
 }
 
 } // namespace platform::ui

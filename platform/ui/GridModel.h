@@ -54,6 +54,9 @@ public:
     const QList<GridColumn>& columns() const { return m_columns; }
     GridColumn& column(int index) { return m_columns[index]; }
     int columnOf(const QString& field) const; // -1 when no column shows the field
+    // The stored value a column shows in a row (a deferred one read first), without a copy; null
+    // when the rows lack its field.
+    const QVariant* rawValue(int row, int column) const;
     // Any field of a row, shown or not; invalid for an unknown field or row.
     QVariant value(int row, const QString& field) const;
     // What a cell holds for a copy outside the grid (a workbook): a number as it is, anything else
@@ -113,7 +116,7 @@ private:
     EditHandler m_editHandler;
 };
 
-// Sorting and the filter row: a row passes when, for every column with a filter text, its shown
+// Sorting and the filter row over a GridModel: a row passes when, for every column with a filter text, its shown
 // text contains that text (case ignored; a check column compares "1" or "0"). A filter change is
 // one layout change (persistent indexes of rows that still pass follow them; the others go invalid).
 class GridFilterModel : public QSortFilterProxyModel {
@@ -125,6 +128,9 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // Two values of one plain type (number, date, text) compare directly; others as the base class
+    // compares them. A sorted list is sorted again at each filter keystroke, so this counts.
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     // Before a filter or sort over every row by a deferred field, its values are read at once.

@@ -6,6 +6,7 @@
 #include "testing/firebird/TempDatabase.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -227,6 +228,36 @@ TEST(DataGrid, HeaderClickSortsByValueNotByText)
     EXPECT_EQ(shownColumn(s.grid, 0), QStringList({"C3", "C1", "C2", "C4"}));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(3) + 10, 5));
     EXPECT_EQ(shownColumn(s.grid, 0), QStringList({"C4", "C2", "C1", "C3"}));
+}
+
+TEST(DataGrid, EachKindOfValueSortsByValueWithEmptyValuesLast)
+{
+    DataGrid grid;
+    const QDate day(2026, 3, 1);
+    grid.showRows({"CODE", "QTY", "BIG", "DAY", "NAME"},
+                  {{"R1", 10, 5000000000LL, day.addDays(30), "beta"},
+                   {"R2", 9, QVariant(), day, "Alpha"},
+                   {"R3", QVariant(), 4000000000LL, day.addYears(-1), "alpha"},
+                   {"R4", -1, 6000000000LL, QVariant(), "Beta"}},
+                  {{.field = "CODE"}, {.field = "QTY"}, {.field = "BIG"}, {.field = "DAY"}, {.field = "NAME"}});
+    const struct {
+        int column;
+        QStringList ascending;
+    } cases[] = {
+        {1, {"R4", "R2", "R1", "R3"}},
+        {2, {"R3", "R1", "R4", "R2"}},
+        {3, {"R3", "R2", "R1", "R4"}},
+        {4, {"R2", "R4", "R3", "R1"}}, // upper case first, as the list always sorted texts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        grid.view()->sortByColumn(c.column, Qt::AscendingOrder);
+        EXPECT_EQ(shownColumn(grid, 0), c.ascending);
+        grid.view()->sortByColumn(c.column, Qt::DescendingOrder);
+        QStringList descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(shownColumn(grid, 0), descending);
+    }
 }
 
 TEST(DataGrid, EnterAndDoubleClickChooseTheFocusedRowOnly)
