@@ -361,10 +361,12 @@ bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
 
 bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    const auto* grid = static_cast<const GridModel*>(sourceModel());
+    const auto* grid = dynamic_cast<const GridModel*>(sourceModel());
+    if (!grid || sortRole() != Qt::EditRole)
+        return QSortFilterProxyModel::lessThan(left, right);
     const QVariant* l = grid->rawValue(left.row(), left.column());
     const QVariant* r = grid->rawValue(right.row(), right.column());
-    if (sortRole() != Qt::EditRole || !l || !r || l->isNull() || r->isNull() || l->typeId() != r->typeId())
+    if (!l || !r || l->isNull() || r->isNull() || l->typeId() != r->typeId())
         return QSortFilterProxyModel::lessThan(left, right);
     switch (l->typeId()) {
     case QMetaType::Int: return *static_cast<const int*>(l->constData()) < *static_cast<const int*>(r->constData());
