@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace desktop;
 using platform::firebird::Query;
@@ -71,6 +72,28 @@ protected:
         if (q.Eof())
             return {};
         return {q.FieldByName("REPORTNAME").AsString(), q.FieldByName("REPORTTITLE").AsString()};
+    }
+
+    // A database with an outdated part is offered the upgrade once: left as it was, the program stops;
+    // mended by the upgrade window, it connects again; a cancelled question keeps the database as it is.
+    void expectUpgradeOffered(const std::function<void()>& mend)
+    {
+        for (const bool mended : {false, true}) {
+            int asked = 0;
+            const DBVersionCheck result = CheckDBVersion(
+                [&] {
+                    ++asked;
+                    return kUpgradeMyData;
+                },
+                [&] {
+                    if (mended)
+                        mend();
+                    return true;
+                });
+            EXPECT_EQ(result, mended ? DBVersionCheck::Reconnect : DBVersionCheck::Terminate) << mended;
+            EXPECT_EQ(asked, 1);
+        }
+        EXPECT_EQ(CheckDBVersion([] { return kUpgradeCancel; }, [] { return false; }), DBVersionCheck::Current);
     }
 
     std::unique_ptr<QCoreApplication> app = makeApp(); // the program folder comes from it
@@ -354,26 +377,7 @@ TEST_F(CoreSettings, ACurrentDatabaseWithTwoDecimalRatesIsOfferedTheUpgrade)
     // as a database made before rates had three decimals keeps them
     for (const char* sql : {"ALTER TABLE ACCTAXCODES DROP TAXRATE", "ALTER TABLE ACCTAXCODES ADD TAXRATE MONEYVALUE"})
         run(sql);
-    struct Case {
-        bool widened; // what the upgrade window does
-        DBVersionCheck expected;
-    } cases[] = {{false, DBVersionCheck::Terminate}, {true, DBVersionCheck::Reconnect}};
-    for (const Case& c : cases) {
-        int asked = 0;
-        const DBVersionCheck result = CheckDBVersion(
-            [&] {
-                ++asked;
-                return kUpgradeMyData;
-            },
-            [&] {
-                if (c.widened)
-                    WidenRateColumns(data.zynDB);
-                return true;
-            });
-        EXPECT_EQ(result, c.expected) << c.widened;
-        EXPECT_EQ(asked, 1);
-    }
-    EXPECT_EQ(CheckDBVersion([] { return kUpgradeCancel; }, [] { return false; }), DBVersionCheck::Current);
+    expectUpgradeOffered([&] { WidenRateColumns(data.zynDB); });
 }
 
 TEST_F(CoreSettings, ACurrentDatabaseWhosePaidFlagIgnoresTheWriteOffIsOfferedTheUpgrade)
@@ -383,26 +387,7 @@ TEST_F(CoreSettings, ACurrentDatabaseWhosePaidFlagIgnoresTheWriteOffIsOfferedThe
     // as a database upgraded before the write-off counted keeps its insert trigger
     run("ALTER TRIGGER BILLINGDOCS_BIOI AS BEGIN "
         "IF (NEW.ALLOCAMOUNT >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN NEW.PAIDFLAG = 1; ELSE NEW.PAIDFLAG = 0; END");
-    struct Case {
-        bool repaired; // what the upgrade window does
-        DBVersionCheck expected;
-    } cases[] = {{false, DBVersionCheck::Terminate}, {true, DBVersionCheck::Reconnect}};
-    for (const Case& c : cases) {
-        int asked = 0;
-        const DBVersionCheck result = CheckDBVersion(
-            [&] {
-                ++asked;
-                return kUpgradeMyData;
-            },
-            [&] {
-                if (c.repaired)
-                    RepairPaidFlagTriggers(data.zynDB);
-                return true;
-            });
-        EXPECT_EQ(result, c.expected) << c.repaired;
-        EXPECT_EQ(asked, 1);
-    }
-    EXPECT_EQ(CheckDBVersion([] { return kUpgradeCancel; }, [] { return false; }), DBVersionCheck::Current);
+    expectUpgradeOffered([&] { RepairPaidFlagTriggers(data.zynDB); });
 }
 
 TEST_F(CoreSettings, LedgerActionsFollowTheConfiguredLink)
