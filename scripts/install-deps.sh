@@ -13,5 +13,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   unixodbc-dev libsqliteodbc tdsodbc libmspack-dev gcab libxlsxwriter-dev \
   libhunspell-dev hunspell-en-za libmythes-dev mythes-en-us \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
-  python3-aiosmtpd poppler-utils xvfb xauth fonts-dejavu-core xdg-utils \
+  python3-aiosmtpd poppler-utils unzip xvfb xauth fonts-dejavu-core xdg-utils \
   >/dev/null
