@@ -181,7 +181,10 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
             m_printedInstead.clear();
         }
     }
-    accounts.clear();
+    // Billed accounts must be loaded again; after a run that left nothing, the list stays as the user
+    // typed it (ticks, discounts, narratives, attachment groups) for the next try.
+    if (committed)
+        accounts.clear();
     output.pdf.Options().showDialog = true;
 
     if (committed) {

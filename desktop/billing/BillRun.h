@@ -46,7 +46,9 @@ QList<AttachmentGroup> ReadAttachmentGroups();
 struct BillRunPorts {
     // The hourglass while the run works.
     std::function<void(bool busy)> setBusy;
-    // Called before each account with the accounts done and their count; false cancels the run.
+    // Called before each account with the accounts done and their count (the first call comes after
+    // the user agreed to the run), and once more with an empty account when all are done; false
+    // cancels the run.
     std::function<bool(int done, int total, const QString& account)> progress;
     // Sending the queued e-mails after the run (status bar, hourglass, Office365 choices).
     MailContext mail;
@@ -61,7 +63,8 @@ public:
     QDate billDate;
     int destination = bdWindow;
     bool saveEmlLocal = true;
-    // The account list (emptied after every run, whatever its end).
+    // The account list: emptied after a confirmed run, kept as it is after a declined, cancelled or
+    // failed one.
     QList<BillAccount> accounts;
 
     QList<AttachmentGroup> AttachmentGroups() const { return ReadAttachmentGroups(); }

@@ -1,4 +1,5 @@
 #include "desktop/billing/DocumentOutput.h"
+#include "desktop/billing/DocumentTotals.h"
 
 #include "desktop/core/Rating.h"
 #include "desktop/core/CoreSettings.h"
@@ -95,10 +96,9 @@ QString DocumentOutput::DocumentLinesSQL(bool credit)
     // Rate types in the order activity, admin, expense.
     const QString rateOrder = QStringLiteral("CASE B.RATETYPE WHEN 1 THEN 1 WHEN 3 THEN 2 ELSE 3 END");
     if (credit)
-        return sql + QStringLiteral("D.DOCTYPE = 104 AND B.BILLTYPE IN (1, 2) ORDER BY D.BILLNO, B.WORKDATE, B.EMPID, ") + rateOrder
+        return sql + DocumentLineCondition(true) + QStringLiteral(" ORDER BY D.BILLNO, B.WORKDATE, B.EMPID, ") + rateOrder
                + QStringLiteral(", B.BILLTYPE");
-    return sql + QStringLiteral("D.DOCTYPE = 103 AND B.BILLED = 1 AND B.BILLTYPE IN (1, 2, 4) "
-                                "ORDER BY D.BILLNO, B.WORKDATE, B.TIMESTART, B.TIMEEND, B.EMPID, ")
+    return sql + DocumentLineCondition(false) + QStringLiteral(" ORDER BY D.BILLNO, B.WORKDATE, B.TIMESTART, B.TIMEEND, B.EMPID, ")
            + rateOrder + QStringLiteral(", B.BILLTYPE");
 }
 
@@ -132,9 +132,9 @@ void DocumentOutput::readDocument(const QString& billNo, const QString& account)
 {
     const QVariantMap number{{QStringLiteral("BILLNO"), billNo}};
     const QVariantMap customer{{QStringLiteral("ACCOUNTNR"), account}};
-    QueryToMemoryTable(m_writer.Prepared(m_layout.credit ? QStringLiteral("out.creditlines") : QStringLiteral("out.billlines"),
-                                         DocumentLinesSQL(m_layout.credit)),
-                       number, m_lines);
+    readLines(m_writer.Prepared(m_layout.credit ? QStringLiteral("out.creditlines") : QStringLiteral("out.billlines"),
+                                DocumentLinesSQL(m_layout.credit)),
+              billNo);
     QueryToMemoryTable(m_writer.Prepared(QStringLiteral("out.notes"),
                                          QStringLiteral("SELECT N.* FROM BILLINGDOCS D LEFT JOIN BILLINGNOTES N ON N.ID = D.BILLID "
                                                         "WHERE D.BILLNO = :BILLNO AND N.ID IS NOT NULL ORDER BY N.ID")),
@@ -149,6 +149,37 @@ void DocumentOutput::readDocument(const QString& billNo, const QString& account)
                                          QStringLiteral("SELECT H.*, X.TAXRATE FROM CONTRACTHEADER H LEFT JOIN ACCTAXCODES X ON "
                                                         "X.TAXCODE = H.TAXCODE WHERE H.ACCOUNTNO = :ACCOUNTNR ORDER BY H.ID")),
                        customer, m_contracts);
+}
+
+void DocumentOutput::readLines(platform::firebird::Query& q, const QString& billNo)
+{
+    q.SetParam(QStringLiteral("BILLNO"), billNo);
+    q.ExecQuery();
+    QStringList fields = q.FieldNames();
+    const auto at = [&fields](const char* name) { return int(fields.indexOf(QLatin1String(name))); };
+    const int qty = at("QTY"), rate = at("RATE"), billType = at("BILLTYPE"), contract = at("CONTRACTTIME"),
+              discount = at("BILLDISCOUNT"), taxRate = at("TAXRATE"), invoiceType = at("INVOICETYPE"), newTotal = at("NEWTOTAL");
+    std::vector<QVariantList> rows;
+    std::vector<AmountLine> lines;
+    std::optional<double> freeTextTotal;
+    for (; !q.Eof(); q.Next()) {
+        QVariantList row(q.Row().begin(), q.Row().end());
+        lines.push_back({row.at(billType).toInt(), row.at(contract).toInt() == 1, row.at(qty).toDouble(), row.at(rate).toDouble(),
+                         row.at(discount).toDouble(), row.at(taxRate).toDouble()});
+        if (row.at(invoiceType).toInt() == 2)
+            freeTextTotal = row.at(newTotal).toDouble();
+        rows.push_back(std::move(row));
+    }
+    q.Close();
+    const std::vector<LineAmounts> amounts = DocumentLineAmounts(lines, freeTextTotal);
+    for (const char* name : kLineAmountFields)
+        fields << QString::fromLatin1(name);
+    m_lines.SetFields(fields);
+    m_lines.Clear();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const LineAmounts& a = amounts[i];
+        m_lines.AppendRow(rows[i] + QVariantList{a.value, a.discount, a.goods, a.tax});
+    }
 }
 
 QString DocumentOutput::companyKey()

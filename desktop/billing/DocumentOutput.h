@@ -83,11 +83,14 @@ public:
     // The PDF files written, in order.
     const QStringList& Files() const { return m_files; }
 
-    // The SQL of a layout's document lines (dbBillings), by :BILLNO.
+    // The SQL of a layout's document lines (dbBillings), by :BILLNO; the dataset the layouts get also
+    // carries each line's amounts (DocumentTotals).
     static QString DocumentLinesSQL(bool credit);
 
 private:
     void readDocument(const QString& billNo, const QString& account);
+    // The document's lines with what each is worth (DocumentTotals) in the fields kLineAmountFields.
+    void readLines(platform::firebird::Query& q, const QString& billNo);
     void exportDocument(const QString& billNo, const QString& file);
     void printAlone(const QString& billNo);
     QString companyKey();

@@ -1,11 +1,10 @@
 #include "desktop/billing/InvoiceSummary.h"
 #include "desktop/billing/BillingDocuments.h"
+#include "desktop/billing/DocumentTotals.h"
 
-#include "desktop/core/DocumentAmounts.h"
 #include "desktop/core/DocumentNumbers.h"
 #include "desktop/core/ufbData.h"
 
-#include "maker/ZYNCommon.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
@@ -30,29 +29,17 @@ InvoiceSummary::InvoiceSummary(TfbData& data) : m_data(data) {}
 
 std::pair<double, double> InvoiceSummary::totals(Transaction& tr, const QString& billNo)
 {
-    Query q(tr.database(), tr,
-            QStringLiteral("SELECT B.QTY, B.RATE, B.BILLTYPE, COALESCE(B.CONTRACTTIME, 0), B.TAXCODE, D.BILLDISCOUNT, "
-                           "D.DOCTYPE, D.INVOICETYPE, D.NEWTOTAL FROM BILLINGDOCS D JOIN BILLING B ON B.ID = D.BILLID "
-                           "WHERE D.BILLNO = :BILLNO AND B.BILLTYPE IN (1, 2, 4) ORDER BY B.TAXCODE, B.ID"));
-    q.SetParam(QStringLiteral("BILLNO"), billNo);
-    double goods = 0;
-    double tax = 0;
-    for (q.ExecQuery(); !q.Eof(); q.Next()) {
-        const int docType = int(q.Fields(6).AsInt64());
-        const double sign = docType == kDocInvoice ? 1 : docType == kDocCreditNote ? -1 : 0;
-        if (q.Fields(7).AsInt64() == 2) {
-            // A free-text document is worth its new total, taxed at its entries' tax code.
-            const double value = q.Fields(8).AsDouble();
-            return {sign * value, sign * CalcTaxAmount(int(q.Fields(4).AsInt64()), value)};
-        }
-        const double line = q.Fields(0).AsDouble() * q.Fields(1).AsDouble();
-        const double discount = maker::RoundHalfUp(q.Fields(5).AsDouble() / 100 * line, -2);
-        const bool free = q.Fields(2).AsInt64() == 2 || q.Fields(3).AsInt64() == 1;
-        const double net = free ? 0 : line - discount;
-        goods += sign * net;
-        tax += sign * CalcTaxAmount(int(q.Fields(4).AsInt64()), net);
-    }
-    return {goods, tax};
+    // The document as it was printed, less the lines a reversal closed: those are on no transfer.
+    const int docType = CoreReads(&tr)
+                            .Value(QStringLiteral("SELECT FIRST 1 DOCTYPE FROM BILLINGDOCS WHERE BILLNO = :BILLNO"),
+                                   {{QStringLiteral("BILLNO"), billNo}})
+                            .AsInteger();
+    if (docType != kDocInvoice && docType != kDocCreditNote)
+        return {0, 0};
+    const bool credit = docType == kDocCreditNote;
+    const DocumentTotals document = ReadDocumentTotals(tr, billNo, credit, false);
+    const double sign = credit ? -1 : 1;
+    return {sign * document.goods, sign * document.tax};
 }
 
 std::pair<double, double> InvoiceSummary::ComputeDocumentTotals(const QString& billNo)
@@ -104,8 +91,10 @@ void InvoiceSummary::PostClosed(const QList<SummaryDocument>& documents)
             if (!d.complete)
                 continue;
             update.SetParam(QStringLiteral("INVOICENR"), d.invoiceNr);
-            update.SetParam(QStringLiteral("GOODSTOTAL"), d.goods);
-            update.SetParam(QStringLiteral("VATAMOUNT"), d.tax);
+            // Stored as the ledgers store them: without sign, the document type telling a credit.
+            const double sign = d.docType == kDocCreditNote ? -1 : 1;
+            update.SetParam(QStringLiteral("GOODSTOTAL"), sign * d.goods);
+            update.SetParam(QStringLiteral("VATAMOUNT"), sign * d.tax);
             update.SetParam(QStringLiteral("BILLNO"), d.billNo);
             update.ExecQuery();
         }

@@ -44,11 +44,11 @@ public:
 
     // The documents neither posted nor kept from transfer, by type and number, with their totals.
     QList<SummaryDocument> LoadOpenDocuments();
-    // Goods and tax of the document: its billable, not-chargeable and correction entries after the
-    // document's discount, not-chargeable and contract-paid entries at 0, tax per entry; a free-text
-    // document's goods are its new total. Credit notes count negative.
+    // Goods and tax of the document as it prints (DocumentTotals), less the lines a reversal closed;
+    // credit notes count negative.
     std::pair<double, double> ComputeDocumentTotals(const QString& billNo);
-    // Marks every row of each ticked document posted with its typed number and its totals.
+    // Marks every row of each ticked document posted with its typed number and its totals (stored
+    // without sign, as the ledgers store a credit note's).
     void PostClosed(const QList<SummaryDocument>& documents);
 
 private:

@@ -19,7 +19,10 @@ ReportQuery FeesDueQuery(const QDate& from)
                 QStringLiteral("FROM BILLINGDOCS D\n"
                                "  LEFT JOIN BILLING B ON B.ID = D.BILLID\n"
                                "  LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR\n"
+                               // A row kept from transfer was closed without posting (the credit note of
+                               // a bill never posted): nothing of it is due.
                                "WHERE D.BILLDATE >= :Date AND D.POSTED = 1 AND D.REVERSED = 0 AND D.PAIDFLAG <> 1\n"
+                               "  AND COALESCE(D.NOTTRANSFER, 0) = 0\n"
                                "ORDER BY C.ACCOUNTNR, 5 DESC"),
             {{QStringLiteral("Date"), from.toString(QStringLiteral("yyyy-MM-dd")), false}}};
 }
@@ -44,6 +47,7 @@ int ReadFeesDue(platform::firebird::Database& database, const QDate& from, platf
     const int billNo = FeesDueFields().indexOf(QStringLiteral("BILLNO"));
     const int amount = FeesDueFields().indexOf(QStringLiteral("QPBAMOUNT"));
     std::vector<QVariantList> rows;
+    std::vector<bool> credits;
     for (q.ExecQuery(); !q.Eof(); q.Next()) {
         QVariantList row;
         for (const QString& field : FeesDueFields()) {
@@ -51,14 +55,16 @@ int ReadFeesDue(platform::firebird::Database& database, const QDate& from, platf
             row << (index >= 0 ? q.Row().at(index) : QVariant());
         }
         rows.push_back(row);
+        credits.push_back(q.FieldByName(QStringLiteral("DOCTYPE")).AsInteger() == 104);
     }
     q.Close();
     tr.Commit();
-    for (QVariantList& row : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QVariantList& row = rows[i];
         double due = 0;
         QDate dueDate;
         GetBillDueTotal(row.at(billNo).toString(), due, dueDate);
-        row[amount] = due;
+        row[amount] = credits[i] ? -due : due; // a credit note is owed to the customer, as its totals show
         row[amount + 1] = dueDate;
         table.AppendRow(row);
     }

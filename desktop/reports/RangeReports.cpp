@@ -216,7 +216,7 @@ QString FeesDocumentColumns()
                           "  COALESCE(D.ALLOCAMOUNT, 0) AS ALLOCAMOUNT, COALESCE(D.ALLOCWOFF, 0) AS ALLOCWOFF, D.PAIDFLAG,\n"
                           "  %1 * (D.GOODSTOTAL + D.VATAMOUNT - COALESCE(D.ALLOCAMOUNT, 0) - COALESCE(D.ALLOCWOFF, 0))\n"
                           "    AS OUTSTANDING,\n"
-                          "  C.ACCOUNTNR, C.NAME, C.EMAIL, C.TELEPHONE\n")
+                          "  C.ACCOUNTNR, C.NAME, C.EMAIL, C.TELEPHONE, D.DOCTYPE\n")
         .arg(sign);
 }
 

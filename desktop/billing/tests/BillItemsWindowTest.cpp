@@ -4,15 +4,20 @@
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
 
+#include "platform/ui/TaskDialogPresenter.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace desktop;
 
@@ -169,4 +174,118 @@ TEST_F(BillItemsWindow, AUserLoadsTicksTypesAndBills)
     const BillSettings kept = LoadBillSettings(SettingsFileName());
     EXPECT_EQ(kept.billOutput, bdEmailPdf);
     EXPECT_TRUE(kept.saveEmlLocal);
+}
+
+namespace {
+
+// Shows the program's own message dialogs while it lives, so that the test answers them as a user
+// does, with the mouse.
+class MessageDialogs {
+public:
+    MessageDialogs() : m_previous(maker::CurrentTaskMessagePresenter()) { maker::SetTaskMessagePresenter(&m_presenter); }
+    ~MessageDialogs() { maker::SetTaskMessagePresenter(m_previous); }
+    MessageDialogs(const MessageDialogs&) = delete;
+    MessageDialogs& operator=(const MessageDialogs&) = delete;
+
+private:
+    platform::ui::TaskDialogPresenter m_presenter;
+    maker::TaskMessagePresenter* m_previous;
+};
+
+// A user in front of the screen: looks at the window on top every few milliseconds and answers the
+// message there with a mouse click, Yes to the first question, then the confirmation as told.
+// A progress box that comes up over an open question is what the user meets and cancels; one that
+// is waiting to come up is noted.
+class User : public QObject {
+public:
+    explicit User(int confirm) : m_confirm(confirm)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &User::look);
+        m_timer.start(20);
+    }
+
+    QStringList seen; // the first line of every message, and what blocked it
+
+private:
+    static bool questionOpen()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<platform::ui::TaskDialog*>(w) && w->isVisible())
+                return true;
+        return false;
+    }
+
+    void look()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
+            if (questionOpen() && !progress->wasCanceled()) {
+                seen << "a progress box over the question";
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+            return;
+        }
+        auto* dialog = qobject_cast<platform::ui::TaskDialog*>(modal);
+        if (!dialog || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        const QString content = dialog->findChild<QLabel*>("lblContent")->text();
+        seen << content.section(u'\n', 0, 0);
+        maker::TCommonButton answer = maker::cbOK;
+        if (content.startsWith("This will create the selected bills")) {
+            // A progress box made before the answer comes up over the question once its time is up,
+            // however long the user takes to read it.
+            for (QWidget* w : QApplication::allWidgets())
+                if (qobject_cast<QProgressDialog*>(w))
+                    seen << "a progress box waiting behind the question";
+            dialog->grab().save(QDir::currentPath() + "/screenshots/billitems_question.png");
+            answer = maker::cbYes;
+        } else if (content.startsWith("Bills have been created")) {
+            answer = m_confirm == maker::mrYes ? maker::cbYes : maker::cbNo;
+        } else if (content.startsWith("There are invoice emails")) {
+            answer = maker::cbNo;
+        }
+        QTest::mouseClick(dialog->button(answer), Qt::LeftButton);
+    }
+
+    int m_confirm;
+    QTimer m_timer;
+};
+
+} // namespace
+
+TEST_F(BillItemsWindow, TheRunAsksFirstThenShowsProgressAndKeepsWhatWasTypedWhenItDoesNotBill)
+{
+    QTest::mouseClick(window->btnLoad, Qt::LeftButton);
+    ASSERT_EQ(window->cxGridBilling->rowCount(), 2);
+    typeInto(0, TfrmBillItems::colBillDiscount, QLocale().toString(10));
+    typeInto(0, TfrmBillItems::colBillInfo, "Year end");
+    window->cxGridBilling->item(1, TfrmBillItems::colBill)->setCheckState(Qt::Unchecked);
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    const MessageDialogs dialogs;
+
+    {   // The user agrees to the run, then declines the bills: nothing is written, the grid is as typed.
+        User user(maker::mrNo);
+        QTest::mouseClick(window->btnCreate, Qt::LeftButton);
+        EXPECT_EQ(user.seen, QStringList({"This will create the selected bills dated " +
+                                              QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
+                                          "Bills have been created, are you happy to confirm bill creation",
+                                          "Operation Aborted"}));
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGDOCS"), "0");
+    QTableWidget* grid = window->cxGridBilling;
+    ASSERT_EQ(grid->rowCount(), 2) << "the accounts stay listed";
+    EXPECT_EQ(cell(0, TfrmBillItems::colBillDiscount), QLocale().toString(10.0, 'f', 2));
+    EXPECT_EQ(cell(0, TfrmBillItems::colBillInfo), "Year end");
+    EXPECT_EQ(grid->item(1, TfrmBillItems::colBill)->checkState(), Qt::Unchecked);
+
+    {   // The next try bills what was typed.
+        User user(maker::mrYes);
+        QTest::mouseClick(window->btnCreate, Qt::LeftButton);
+        EXPECT_EQ(user.seen.value(1), "Bills have been created, are you happy to confirm bill creation")
+            << user.seen.join(" / ").toStdString();
+    }
+    EXPECT_EQ(column("SELECT BILLNO || ',' || BILLDISCOUNT || ',' || BILLINFO FROM BILLINGDOCS ORDER BY ID"),
+              QStringList({"BI000001,10.00,Year end", "BI000001,10.00,Year end"}));
+    EXPECT_EQ(grid->rowCount(), 0) << "billed accounts must be loaded again";
 }

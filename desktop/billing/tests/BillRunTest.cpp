@@ -187,13 +187,17 @@ TEST_F(BillRunTest, ADeclinedCancelledOrFailedRunLeavesTheDatabaseAsItWas)
         if (c.cancel) // the user cancels while the second account is under way
             runPorts.progress = [&calls](int, int, const QString&) { return ++calls < 2; };
         bills->Load();
+        bills->accounts[0].discount = 7.5;
+        bills->accounts[0].info = "As typed";
         EXPECT_FALSE(bills->Create(ports(), runPorts)) << c.name;
         QStringList texts;
         for (const auto& m : script.asked())
             texts << (m.instruction.isEmpty() ? QString() : m.instruction + ": ") + m.content;
         EXPECT_EQ(texts.mid(1), c.said) << c.name;
         EXPECT_EQ(billingState(), before) << c.name;
-        EXPECT_TRUE(bills->accounts.isEmpty());
+        ASSERT_EQ(bills->accounts.size(), 2) << c.name << ": the list stays for another try";
+        EXPECT_EQ(bills->accounts[0].discount, 7.5) << c.name;
+        EXPECT_EQ(bills->accounts[0].info, "As typed") << c.name;
     }
 
     // Answered No to the first question, nothing more is asked and nothing written.

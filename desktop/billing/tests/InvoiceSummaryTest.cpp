@@ -16,9 +16,10 @@ namespace {
 
 class InvoiceSummaryTest : public BillingFixture {
 protected:
-    // A document row for the entry.
+    // A document row for the entry, which is billed.
     void document(qint64 entry, const QString& number, int docType, const QVariantMap& more = {})
     {
+        run(QString("UPDATE BILLING SET BILLED = 1 WHERE ID = %1").arg(entry));
         QVariantMap row{{"BILLID", entry}, {"BILLNO", number}, {"BILLDATE", QDate(2026, 3, 31)}, {"DOCTYPE", docType},
                         {"POSTED", 0}, {"NOTTRANSFER", 0}};
         row.insert(more);
@@ -128,7 +129,7 @@ TEST_F(InvoiceSummaryTest, WindowClosesTheTickedDocumentsWithTheTypedNumbers)
     QTest::mouseClick(window.btnCreate, Qt::LeftButton);
     EXPECT_EQ(marks("BI000001"), "1|O'Neil 1|200.00|30.00");
     EXPECT_EQ(marks("BI000002"), "1|X|0.00|0.00");
-    EXPECT_EQ(marks("CR000001"), "1|CN-12345|-200.00|-30.00");
+    EXPECT_EQ(marks("CR000001"), "1|CN-12345|200.00|30.00") << "kept without sign, as a ledger keeps a credit note";
     EXPECT_EQ(marks("BI000003"), "0|||") << "an unticked document stays open";
     EXPECT_EQ(marks("BI000009"), "1|OLD||");
     ASSERT_EQ(grid->rowCount(), 1);

@@ -241,10 +241,9 @@ void TfrmBillItems::btnCreateClick()
     m_run.destination = cbReportDest->currentIndex();
     m_run.saveEmlLocal = cbSaveEML->isChecked();
 
-    QProgressDialog progress(QStringLiteral("Creating bills..."), QStringLiteral("Cancel"), 0, 1, this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
+    // The progress box opens once the run is under way: opened before the question, it would come
+    // up over it and take its keys and clicks.
+    std::unique_ptr<QProgressDialog> progress;
     BillRunPorts ports;
     ports.mail = m_mail;
     ports.setBusy = [](bool busy) {
@@ -253,13 +252,24 @@ void TfrmBillItems::btnCreateClick()
         else
             QApplication::restoreOverrideCursor();
     };
-    ports.progress = [&progress](int done, int total, const QString& account) {
-        progress.setMaximum(std::max(total, 1));
-        progress.setValue(done);
-        progress.setLabelText(account.isEmpty() ? QStringLiteral("Finishing the documents...")
-                                                : QStringLiteral("Creating the bills of account %1 (%2 of %3)").arg(account).arg(done + 1).arg(total));
+    ports.progress = [this, &progress](int done, int total, const QString& account) {
+        if (account.isEmpty()) { // all accounts done: the output and the confirmation follow
+            progress.reset();
+            return true;
+        }
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Creating bills..."), QStringLiteral("Cancel"), 0,
+                                                         std::max(total, 1), this);
+            progress->setWindowTitle(windowTitle());
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setAutoReset(false);
+            progress->setAutoClose(false);
+            progress->show();
+        }
+        progress->setValue(done);
+        progress->setLabelText(QStringLiteral("Creating the bills of account %1 (%2 of %3)").arg(account).arg(done + 1).arg(total));
         QApplication::processEvents();
-        return !progress.wasCanceled();
+        return !progress->wasCanceled();
     };
     try {
         m_run.Create({m_report, m_pdf, m_ui, {}}, ports);

@@ -4,6 +4,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 
+#include <cmath>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QMap>
@@ -96,12 +97,16 @@ TEST(ShippedTemplates, BillDocumentPrintsEachDocumentWithItsTotals)
                              QStringLiteral("EMPNAME"), QStringLiteral("BRFDESCR"), QStringLiteral("QTY"), QStringLiteral("RATE"),
                              QStringLiteral("ACTUALVALUE"), QStringLiteral("TAXRATE"), QStringLiteral("BILLTYPE"),
                              QStringLiteral("BILLDATE"), QStringLiteral("BILLDISCOUNT"), QStringLiteral("BILLTOTAL"),
-                             QStringLiteral("CLIENTDAYS"), QStringLiteral("BILLINFO")};
+                             QStringLiteral("CLIENTDAYS"), QStringLiteral("BILLINFO"), QStringLiteral("LINEVALUE"),
+                             QStringLiteral("LINEDISCOUNT"), QStringLiteral("LINEGOODS"), QStringLiteral("LINETAX")};
     MemoryTable billings(fields);
+    // The line amounts as the program works them out: no discount, tax at 15 % to cents.
     auto entry = [&](int id, const char* bill, const char* text, double qty, double rate, int billType, double total) {
+        const double value = billType == 1 ? qty * rate : 0.0;
+        const double tax = std::round(value * 15) / 100;
         billings.AppendRow({id, QString::fromUtf8(bill), QStringLiteral("ACC001"), QDate(2024, 3, id), QStringLiteral("Ann Smith"),
-                            QString::fromUtf8(text), qty, rate, billType == 1 ? qty * rate : 0.0, 15.0, billType,
-                            QDate(2024, 3, 31), 0.0, total, 30, QString()});
+                            QString::fromUtf8(text), qty, rate, value, 15.0, billType, QDate(2024, 3, 31), 0.0, total, 30,
+                            QString(), value, 0.0, value, tax});
     };
     entry(1, "BI000010", "Drafting the agreement", 2, 850, 1, 2199.38);
     entry(2, "BI000010", "Telephone call", 0.25, 850, 1, 2199.38);

@@ -1,0 +1,130 @@
+#include "desktop/billing/DocumentTotals.h"
+
+#include "maker/ZYNCommon.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
+#include "platform/firebird/Transaction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace desktop {
+
+namespace {
+
+// Amounts are added up in whole cents, so that no binary fraction creeps into a sum.
+qint64 toCents(double amount) { return std::llround(amount * 100); }
+double fromCents(qint64 cents) { return double(cents) / 100; }
+
+bool chargeable(const AmountLine& line) { return (line.billType == 1 || line.billType == 4) && !line.contractTime; }
+
+// Quantity x rate of a chargeable line, to cents as billing rounds money.
+qint64 valueOf(const AmountLine& line)
+{
+    return chargeable(line) ? toCents(maker::RoundStepwise(line.qty * line.rate, 4, 2)) : 0;
+}
+
+qint64 taxOf(qint64 goods, double taxRate) { return toCents(maker::RoundHalfUp(fromCents(goods) * taxRate / 100, -2)); }
+
+std::vector<LineAmounts> ordinaryDocument(const std::vector<AmountLine>& lines)
+{
+    std::vector<LineAmounts> amounts;
+    amounts.reserve(lines.size());
+    for (const AmountLine& line : lines) {
+        const qint64 value = valueOf(line);
+        const qint64 discount = toCents(maker::RoundHalfUp(fromCents(value) * line.discountPercent / 100, -2));
+        const qint64 goods = value - discount;
+        amounts.push_back({fromCents(value), fromCents(discount), fromCents(goods), fromCents(taxOf(goods, line.taxRate))});
+    }
+    return amounts;
+}
+
+// The new total shared among the tax rates by the chargeable value of their lines; what the rounding
+// of the shares leaves goes to the rate of the largest value, so that the shares add up to the total.
+std::vector<LineAmounts> freeTextDocument(const std::vector<AmountLine>& lines, double newTotal)
+{
+    struct Share {
+        double taxRate;
+        qint64 weight;
+        size_t firstLine;
+        qint64 goods = 0;
+    };
+    std::vector<Share> shares;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto same = std::find_if(shares.begin(), shares.end(),
+                                 [&](const Share& s) { return std::abs(s.taxRate - lines[i].taxRate) < 1e-9; });
+        if (same == shares.end())
+            same = shares.insert(shares.end(), Share{lines[i].taxRate, 0, i});
+        same->weight += valueOf(lines[i]);
+    }
+    std::vector<LineAmounts> amounts(lines.size());
+    if (shares.empty())
+        return amounts;
+    const qint64 total = toCents(newTotal);
+    qint64 weights = 0;
+    for (const Share& s : shares)
+        weights += s.weight;
+    size_t largest = 0;
+    qint64 shared = 0;
+    for (size_t i = 0; i < shares.size(); ++i) {
+        if (weights != 0)
+            shares[i].goods = std::llround(double(total) * double(shares[i].weight) / double(weights));
+        shared += shares[i].goods;
+        if (std::llabs(shares[i].weight) > std::llabs(shares[largest].weight))
+            largest = i;
+    }
+    shares[largest].goods += total - shared; // nothing chargeable: all of it at the first line's rate
+    for (const Share& s : shares) {
+        LineAmounts& first = amounts[s.firstLine];
+        first.value = first.goods = fromCents(s.goods);
+        first.tax = fromCents(taxOf(s.goods, s.taxRate));
+    }
+    return amounts;
+}
+
+} // namespace
+
+std::vector<LineAmounts> DocumentLineAmounts(const std::vector<AmountLine>& lines, std::optional<double> freeTextTotal)
+{
+    return freeTextTotal ? freeTextDocument(lines, *freeTextTotal) : ordinaryDocument(lines);
+}
+
+DocumentTotals SumOf(const std::vector<LineAmounts>& amounts)
+{
+    qint64 goods = 0;
+    qint64 tax = 0;
+    for (const LineAmounts& a : amounts) {
+        goods += toCents(a.goods);
+        tax += toCents(a.tax);
+    }
+    return {fromCents(goods), fromCents(tax)};
+}
+
+QString DocumentLineCondition(bool credit)
+{
+    return credit ? QStringLiteral("D.DOCTYPE = 104 AND B.BILLTYPE IN (1, 2)")
+                  : QStringLiteral("D.DOCTYPE = 103 AND B.BILLED = 1 AND B.BILLTYPE IN (1, 2, 4)");
+}
+
+DocumentTotals ReadDocumentTotals(platform::firebird::Transaction& tr, const QString& billNo, bool credit, bool closedRowsToo)
+{
+    const QString sql =
+        QStringLiteral("SELECT B.QTY, B.RATE, B.BILLTYPE, B.CONTRACTTIME, D.BILLDISCOUNT, D.INVOICETYPE, D.NEWTOTAL, X.TAXRATE "
+                       "FROM BILLINGDOCS D JOIN BILLING B ON B.ID = D.BILLID LEFT JOIN ACCTAXCODES X ON X.TAXCODE = B.TAXCODE "
+                       "WHERE D.BILLNO = :BILLNO AND %1%2 ORDER BY D.ID")
+            .arg(DocumentLineCondition(credit),
+                 closedRowsToo ? QString() : QStringLiteral(" AND COALESCE(D.NOTTRANSFER, 0) = 0"));
+    std::vector<AmountLine> lines;
+    std::optional<double> newTotal;
+    platform::firebird::Reader(tr.database(), tr).Rows(sql, {{QStringLiteral("BILLNO"), billNo}},
+                                                        [&](const platform::firebird::Query& q) {
+        lines.push_back({q.Fields(2).AsInteger(), q.Fields(3).AsInteger() == 1, q.Fields(0).AsDouble(), q.Fields(1).AsDouble(),
+                         q.Fields(4).AsDouble(), q.Fields(7).AsDouble()});
+        if (q.Fields(5).AsInteger() == 2)
+            newTotal = q.Fields(6).AsDouble();
+    });
+    return SumOf(DocumentLineAmounts(lines, newTotal));
+}
+
+} // namespace desktop

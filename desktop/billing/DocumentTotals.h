@@ -1,0 +1,68 @@
+#pragma once
+// What the lines of a billing document are worth: one computation behind the printed document (its
+// line amounts, discount, tax and total) and the invoice summary that closes it, so that both agree
+// to the cent.
+//
+// An ordinary document charges its billable and correction lines at quantity x rate (to cents), less
+// the document's discount (to cents, halves up), with the tax of each line's own rate (to cents,
+// halves up); not-chargeable lines and lines paid by a contract fee are worth 0. A free-text document
+// is worth its new total: the total is shared among the tax rates of its chargeable lines in
+// proportion to their quantity x rate, and each share is taxed at its rate.
+//
+//   std::vector<AmountLine> lines = ...;                      // the lines the document prints
+//   auto amounts = DocumentLineAmounts(lines, newTotal);     // newTotal only for a free-text document
+//   DocumentTotals totals = SumOf(amounts);
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace platform::firebird {
+class Transaction;
+}
+
+namespace desktop {
+
+// One printed line of a document, with what its amount depends on.
+struct AmountLine {
+    int billType = 0;
+    bool contractTime = false;
+    double qty = 0;
+    double rate = 0;
+    double discountPercent = 0; // the document's discount
+    double taxRate = 0;         // of the line's tax code
+};
+
+// What one line adds to the document. For a free-text document each tax rate's share of the new
+// total (value and goods) and its tax stand on the first line of that rate, 0 on the others.
+struct LineAmounts {
+    double value = 0;    // chargeable value before the discount
+    double discount = 0;
+    double goods = 0;    // value - discount
+    double tax = 0;
+};
+
+struct DocumentTotals {
+    double goods = 0;
+    double tax = 0;
+    double total() const { return goods + tax; }
+};
+
+// The amounts of the lines, in their order. freeTextTotal: the new total of a free-text document;
+// none for an ordinary one.
+std::vector<LineAmounts> DocumentLineAmounts(const std::vector<AmountLine>& lines, std::optional<double> freeTextTotal);
+DocumentTotals SumOf(const std::vector<LineAmounts>& amounts);
+
+// The names under which the printed documents' line dataset carries the amounts.
+inline const char* const kLineAmountFields[] = {"LINEVALUE", "LINEDISCOUNT", "LINEGOODS", "LINETAX"};
+
+// Which of a document's entries it prints: a bill its billed entries of bill type 1, 2 and 4, a
+// credit note its entries of bill type 1 and 2. A condition on the document rows D and the entries
+// B, for the document number :BILLNO.
+QString DocumentLineCondition(bool credit);
+
+// The totals of a document as it prints, read in the transaction; closedRowsToo false leaves out the
+// rows that a reversal closed (the credited lines of a bill that was never posted), which are on no
+// transfer any more.
+DocumentTotals ReadDocumentTotals(platform::firebird::Transaction& tr, const QString& billNo, bool credit, bool closedRowsToo);
+
+} // namespace desktop

@@ -1,0 +1,330 @@
+#include "desktop/billing/BillReversal.h"
+#include "desktop/billing/BillRun.h"
+#include "desktop/billing/DocumentTotals.h"
+#include "desktop/billing/InvoiceSummary.h"
+#include "desktop/billing/InvoiceWriteDown.h"
+#include "desktop/core/DocumentNumbers.h"
+#include "desktop/reports/FeesDue.h"
+
+#include "BillingFixture.h"
+#include "OutputRecorder.h"
+
+#include <QRegularExpression>
+
+using namespace desktop;
+
+namespace {
+
+const QDate kBillDate(2026, 3, 31);
+
+// The figures a printed document shows beside its labels ("VAT", "Total"), read from its pages.
+struct Printed {
+    double tax = 0;
+    double total = 0;
+    double goods() const { return total - tax; }
+};
+
+double printedNumber(QString text)
+{
+    text = text.trimmed().remove(u',');
+    if (text == u"-")
+        return 0;
+    const bool negative = text.startsWith(u'(');
+    const double value = text.remove(u'(').remove(u')').toDouble();
+    return negative ? -value : value;
+}
+
+Printed printedTotals(const QStringList& texts)
+{
+    Printed p;
+    for (int i = 0; i + 1 < texts.size(); ++i) {
+        if (texts[i] == u"VAT")
+            p.tax = printedNumber(texts[i + 1]);
+        else if (texts[i] == u"Total" || texts[i] == u"Total credited")
+            p.total = printedNumber(texts[i + 1]);
+    }
+    return p;
+}
+
+// Keeps the texts of the documents shown in the preview (not those of the summary list).
+class DocumentPreviews : public OutputRecorder {
+public:
+    QList<QStringList> documents;
+    void ShowPreview(platform::report::Report& report) override
+    {
+        OutputRecorder::ShowPreview(report);
+        if (report.Name() == u"Summary List")
+            return;
+        QStringList texts;
+        for (int page = 0; page < report.PreparedPages().PageCount(); ++page)
+            texts << report.PreparedPages().PageTexts(page);
+        documents << texts;
+    }
+};
+
+class DocumentTotalsTest : public BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Zero rated"}, {"TAXRATE", 0.0},
+                               {"TAXSTART", QDate(2000, 1, 1)}, {"TAXEND", QDate(2099, 12, 31)}});
+    }
+
+    OutputPorts ports(int) { return {report, pdf, previews, [] { return QDateTime(kBillDate, QTime(9, 0)); }}; }
+
+    qint64 disbursement(const QString& account, double rate = 100, const QDate& date = QDate(2026, 3, 2))
+    {
+        return addEntry(account, {{"RATETYPE", 2}, {"RATEID", "X1"}, {"QTY", 1.0}, {"RATE", rate}, {"TAXCODE", 2}, {"WORKDATE", date}});
+    }
+
+    // Bills every unbilled entry of the account (every question answered Yes); gives the number.
+    QString billRun(const QString& account, double discount, int destination = bdWindow)
+    {
+        BillRun run(*data);
+        run.billDate = kBillDate;
+        run.destination = destination;
+        run.Load();
+        for (BillAccount& a : run.accounts) {
+            a.bill = a.account == account;
+            a.discount = discount;
+        }
+        maker::ScriptedTaskMessages yes;
+        yes.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+        EXPECT_TRUE(run.Create(ports(destination)));
+        return run.lastNumber();
+    }
+
+    // Writes the account's entries down (or up) to the total by the method; gives the number.
+    QString writeDown(const QString& account, double total, int method)
+    {
+        InvoiceWriteDown wd(*data);
+        wd.account = account;
+        wd.upTo = kBillDate;
+        wd.freeText = "Agreed fee";
+        wd.method = method;
+        EXPECT_TRUE(wd.LoadEntries());
+        wd.EnterAmounts(false);
+        wd.SetNewTotal(total);
+        wd.BuildRateGroups();
+        maker::ScriptedTaskMessages yes;
+        yes.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+        EXPECT_TRUE(wd.Finish(ports(bdWindow)));
+        return wd.billNumber();
+    }
+
+    // Credits the lines of the bill (all when none are named); gives the credit note's number.
+    QString reverse(const QString& billNo, int destination = bdWindow, QList<int> lines = {})
+    {
+        BillReversal undo(*data);
+        undo.undoDate = kBillDate;
+        undo.destination = destination;
+        maker::ScriptedTaskMessages yes; // a free-text bill says first that it is credited whole
+        yes.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+        undo.Load(billNo);
+        for (int i = 0; i < undo.lines.size(); ++i)
+            undo.lines[i].undo = undo.lines[i].undo || lines.isEmpty() || lines.contains(i);
+        EXPECT_TRUE(undo.Undo(ports(destination)));
+        return undo.creditNumber();
+    }
+
+    // Closes every open document by hand, as a practice without a ledger does.
+    void closeAll()
+    {
+        InvoiceSummary summary(*data);
+        QList<SummaryDocument> open = summary.LoadOpenDocuments();
+        for (SummaryDocument& d : open)
+            d.invoiceNr = "IN" + d.billNo.trimmed().right(6);
+        summary.PostClosed(open);
+    }
+
+    SummaryDocument summaryRow(const QString& billNo)
+    {
+        for (const SummaryDocument& d : InvoiceSummary(*data).LoadOpenDocuments())
+            if (d.billNo.trimmed() == billNo)
+                return d;
+        ADD_FAILURE() << billNo.toStdString() << " is not listed";
+        return {};
+    }
+
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
+    platform::report::Report report;
+    platform::report::PdfExport pdf;
+    DocumentPreviews previews;
+};
+
+} // namespace
+
+TEST(DocumentLineAmounts, LinesOfOrdinaryAndFreeTextDocuments)
+{
+    const AmountLine fee{1, false, 1.15, 103.33, 10, 15};      // 118.8295 to 118.83; discount 11.88; tax of 106.95 is 16.0425
+    const AmountLine disbursement{1, false, 1, 33.33, 10, 0};  // discount 3.333 to 3.33
+    const AmountLine noCharge{2, false, 3, 100, 10, 15};
+    const AmountLine contract{1, true, 2, 100, 10, 15};
+    const AmountLine correction{4, false, 1, -40, 10, 15};     // discount -4.00; tax of -36.00 is -5.40
+    const AmountLine cheap{1, false, 1, 0.05, 0, 15};          // tax 0.0075 to 0.01
+    struct Case {
+        const char* name;
+        std::vector<AmountLine> lines;
+        std::optional<double> newTotal;
+        QStringList amounts; // value/discount/goods/tax per line
+    } cases[] = {
+        {"two rates with a discount", {fee, disbursement}, {}, {"118.83/11.88/106.95/16.04", "33.33/3.33/30.00/0.00"}},
+        {"not chargeable, contract paid, correction", {noCharge, contract, correction, cheap}, {},
+         {"0.00/0.00/0.00/0.00", "0.00/0.00/0.00/0.00", "-40.00/-4.00/-36.00/-5.40", "0.05/0.00/0.05/0.01"}},
+        {"free text shared by value over the rates", {{1, false, 2, 100, 0, 15}, {1, false, 1, 100, 0, 0}, {1, false, 1, 50, 0, 15}}, 240.0,
+         {"171.43/0.00/171.43/25.71", "68.57/0.00/68.57/0.00", "0.00/0.00/0.00/0.00"}},
+        {"free text: the rounding left over goes to the largest share", {{1, false, 1, 100, 0, 15}, {1, false, 1, 50, 0, 0}, {1, false, 1, 50, 0, 14}},
+         100.0, {"50.00/0.00/50.00/7.50", "25.00/0.00/25.00/0.00", "25.00/0.00/25.00/3.50"}},
+        {"free text of thirds", {{1, false, 1, 10, 0, 15}, {1, false, 1, 10, 0, 0}, {1, false, 1, 10, 0, 14}}, 100.0,
+         {"33.34/0.00/33.34/5.00", "33.33/0.00/33.33/0.00", "33.33/0.00/33.33/4.67"}},
+        {"free text without a chargeable line: at the first line's rate", {noCharge, {1, true, 1, 10, 0, 0}}, 80.0,
+         {"80.00/0.00/80.00/12.00", "0.00/0.00/0.00/0.00"}},
+    };
+    for (const Case& c : cases) {
+        QStringList amounts;
+        for (const LineAmounts& a : DocumentLineAmounts(c.lines, c.newTotal))
+            amounts << QString("%1/%2/%3/%4").arg(a.value, 0, 'f', 2).arg(a.discount, 0, 'f', 2).arg(a.goods, 0, 'f', 2).arg(a.tax, 0, 'f', 2);
+        EXPECT_EQ(amounts, c.amounts) << c.name;
+    }
+    const DocumentTotals totals = SumOf(DocumentLineAmounts({fee, disbursement, correction}, std::nullopt));
+    EXPECT_NEAR(totals.goods, 106.95 + 30.00 - 36.00, 1e-9);
+    EXPECT_NEAR(totals.tax, 16.04 - 5.40, 1e-9);
+}
+
+TEST_F(DocumentTotalsTest, EveryKindOfDocumentClosesAtWhatItPrinted)
+{
+    struct Kind {
+        const char* name;
+        QString billNo;
+        Printed printed;
+        double goods, tax; // what the document must come to
+    };
+    QList<Kind> kinds;
+    auto made = [&](const char* name, const QString& number, double goods, double tax) {
+        ASSERT_FALSE(previews.documents.isEmpty()) << name;
+        kinds.append({name, number, printedTotals(previews.documents.takeLast()), goods, tax});
+    };
+
+    // A bill of two tax rates with a discount of 10 %.
+    addEntry("C1", {{"QTY", 1.15}, {"RATE", 103.33}});
+    disbursement("C1", 33.33);
+    made("bill", billRun("C1", 10), 106.95 + 30.00, 16.04);
+    // Free-text bills of the fee and the disbursement: 240 by hours and by rate (fee 160, disbursement
+    // 80), 300 left as billed (fee 200, disbursement 100).
+    const struct {
+        const char* name;
+        int method;
+        double total, tax;
+    } writeDowns[] = {{"free text by hours", wdHours, 240, 24}, {"free text by rate", wdRate, 240, 24},
+                      {"free text left", wdLeave, 300, 30}};
+    QString freeTextBill;
+    for (const auto& w : writeDowns) {
+        addEntry("C3");
+        disbursement("C3");
+        made(w.name, writeDown("C3", w.total, w.method), w.total, w.tax);
+        if (w.method == wdRate)
+            freeTextBill = kinds.last().billNo;
+    }
+    // A contract bill: the hours the fee pays for count 0.
+    addEntry("C2", {{"CONTRACTTIME", 1}});
+    addEntry("C2", {{"QTY", 1.0}});
+    disbursement("C2", 50);
+    made("contract bill", billRun("C2", 0), 150, 15);
+    // A correction lowers the bill, at its own tax.
+    addEntry("C2");
+    addEntry("C2", {{"BILLTYPE", 4}, {"QTY", 1.0}, {"RATE", -40.0}});
+    disbursement("C2");
+    made("correction", billRun("C2", 5), 190 - 38 + 95, 28.50 - 5.70);
+
+    for (const Kind& k : kinds) {
+        EXPECT_NEAR(k.printed.goods(), k.goods, 0.001) << k.name;
+        EXPECT_NEAR(k.printed.tax, k.tax, 0.001) << k.name;
+        const SummaryDocument row = summaryRow(k.billNo);
+        EXPECT_NEAR(row.goods, k.printed.goods(), 0.001) << k.name;
+        EXPECT_NEAR(row.tax, k.printed.tax, 0.001) << k.name;
+        EXPECT_NEAR(row.total(), k.printed.total, 0.001) << k.name;
+    }
+
+    // Posted, then credited: the credit notes close at minus what they printed.
+    closeAll();
+    const QList<Kind> credited{kinds[0], kinds[2]};
+    kinds.clear();
+    made("credit note", reverse(credited[0].billNo), credited[0].goods, credited[0].tax);
+    made("credit note of a free-text bill", reverse(freeTextBill), credited[1].goods, credited[1].tax);
+    for (const Kind& k : kinds) {
+        EXPECT_NEAR(k.printed.goods(), k.goods, 0.001) << k.name;
+        EXPECT_NEAR(k.printed.tax, k.tax, 0.001) << k.name;
+        const SummaryDocument row = summaryRow(k.billNo);
+        EXPECT_EQ(row.docType, kDocCreditNote) << k.name;
+        EXPECT_NEAR(row.goods, -k.printed.goods(), 0.001) << k.name;
+        EXPECT_NEAR(row.tax, -k.printed.tax, 0.001) << k.name;
+    }
+}
+
+TEST_F(DocumentTotalsTest, ACreditNoteFromARealReversalPrintsListsAndFallsDueNegative)
+{
+    // A posted bill of 4 lines with 10 % discount: fees of 200 and 150 at 15 %, a disbursement of 100
+    // at 0 %, a not-chargeable hour (goods 405.00, tax 47.25). The first fee and the disbursement are
+    // credited.
+    addEntry("C1", {{"WORKDATE", QDate(2026, 3, 2)}});
+    addEntry("C1", {{"WORKDATE", QDate(2026, 3, 3)}, {"QTY", 1.5}});
+    disbursement("C1", 100, QDate(2026, 3, 4));
+    addEntry("C1", {{"WORKDATE", QDate(2026, 3, 5)}, {"BILLTYPE", 2}, {"QTY", 1.0}});
+    const QString bill = billRun("C1", 10, bdPdfIndividual);
+    closeAll();
+    const QString credit = reverse(bill, bdPdfIndividual, {0, 2});
+    ASSERT_EQ(credit, "CF000001");
+
+    // Credited: 300.00 less 30.00 discount = 270.00 goods; tax 15 % of 180.00 = 27.00.
+    const QString text = PdfText(pdfFolder() + "CF000001.pdf").simplified();
+    EXPECT_TRUE(text.contains("CREDIT NOTE")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Sub total 300.00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Discount 10% (30.00)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("VAT 27.00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Total credited 297.00")) << text.toStdString();
+
+    const SummaryDocument row = summaryRow(credit);
+    EXPECT_NEAR(row.goods, -270.00, 0.001);
+    EXPECT_NEAR(row.tax, -27.00, 0.001);
+    EXPECT_NEAR(row.total(), -297.00, 0.001);
+    closeAll();
+
+    platform::report::MemoryTable due;
+    ReadFeesDue(data->zynDB, kBillDate, due);
+    QStringList rows;
+    for (bool more = due.First(); more; more = due.Next()) {
+        QStringList values;
+        for (const char* field : {"BILLNO", "INVOICETOTAL", "OUTSTANDING", "QPBAMOUNT"}) {
+            const QVariant v = due.Value(due.FieldIndex(field));
+            values << (v.typeId() == QMetaType::QString ? v.toString().trimmed() : QString::number(v.toDouble(), 'f', 2));
+        }
+        rows << values.join(' ');
+    }
+    // The bill's not-credited line stays due at the bill's total, as posted; the credit note is owed.
+    EXPECT_EQ(rows, QStringList({"BI000001 452.25 452.25 452.25", "CF000001 -297.00 -297.00 -297.00"}));
+}
+
+TEST_F(DocumentTotalsTest, TheCreditOfABillNeverPostedTakesItsLinesOutOfTheSummaryAndIsNeverDue)
+{
+    addEntry("C1");
+    disbursement("C1");
+    const QString bill = billRun("C1", 0);
+    EXPECT_NEAR(summaryRow(bill).total(), 330.00, 0.001);
+    const QString credit = reverse(bill, bdWindow, {0});
+    ASSERT_FALSE(credit.isEmpty());
+    // The fee is credited: the bill goes to the accounts with its disbursement alone, and the
+    // credit note, like the credited line, goes nowhere.
+    const SummaryDocument row = summaryRow(bill);
+    EXPECT_NEAR(row.goods, 100.00, 0.001);
+    EXPECT_NEAR(row.tax, 0.00, 0.001);
+    for (const SummaryDocument& d : InvoiceSummary(*data).LoadOpenDocuments())
+        EXPECT_NE(d.billNo.trimmed(), credit);
+    closeAll();
+    platform::report::MemoryTable due;
+    ReadFeesDue(data->zynDB, kBillDate, due);
+    QStringList numbers;
+    for (bool more = due.First(); more; more = due.Next())
+        numbers << due.Value(due.FieldIndex("BILLNO")).toString().trimmed();
+    EXPECT_EQ(numbers, QStringList({bill}));
+}
