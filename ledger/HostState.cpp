@@ -4,6 +4,7 @@
 #include "maker/EZYNError.h"
 #include "maker/RegionalSettings.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/com/ErrorInfo.h"
 
 namespace ledger {
 
@@ -74,7 +75,8 @@ HostStateSnapshot::HostStateSnapshot()
               utf16Of(m_title),
               m_codePage.constData(),
               maker::DecimalSeparator().unicode(),
-              utf16Of(m_dateFormat)}
+              utf16Of(m_dateFormat),
+              platform::com::OwnErrorInfoSink()}
 {
 }
 
@@ -82,7 +84,8 @@ HRESULT TakeHostState(const zynHostState* state)
 {
     if (!state)
         return E_POINTER;
-    if (state->size < sizeof(zynHostState) || !state->presentTaskMessage || !state->ansiCodePage)
+    if (state->size < sizeof(zynHostState) || !state->presentTaskMessage || !state->ansiCodePage ||
+        !state->setErrorInfo)
         return E_INVALIDARG;
     // Every value is checked before any is taken, so a refused state changes nothing.
     const QChar previousSeparator = maker::DecimalSeparator();
@@ -99,6 +102,7 @@ HRESULT TakeHostState(const zynHostState* state)
     maker::SetApplicationTitle(textOf(state->applicationTitle));
     g_hostPresenter.setHost(state->presentTaskMessage);
     maker::SetTaskMessagePresenter(&g_hostPresenter);
+    platform::com::SetErrorInfoSink(state->setErrorInfo);
     return S_OK;
 }
 

@@ -34,6 +34,9 @@ struct zynHostState {
     const char* ansiCodePage; // codec name, e.g. "windows-1252"
     char16_t decimalSeparator;
     const char16_t* shortDateFormat; // Qt date format notation
+    // Takes the error information a server member leaves for its early-bound caller into the
+    // host's slot of the calling thread (platform/com/ErrorInfo.h).
+    void (*setErrorInfo)(const char16_t* source, const char16_t* description);
 };
 
 } // extern "C"

@@ -2,6 +2,7 @@
 
 #include "maker/AnsiText.h"
 #include "platform/com/BStr.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Variant.h"
 
 #include <QDateTime>
@@ -427,6 +428,8 @@ HRESULT Tzyntbpalladium::Guard(Body&& body)
         return body();
     } catch (const std::exception& e) {
         m_exceptionText = QString::fromUtf8(e.what());
+        // For an early-bound caller; Invoke moves it into its EXCEPINFO.
+        SetErrorInfo(QString::fromLatin1(ledger::ProgID_zyntbpalladium), m_exceptionText);
         return E_FAIL;
     }
 }
@@ -511,6 +514,7 @@ HRESULT Tzyntbpalladium::Invoke(DISPID member, const IID&, LCID, std::uint16_t f
             exception->bstrDescription = BStrFromQString(m_exceptionText);
             exception->scode = hr;
         }
+        ClearErrorInfo();
         return DISP_E_EXCEPTION;
     }
     return hr;

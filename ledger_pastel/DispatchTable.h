@@ -4,6 +4,7 @@
 // through the interface and puts its out value into the result. A member that fails with an error
 // text of the object comes back as DISP_E_EXCEPTION carrying that text.
 #include "platform/com/BStr.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Interfaces.h"
 #include "platform/com/Variant.h"
 
@@ -110,6 +111,8 @@ HRESULT InvokeMember(const std::vector<DispatchMember<Object>>& table, Object& o
         exception->bstrDescription = BStrFromQString(errorText());
         exception->scode = hr;
     }
+    // The caller through Invoke has the text in its EXCEPINFO; none stays for the thread.
+    ClearErrorInfo();
     return DISP_E_EXCEPTION;
 }
 

@@ -3,6 +3,7 @@
 #include "ledger_pastel/DispatchTable.h"
 #include "ledger_pastel/finder/TfrmzynFinderClass.h"
 #include "ledger_pastel/zynTBPastel.h"
+#include "platform/com/ErrorInfo.h"
 
 #include <QApplication>
 
@@ -81,6 +82,7 @@ HRESULT TzynPastelFinder::Guard(Body body)
         return S_OK;
     } catch (const std::exception& e) {
         m_failure = QString::fromUtf8(e.what());
+        platform::com::SetErrorInfo(QString::fromUtf16(ledger::ProgID_zynPastelFinder), m_failure);
         return E_FAIL;
     }
 }

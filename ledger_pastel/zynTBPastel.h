@@ -3,6 +3,7 @@
 // through the process-wide table objects that every object of the library shares.
 #include "ledger/IzynTBPastel.h"
 #include "ledger_pastel/core/CustomerChanges.h"
+#include "platform/com/ErrorInfo.h"
 
 #include <QString>
 
@@ -124,7 +125,8 @@ public:
 private:
     ~TzynTBPastel();
 
-    // Runs the member; an escaping exception becomes E_FAIL with its text kept for Invoke.
+    // Runs the member; an escaping exception becomes E_FAIL with its text kept for Invoke and left
+    // as the thread's error information for an early-bound caller.
     template <typename Body>
     HRESULT Guard(Body body)
     {
@@ -133,6 +135,7 @@ private:
             return platform::com::S_OK;
         } catch (const std::exception& e) {
             m_failure = QString::fromUtf8(e.what());
+            platform::com::SetErrorInfo(QString::fromUtf16(ProgID_zynTBPastel), m_failure);
             return platform::com::E_FAIL;
         }
     }

@@ -149,11 +149,12 @@ void PostOnly(benchmark::State& state)
         w.Reset();
         state.ResumeTiming();
         const auto ledger = OpenPalladiumForPosting();
+        const QStringList accounts = ledger ? PalladiumCustomerAccounts(*ledger.get()) : QStringList();
         for (const QList<PalladiumEntry>& entries : documents) {
-            QString number;
-            if (!ledger || !PalladiumPostDocument(*ledger.get(), entries, QStringLiteral("1000"), QStringLiteral("FEE INVOICE"),
-                                                  QDate(2026, 3, 31), kDocInvoice, number, QStringLiteral("FEES"),
-                                                  QStringLiteral("Fees"))) {
+            if (!ledger || PalladiumPostDocument(*ledger.get(), accounts, entries, QStringLiteral("1000"),
+                                                 QStringLiteral("FEE INVOICE"), QDate(2026, 3, 31), kDocInvoice,
+                                                 QStringLiteral("FEES"), QStringLiteral("Fees"))
+                                   .outcome != PalladiumPosted::Outcome::Posted) {
                 state.SkipWithError(qPrintable(messages.asked().last().content));
                 return;
             }

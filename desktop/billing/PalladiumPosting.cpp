@@ -20,7 +20,10 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
+#include <QHash>
+
 #include <cmath>
+#include <tuple>
 
 namespace desktop {
 
@@ -80,11 +83,19 @@ QList<PalladiumEntry> PostedEntries(const QList<PalladiumEntry>& entries)
     return {whole};
 }
 
-// One entry as the posting lines need it.
-struct PostedLine {
-    QString extCode;
-    double value = 0;
-    double tax = 0;
+QString SqlError(Izyntbpalladium& ledger)
+{
+    char* text = nullptr;
+    CheckLedgerCall(ledger.Get_sqlError(&text), "sqlError");
+    return text ? maker::FromAnsi(QByteArray(text)) : QString();
+}
+
+// What the posting needs of one Palladium tax code, asked once per document.
+struct LedgerTaxCode {
+    QString name;
+    double rate = 0;
+    std::int32_t refundable = 0;
+    std::int32_t controlGL = 0; // only asked when a line of the document carries tax
 };
 
 // The posting of one document on one ledger object, in the order Palladium's keys require.
@@ -108,35 +119,37 @@ public:
             m_customerAddress = GetCustomerAddress(m_account);
             for (const PalladiumEntry& entry : m_entries) {
                 PostedLine line;
+                line.taxCode = entry.taxCode;
                 line.extCode = GetTaxExtCode(entry.taxCode);
                 CheckLedgerLineText(QStringLiteral("Palladium tax code of tax code %1").arg(entry.taxCode), line.extCode);
                 line.value = PalladiumEntryValue(entry);
                 line.tax = line.value != 0 ? CalcTaxAmount(entry.taxCode, line.value) : 0.0;
+                m_goods += line.value;
+                m_taxTotal += line.tax;
                 m_lines.append(line);
             }
         });
     }
 
     // The whole document; raises at the first step Palladium refuses, leaving the abort to the caller.
-    QString Post()
+    PalladiumPosted Post(const QStringList& accounts)
     {
         CheckPalladiumTexts(m_glCode, m_customerRef, m_itemCode, m_narrative);
         CheckCustomerTexts(m_account, m_customerName, m_customerAddress);
         Require(Flag(&Izyntbpalladium::palStartTransaction, "palStartTransaction"), "Failed to start transaction ");
-        const Variant gl(m_glCode);
-        Require(Lookup(&Izyntbpalladium::palValidGL, gl, "palValidGL"),
-                QStringLiteral("The GL Code ") + m_glCode + QStringLiteral(" is not valid. Stopping Process "));
-        VARIANT_BOOL valid = 0;
-        const Variant item(m_itemCode);
-        Call(m_ledger.palValidInventory(&item.value(), 5, &valid), "palValidInventory");
-        Require(valid == VARIANT_TRUE,
-                "Code must be a valid journal code, this does not appear to be the case ");
-        Variant currency;
-        Call(m_ledger.Get_palHomeCurrency(currency.get()), "palHomeCurrency");
-        m_currency = currency.toText();
-        if (m_currency.trimmed().isEmpty())
-            throw EPalladiumError(QStringLiteral("No home currency found"));
-        CheckLedgerLineText(QStringLiteral("Palladium home currency"), m_currency);
+        // Asked under the posting lock, so that no other workstation can post the number meanwhile: a
+        // document whose posted mark was lost here after Palladium committed it is not sent twice.
+        QString failure;
+        const std::optional<PalladiumTotals> held = ReadPalladiumTotals(m_ledger, m_billNo, &failure);
+        if (!held)
+            throw EPalladiumError(QStringLiteral("Palladium could not tell whether it already holds document ") +
+                                  m_billNo + QStringLiteral(": ") + failure);
+        if (held->goods != 0 || held->tax != 0) {
+            VARIANT_BOOL aborted = 0;
+            Call(m_ledger.palAbortTransaction(&aborted), "palAbortTransaction");
+            return {PalladiumPosted::Outcome::AlreadyInLedger, m_billNo, *held};
+        }
+        CheckLedger(accounts);
 
         PostJournal();
         const int tracking = PostTracking();
@@ -148,10 +161,97 @@ public:
         if (committed != VARIANT_TRUE)
             throw EPalladiumError(QStringLiteral("Failed to commit the Palladium transaction; the document was not posted ") +
                                   Error());
-        return m_billNo;
+        return {PalladiumPosted::Outcome::Posted, m_billNo, {Signed(m_goods), Signed(m_taxTotal)}};
     }
 
 private:
+    // One entry as the posting lines need it.
+    struct PostedLine {
+        int taxCode = 0;
+        QString extCode;
+        double value = 0;
+        double tax = 0;
+    };
+
+    // Everything the document needs of Palladium, asked before any of its rows is written: a look-up
+    // that fails, or that finds nothing where the posting needs something, refuses the document.
+    void CheckLedger(const QStringList& accounts)
+    {
+        Require(ValidGL(m_glCode), QStringLiteral("The GL Code ") + m_glCode + QStringLiteral(" is not valid. Stopping Process "));
+        VARIANT_BOOL valid = 0;
+        const Variant item(m_itemCode);
+        Call(m_ledger.palValidInventory(&item.value(), 5, &valid), "palValidInventory");
+        Require(valid == VARIANT_TRUE, "Code must be a valid journal code, this does not appear to be the case ");
+        Variant currency;
+        Call(m_ledger.Get_palHomeCurrency(currency.get()), "palHomeCurrency");
+        LookedUp("the home currency");
+        m_currency = currency.toText();
+        if (m_currency.trimmed().isEmpty())
+            throw EPalladiumError(QStringLiteral("No home currency found"));
+        CheckLedgerLineText(QStringLiteral("Palladium home currency"), m_currency);
+
+        if (!accounts.contains(m_account.trimmed(), Qt::CaseInsensitive))
+            throw EPalladiumError(QStringLiteral("The customer %1 is not in Palladium. Stopping Process").arg(m_account.trimmed()));
+        Call(m_ledger.Get_palDebtorControl(&m_debtorGL), "palDebtorControl");
+        LookedUp("the debtors control account");
+        Require(m_debtorGL != 0 && ValidGL(QString::number(m_debtorGL)),
+                QStringLiteral("Palladium has no valid debtors control account (GL %1). Stopping Process ").arg(m_debtorGL));
+
+        for (const PostedLine& line : m_lines) {
+            if (m_taxCodes.contains(line.extCode)) {
+                if (line.tax != 0)
+                    CheckTaxAccount(line.extCode);
+                continue;
+            }
+            if (line.extCode.trimmed().isEmpty())
+                throw EPalladiumError(QStringLiteral("Tax code %1 has no Palladium tax code. Stopping Process").arg(line.taxCode));
+            const Variant code(line.extCode);
+            LedgerTaxCode taxCode;
+            Variant name;
+            Call(m_ledger.palTaxName(&code.value(), name.get()), "palTaxName");
+            LookedUp("the Palladium tax code " + line.extCode);
+            taxCode.name = name.toText();
+            if (taxCode.name.trimmed().isEmpty())
+                throw EPalladiumError(QStringLiteral("The Palladium tax code %1 of tax code %2 is not in Palladium. Stopping Process")
+                                          .arg(line.extCode, QString::number(line.taxCode)));
+            CheckLedgerLineText(QStringLiteral("Palladium name of tax code %1").arg(line.extCode), taxCode.name);
+            Call(m_ledger.palTaxCodeRate(&code.value(), &taxCode.rate), "palTaxCodeRate");
+            LookedUp("the rate of Palladium tax code " + line.extCode);
+            Call(m_ledger.palTaxRefundable(&code.value(), &taxCode.refundable), "palTaxRefundable");
+            LookedUp("Palladium tax code " + line.extCode);
+            m_taxCodes.insert(line.extCode, taxCode);
+            if (line.tax != 0)
+                CheckTaxAccount(line.extCode);
+        }
+
+        const Variant account(m_account);
+        Variant terms;
+        Call(m_ledger.palCustomerTerms(&account.value(), terms.get()), "palCustomerTerms");
+        LookedUp("the terms of customer " + m_account.trimmed());
+        m_terms = terms.toText();
+        CheckLedgerLineText(QStringLiteral("Palladium terms of customer %1").arg(m_account.trimmed()), m_terms);
+        m_discountDate = m_oleDate;
+        Call(m_ledger.palCustomerDiscDate(&account.value(), m_oleDate, &m_discountDate), "palCustomerDiscDate");
+        LookedUp("the discount date of customer " + m_account.trimmed());
+        m_dueDate = m_oleDate;
+        Call(m_ledger.palCustomerDueDate(&account.value(), m_oleDate, &m_dueDate), "palCustomerDueDate");
+        LookedUp("the due date of customer " + m_account.trimmed());
+    }
+
+    // The tax account of a tax code that a line of the document is taxed by.
+    void CheckTaxAccount(const QString& extCode)
+    {
+        LedgerTaxCode& taxCode = m_taxCodes[extCode];
+        if (taxCode.controlGL != 0)
+            return;
+        const Variant code(extCode);
+        Call(m_ledger.palTaxControl(&code.value(), &taxCode.controlGL), "palTaxControl");
+        LookedUp("the tax account of Palladium tax code " + extCode);
+        Require(taxCode.controlGL != 0 && ValidGL(QString::number(taxCode.controlGL)),
+                QStringLiteral("The Palladium tax code %1 has no valid tax account (GL %2). Stopping Process ")
+                    .arg(extCode, QString::number(taxCode.controlGL)));
+    }
+
     void PostJournal()
     {
         m_journal = Key(&Izyntbpalladium::Get_palJournal,
@@ -175,19 +275,15 @@ private:
                 throw EPalladiumError(QStringLiteral("Error: Updating Current Retained Earnings"));
             int next = n + 1;
             if (line.tax != 0) {
-                std::int32_t taxGL = 0;
-                const Variant code(line.extCode);
-                Call(m_ledger.palTaxControl(&code.value(), &taxGL), "palTaxControl");
+                const std::int32_t taxGL = m_taxCodes.value(line.extCode).controlGL;
                 JournalLine(Line({journal, QString::number(next), QString::number(taxGL), Amount(Signed(line.tax)),
                                   m_invoice ? "0.00" : Amount(line.tax), m_invoice ? Amount(line.tax) : "0.00", m_billNo,
                                   "0.00", "0.00", "0.00", m_currency, "1.00", "0"}),
                             "Error: Adding Journal Sales Tax Line ");
                 ++next;
             }
-            std::int32_t debtorGL = 0;
-            Call(m_ledger.Get_palDebtorControl(&debtorGL), "palDebtorControl");
             const double total = v + line.tax;
-            JournalLine(Line({journal, QString::number(next), QString::number(debtorGL), Amount(Signed(total)),
+            JournalLine(Line({journal, QString::number(next), QString::number(m_debtorGL), Amount(Signed(total)),
                               m_invoice ? Amount(total) : "0.00", m_invoice ? "0.00" : Amount(total), m_billNo, "0.00",
                               "0.00", "0.00", m_currency, "1.00", "0"}),
                         "Error: Adding Journal Debtor Control Line ");
@@ -202,8 +298,6 @@ private:
                                  "palInvTracking", "Error: Inventory Tracking Header Record ");
         int n = 1;
         for (const PostedLine& line : m_lines) {
-            m_goods += line.value;
-            m_taxTotal += line.tax;
             const Variant text(Line({m_itemCode, QString::number(n++), m_billNo, m_invoice ? "-1" : "1", "0.00",
                                      Amount(Signed(line.value)), "0.00", "1", "0.00", "0.00", "0.00", "0", "1", "1", "0",
                                      "0", QString()}));
@@ -216,16 +310,11 @@ private:
 
     void PostInvoice(int tracking)
     {
-        Variant terms;
-        const Variant account(m_account);
-        Call(m_ledger.palCustomerTerms(&account.value(), terms.get()), "palCustomerTerms");
-        const QString termsText = terms.toText();
-        CheckLedgerLineText(QStringLiteral("Palladium terms of customer %1").arg(m_account.trimmed()), termsText);
         const double total = m_goods + m_taxTotal;
         const Variant header(Line({m_billNo, QString::number(tracking), QString::number(m_journal), m_today, m_date,
                                    m_user, m_account, m_customerAddress, " ", m_customerRef,
                                    Amount(Signed(m_goods)), Amount(Signed(m_taxTotal)), Amount(Signed(total)),
-                                   "Professional Services rendered: ", termsText}));
+                                   "Professional Services rendered: ", m_terms}));
         const Variant billNo(m_billNo);
         VARIANT_BOOL ok = 0;
         Call(m_ledger.palInvoiceHeader(&header.value(), &billNo.value(), VARIANT_TRUE, &ok), "palInvoiceHeader");
@@ -250,36 +339,23 @@ private:
                               "palTaxHeader", "ERROR: Adding Tax Tracking Header Line ");
         int n = 1;
         for (const PostedLine& line : m_lines) {
-            const Variant code(line.extCode);
-            Variant name;
-            Call(m_ledger.palTaxName(&code.value(), name.get()), "palTaxName");
-            const QString nameText = name.toText();
-            CheckLedgerLineText(QStringLiteral("Palladium name of tax code %1").arg(line.extCode), nameText);
-            double rate = 0;
-            Call(m_ledger.palTaxCodeRate(&code.value(), &rate), "palTaxCodeRate");
-            std::int32_t refundable = 0;
-            Call(m_ledger.palTaxRefundable(&code.value(), &refundable), "palTaxRefundable");
+            const LedgerTaxCode taxCode = m_taxCodes.value(line.extCode);
             Key(&Izyntbpalladium::Get_palTaxHeaderDT,
-                Line({QString::number(taxId), QString::number(n++), line.extCode, nameText, "0", Amount(rate),
-                      QString::number(refundable), "1", Amount(Signed(line.value)), Amount(Signed(line.tax)), "0.00",
-                      m_currency, "0", "0.00", "0.00", "0.00"}),
+                Line({QString::number(taxId), QString::number(n++), line.extCode, taxCode.name, "0", Amount(taxCode.rate),
+                      QString::number(taxCode.refundable), "1", Amount(Signed(line.value)), Amount(Signed(line.tax)),
+                      "0.00", m_currency, "0", "0.00", "0.00", "0.00"}),
                 "palTaxHeaderDT", "ERROR: Adding Tax Tracking Detail Line ");
         }
     }
 
     void PostCustomerTransaction()
     {
-        const Variant account(m_account);
-        double discount = m_oleDate;
-        Call(m_ledger.palCustomerDiscDate(&account.value(), m_oleDate, &discount), "palCustomerDiscDate");
-        double due = m_oleDate;
-        Call(m_ledger.palCustomerDueDate(&account.value(), m_oleDate, &due), "palCustomerDueDate");
         const double total = Signed(m_goods + m_taxTotal);
         // The detail carries the transaction's key: without a transaction there is nothing to detail.
         const int transaction = Key(&Izyntbpalladium::Get_palCustTrans,
                                     Line({m_account, m_today, m_date, m_user, m_billNo, m_narrative, " ", "1",
                                           Amount(total), "0.00", m_currency, "0", "1.00", "0", "0", "0", "0.00", "0.00",
-                                          DateText(FromOleDate(discount)), DateText(FromOleDate(due))}),
+                                          DateText(FromOleDate(m_discountDate)), DateText(FromOleDate(m_dueDate))}),
                                     "palCustTrans", "Error: Adding Customer transaction ");
         Key(&Izyntbpalladium::Get_palCustTransDT,
             Line({m_date, QString::number(transaction), Amount(total), m_invoice ? "1" : "2", Amount(total), "0", "0.00",
@@ -315,11 +391,20 @@ private:
         return value == VARIANT_TRUE;
     }
 
-    bool Lookup(HRESULT (Izyntbpalladium::*member)(const VARIANT*, VARIANT_BOOL*), const Variant& argument, const char* name)
+    bool ValidGL(const QString& glCode)
     {
+        const Variant code(glCode);
         VARIANT_BOOL value = 0;
-        Call((m_ledger.*member)(&argument.value(), &value), name);
+        Call(m_ledger.palValidGL(&code.value(), &value), "palValidGL");
         return value == VARIANT_TRUE;
+    }
+
+    // A look-up answers its failure value when it fails; only its error text tells that from an answer.
+    void LookedUp(const QString& what)
+    {
+        const QString error = Error();
+        if (!error.isEmpty())
+            throw EPalladiumError(QStringLiteral("Palladium could not give %1: %2").arg(what, error));
     }
 
     // Refuses the step with its text and Palladium's own message.
@@ -330,12 +415,7 @@ private:
     }
     void Require(bool ok, const char* failure) { Require(ok, QString::fromLatin1(failure)); }
 
-    QString Error()
-    {
-        char* text = nullptr;
-        Call(m_ledger.Get_sqlError(&text), "sqlError");
-        return text ? maker::FromAnsi(QByteArray(text)) : QString();
-    }
+    QString Error() { return SqlError(m_ledger); }
 
     static void Call(HRESULT hr, const char* member) { CheckLedgerCall(hr, member); }
 
@@ -348,27 +428,27 @@ private:
     const double m_oleDate;
     const QString m_today;
     const QString m_user;
-    QString m_account, m_billNo, m_currency;
+    QString m_account, m_billNo, m_currency, m_terms;
     QString m_customerName, m_customerAddress;
+    QHash<QString, LedgerTaxCode> m_taxCodes;
+    std::int32_t m_debtorGL = 0;
+    double m_discountDate = 0;
+    double m_dueDate = 0;
     int m_journal = 0;
     double m_goods = 0;
     double m_taxTotal = 0;
 };
 
-using Figure = HRESULT (Izyntbpalladium::*)(const VARIANT*, double*);
-
-double DocumentFigure(Izyntbpalladium& ledger, Figure member, const char* name, const QString& documentNo)
-{
-    const Variant number(documentNo);
-    double value = 0;
-    CheckLedgerCall((ledger.*member)(&number.value(), &value), name);
-    return value;
-}
-
-double DocumentFigure(Figure member, const char* name, const QString& documentNo)
+double DocumentFigure(HRESULT (Izyntbpalladium::*member)(const VARIANT*, double*), const char* name,
+                      const QString& documentNo)
 {
     auto object = OpenPalladium();
-    return object ? DocumentFigure(*object.get(), member, name, documentNo) : 0.0;
+    if (!object)
+        return 0.0;
+    const Variant number(documentNo);
+    double value = 0;
+    CheckLedgerCall((object.get()->*member)(&number.value(), &value), name);
+    return value;
 }
 
 } // namespace
@@ -418,6 +498,33 @@ void CheckPalladiumCustomerTexts(const QString& account)
     CoreReads().Together([&] { CheckCustomerTexts(account, GetCustomerName(account), GetCustomerAddress(account)); });
 }
 
+QStringList PalladiumCustomerAccounts(Izyntbpalladium& ledger)
+{
+    VARIANT_BOOL open = 0;
+    CheckLedgerCall(ledger.palOpenCustomerList(&open), "palOpenCustomerList");
+    if (open != VARIANT_TRUE)
+        throw EPalladiumError(QStringLiteral("Palladium's list of customers could not be read: ") + SqlError(ledger));
+    QStringList accounts;
+    VARIANT_BOOL more = 0;
+    try {
+        CheckLedgerCall(ledger.palFirstRecord(&more), "palFirstRecord");
+        while (more == VARIANT_TRUE) {
+            Variant account;
+            CheckLedgerCall(ledger.Get_palCustomerAct(account.get()), "palCustomerAct");
+            if (const QString text = account.toText().trimmed(); !text.isEmpty())
+                accounts << text;
+            CheckLedgerCall(ledger.palnextRecord(&more), "palnextRecord");
+        }
+    } catch (...) {
+        VARIANT_BOOL closed = 0;
+        ledger.palCloseCustomerList(&closed);
+        throw;
+    }
+    VARIANT_BOOL closed = 0;
+    CheckLedgerCall(ledger.palCloseCustomerList(&closed), "palCloseCustomerList");
+    return accounts;
+}
+
 platform::com::ComPtr<Izyntbpalladium> OpenPalladiumForPosting()
 {
     try {
@@ -428,29 +535,38 @@ platform::com::ComPtr<Izyntbpalladium> OpenPalladiumForPosting()
     }
 }
 
-bool PalladiumPostDocument(const QList<PalladiumEntry>& entries, const QString& glCode, const QString& customerRef,
-                           const QDate& documentDate, int docType, QString& documentNo, const QString& itemCode,
-                           const QString& narrative)
+PalladiumPosted PalladiumPostDocument(const QList<PalladiumEntry>& entries, const QString& glCode,
+                                      const QString& customerRef, const QDate& documentDate, int docType,
+                                      const QString& itemCode, const QString& narrative)
 {
     const auto object = OpenPalladiumForPosting();
-    return object && PalladiumPostDocument(*object.get(), entries, glCode, customerRef, documentDate, docType, documentNo,
-                                           itemCode, narrative);
+    if (!object)
+        return {};
+    QStringList accounts;
+    try {
+        accounts = PalladiumCustomerAccounts(*object.get());
+    } catch (const std::exception& e) {
+        ShowLedgerMessage(FailureText(e));
+        return {};
+    }
+    return PalladiumPostDocument(*object.get(), accounts, entries, glCode, customerRef, documentDate, docType, itemCode,
+                                 narrative);
 }
 
-bool PalladiumPostDocument(Izyntbpalladium& ledger, const QList<PalladiumEntry>& entries, const QString& glCode,
-                           const QString& customerRef, const QDate& documentDate, int docType, QString& documentNo,
-                           const QString& itemCode, const QString& narrative)
+PalladiumPosted PalladiumPostDocument(Izyntbpalladium& ledger, const QStringList& accounts,
+                                      const QList<PalladiumEntry>& entries, const QString& glCode,
+                                      const QString& customerRef, const QDate& documentDate, int docType,
+                                      const QString& itemCode, const QString& narrative)
 {
     try {
         DocumentPosting posting(ledger, entries, glCode, customerRef, documentDate, docType, itemCode, narrative);
-        documentNo = posting.Post();
-        return true;
+        return posting.Post(accounts);
     } catch (const std::exception& e) {
         // Nothing of the document stays: the transaction, when it was started, is rolled back.
         VARIANT_BOOL aborted = 0;
         ledger.palAbortTransaction(&aborted);
         ShowLedgerMessage(FailureText(e));
-        return false;
+        return {};
     }
 }
 
@@ -464,14 +580,27 @@ double PalladiumDocumentVat(const QString& documentNo)
     return DocumentFigure(&Izyntbpalladium::Get_palInvDocumentVat, "palInvDocumentVat", documentNo);
 }
 
-double PalladiumDocumentTotal(Izyntbpalladium& ledger, const QString& documentNo)
+std::optional<PalladiumTotals> ReadPalladiumTotals(Izyntbpalladium& ledger, const QString& documentNo, QString* failure)
 {
-    return DocumentFigure(ledger, &Izyntbpalladium::Get_palInvDocumentTotal, "palInvDocumentTotal", documentNo);
-}
-
-double PalladiumDocumentVat(Izyntbpalladium& ledger, const QString& documentNo)
-{
-    return DocumentFigure(ledger, &Izyntbpalladium::Get_palInvDocumentVat, "palInvDocumentVat", documentNo);
+    const Variant number(documentNo);
+    PalladiumTotals totals;
+    try {
+        // Both look-ups answer 0 when they fail; their error text tells that from a real 0.
+        for (auto [member, name, value] : {std::tuple{&Izyntbpalladium::Get_palInvDocumentTotal, "palInvDocumentTotal", &totals.goods},
+                                           std::tuple{&Izyntbpalladium::Get_palInvDocumentVat, "palInvDocumentVat", &totals.tax}}) {
+            CheckLedgerCall((ledger.*member)(&number.value(), value), name);
+            if (const QString error = SqlError(ledger); !error.isEmpty()) {
+                if (failure)
+                    *failure = error;
+                return std::nullopt;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (failure)
+            *failure = FailureText(e);
+        return std::nullopt;
+    }
+    return totals;
 }
 
 } // namespace desktop

@@ -6,9 +6,10 @@
 // of it. Every member takes its row as one text of fields separated by "|".
 //
 //   QList<PalladiumEntry> entries = ReadPalladiumEntries(tr, "BI000042");
-//   QString number;
-//   if (PalladiumPostDocument(entries, "1000", "FEE INVOICE", date, kDocInvoice, number, "FEES", "Fees"))
-//       goods = PalladiumDocumentTotal(number);
+//   const PalladiumPosted posted = PalladiumPostDocument(entries, "1000", "FEE INVOICE", date, kDocInvoice,
+//                                                        "FEES", "Fees");
+//   if (posted.outcome == PalladiumPosted::Outcome::Posted)
+//       goods = PalladiumDocumentTotal(posted.documentNo);
 //
 // A run of many documents makes one object (OpenPalladiumForPosting) and passes it to the overloads
 // that take it: each document is still its own Palladium transaction, but the object keeps its
@@ -18,6 +19,9 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace platform::firebird {
 class Transaction;
@@ -53,28 +57,58 @@ void CheckPalladiumTexts(const QString& glCode, const QString& customerRef, cons
                          const QString& narrative);
 void CheckPalladiumCustomerTexts(const QString& account);
 
+// Palladium's goods and tax of a document, as it keeps them (negative for a credit note).
+struct PalladiumTotals {
+    double goods = 0;
+    double tax = 0;
+};
+
+// What became of one document given to the posting.
+struct PalladiumPosted {
+    enum class Outcome {
+        Failed,          // shown to the user; nothing of the document is in Palladium
+        Posted,          // committed by Palladium
+        AlreadyInLedger, // Palladium already held the document's number: nothing was posted
+    };
+    Outcome outcome = Outcome::Failed;
+    QString documentNo;
+    // Posted: the totals the document was posted with; AlreadyInLedger: the totals Palladium holds.
+    PalladiumTotals totals;
+};
+
+// The customer accounts Palladium holds (blanks around them removed), read through its customer
+// list on the object given; the posting refuses a document of any other account. Raises when
+// Palladium cannot give the list.
+QStringList PalladiumCustomerAccounts(ledger::Izyntbpalladium& ledger);
+
 // Posts the document (document type 103 bill, 104 credit note) on the document date. A free-text
 // document is posted as one line worth its NEWTOTAL, taxed by the tax code of its first entry.
-// documentNo receives the document's number. True when Palladium committed the document; false after
-// a failure, which has been shown to the user and after which nothing of the document is in
-// Palladium.
-bool PalladiumPostDocument(const QList<PalladiumEntry>& entries, const QString& glCode, const QString& customerRef,
-                           const QDate& documentDate, int docType, QString& documentNo, const QString& itemCode,
-                           const QString& narrative);
-// The same on an object of the caller's (OpenPalladiumForPosting), which stays usable afterwards.
-bool PalladiumPostDocument(ledger::Izyntbpalladium& ledger, const QList<PalladiumEntry>& entries,
-                           const QString& glCode, const QString& customerRef, const QDate& documentDate, int docType,
-                           QString& documentNo, const QString& itemCode, const QString& narrative);
+// Inside its Palladium transaction the posting first asks whether Palladium already holds the
+// document's number (then it posts nothing), then checks everything the document needs of
+// Palladium (the customer among `accounts`, the GL code and item code, the home currency, the
+// debtors control account, every tax code with its tax account) and refuses it, naming what is
+// missing, before any row is written.
+PalladiumPosted PalladiumPostDocument(const QList<PalladiumEntry>& entries, const QString& glCode,
+                                      const QString& customerRef, const QDate& documentDate, int docType,
+                                      const QString& itemCode, const QString& narrative);
+// The same on an object of the caller's (OpenPalladiumForPosting), which stays usable afterwards,
+// with the customer accounts read on it before (PalladiumCustomerAccounts).
+PalladiumPosted PalladiumPostDocument(ledger::Izyntbpalladium& ledger, const QStringList& accounts,
+                                      const QList<PalladiumEntry>& entries, const QString& glCode,
+                                      const QString& customerRef, const QDate& documentDate, int docType,
+                                      const QString& itemCode, const QString& narrative);
 
 // An object of the Palladium server with the connection values put in; empty after its failure has
 // been shown.
 platform::com::ComPtr<ledger::Izyntbpalladium> OpenPalladiumForPosting();
 
 // Palladium's goods total and tax of a posted document; 0 when its server cannot be created (which
-// is shown). The overloads ask an object of the caller's; a failing call raises.
+// is shown).
 double PalladiumDocumentTotal(const QString& documentNo);
 double PalladiumDocumentVat(const QString& documentNo);
-double PalladiumDocumentTotal(ledger::Izyntbpalladium& ledger, const QString& documentNo);
-double PalladiumDocumentVat(ledger::Izyntbpalladium& ledger, const QString& documentNo);
+// Both, asked on an object of the caller's; nothing when Palladium could not answer (its look-ups
+// answer 0 then), with the reason in `failure`.
+std::optional<PalladiumTotals> ReadPalladiumTotals(ledger::Izyntbpalladium& ledger, const QString& documentNo,
+                                                   QString* failure = nullptr);
 
 } // namespace desktop

@@ -97,6 +97,9 @@ PalladiumTransfer::Outcome PalladiumTransfer::Run(const std::function<void(const
 {
     m_first.clear();
     m_last.clear();
+    m_alreadyInLedger.clear();
+    m_totalsNotRead.clear();
+    m_accounts.clear();
     const QList<TransferDocument> ticked = DocumentsToTransfer(documents, glCode);
     if (ticked.isEmpty() || !CheckBeforeRun(ticked))
         return Outcome::NotRun;
@@ -121,11 +124,13 @@ PalladiumTransfer::Outcome PalladiumTransfer::Run(const std::function<void(const
     } catch (const std::exception& e) {
         Tell(QStringLiteral("ERROR: Creating invoices in Palladium, Please check Palladium and adjust as required") +
              kTwoLines + FailureText(e));
+        TellAboutLedgerDocuments();
         show(QString());
         return Outcome::Failed;
     }
     show(QString());
     Tell(QStringLiteral("Operation completed. Palladium Invoices created"));
+    TellAboutLedgerDocuments();
     return Outcome::Completed;
 }
 
@@ -147,24 +152,56 @@ void PalladiumTransfer::CreatePalladiumDocument(Transaction& tr, const QString& 
     if (!HoldUnposted(tr, billNo))
         return;
 
-    if (!ledger)
+    if (!ledger) {
         ledger = OpenPalladiumForPosting(); // empty when it cannot be made, which has been shown
-    QString documentNo;
-    if (!ledger || !PalladiumPostDocument(*ledger.get(), entries, glCode, customerRef, documentDate, docType, documentNo,
-                                          itemCode, narrative))
+        if (ledger)
+            m_accounts = PalladiumCustomerAccounts(*ledger.get());
+    }
+    if (!ledger)
         throw maker::EZYNError(QStringLiteral("Failed to add invoice header to Palladium Accounting"));
+    const PalladiumPosted posted = PalladiumPostDocument(*ledger.get(), m_accounts, entries, glCode, customerRef,
+                                                         documentDate, docType, itemCode, narrative);
+    if (posted.outcome == PalladiumPosted::Outcome::Failed)
+        throw maker::EZYNError(QStringLiteral("Failed to add invoice header to Palladium Accounting"));
+    const QString& documentNo = posted.documentNo;
     try {
-        status(QStringLiteral("Invoice added ") + documentNo);
-        const double goods = PalladiumDocumentTotal(*ledger.get(), documentNo);
-        const double vat = PalladiumDocumentVat(*ledger.get(), documentNo);
-        MarkDocumentPosted(tr, billNo, documentNo, goods, vat);
+        PalladiumTotals totals = posted.totals;
+        if (posted.outcome == PalladiumPosted::Outcome::AlreadyInLedger) {
+            m_alreadyInLedger << documentNo;
+        } else {
+            status(QStringLiteral("Invoice added ") + documentNo);
+            // The document is in Palladium: it is marked posted whatever happens to the read-back.
+            // Totals Palladium cannot give are not stored as zeros; the posted ones stand in.
+            QString failure;
+            if (const auto read = ReadPalladiumTotals(*ledger.get(), documentNo, &failure))
+                totals = *read;
+            else
+                m_totalsNotRead << QStringLiteral("%1 (%2)").arg(documentNo, failure);
+        }
+        MarkDocumentPosted(tr, billNo, documentNo, totals.goods, totals.tax);
         tr.Commit();
     } catch (const std::exception& e) {
         throw PostedButNotMarked(billNo, FailureText(e));
     }
+    if (posted.outcome != PalladiumPosted::Outcome::Posted)
+        return;
     if (m_first.isEmpty())
         m_first = documentNo;
     m_last = documentNo;
+}
+
+void PalladiumTransfer::TellAboutLedgerDocuments() const
+{
+    if (!m_alreadyInLedger.isEmpty())
+        Tell(QStringLiteral("These documents were already in Palladium, from a transfer whose posted marks were lost, "
+                            "and were not posted again: %1.\r\rThey are now marked posted with Palladium's totals; "
+                            "please check them in Palladium.")
+                 .arg(m_alreadyInLedger.join(QStringLiteral(", "))));
+    if (!m_totalsNotRead.isEmpty())
+        Tell(QStringLiteral("Palladium holds these documents, but their totals could not be read back from it: %1."
+                            "\r\rThey are marked posted with the totals they were posted with; please check them "
+                            "in Palladium.")
+                 .arg(m_totalsNotRead.join(QStringLiteral(", "))));
 }
 
 void PalladiumTransfer::ShowCreatedInvoices(platform::report::Report& report, platform::report::OutputUi& ui)

@@ -5,7 +5,8 @@
 //
 // Each document is marked posted in its own local transaction, committed as soon as Palladium has
 // committed the document, so that a run that stops part-way leaves the documents already in
-// Palladium marked and the next run never posts one of them a second time.
+// Palladium marked. A document whose mark was lost all the same is found in Palladium by the next
+// run, which marks it posted without sending it again.
 //
 // The run posts every document and reads its totals back through one object of the Palladium
 // server, made when the first document needs it: the ledger is connected to once per run, while
@@ -21,6 +22,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace platform::firebird {
@@ -62,6 +64,11 @@ public:
     // The first and the last document posted by the last run.
     QString firstInvoiceNr() const { return m_first; }
     QString lastInvoiceNr() const { return m_last; }
+    // Documents of the last run that Palladium held already (marked posted, not sent again), and
+    // documents posted whose totals Palladium could not give back (marked with their posted totals,
+    // each with the reason); the run tells the user of both.
+    QStringList alreadyInLedger() const { return m_alreadyInLedger; }
+    QStringList totalsNotRead() const { return m_totalsNotRead; }
 
     // Previews the documents of the last run ("createdinvoice.fr3", dataset dbInvoiceCreated); nothing
     // when the run posted none.
@@ -74,11 +81,15 @@ private:
                                  platform::com::ComPtr<ledger::Izyntbpalladium>& ledger,
                                  const std::function<void(const QString&)>& status);
     bool CheckBeforeRun(const QList<TransferDocument>& ticked) const;
+    void TellAboutLedgerDocuments() const;
 
     TfbData& m_data;
     QString m_settingsFile;
     QString m_first;
     QString m_last;
+    QStringList m_alreadyInLedger;
+    QStringList m_totalsNotRead;
+    QStringList m_accounts; // Palladium's customers, read once per run
 };
 
 } // namespace desktop

@@ -7,6 +7,7 @@
 #include "maker/AnsiText.h"
 #include "maker/ZYNFiles.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Variant.h"
 
 namespace desktop {
@@ -46,9 +47,12 @@ ComPtr<ledger::Izyntbpalladium> CreatePalladium()
 
 void CheckLedgerCall(platform::com::HRESULT hr, const char* member)
 {
+    // What the server said about this call; any left by an earlier call is no longer of use.
+    const std::optional<platform::com::ErrorInfo> info = platform::com::TakeErrorInfo();
     if (FAILED(hr))
         throw ComError(hr, QStringLiteral("The ledger server failed in %1: %2")
-                               .arg(QString::fromLatin1(member), platform::com::HResultText(hr)));
+                               .arg(QString::fromLatin1(member),
+                                    info ? info->description : platform::com::HResultText(hr)));
 }
 
 void ConnectPastel(ledger::IzynTBPastel& pastel)

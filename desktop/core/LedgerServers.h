@@ -38,7 +38,8 @@ void ConnectPalladium(ledger::Izyntbpalladium& palladium, const PalladiumConnect
 // empty when the server cannot reach SQL Server. Raises as the creators do.
 QStringList PalladiumDatabases(PalladiumConnection connection);
 
-// A member call that did not finish raises platform::com::ComError naming the member.
+// A member call that did not finish raises platform::com::ComError naming the member and giving
+// the server's own text of the failure (its error information), or the code's text without one.
 void CheckLedgerCall(platform::com::HRESULT hr, const char* member);
 
 } // namespace desktop

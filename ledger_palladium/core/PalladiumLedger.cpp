@@ -59,6 +59,8 @@ std::unique_ptr<TODBCConnection> PalladiumLedger::Connect()
                                                QStringLiteral(";Timeout=%1").arg(m_server.lockTimeoutSeconds * 1000)
                                          : FreeTdsConnectionString(m_settings, m_server.driver);
     connection->SetLoginTimeout(30);
+    // Every statement of the connection, look-ups and postings alike.
+    connection->SetQueryTimeout(m_server.queryTimeoutSeconds);
     if (connection->DriverConnect(connect).isEmpty()) {
         const QString message = connection->LastDiagnostic().message;
         throw EODBCError(message.isEmpty() ? QStringLiteral("The ledger database could not be opened") : message);

@@ -15,6 +15,7 @@ ServerSettings ReadServerSettings(const QString& iniFile)
     settings.driver = ini.ReadString(section, QStringLiteral("Driver"), settings.driver);
     settings.taxObjectFile = ini.ReadString(section, QStringLiteral("TaxObjectFile"), settings.taxObjectFile);
     settings.lockTimeoutSeconds = ini.ReadInteger(section, QStringLiteral("LockTimeout"), settings.lockTimeoutSeconds);
+    settings.queryTimeoutSeconds = ini.ReadInteger(section, QStringLiteral("QueryTimeout"), settings.queryTimeoutSeconds);
     return settings;
 }
 

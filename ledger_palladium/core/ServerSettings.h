@@ -11,10 +11,13 @@ namespace palladium {
 //   TaxObjectFile=/path/IMGTAXOBJ.bin   the tax-line object every invoice line carries (it belongs
 //                              to the ledger product); without it nothing is posted.
 //   LockTimeout=30             seconds a posting run waits for another workstation's run.
+//   QueryTimeout=30            seconds any statement may run before the driver cancels it, so that
+//                              a ledger that stops answering fails the member instead of hanging.
 struct ServerSettings {
     QString driver = QStringLiteral("FreeTDS");
     QString taxObjectFile;
     int lockTimeoutSeconds = 30;
+    int queryTimeoutSeconds = 30;
 };
 
 QString ServerSettingsFile();

@@ -307,6 +307,10 @@ void TODBCConnection::Rollback()
 struct TODBCStatement::Parameter {
     QByteArray data;
     SQLLEN indicator = 0;
+    // An empty text or byte string is a value of length 0, not NULL: the driver gets a buffer for it
+    // (drivers read a missing buffer as NULL).
+    char empty[1] = {0};
+    SQLPOINTER buffer() { return data.isEmpty() ? static_cast<SQLPOINTER>(empty) : static_cast<SQLPOINTER>(data.data()); }
 };
 
 TODBCStatement::TODBCStatement(TODBCConnection* connection) : m_connection(connection)
@@ -316,6 +320,14 @@ TODBCStatement::TODBCStatement(TODBCConnection* connection) : m_connection(conne
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, m_connection->Handle(), &m_stmt))) {
         m_stmt = nullptr;
         throw EODBCError(QStringLiteral("Cannot allocate statement handle"));
+    }
+    if (const int seconds = m_connection->QueryTimeout(); seconds > 0 &&
+        !Ok(SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0))) {
+        const ODBCDiagnostic d = m_connection->Diagnose(m_stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+        m_stmt = nullptr;
+        m_connection->Report(d);
+        throw EODBCError(QStringLiteral("The statement's time-out cannot be set"), d);
     }
 }
 
@@ -428,8 +440,8 @@ void TODBCStatement::BindParameter(int number, const QVariant& value)
         p->indicator = p->data.size();
     }
     const SQLRETURN rc = SQLBindParameter(m_stmt, SQLUSMALLINT(number), SQL_PARAM_INPUT, cType, sqlType, columnSize,
-                                          digits, p->data.isEmpty() ? nullptr : p->data.data(), p->data.size(),
-                                          &p->indicator);
+                                          digits, p->indicator == SQL_NULL_DATA ? nullptr : p->buffer(),
+                                          p->data.size(), &p->indicator);
     m_parameters[number - 1] = std::move(p);
     if (!Ok(rc))
         Fail(QStringLiteral("SQLBindParameter failed"));

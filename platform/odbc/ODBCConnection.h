@@ -75,6 +75,10 @@ public:
 
     // For programs that run their own statements.
     void SetLoginTimeout(int seconds);
+    // The time every statement made on this connection afterwards may run before the driver
+    // cancels it and it fails ("query timeout"); 0 waits for ever.
+    void SetQueryTimeout(int seconds) { m_queryTimeout = seconds; }
+    int QueryTimeout() const { return m_queryTimeout; }
     // `name` quoted with the driver's quote character (inner quotes doubled). A driver without
     // one gets the name as it is when it is a plain identifier; any other name is refused.
     QString QuoteIdentifier(const QString& name);
@@ -105,6 +109,7 @@ private:
     QString m_tableFileName;
     QString m_databaseKeyword = QStringLiteral("DBQ");
     ODBCDiagnostic m_last;
+    int m_queryTimeout = 0;
 };
 
 // A value of the connect string: in braces (inner "}" doubled) when it holds a ";", starts with
@@ -115,6 +120,7 @@ QString ConnectValue(const QString& value);
 class TODBCStatement {
 public:
     // "ODBC connection is not assigned" without a connection, "Cannot allocate statement handle".
+    // The statement takes the connection's query timeout.
     explicit TODBCStatement(TODBCConnection* connection);
     ~TODBCStatement();
     TODBCStatement(const TODBCStatement&) = delete;

@@ -262,10 +262,12 @@ TEST_F(PalladiumTransferTest, CreditNotesAndFreeTextBillsTakeTheirSignsAndTheirN
         PalladiumEntry second{"CN000001", "ACME", 1, 1.5, 80, 0, 1, false, c.invoiceType, 500};
         const QList<PalladiumEntry> entries = c.invoiceType == 2 ? QList<PalladiumEntry>{first, second}
                                                                   : QList<PalladiumEntry>{first};
-        QString number;
-        ASSERT_TRUE(PalladiumPostDocument(entries, "1000", "REF", kBillDate, c.docType, number, "FEES", "Fees"))
-            << messages.asked().last().content.toStdString();
+        const PalladiumPosted posted = PalladiumPostDocument(entries, "1000", "REF", kBillDate, c.docType, "FEES", "Fees");
+        ASSERT_EQ(posted.outcome, PalladiumPosted::Outcome::Posted) << messages.asked().last().content.toStdString();
+        const QString number = posted.documentNo;
         EXPECT_EQ(number, "CN000001");
+        EXPECT_DOUBLE_EQ(posted.totals.goods, c.docType == kDocInvoice ? 500.0 : -200.0);
+        EXPECT_DOUBLE_EQ(posted.totals.tax, c.docType == kDocInvoice ? 75.0 : -30.0);
         EXPECT_EQ(ledger("SELECT intLineNum, intGLNumber, printf('%.2f|%.2f|%.2f', decAmount, decDebits, decCredits) "
                          "FROM tblJournalEnt ORDER BY intLineNum"),
                   c.journal);
@@ -342,9 +344,9 @@ TEST_F(PalladiumTransferTest, AnotherWorkstationPostsBetweenTheDocumentsOfARun)
     const auto progress = [&](const QString& text) {
         if (text != "Creating invoice for bill nr " + numbers[1])
             return;
-        QString number;
         posted = PalladiumPostDocument({{"CN000009", "GAMMA", 1, 1, 100, 0, 1, false, 1, 0}}, "1000", "REF", kBillDate,
-                                       kDocInvoice, number, "FEES", "Fees");
+                                       kDocInvoice, "FEES", "Fees")
+                     .outcome == PalladiumPosted::Outcome::Posted;
     };
     ASSERT_EQ(t->Run(progress), PalladiumTransfer::Outcome::Completed) << messages.asked().last().content.toStdString();
     EXPECT_TRUE(posted);
@@ -442,6 +444,147 @@ TEST_F(PalladiumTransferTest, AGLCodeOrItemCodeThatPalladiumDoesNotKnowStopsTheP
             EXPECT_EQ(ledgerCount(table), 0) << table;
     }
     EXPECT_EQ(column("SELECT COUNT(*) FROM BILLINGDOCS WHERE POSTED = 1"), QStringList({"0"}));
+}
+
+// Everything a document needs of Palladium is asked before any of its rows is written; what is
+// missing refuses the document with a message naming it, and nothing reaches the ledger.
+TEST_F(PalladiumTransferTest, WhatPalladiumLacksForADocumentIsNamedBeforeAnythingIsPosted)
+{
+    struct Case {
+        const char* name;
+        const char* account;
+        int taxCode;
+        std::function<void()> change;
+        std::function<void()> undo;
+        QString message;
+    } cases[] = {
+        {"an empty Palladium tax code", "ACME", 4, [this] { insert("ACCTAXCODES", {{"TAXCODE", 4}, {"TAXDESCR", "New"}, {"TAXRATE", 15.0}}); },
+         [this] { run("DELETE FROM ACCTAXCODES WHERE TAXCODE = 4"); }, "Tax code 4 has no Palladium tax code. Stopping Process"},
+        {"a tax code Palladium does not know", "ACME", 4,
+         [this] { insert("ACCTAXCODES", {{"TAXCODE", 4}, {"EXTCODE", "07"}, {"TAXDESCR", "Old"}, {"TAXRATE", 14.0}}); },
+         [this] { run("DELETE FROM ACCTAXCODES WHERE TAXCODE = 4"); },
+         "The Palladium tax code 07 of tax code 4 is not in Palladium. Stopping Process"},
+        {"a tax code without a tax account", "ACME", 1, [this] { palladium->Exec("DELETE FROM tblTaxDef WHERE strTaxName = 'VAT'"); },
+         [this] { palladium->Exec("INSERT INTO tblTaxDef VALUES ('VAT', 9500)"); },
+         "The Palladium tax code 01 has no valid tax account (GL 0). Stopping Process "},
+        {"a tax account that is no GL account", "ACME", 1, [this] { palladium->Exec("UPDATE tblTaxDef SET intSalesAcct = 9501"); },
+         [this] { palladium->Exec("UPDATE tblTaxDef SET intSalesAcct = 9500 WHERE strTaxName = 'VAT'"); },
+         "The Palladium tax code 01 has no valid tax account (GL 9501). Stopping Process "},
+        {"a customer Palladium does not know", "DELTA", 1,
+         [this] { insert("ACCCUSTOMER", {{"ACCOUNTNR", "DELTA"}, {"NAME", "Delta"}}); }, [] {},
+         "The customer DELTA is not in Palladium. Stopping Process"},
+        {"no debtors control account", "ACME", 1, [this] { palladium->Exec("UPDATE tblAccounts SET bitLinkAR = 0"); },
+         [this] { palladium->Exec("UPDATE tblAccounts SET bitLinkAR = 1 WHERE intGLNumber = 8400"); },
+         "Palladium has no valid debtors control account (GL 0). Stopping Process "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("DELETE FROM BILLINGDOCS");
+        run("DELETE FROM BILLING");
+        c.change();
+        addEntry(c.account, {{"TAXCODE", c.taxCode}});
+        ASSERT_EQ(billRun().size(), 1);
+        auto t = transfer();
+        messages.answer(maker::mrYes);
+        const int before = int(messages.asked().size());
+        EXPECT_EQ(t->Run(), PalladiumTransfer::Outcome::Failed);
+        EXPECT_EQ(contentsSince(before).value(1), c.message) << contentsSince(before).join(" / ").toStdString();
+        for (const char* table : kEveryLedgerTable)
+            EXPECT_EQ(ledgerCount(table), 0) << table;
+        EXPECT_EQ(ledger("SELECT intGLNumber || '|' || decBalance FROM tblAccounts WHERE decBalance <> 0"), QStringList());
+        EXPECT_EQ(column("SELECT COUNT(*) FROM BILLINGDOCS WHERE POSTED = 1"), QStringList({"0"}));
+        c.undo();
+    }
+}
+
+// A document that Palladium committed but whose posted mark could not be written here is found in
+// Palladium by the next run: marked posted with Palladium's totals, not sent a second time, and the
+// run goes on with the documents after it.
+TEST_F(PalladiumTransferTest, ADocumentWhoseMarkWasLostIsNotPostedASecondTime)
+{
+    for (const char* account : {"ACME", "BETA", "GAMMA"})
+        addEntry(account);
+    const QStringList numbers = billRun();
+    ASSERT_EQ(numbers.size(), 3);
+    run("CREATE EXCEPTION TEST_REFUSED 'the billing database refused the mark'");
+    run(QString("CREATE TRIGGER TEST_REFUSE FOR BILLINGDOCS BEFORE UPDATE AS BEGIN "
+                "IF (NEW.BILLNO = '%1' AND NEW.POSTED = 1) THEN EXCEPTION TEST_REFUSED; END")
+            .arg(numbers[0]));
+    auto t = transfer();
+    messages.answer(maker::mrYes);
+    int before = int(messages.asked().size());
+    EXPECT_EQ(t->Run(), PalladiumTransfer::Outcome::Failed);
+    EXPECT_TRUE(contentsSince(before).value(1).contains("Document " + numbers[0] + " was posted to Palladium but could "
+                                                         "not be marked posted here"))
+        << contentsSince(before).join(" / ").toStdString();
+    EXPECT_EQ(ledger("SELECT strInvDocID FROM tblInvoiceDoc"), QStringList({numbers[0]}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM BILLINGDOCS WHERE POSTED = 1"), QStringList({"0"}));
+    run("DROP TRIGGER TEST_REFUSE");
+    run("DROP EXCEPTION TEST_REFUSED");
+
+    t->LoadDocuments();
+    ASSERT_EQ(t->documents.size(), 3);
+    messages.answer(maker::mrYes);
+    before = int(messages.asked().size());
+    EXPECT_EQ(t->Run(), PalladiumTransfer::Outcome::Completed);
+    const QStringList said = contentsSince(before);
+    ASSERT_EQ(said.size(), 3) << said.join(" / ").toStdString();
+    EXPECT_EQ(said[1], "Operation completed. Palladium Invoices created");
+    EXPECT_TRUE(said[2].startsWith("These documents were already in Palladium") && said[2].contains(numbers[0]))
+        << said[2].toStdString();
+    EXPECT_EQ(t->alreadyInLedger(), QStringList({numbers[0]}));
+    EXPECT_EQ(t->firstInvoiceNr(), numbers[1]);
+    EXPECT_EQ(t->lastInvoiceNr(), numbers[2]);
+    EXPECT_EQ(ledger("SELECT strInvDocID || ':' || COUNT(*) FROM tblInvoiceDoc GROUP BY strInvDocID ORDER BY strInvDocID"),
+              QStringList({numbers[0] + ":1", numbers[1] + ":1", numbers[2] + ":1"}));
+    for (const char* table : {"tblJournal", "tblCustTrans", "tblTax"})
+        EXPECT_EQ(ledgerCount(table), 3) << table;
+    EXPECT_EQ(ledger("SELECT printf('%.2f', decBalDue) FROM tblCustomers WHERE strCustName = 'ACME'"), QStringList({"230.00"}));
+    EXPECT_EQ(column("SELECT DISTINCT BILLNO || '|' || POSTED || '|' || INVOICENR || '|' || GOODSTOTAL || '|' || VATAMOUNT "
+                     "FROM BILLINGDOCS ORDER BY 1"),
+              QStringList({numbers[0] + "|1|" + numbers[0] + "|200.00|30.00", numbers[1] + "|1|" + numbers[1] + "|200.00|30.00",
+                           numbers[2] + "|1|" + numbers[2] + "|200.00|30.00"}));
+}
+
+// The ledger commits a document, then is locked by another program while its totals are read back:
+// the document is marked posted (it is in Palladium) with the totals it was posted with, never with
+// zeros, and the user is told which document to check.
+TEST_F(PalladiumTransferTest, TotalsThatCannotBeReadBackAreNotStoredAsZeros)
+{
+    addEntry("ACME");                                                             // 200, tax 30
+    addEntry("ACME", {{"QTY", 1.0}, {"RATE", 80.0}, {"TAXCODE", 2}});             // 80, no tax
+    addEntry("BETA");
+    const QStringList numbers = billRun();
+    ASSERT_EQ(numbers.size(), 2);
+    platform::odbc::TODBCConnection locker;
+    ASSERT_FALSE(locker.DriverConnect(testing_support::OdbcSandbox::SQLiteConnectString(palladium->DatabaseFile())).isEmpty());
+    platform::odbc::TODBCStatement lock(&locker);
+    bool locked = false;
+    const auto progress = [&](const QString& text) {
+        if (text == "Invoice added " + numbers[0]) {
+            lock.ExecDirect("BEGIN EXCLUSIVE TRANSACTION");
+            locked = true;
+        } else if (locked && text.startsWith("Creating invoice for bill nr ")) {
+            lock.ExecDirect("COMMIT");
+            locked = false;
+        }
+    };
+    auto t = transfer();
+    messages.answer(maker::mrYes);
+    const int before = int(messages.asked().size());
+    ASSERT_EQ(t->Run(progress), PalladiumTransfer::Outcome::Completed) << contentsSince(before).join(" / ").toStdString();
+    const QStringList said = contentsSince(before);
+    ASSERT_EQ(said.size(), 3) << said.join(" / ").toStdString();
+    EXPECT_TRUE(said[2].startsWith("Palladium holds these documents, but their totals could not be read back from it: " +
+                                   numbers[0] + " (") &&
+                said[2].contains("locked"))
+        << said[2].toStdString();
+    EXPECT_EQ(t->totalsNotRead().size(), 1);
+    EXPECT_EQ(column("SELECT DISTINCT BILLNO || '|' || POSTED || '|' || GOODSTOTAL || '|' || VATAMOUNT FROM BILLINGDOCS "
+                     "ORDER BY 1"),
+              QStringList({numbers[0] + "|1|280.00|30.00", numbers[1] + "|1|200.00|30.00"}));
+    EXPECT_EQ(ledger("SELECT strInvDocID || '|' || printf('%.2f|%.2f', decSubTotal, decVAT) FROM tblInvoiceDoc ORDER BY 1"),
+              QStringList({numbers[0] + "|280.00|30.00", numbers[1] + "|200.00|30.00"}));
 }
 
 TEST_F(PalladiumTransferTest, ATextHoldingTheFieldSeparatorIsRefusedBeforeAnythingIsPosted)

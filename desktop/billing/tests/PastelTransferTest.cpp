@@ -4,12 +4,16 @@
 #include "desktop/billing/views/BillingWindows.h"
 #include "desktop/billing/views/ufrmPastelInvoice.h"
 #include "desktop/core/ActionRegistry.h"
+#include "desktop/core/LedgerServers.h"
 #include "desktop/core/views/DesktopWindows.h"
 #include "desktop/core/views/TypedEdit.h"
 
 #include "PastelLedgerFixture.h"
 
 #include "maker/EZYNError.h"
+#include "platform/com/BStr.h"
+#include "platform/com/ComError.h"
+#include "platform/com/Variant.h"
 #include "platform/ini/IniFile.h"
 #include "testing/ui/EnterKey.h"
 
@@ -265,6 +269,53 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
         // the third stays listed for the user to settle in Pastel
         ASSERT_EQ(LoadTransferDocuments().size(), 1);
         EXPECT_EQ(LoadTransferDocuments()[0].billNo, third);
+    }
+}
+
+// A member that fails gives the caller the server's own text whichever way it is called: through
+// its slot (early bound, as the ledger link calls it) and through Invoke. A later call that does
+// not fail finds nothing left over.
+TEST_F(PastelTransferTest, AFailingMemberGivesItsOwnTextToEveryCaller)
+{
+    auto pastel = CreatePastel();
+    const platform::com::Variant folder(home.filePath("no-company") + "/");
+    ASSERT_EQ(pastel->put_CompanyPath(folder.value()), platform::com::S_OK);
+    const platform::com::Variant number(QStringLiteral("BI000001"));
+    platform::com::VARIANT_BOOL posted = platform::com::VARIANT_FALSE;
+    try {
+        CheckLedgerCall(pastel->PostedDocumentExists(number.value(), 103, &posted), "PostedDocumentExists");
+        ADD_FAILURE() << "the member did not fail";
+    } catch (const platform::com::ComError& e) {
+        EXPECT_EQ(e.message(), "The ledger server failed in PostedDocumentExists: Failed to open required Pastel tables");
+    }
+    platform::com::VARIANT_BOOL exists = platform::com::VARIANT_TRUE;
+    EXPECT_NO_THROW(CheckLedgerCall(pastel->DocumentExists(number.value(), 103, &exists), "DocumentExists"));
+
+    // late bound: the text comes in the exception information, and none is left for the thread
+    platform::com::OLECHAR* name = const_cast<platform::com::OLECHAR*>(reinterpret_cast<const platform::com::OLECHAR*>(u"PostedDocumentExists"));
+    platform::com::DISPID id = 0;
+    ASSERT_EQ(pastel->GetIDsOfNames(platform::com::IID_NULL, &name, 1, 0, &id), platform::com::S_OK);
+    platform::com::VARIANT args[2];
+    platform::com::VariantInit(&args[0]);
+    args[0].vt = platform::com::VT_I2;
+    args[0].iVal = 103;
+    platform::com::VariantInit(&args[1]);
+    platform::com::VariantCopy(&args[1], &number.value());
+    platform::com::DISPPARAMS params{args, nullptr, 2, 0};
+    platform::com::Variant result;
+    platform::com::EXCEPINFO info{};
+    EXPECT_EQ(pastel->Invoke(id, platform::com::IID_NULL, 0, platform::com::DISPATCH_METHOD, &params, result.get(), &info,
+                             nullptr),
+              platform::com::DISP_E_EXCEPTION);
+    EXPECT_EQ(platform::com::QStringFromBStr(info.bstrDescription), "Failed to open required Pastel tables");
+    platform::com::SysFreeString(info.bstrSource);
+    platform::com::SysFreeString(info.bstrDescription);
+    platform::com::VariantClear(&args[1]);
+    try {
+        CheckLedgerCall(platform::com::E_FAIL, "getErrorMsg");
+        ADD_FAILURE() << "no failure";
+    } catch (const platform::com::ComError& e) {
+        EXPECT_EQ(e.message(), "The ledger server failed in getErrorMsg: Unspecified error");
     }
 }
 

@@ -221,6 +221,33 @@ TEST_F(PalladiumLedgerTest, DocumentAfterDocumentOnOneObject)
     EXPECT_EQ(Count("tblJournal"), 3);
 }
 
+// An empty piece or fixed value is an empty text in its column; only an empty location is NULL.
+TEST_F(PalladiumLedgerTest, EmptyTextsAreStoredEmptyAndOnlyAnEmptyLocationIsNull)
+{
+    auto ledger = NewLedger();
+    ASSERT_TRUE(ledger->palStartTransaction());
+    EXPECT_TRUE(ledger->palInvoiceDetail("")) << ledger->sqlError().toStdString();
+    ASSERT_TRUE(ledger->palInvoiceHeader("X|0|0|01/03/2024|01/03/2024|u|ACME||||100|15|115||", "BI9", true))
+        << ledger->sqlError().toStdString();
+    EXPECT_GT(ledger->palInvTrackingDT(1, "FEES|1|BI9|-1|0|100|0|1|0|0|0|0|0|0|0|0|"), 0);
+    ASSERT_TRUE(ledger->palCommitTransaction()) << ledger->sqlError().toStdString();
+
+    const auto line = m_fixture->Rows("SELECT strInvDocID IS NULL, strInvDocID, strPartNumber IS NULL, strTaxCode IS NULL, "
+                                      "strInvField1 IS NULL, strLineField12 IS NULL FROM tblInvoiceDocDt");
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0][0].toInt(), 0);
+    EXPECT_EQ(line[0][1].toString(), "");
+    for (int column = 2; column < 6; ++column)
+        EXPECT_EQ(line[0][column].toInt(), 0) << column;
+    const auto header = m_fixture->Rows("SELECT strSoldTo IS NULL, strNotes IS NULL, strField1 IS NULL, "
+                                        "strField12 IS NULL, strNotes FROM tblInvoiceDoc");
+    ASSERT_EQ(header.size(), 1u);
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(header[0][column].toInt(), 0) << column;
+    EXPECT_EQ(header[0][4].toString(), "");
+    EXPECT_EQ(m_fixture->Value("SELECT COUNT(*) FROM tblInvTrackingDT WHERE strLocName IS NULL").toInt(), 1);
+}
+
 TEST_F(PalladiumLedgerTest, WithoutTheTaxObjectNothingIsPosted)
 {
     ServerSettings settings = m_fixture->Settings();

@@ -302,20 +302,27 @@ TEST_F(ODBCLinkTest, ValuesAreBoundAndReadBackByType)
     TODBCConnection c;
     ASSERT_FALSE(c.DriverConnect(OdbcSandbox::SQLiteConnectString(m_file)).isEmpty());
     TODBCStatement st(&c);
-    st.ExecDirect("CREATE TABLE T (I INTEGER, D DOUBLE, S VARCHAR(20), DT DATE, TS TIMESTAMP, B BLOB, N VARCHAR(5))");
-    st.Prepare("INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?)");
+    st.ExecDirect("CREATE TABLE T (I INTEGER, D DOUBLE, S VARCHAR(20), DT DATE, TS TIMESTAMP, B BLOB, N VARCHAR(5), "
+                  "E VARCHAR(5) NOT NULL, EB BLOB NOT NULL)");
+    st.Prepare("INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QDateTime stamp(QDate(2024, 2, 29), QTime(13, 45, 10));
+    // An empty text and an empty byte string are values, not NULL.
     const QVariantList values{qint64(1) << 40, 1234.5, QString("it's; \"x\" é"), QDate(2024, 2, 29), stamp,
-                              QByteArray("\0\1\2", 3), QVariant()};
+                              QByteArray("\0\1\2", 3), QVariant(), QString(""), QByteArray("")};
     for (int i = 0; i < values.size(); ++i)
         st.BindParameter(i + 1, values[i]);
     st.Execute();
     EXPECT_EQ(st.RowCount(), 1);
 
-    st.ExecDirect("SELECT I, D, S, DT, TS, B, N FROM T");
+    st.ExecDirect("SELECT I, D, S, DT, TS, B, N, E, EB FROM T");
     ASSERT_TRUE(st.Fetch());
-    for (int i = 0; i < values.size(); ++i)
-        EXPECT_EQ(st.Value(i), values[i]) << i;
+    for (int i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(st.Value(i).isNull(), values[i].isNull()) << i;
+        if (i < 7)
+            EXPECT_EQ(st.Value(i), values[i]) << i;
+        else
+            EXPECT_TRUE(st.Value(i).toString().isEmpty()) << i;
+    }
     EXPECT_EQ(st.NamedValue("s").toString(), values[2].toString());
     EXPECT_FALSE(st.Fetch());
     EXPECT_EQ(c.QuoteIdentifier("Odd \"Name"), "\"Odd \"\"Name\"");
