@@ -399,8 +399,12 @@ int16_t DataFile::addKey(const KeyDef& newKey, int number)
             std::vector<std::pair<int64_t, std::string>> values;
             {
                 Cursor all(db_.statement("SELECT id,data FROM records ORDER BY id"));
-                while (all->step())
-                    values.emplace_back(all->integer(0), EncodeRecordKey(key, all->blob(1)));
+                while (all->step()) {
+                    const std::string_view data = all->blob(1);
+                    if (spec_.checkLength(data.size()))
+                        throw StorageError{status::IoError}; // a damaged record has no key to index
+                    values.emplace_back(all->integer(0), EncodeRecordKey(key, data));
+                }
             }
             std::map<std::string, int64_t> seqs;
             for (const auto& [id, value] : values) {

@@ -53,6 +53,10 @@ std::string OwnerName(const uint8_t* p, size_t length)
 // A walk reads ahead a few records at first, more as it goes on.
 constexpr int FirstBatch = 4, LargestBatch = 256;
 
+// A stored record of a length its file does not allow: the file is damaged, and the keys of such a
+// record may lie past its end. Such a record is never handed out nor read for its keys.
+bool Damaged(const FileSpec& spec, const Row& row) { return spec.checkLength(row.data.size()) != status::Success; }
+
 bool Lockable(int base)
 {
     return (base >= op::GetEqual && base <= op::GetLast) || base == op::BeginTransaction ||
@@ -82,6 +86,9 @@ int16_t RecordManager::call(uint16_t operation, uint8_t* positionBlock, uint8_t*
     } catch (const StorageError& e) {
         return e.status;
     } catch (const std::bad_alloc&) {
+        return status::IoError;
+    } catch (...) {
+        // Nothing passes this boundary: a fault the cases above do not name is an I/O error.
         return status::IoError;
     }
 }
@@ -334,6 +341,8 @@ int16_t RecordManager::update(Call& c, Position& p)
             throw StorageError{status::Conflict};
         if (p.file->locks().recordLockedByOther(p.recId))
             throw StorageError{status::RecordInUse};
+        if (Damaged(spec, old))
+            throw StorageError{status::IoError};
         for (const auto& [number, k] : spec.keys) {
             if (!k.modifiable() && EncodeRecordKey(k, old.data) != EncodeRecordKey(k, record))
                 throw StorageError{status::KeyNotModifiable};
@@ -519,6 +528,9 @@ int16_t RecordManager::getDirect(Call& c, Position& p)
 // the position's current record.
 int16_t RecordManager::deliver(Call& c, Position& p, const Row& found, const KeyDef* key, int keyNum)
 {
+    const FileSpec& spec = p.file->spec();
+    if (Damaged(spec, found))
+        return status::IoError;
     Row row = found;
     if (c.bias) {
         if (const int16_t st = lockRecord(p, row.id, c.bias))
@@ -526,6 +538,8 @@ int16_t RecordManager::deliver(Call& c, Position& p, const Row& found, const Key
         // Read again under the lock: the record may have changed while we waited.
         if (!reader(*p.file).fetch(row.id, key, row))
             return status::Conflict;
+        if (Damaged(spec, row))
+            return status::IoError;
     }
     int16_t result = status::Success;
     if (!c.data) {

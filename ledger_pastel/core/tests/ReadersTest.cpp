@@ -3,6 +3,10 @@
 #include "ledger_pastel/core/SharedReaders.h"
 #include "ledger_pastel/core/testing/PastelTestSupport.h"
 
+#include <QFile>
+
+#include <sqlite3.h>
+
 using namespace pastel;
 using namespace pastel::testing;
 
@@ -93,6 +97,31 @@ TEST_F(PastelReaders, ClosedFilesAnswerDefaults)
     EXPECT_EQ(NextLineLinkNumber(), 99);
     EXPECT_EQ(OpenItemAllocated("D", standard::Customer, "INV00001"), 0);
     EXPECT_EQ(ReadUserDefinedLabel(1), QString());
+}
+
+// Cuts every stored record of the file short of its keys, as a damaged disk would, behind the
+// record manager's back.
+void CutRecords(const QString& folder, PastelFile file)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder + PastelFileName(file)).constData(), &db), SQLITE_OK);
+    const int rc = sqlite3_exec(db, "UPDATE records SET data = substr(data, 1, 3)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
+}
+
+TEST_F(PastelReaders, DamagedFilesAnswerAStatusAndTheirReadersDefaults)
+{
+    const QString folder = Open(8);
+    CutRecords(folder, PastelFile::AccMasd);
+    CutRecords(folder, PastelFile::AccOI);
+    EXPECT_EQ(SeekCustomer(standard::Customer), 2);
+    EXPECT_EQ(ReadCustomerName(), QString());
+    EXPECT_EQ(ReadCustomerAccount(), QString());
+    EXPECT_EQ(OpenItemAllocated("D", standard::Customer, "INV00001"), 0);
+    EXPECT_EQ(OpenItemAllocatedByKind("D", standard::Customer, "INV00001"), 0);
+    EXPECT_EQ(SeekSupplier(standard::Supplier), 0) << "the whole files still read";
+    EXPECT_EQ(ReadSupplierName().trimmed(), standard::SupplierName);
 }
 
 TEST_F(PastelReaders, TaxAccountsItemsSuppliersAndSalesCodes)
