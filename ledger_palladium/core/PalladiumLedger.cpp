@@ -65,8 +65,7 @@ std::unique_ptr<TODBCConnection> PalladiumLedger::Connect()
         const QString message = connection->LastDiagnostic().message;
         throw EODBCError(message.isEmpty() ? QStringLiteral("The ledger database could not be opened") : message);
     }
-    m_dialect = connection->DBMSName().contains(QLatin1String("SQLite"), Qt::CaseInsensitive) ? Dialect::SQLite
-                                                                                              : Dialect::SqlServer;
+    m_dialect = DialectOfDbms(connection->DBMSName());
     return connection;
 }
 
@@ -451,7 +450,7 @@ QString PalladiumLedger::palDBList()
         if (m_dialect != Dialect::SqlServer)
             throw EODBCError(QStringLiteral("The ledger database's driver has no list of databases (sp_databases)"));
         TODBCStatement statement(connection.get());
-        statement.ExecDirect(QStringLiteral("{call sp_databases}"));
+        statement.ExecDirect(DatabaseListStatement());
         const int column = statement.ColumnIndex(QStringLiteral("Database_Name"));
         while (column >= 0 && statement.Fetch()) {
             const QString name = statement.Value(column).toString().trimmed();

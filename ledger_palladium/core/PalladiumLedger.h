@@ -2,6 +2,7 @@
 #include "ledger_palladium/core/ConnectionStrings.h"
 #include "ledger_palladium/core/PostingLine.h"
 #include "ledger_palladium/core/ServerSettings.h"
+#include "ledger_palladium/core/SqlDialect.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -107,8 +108,6 @@ public:
     bool palUpdateInvHeader(const QVariant& fieldName, const QVariant& fieldValue);
 
 private:
-    enum class Dialect { SqlServer, SQLite };
-
     std::unique_ptr<platform::odbc::TODBCConnection> Connect();
     // A new connection for the object, made with the current settings.
     void OpenConnection();

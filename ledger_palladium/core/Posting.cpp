@@ -99,14 +99,13 @@ bool PalladiumLedger::palStartTransaction()
         m_connection->SetAutoCommit(false);
         m_inTransaction = true;
         // One posting run at a time: new header keys and document numbers are read as the highest
-        // so far, so a second workstation's run waits here until this one ends.
-        if (m_dialect == Dialect::SQLite) {
-            Run(QStringLiteral("UPDATE tblLastIDs SET lngInvNumber = lngInvNumber"), {});
-        } else {
-            TODBCStatement& lock = Run(QStringLiteral("SET NOCOUNT ON; DECLARE @r int; EXEC @r = sp_getapplock @Resource = 'ZYN Palladium posting', "
-                                                      "@LockMode = 'Exclusive', @LockOwner = 'Transaction', @LockTimeout = ?; "
-                                                      "SELECT @r"),
-                                       {m_server.lockTimeoutSeconds * 1000});
+        // so far, so a second workstation's run waits here until this one ends. The statement may
+        // wait the whole lock time-out before its own time-out counts.
+        TODBCStatement& lock = Prepared(PostingLockStatement(m_dialect));
+        lock.SetQueryTimeout(m_server.lockTimeoutSeconds + m_server.queryTimeoutSeconds);
+        lock.BindParameter(1, m_server.lockTimeoutSeconds * 1000);
+        lock.Execute();
+        if (PostingLockAnswersRow(m_dialect)) {
             int granted = -1;
             if (lock.Fetch())
                 granted = lock.Value(0).toInt();
@@ -188,20 +187,12 @@ int PalladiumLedger::InsertLine(const QString& table, const QStringList& columns
 {
     const QStringList marks(columns.size(), QStringLiteral("?"));
     // The identity of this very row, never the table's highest (another run may have added one).
-    // SQL Server: read in the insert's own batch (an OUTPUT clause fails on tables with triggers).
-    if (m_dialect == Dialect::SqlServer) {
-        TODBCStatement& st = Run(QStringLiteral("SET NOCOUNT ON; INSERT INTO %1 (%2) VALUES (%3); "
-                                                "SELECT CAST(SCOPE_IDENTITY() AS INT)")
-                                     .arg(table, columns.join(", "), marks.join(", ")),
-                                 values);
-        const int id = st.Fetch() ? st.Value(0).toInt() : -1;
-        st.CloseCursor();
-        return id;
-    }
-    Insert(table, columns, values);
-    TODBCStatement& st = Run(QStringLiteral("SELECT last_insert_rowid()"), {});
-    const int id = st.Fetch() ? st.Value(0).toInt() : -1;
-    st.CloseCursor();
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(", "), marks.join(", "));
+    TODBCStatement* answer = &Run(InsertAnsweringIdentity(m_dialect, insert), values);
+    if (const QString identity = IdentityOfInsert(m_dialect); !identity.isEmpty())
+        answer = &Run(identity, {});
+    const int id = answer->Fetch() ? answer->Value(0).toInt() : -1;
+    answer->CloseCursor();
     return id;
 }
 

@@ -321,14 +321,21 @@ TODBCStatement::TODBCStatement(TODBCConnection* connection) : m_connection(conne
         m_stmt = nullptr;
         throw EODBCError(QStringLiteral("Cannot allocate statement handle"));
     }
-    if (const int seconds = m_connection->QueryTimeout(); seconds > 0 &&
-        !Ok(SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0))) {
-        const ODBCDiagnostic d = m_connection->Diagnose(m_stmt);
-        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
-        m_stmt = nullptr;
-        m_connection->Report(d);
-        throw EODBCError(QStringLiteral("The statement's time-out cannot be set"), d);
+    if (const int seconds = m_connection->QueryTimeout(); seconds > 0) {
+        try {
+            SetQueryTimeout(seconds);
+        } catch (...) {
+            SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+            m_stmt = nullptr;
+            throw;
+        }
     }
+}
+
+void TODBCStatement::SetQueryTimeout(int seconds)
+{
+    if (!Ok(SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0)))
+        Fail(QStringLiteral("The statement's time-out cannot be set"));
 }
 
 TODBCStatement::~TODBCStatement()

@@ -133,6 +133,8 @@ public:
     void Prepare(const QString& sql);
     void BindParameter(int number, const QVariant& value);
     void Execute();
+    // This statement's query timeout (see TODBCConnection::SetQueryTimeout).
+    void SetQueryTimeout(int seconds);
     // Result columns, -1 on error.
     int ColumnCount();
     const std::vector<ODBCColumn>& Columns();

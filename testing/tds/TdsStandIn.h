@@ -4,8 +4,8 @@
 // connect (pre-login, TLS inside TDS as the driver requires encryption, log-in), records every
 // request the driver sends (SQL batches, remote procedure calls with their texts, attention
 // signals, transaction requests) and answers each as the test's script says: done, one row of
-// values, or no answer at all (a server that has stopped answering; the driver's cancel is then
-// acknowledged). It knows no SQL: what it shows is what FreeTDS made of a statement, never what
+// values, or no answer at all (a server that has stopped answering: the driver's cancel is then
+// acknowledged; a driver that sends none gets the answer 15 seconds late). It knows no SQL: what it shows is what FreeTDS made of a statement, never what
 // SQL Server would make of it.
 //
 //   testing_support::TdsStandIn server([](const TdsRequest& r) {
@@ -41,6 +41,11 @@ struct TdsReply {
     static TdsReply Rows(const QStringList& columns, const QList<QVariantList>& rows) { return {Kind::Rows, columns, rows}; }
     static TdsReply NoAnswer() { return {Kind::NoAnswer, {}, {}}; }
 };
+
+// Registers the FreeTDS ODBC driver in the test process's ODBC sandbox (OdbcSandbox) under the
+// description "FreeTDS", the driver the ledger server speaks to SQL Server with; gives the
+// description.
+QString RegisterFreeTdsDriver();
 
 class TdsStandIn {
 public:
