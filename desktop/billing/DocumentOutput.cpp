@@ -1,5 +1,5 @@
 #include "desktop/billing/DocumentOutput.h"
-#include "desktop/billing/DocumentTotals.h"
+#include "desktop/core/DocumentTotals.h"
 
 #include "desktop/core/Rating.h"
 #include "desktop/core/CoreSettings.h"
@@ -132,9 +132,9 @@ void DocumentOutput::readDocument(const QString& billNo, const QString& account)
 {
     const QVariantMap number{{QStringLiteral("BILLNO"), billNo}};
     const QVariantMap customer{{QStringLiteral("ACCOUNTNR"), account}};
-    readLines(m_writer.Prepared(m_layout.credit ? QStringLiteral("out.creditlines") : QStringLiteral("out.billlines"),
-                                DocumentLinesSQL(m_layout.credit)),
-              billNo);
+    ReadDocumentLines(m_writer.Prepared(m_layout.credit ? QStringLiteral("out.creditlines") : QStringLiteral("out.billlines"),
+                                        DocumentLinesSQL(m_layout.credit)),
+                      number, m_lines);
     QueryToMemoryTable(m_writer.Prepared(QStringLiteral("out.notes"),
                                          QStringLiteral("SELECT N.* FROM BILLINGDOCS D LEFT JOIN BILLINGNOTES N ON N.ID = D.BILLID "
                                                         "WHERE D.BILLNO = :BILLNO AND N.ID IS NOT NULL ORDER BY N.ID")),
@@ -149,37 +149,6 @@ void DocumentOutput::readDocument(const QString& billNo, const QString& account)
                                          QStringLiteral("SELECT H.*, X.TAXRATE FROM CONTRACTHEADER H LEFT JOIN ACCTAXCODES X ON "
                                                         "X.TAXCODE = H.TAXCODE WHERE H.ACCOUNTNO = :ACCOUNTNR ORDER BY H.ID")),
                        customer, m_contracts);
-}
-
-void DocumentOutput::readLines(platform::firebird::Query& q, const QString& billNo)
-{
-    q.SetParam(QStringLiteral("BILLNO"), billNo);
-    q.ExecQuery();
-    QStringList fields = q.FieldNames();
-    const auto at = [&fields](const char* name) { return int(fields.indexOf(QLatin1String(name))); };
-    const int qty = at("QTY"), rate = at("RATE"), billType = at("BILLTYPE"), contract = at("CONTRACTTIME"),
-              discount = at("BILLDISCOUNT"), taxRate = at("TAXRATE"), invoiceType = at("INVOICETYPE"), newTotal = at("NEWTOTAL");
-    std::vector<QVariantList> rows;
-    std::vector<AmountLine> lines;
-    std::optional<double> freeTextTotal;
-    for (; !q.Eof(); q.Next()) {
-        QVariantList row(q.Row().begin(), q.Row().end());
-        lines.push_back({row.at(billType).toInt(), row.at(contract).toInt() == 1, row.at(qty).toDouble(), row.at(rate).toDouble(),
-                         row.at(discount).toDouble(), row.at(taxRate).toDouble()});
-        if (row.at(invoiceType).toInt() == 2)
-            freeTextTotal = row.at(newTotal).toDouble();
-        rows.push_back(std::move(row));
-    }
-    q.Close();
-    const std::vector<LineAmounts> amounts = DocumentLineAmounts(lines, freeTextTotal);
-    for (const char* name : kLineAmountFields)
-        fields << QString::fromLatin1(name);
-    m_lines.SetFields(fields);
-    m_lines.Clear();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const LineAmounts& a = amounts[i];
-        m_lines.AppendRow(rows[i] + QVariantList{a.value, a.discount, a.goods, a.tax});
-    }
 }
 
 QString DocumentOutput::companyKey()

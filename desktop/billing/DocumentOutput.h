@@ -89,8 +89,6 @@ public:
 
 private:
     void readDocument(const QString& billNo, const QString& account);
-    // The document's lines with what each is worth (DocumentTotals) in the fields kLineAmountFields.
-    void readLines(platform::firebird::Query& q, const QString& billNo);
     void exportDocument(const QString& billNo, const QString& file);
     void printAlone(const QString& billNo);
     QString companyKey();

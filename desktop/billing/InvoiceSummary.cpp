@@ -1,6 +1,6 @@
 #include "desktop/billing/InvoiceSummary.h"
 #include "desktop/billing/BillingDocuments.h"
-#include "desktop/billing/DocumentTotals.h"
+#include "desktop/core/DocumentTotals.h"
 
 #include "desktop/core/DocumentNumbers.h"
 #include "desktop/core/ufbData.h"

@@ -184,7 +184,17 @@ QString GetSharedReportFolder()
     return sharedFolder(QStringLiteral("SHAREDREPORT"), maker::AppFolder() + QStringLiteral("Reports/"));
 }
 
-QString GetPDFFolder() { return sharedFolder(QStringLiteral("PDFFOLDER"), maker::AppFolder() + QStringLiteral("PDF/")); }
+QString PdfFolderFor(const QString& stored)
+{
+    return stored.trimmed().isEmpty() ? maker::AppFolder() + QStringLiteral("PDF/") : maker::FixTrailingBackslash(stored.trimmed(), 0);
+}
+
+QString GetPDFFolder()
+{
+    const QString folder = PdfFolderFor(systemOption(QStringLiteral("PDFFOLDER")).AsString());
+    QDir().mkpath(folder); // a folder that cannot be made shows when its file is written
+    return folder;
+}
 
 QString GetSharedDictFolder() { return sharedFolder(QStringLiteral("SHAREDDICT"), QString()); }
 

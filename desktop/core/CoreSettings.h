@@ -44,6 +44,9 @@ int GetOAuthListenPort(); // 0: no Office365 sending
 QString GetSharedReportFolder();
 // PDFFOLDER, or the program folder's "PDF/" when unset.
 QString GetPDFFolder();
+// The PDF folder a PDFFOLDER value stands for (the program folder's "PDF/" when blank), with a
+// trailing separator.
+QString PdfFolderFor(const QString& stored);
 // SHAREDDICT; empty when unset.
 QString GetSharedDictFolder();
 // The settings folder's "RURuduviv/TSSettings.ini".

@@ -200,9 +200,14 @@ void processPendingEvents()
 
 QStringList MailDocumentFolders()
 {
-    QStringList folders{GetPDFFolder()};
-    folders << LoadBillSettings(SettingsFileName()).attachmentFolders;
-    return folders;
+    const BillSettings settings = LoadBillSettings(SettingsFileName());
+    return settings.mailFolders + settings.attachmentFolders;
+}
+
+void SetUpMailFolders()
+{
+    if (!LoadBillSettings(SettingsFileName()).mailFoldersSet)
+        AddMailFolder(SettingsFileName(), GetPDFFolder());
 }
 
 QString RefusedAttachmentReason(const QString& file, const QStringList& folders)

@@ -47,10 +47,14 @@ QString EmlCopyFileName(const QString& recipient, const QDateTime& moment);
 bool SendDocumentEmail(const QString& recipient, int recType, const QString& documentFile, const QStringList& extraFiles,
                        bool saveCopy, const MailContext& context = {});
 
-// The folders whose files a queued row may send: the PDF folder and the standard-attachment
-// folders of this workstation ([SECTION_BILL] Attachment_Folders of the settings file, separated
-// by ";"). Any database user may write the queue, so its paths are not trusted beyond these.
+// The folders whose files a queued row may send or the queue window open, as this workstation's
+// settings file lists them ([SECTION_BILL] Mail_Folders and Attachment_Folders, separated by ";"):
+// its PDF folders and its standard-attachment folders. Any database user may write the queue and
+// the settings row, so neither decides what a workstation mails.
 QStringList MailDocumentFolders();
+// A workstation's first log-in keeps the company's PDF folder as the one it mails from; later
+// changes come only from its own system settings window (AddMailFolder).
+void SetUpMailFolders();
 
 // Why a queued file may not be sent (empty: it may): it must exist and its real path (links
 // resolved) must lie inside one of the folders.

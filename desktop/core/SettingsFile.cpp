@@ -36,10 +36,26 @@ BillSettings LoadBillSettings(const QString& fileName)
     BillSettings s;
     s.saveEmlLocal = ini.ReadBool("SECTION_BILL", "Save_EML_Local", s.saveEmlLocal);
     s.billOutput = ini.ReadInteger("SECTION_BILL", "Bill_Output", s.billOutput);
-    for (const QString& folder : ini.ReadString("SECTION_BILL", "Attachment_Folders", QString()).split(u';', Qt::SkipEmptyParts))
-        if (!folder.trimmed().isEmpty())
-            s.attachmentFolders << folder.trimmed();
+    const auto folders = [&ini](const char* key) {
+        QStringList list;
+        for (const QString& folder : ini.ReadString("SECTION_BILL", key, QString()).split(u';', Qt::SkipEmptyParts))
+            if (!folder.trimmed().isEmpty())
+                list << folder.trimmed();
+        return list;
+    };
+    s.attachmentFolders = folders("Attachment_Folders");
+    s.mailFolders = folders("Mail_Folders");
+    s.mailFoldersSet = ini.ValueExists("SECTION_BILL", "Mail_Folders");
     return s;
+}
+
+void AddMailFolder(const QString& fileName, const QString& folder)
+{
+    QStringList folders = LoadBillSettings(fileName).mailFolders;
+    const QString added = QDir::cleanPath(folder.trimmed());
+    if (!added.isEmpty() && !folders.contains(added) && !folders.contains(added + u'/'))
+        folders << added;
+    update(fileName, [&](IniFile& ini) { ini.WriteString("SECTION_BILL", "Mail_Folders", folders.join(u';')); });
 }
 
 void SaveBillSettings(const QString& fileName, const BillSettings& s)

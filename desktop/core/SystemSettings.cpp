@@ -4,6 +4,7 @@
 #include "desktop/core/MailQueue.h"
 #include "desktop/core/MailSetup.h"
 #include "desktop/core/SchemaUpgrade.h"
+#include "desktop/core/SettingsFile.h"
 #include "desktop/core/StoredSecret.h"
 #include "desktop/core/ufbData.h"
 
@@ -100,6 +101,7 @@ void SystemSettings::Open()
         postOrNotice(m_row);
     }
     loadCredentials();
+    m_pdfFolder = PdfFolderFor(m_row.FieldByName(QStringLiteral("PDFFOLDER")).AsString());
     if (m_row.FieldByName(QStringLiteral("WARNJOBNR")).IsNull())
         SetValue(QStringLiteral("WARNJOBNR"), 1);
     m_reports.Open();
@@ -141,7 +143,24 @@ void SystemSettings::SetValue(const QString& column, const QVariant& value)
 bool SystemSettings::PostRow()
 {
     postOrNotice(m_row);
-    return m_row.state() == Dataset::State::Browse;
+    if (m_row.state() != Dataset::State::Browse)
+        return false;
+    keepPdfFolderForMail();
+    return true;
+}
+
+void SystemSettings::keepPdfFolderForMail()
+{
+    const QString folder = PdfFolderFor(m_row.FieldByName(QStringLiteral("PDFFOLDER")).AsString());
+    if (folder == m_pdfFolder)
+        return;
+    m_pdfFolder = folder;
+    try {
+        AddMailFolder(SettingsFileName(), folder);
+    } catch (const std::exception& e) {
+        notice(QStringLiteral("The PDF folder is saved, but this workstation could not keep it as a folder it mails from: ")
+               + QString::fromUtf8(e.what()));
+    }
 }
 
 void SystemSettings::CancelAll()

@@ -94,11 +94,14 @@ public:
 private:
     void beforePost(platform::firebird::Dataset& row);
     void loadCredentials();
+    // A PDF folder changed on this workstation becomes one it mails documents from.
+    void keepPdfFolderForMail();
 
     platform::firebird::Transaction m_rowTransaction;
     platform::firebird::Transaction m_reportTransaction;
     platform::firebird::Dataset m_row;
     platform::firebird::Dataset m_reports;
+    QString m_pdfFolder; // as last posted
 };
 
 // The message of the Pastel bill-number rule.

@@ -1,6 +1,7 @@
 #include "desktop/core/ufbData.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
+#include "desktop/core/MailQueue.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/SecurityTables.h"
 
@@ -132,6 +133,12 @@ void TfbData::zynDBAfterConnect()
     runStep(steps.checkDBVersion);
     if (!Connected()) // the version check may log out (upgrade) or end the program
         return;
+    try {
+        SetUpMailFolders();
+    } catch (const std::exception& e) {
+        maker::ShowTaskMessage(QString(), QStringLiteral("The folders this workstation mails documents from could not be kept"),
+                               QString::fromUtf8(e.what()), maker::cbOK, maker::tiWarning, 0);
+    }
     runStep(steps.setSpellingFiles);
     runStep(steps.checkProgramVersion);
     OpenSecurityTables();

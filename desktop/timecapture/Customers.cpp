@@ -1,5 +1,6 @@
 #include "desktop/timecapture/Customers.h"
 
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/core/Rating.h"
 #include "platform/report/Dataset.h"
 #include "desktop/timecapture/CodesAndRates.h"
@@ -277,7 +278,7 @@ void Customers::ReadDocument(const QString& billNo, platform::report::MemoryTabl
                              platform::report::MemoryTable& notes, platform::report::MemoryTable& customer)
 {
     const QVariantMap key{{QStringLiteral("BILLNO"), billNo}};
-    QueryToMemoryTable(m_data.zynDB, m_data.TransRead, DocumentLinesSQL(), key, lines);
+    ReadDocumentLines(m_data.zynDB, m_data.TransRead, DocumentLinesSQL(), key, lines);
     QueryToMemoryTable(m_data.zynDB, m_data.TransRead,
                        QStringLiteral("SELECT N.* FROM BILLINGNOTES N WHERE N.ID IN "
                                       "(SELECT D.BILLID FROM BILLINGDOCS D WHERE D.BILLNO = :BILLNO)"),
@@ -291,7 +292,7 @@ QString Customers::DocumentLinesSQL()
     return QStringLiteral(
         "SELECT B.ID, B.EXTREF, B.ACCOUNTNR, B.EMPID, B.RATEID, B.WORKDATE, B.SHOWBILL, B.BILLTYPE, B.BILLCODE, "
         "B.BILLABLE, B.BILLED, B.REFERENCE, B.PROJECTID, B.PROJECTSTAGE, B.TIMESTART, B.TIMEEND, B.MINCHARGE, "
-        "B.HOURS, B.HOURSNOCHARGE, B.QTY, B.RATE, B.TAXCODE, B.TERMSPAYMENT, B.BRFDESCR, B.RATETYPE, B.OTRATE, "
+        "B.HOURS, B.HOURSNOCHARGE, B.QTY, B.RATE, B.TAXCODE, B.TERMSPAYMENT, B.BRFDESCR, B.RATETYPE, B.OTRATE, B.CONTRACTTIME, "
         "B.BILLUNDONE, B.BILLNO AS TSBILLNO, C.NAME, B.QTY * B.RATE AS LINETOTAL, "
         "TRIM(CASE B.BILLTYPE WHEN 1 THEN 'Billable' WHEN 2 THEN 'Not Chargeable' WHEN 3 THEN 'Do Not Bill' "
         "  WHEN 4 THEN 'Correction' END) AS BILLTYPETXT, "

@@ -1,6 +1,6 @@
 #include "desktop/billing/BillReversal.h"
 #include "desktop/billing/BillRun.h"
-#include "desktop/billing/DocumentTotals.h"
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/billing/InvoiceSummary.h"
 #include "desktop/billing/InvoiceWriteDown.h"
 #include "desktop/core/DocumentNumbers.h"

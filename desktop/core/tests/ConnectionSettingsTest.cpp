@@ -158,7 +158,10 @@ TEST(WorkstationSettings, DefaultsAndRoundTrip)
     EXPECT_TRUE(LoadMobileSettings(path).mobileEmail.isEmpty());
 
     SavePastelInvoiceSettings(path, {"1000000", 3, "REF", "SALES", 14.5});
-    SaveBillSettings(path, {false, 2, {}});
+    BillSettings bill;
+    bill.saveEmlLocal = false;
+    bill.billOutput = 2;
+    SaveBillSettings(path, bill);
     SaveTSEntrySettings(path, {250});
     SaveBroadcastPort(path, -1);
     EXPECT_EQ(LoadPastelInvoiceSettings(path).pastelUser, 3);

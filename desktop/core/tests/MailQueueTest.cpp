@@ -1,6 +1,7 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/MailQueue.h"
 #include "desktop/core/MailSetup.h"
+#include "desktop/core/SystemSettings.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/ZYNCommon.h"
@@ -54,13 +55,15 @@ protected:
             Transaction tr(admin, TransactionKind::Write);
             Query(admin, tr, "INSERT INTO ZYNUSERS (ID, CRMID, FULLNAME, EMAIL, ENABLED) "
                              "VALUES (1, 'SYSDBA', 'Admin', 'admin@practice.test', 1)").ExecQuery();
+            Query settingsRow(admin, tr, "INSERT INTO SYSTEMOPT (ID, DBVERSION, TBEMAILADDR, TBCCADDR, SMTPSERVER, PDFFOLDER) "
+                                         "VALUES (1, '39.0', 'billing@practice.test', 'copies@practice.test', '127.0.0.1', :PDF)");
+            settingsRow.SetParam("PDF", files.path());
+            settingsRow.ExecQuery();
             tr.Commit();
         }
+        // The workstation's first log-in: it keeps the company's PDF folder as the one it mails from.
         ASSERT_TRUE(data.Connect());
 
-        run("INSERT INTO SYSTEMOPT (ID, DBVERSION, TBEMAILADDR, TBCCADDR, SMTPSERVER, PDFFOLDER) "
-            "VALUES (1, '39.0', 'billing@practice.test', 'copies@practice.test', '127.0.0.1', :PDF)",
-            {{"PDF", files.path()}});
         run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (1, ' Invoice %BILLNO% for %BILLACCOUNT% ', "
             "'Dear %BILLCONTACT%,\r\nyour bill %BILLNO% of %BILLTOTAL% for %BILLNAME% went to %EMAILTO%. %billno% stays. ')");
         run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (2, 'Credit note %BILLNO%', 'Credited %BILLTOTAL%')");
@@ -319,8 +322,9 @@ TEST_F(MailQueue, OnlyFilesOfTheDocumentFoldersAreSent)
     const QString settings = home.path() + "/ZYN Tolvan/ZYN719/vozurev.ini";
     QDir().mkpath(QFileInfo(settings).path());
     QTemporaryDir standard, elsewhere;
-    writeFile(settings, "[SECTION_BILL]\nAttachment_Folders=" + QDir(standard.path()).filePath("missing").toUtf8() + ";" +
-                            standard.path().toUtf8() + "\n[Firebird_settings]\nPWD=secret\n");
+    writeFile(settings, "[SECTION_BILL]\nMail_Folders=" + files.path().toUtf8() + "\nAttachment_Folders=" +
+                            QDir(standard.path()).filePath("missing").toUtf8() + ";" + standard.path().toUtf8() +
+                            "\n[Firebird_settings]\nPWD=secret\n");
     const QString terms = standard.filePath("terms.txt");
     writeFile(terms, "Terms of business");
     const QString outsider = elsewhere.filePath("private.txt");
@@ -480,5 +484,57 @@ TEST_F(MailQueue, AQueueStartedAgainWhileItSendsSendsNothingTwice)
     EXPECT_EQ(recipients, QStringList({"accounts@acme.test", "second@c.test"}));
     EXPECT_EQ(sentFlag("BI000123"), "1");
     EXPECT_EQ(sentFlag("BI000124"), "1");
+    EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+TEST_F(MailQueue, AFolderSetInTheSettingsRowByAnotherUserMailsNothing)
+{
+    MailServer server(Options{});
+    useServer(server);
+    // Any user of the database may change the settings row and the queue: the PDF folder becomes "/"
+    // and a row names a file of the system.
+    run("UPDATE SYSTEMOPT SET PDFFOLDER = '/'");
+    run("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT) VALUES ('/etc/passwd', 'ACME', 1, 0)");
+    const QString document = queue("BI000123", "ACME");
+
+    // The next log-in changes nothing: the workstation was set up at its first one.
+    SetUpMailFolders();
+    EXPECT_EQ(MailDocumentFolders(), QStringList({files.path()}));
+    EXPECT_FALSE(RefusedAttachmentReason("/etc/passwd", MailDocumentFolders()).isEmpty()) << "nor opened from the queue";
+
+    maker::ScriptedTaskMessages messages;
+    EXPECT_TRUE(SendQueuedEmails(false, context));
+    const auto received = server.messages();
+    ASSERT_EQ(received.size(), 1) << "the document of the workstation's own PDF folder goes";
+    EXPECT_EQ(fileNamesOf(testsupport::parseMessage(received[0].content)), QStringList({"BI000123.pdf"}));
+    EXPECT_EQ(scalar("SELECT EMAILSENT FROM EMAILSEND WHERE ATTACHFILE = '/etc/passwd'"), "0") << "left queued";
+    EXPECT_EQ(sentFlag("BI000123"), "1");
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.asked().first().content.contains("/etc/passwd")) << "and reported";
+    QFile log(home.path() + "/ZYN Tolvan/ZYN719/MailQueue.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("/etc/passwd"));
+    Q_UNUSED(document);
+}
+
+TEST_F(MailQueue, APdfFolderChangedInThisWorkstationsSettingsWindowIsOneItMailsFrom)
+{
+    MailServer server(Options{});
+    useServer(server);
+    QTemporaryDir moved;
+    {
+        SystemSettings settings;
+        settings.Open();
+        settings.SetValue("PDFFOLDER", moved.path());
+        ASSERT_TRUE(settings.PostRow());
+        settings.Close();
+    }
+    EXPECT_EQ(MailDocumentFolders(), QStringList({files.path(), moved.path()})) << "documents queued before still go";
+    const QString file = QDir(moved.path()).filePath("BI000124.pdf");
+    writeFile(file, "%PDF-1.4 BI000124");
+    run("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT) VALUES (:F, 'ACME', 1, 0)", {{"F", file}});
+    maker::ScriptedTaskMessages messages;
+    EXPECT_TRUE(SendQueuedEmails(false, context));
+    EXPECT_EQ(server.messages().size(), 1);
     EXPECT_TRUE(messages.asked().isEmpty());
 }

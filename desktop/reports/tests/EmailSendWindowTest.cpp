@@ -4,6 +4,7 @@
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/reports/EmailQueue.h"
 #include "desktop/reports/views/ufrmEmailSend.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/DataGrid.h"
 #include "testing/smtp/MailServer.h"
 
@@ -173,7 +174,7 @@ TEST_F(EmailSendWindow, TheLocalCopyChoiceStartsCheckedAndIsKeptOnClose)
         bool tick;
         bool stored;
     } cases[] = {{false, false}, {true, true}};
-    EXPECT_FALSE(QFile::exists(SettingsFileName()));
+    EXPECT_FALSE(platform::ini::IniFile(SettingsFileName()).ValueExists("SECTION_BILL", "Save_EML_Local"));
     for (const auto& c : cases) {
         auto* w = openChild<TfrmEmailSend>("Process_EmailDocs");
         ASSERT_NE(w, nullptr);
@@ -195,6 +196,10 @@ TEST_F(EmailSendWindow, OnlyADocumentOfTheDocumentFoldersIsOpened)
     file.close();
     insert("EMAILSEND", {{"ATTACHFILE", outside}, {"ACCOUNT", "C2"}, {"RECTYPE", 1}, {"EMAILSENT", 0}});
     insert("EMAILSEND", {{"ATTACHFILE", pdfFolder() + "gone.pdf"}, {"ACCOUNT", "C3"}, {"RECTYPE", 1}, {"EMAILSENT", 0}});
+    // Another user sets the settings row's PDF folder to "/" and queues a file of the system: this
+    // workstation opens from its own folders only.
+    run("UPDATE SYSTEMOPT SET PDFFOLDER = '/'");
+    insert("EMAILSEND", {{"ATTACHFILE", "/etc/passwd"}, {"ACCOUNT", "C1"}, {"RECTYPE", 1}, {"EMAILSENT", 0}});
     auto* w = openChild<TfrmEmailSend>("Process_EmailDocs");
     ASSERT_NE(w, nullptr);
     focusAccount(*w, "C3");
@@ -204,6 +209,14 @@ TEST_F(EmailSendWindow, OnlyADocumentOfTheDocumentFoldersIsOpened)
     QTest::mouseClick(w->findChild<QPushButton*>("btnOpen"), Qt::LeftButton);
     ASSERT_EQ(shown().size(), 1);
     EXPECT_TRUE(shown()[0].contains("not in the PDF folder")) << shown()[0].toStdString();
+    for (int r = 0; r < w->grid()->shownRowCount(); ++r) {
+        w->grid()->focusRow(r);
+        if (w->grid()->focusedValue("ATTACHFILE").toString() == "/etc/passwd")
+            break;
+    }
+    QTest::mouseClick(w->findChild<QPushButton*>("btnOpen"), Qt::LeftButton);
+    ASSERT_EQ(shown().size(), 2);
+    EXPECT_TRUE(shown()[1].contains("/etc/passwd")) << shown()[1].toStdString();
 
     const struct {
         QString file;

@@ -4,6 +4,7 @@
 #include "../../billing/tests/BillingFixture.h"
 
 #include "desktop/core/ActionRegistry.h"
+#include "desktop/core/MailQueue.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/reports/views/MailWindows.h"
 
@@ -20,6 +21,7 @@ protected:
         qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         QDir().mkpath(home.filePath("ZYN Tolvan/ZYN719"));
         BillingFixture::SetUp();
+        desktop::SetUpMailFolders(); // as the workstation's first log-in does
         desktop::RegisterMailWindows();
         desk = std::make_unique<desktop::TfrmDesktop>();
         desk->resize(1200, 760);

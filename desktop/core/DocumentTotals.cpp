@@ -1,9 +1,10 @@
-#include "desktop/billing/DocumentTotals.h"
+#include "desktop/core/DocumentTotals.h"
 
 #include "maker/ZYNCommon.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
+#include "platform/report/Dataset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,54 @@ QString DocumentLineCondition(bool credit)
 {
     return credit ? QStringLiteral("D.DOCTYPE = 104 AND B.BILLTYPE IN (1, 2)")
                   : QStringLiteral("D.DOCTYPE = 103 AND B.BILLED = 1 AND B.BILLTYPE IN (1, 2, 4)");
+}
+
+namespace {
+
+// The rows of an executed select of a document's lines, with their amounts.
+void fillLines(platform::firebird::Query& q, platform::report::MemoryTable& table)
+{
+    QStringList fields = q.FieldNames();
+    const auto at = [&fields](const char* name) { return int(fields.indexOf(QLatin1String(name))); };
+    const int qty = at("QTY"), rate = at("RATE"), billType = at("BILLTYPE"), contract = at("CONTRACTTIME"),
+              discount = at("BILLDISCOUNT"), taxRate = at("TAXRATE"), invoiceType = at("INVOICETYPE"), newTotal = at("NEWTOTAL");
+    std::vector<QVariantList> rows;
+    std::vector<AmountLine> lines;
+    std::optional<double> freeTextTotal;
+    for (; !q.Eof(); q.Next()) {
+        QVariantList row(q.Row().begin(), q.Row().end());
+        lines.push_back({row.at(billType).toInt(), row.at(contract).toInt() == 1, row.at(qty).toDouble(), row.at(rate).toDouble(),
+                         row.at(discount).toDouble(), row.at(taxRate).toDouble()});
+        if (row.at(invoiceType).toInt() == 2)
+            freeTextTotal = row.at(newTotal).toDouble();
+        rows.push_back(std::move(row));
+    }
+    const std::vector<LineAmounts> amounts = DocumentLineAmounts(lines, freeTextTotal);
+    for (const char* name : kLineAmountFields)
+        fields << QString::fromLatin1(name);
+    table.SetFields(fields);
+    table.Clear();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const LineAmounts& a = amounts[i];
+        table.AppendRow(rows[i] + QVariantList{a.value, a.discount, a.goods, a.tax});
+    }
+}
+
+} // namespace
+
+void ReadDocumentLines(platform::firebird::Query& q, const QVariantMap& params, platform::report::MemoryTable& table)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.ExecQuery();
+    fillLines(q, table);
+    q.Close();
+}
+
+void ReadDocumentLines(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
+                       const QVariantMap& params, platform::report::MemoryTable& lines)
+{
+    platform::firebird::Reader(db, tr).First(sql, params, [&](platform::firebird::Query& q) { fillLines(q, lines); });
 }
 
 DocumentTotals ReadDocumentTotals(platform::firebird::Transaction& tr, const QString& billNo, bool credit, bool closedRowsToo)

@@ -13,11 +13,17 @@
 //   auto amounts = DocumentLineAmounts(lines, newTotal);     // newTotal only for a free-text document
 //   DocumentTotals totals = SumOf(amounts);
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 #include <vector>
 
 namespace platform::firebird {
+class Database;
+class Query;
 class Transaction;
+} // namespace platform::firebird
+namespace platform::report {
+class MemoryTable;
 }
 
 namespace desktop {
@@ -54,6 +60,13 @@ DocumentTotals SumOf(const std::vector<LineAmounts>& amounts);
 
 // The names under which the printed documents' line dataset carries the amounts.
 inline const char* const kLineAmountFields[] = {"LINEVALUE", "LINEDISCOUNT", "LINEGOODS", "LINETAX"};
+
+// Fills a document layout's line dataset from a select of one document's lines (with the columns
+// QTY, RATE, BILLTYPE, CONTRACTTIME, BILLDISCOUNT, TAXRATE, INVOICETYPE and NEWTOTAL among its own)
+// and adds each line's amounts in the fields kLineAmountFields.
+void ReadDocumentLines(platform::firebird::Query& q, const QVariantMap& params, platform::report::MemoryTable& lines);
+void ReadDocumentLines(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
+                       const QVariantMap& params, platform::report::MemoryTable& lines);
 
 // Which of a document's entries it prints: a bill its billed entries of bill type 1, 2 and 4, a
 // credit note its entries of bill type 1 and 2. A condition on the document rows D and the entries
