@@ -225,7 +225,6 @@ bool BillReversal::Undo(OutputPorts ports, const MailContext& mail)
         try {
             DocumentWriter writer(UndoTrans);
             DocumentOutput documents(writer, ports, destination);
-            documents.printWithoutAddress = false; // a credit note is queued whatever the address
             const bool freeText = freeTextDocument(lines.first());
             documents.Start(freeText ? kCreditFreeTextLayout : kCreditLayout);
             if (freeText)

@@ -230,7 +230,7 @@ void DocumentOutput::Document(const QString& billNo, const QString& account, int
     exportDocument(billNo.trimmed(), file);
     if (m_destination != bdEmailPdf)
         return;
-    if (printWithoutAddress && GetCustomerDocEmail(account).trimmed().isEmpty())
+    if (GetCustomerDocEmail(account).trimmed().isEmpty())
         printAlone(billNo);
     else
         m_writer.QueueEmail({file, account, recType, attachmentGroup});

@@ -58,10 +58,6 @@ public:
 
     int destination() const { return m_destination; }
 
-    // Destination 4: a document whose customer has no document e-mail address is printed instead
-    // (the default), or queued all the same (the reversal's credit notes).
-    bool printWithoutAddress = true;
-
     // Clears the report and its pages and loads the layout (a missing template gives an empty
     // report); registers the documents' datasets.
     void Start(const DocumentLayout& layout);

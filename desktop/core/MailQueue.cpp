@@ -236,8 +236,11 @@ QString GetCustomerDocEmail(const QString& account)
 
 bool HasQueuedEmails()
 {
-    return CoreReads().First(QStringLiteral("SELECT FIRST 1 ID FROM EMAILSEND WHERE EMAILSENT = 0"), {},
-                     [](const Query& q) { return !q.Eof(); });
+    // A row whose customer has no address to send to waits for one; it is not offered meanwhile.
+    return CoreReads().First(QStringLiteral("SELECT FIRST 1 S.ID FROM EMAILSEND S JOIN ACCCUSTOMER C ON C.ACCOUNTNR = S.ACCOUNT "
+                                            "WHERE S.EMAILSENT = 0 AND (TRIM(COALESCE(C.DOCSEMAIL, '')) <> '' "
+                                            "OR TRIM(COALESCE(C.EMAIL, '')) <> '')"),
+                             {}, [](const Query& q) { return !q.Eof(); });
 }
 
 QString BillNumberOfFile(const QString& documentFile)

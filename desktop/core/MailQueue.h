@@ -24,7 +24,7 @@ struct MailContext {
 
 // The address documents go to: DOCSEMAIL when it is not blank, else EMAIL.
 QString GetCustomerDocEmail(const QString& account);
-// True when EMAILSEND holds a row with EMAILSENT = 0.
+// True when EMAILSEND holds a row with EMAILSENT = 0 whose customer has an address to send it to.
 bool HasQueuedEmails();
 
 // The bill number a document file stands for: its base name without folder and extension.

@@ -246,17 +246,24 @@ TEST_F(BillReversalTest, AFreeTextBillIsCreditedWholeOnTheFreeTextCreditLayout)
     EXPECT_TRUE(text.contains("Agreed fee for March")) << text.toStdString();
 }
 
-TEST_F(BillReversalTest, EmailDestinationQueuesTheCreditNoteEvenWithoutAnAddress)
+TEST_F(BillReversalTest, EmailDestinationQueuesTheCreditNoteOrPrintsItWithoutAnAddress)
 {
-    const qint64 entry = billed("BI000004", "C2");
+    // C3 has a plain address; C2 has none, so its credit note is printed as its bill would be, and
+    // no mail is queued that could never go.
+    const qint64 withAddress = billed("BI000004", "C3");
+    const qint64 withoutAddress = billed("BI000005", "C2");
     undo->destination = bdEmailPdf;
-    ASSERT_TRUE(undoWith("BI000004", {entry}));
+    ASSERT_TRUE(undoWith("BI000004", {withAddress}));
+    EXPECT_EQ(said().last(), "Emails to send: There are invoice emails ready to send \r\rWould you like to send them now");
+    const int askedBefore = messages.asked().size();
+    ASSERT_TRUE(undoWith("BI000005", {withoutAddress}));
     EXPECT_EQ(column("SELECT ATTACHFILE || ',' || ACCOUNT || ',' || RECTYPE || ',' || EMAILSENT || ',' || "
                      "COALESCE(EMLATTACHMENT, -1) FROM EMAILSEND"),
-              QStringList{pdfFolder() + "CF000001.pdf,C2,2,0,-1"});
-    EXPECT_TRUE(PdfText(pdfFolder() + "CF000001.pdf").contains("CF000001"));
-    EXPECT_EQ(ui.printDialogs, 0);
-    EXPECT_EQ(said().last(), "Emails to send: There are invoice emails ready to send \r\rWould you like to send them now");
+              QStringList{pdfFolder() + "CF000001.pdf,C3,2,0,-1"});
+    EXPECT_TRUE(PdfText(pdfFolder() + "CF000002.pdf").contains("CF000002"));
+    EXPECT_EQ(ui.printDialogs, 0) << "printed without asking for a printer";
+    EXPECT_TRUE(report.Print().showDialog);
+    EXPECT_EQ(messages.asked().size(), askedBefore + 3) << "the two questions and the offer of the first mail still unsent";
 }
 
 TEST_F(BillReversalTest, NothingTickedOrNothingListedAsksForASelection)

@@ -260,6 +260,12 @@ TEST_F(MailQueue, RowsWithoutAnAddressOrAFileStayQueued)
     EXPECT_EQ(sentFlag("BI000201"), "0");
     EXPECT_EQ(sentFlag("BI000123"), "1");
     EXPECT_TRUE(HasQueuedEmails());
+    // Left with a row whose customer has no address, the queue has nothing it could send to offer.
+    run("DELETE FROM EMAILSEND WHERE ATTACHFILE = :F", {{"F", gone}});
+    EXPECT_FALSE(HasQueuedEmails());
+    addCustomer("NOMAIL2", "Nowhere", "", "");
+    run("UPDATE ACCCUSTOMER SET DOCSEMAIL = 'docs@nomail.test' WHERE ACCOUNTNR = 'NOMAIL'");
+    EXPECT_TRUE(HasQueuedEmails()) << "until the customer is given one";
 }
 
 TEST_F(MailQueue, WithoutAnSmtpServerNothingIsMarkedSent)

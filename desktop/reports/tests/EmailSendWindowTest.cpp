@@ -82,7 +82,8 @@ TEST_F(EmailSendWindow, TheMailboxesShowTheQueueAndATickMovesTheRowAtTheNextRelo
     EXPECT_EQ(w->shownMailbox(), Mailbox::Outbox);
     EXPECT_EQ(shownValues(*w, "ACCOUNT"), QStringList({"C1", "ZZ9"}));
     EXPECT_EQ(shownValues(*w, "NAME"), QStringList({"First Customer", ""}));
-    EXPECT_EQ(shownValues(*w, "DOCSEMAIL"), QStringList({"docs@first.example", ""}));
+    EXPECT_EQ(shownValues(*w, "DOCSEMAIL"), QStringList({"docs@first.example", "No e-mail address: not sent"}))
+        << "a row the queue cannot send says why";
     EXPECT_EQ(shownValues(*w, "DOCUMENTTYPE"), QStringList({"Fee Invoice", "Fee Credit"}));
     EXPECT_EQ(shownValues(*w, "DETAILS"), QStringList({"Terms", ""}));
     w->parentWidget()->resize(1150, 420);
@@ -91,6 +92,7 @@ TEST_F(EmailSendWindow, TheMailboxesShowTheQueueAndATickMovesTheRowAtTheNextRelo
     chooseMailbox(*w, Qt::Key_Down);
     EXPECT_EQ(w->shownMailbox(), Mailbox::SentItems);
     EXPECT_EQ(shownValues(*w, "ACCOUNT"), QStringList({"C3"}));
+    EXPECT_EQ(shownValues(*w, "DOCSEMAIL"), QStringList({""})) << "sent rows show their addresses as they are";
     EXPECT_EQ(shownValues(*w, "EMAILDATE"), QStringList({"09/03/2026"}));
 
     // Space on a row of the Outbox ticks it: stored at once, moved at the next reload

@@ -44,11 +44,17 @@ QList<platform::ui::GridColumn> queueColumns()
             {.field = "CREATEDON", .caption = "Created On", .width = 120}};
 }
 
-// The rows of the grid; the e-mail date shows as dd/mm/yyyy.
+const QString kNoAddress = QStringLiteral("No e-mail address: not sent");
+
+// The rows of the grid; the e-mail date shows as dd/mm/yyyy, and a queued row whose customer has no
+// address says so in place of the document address.
 std::vector<QVariantList> gridRows(const platform::firebird::ReadTable& table)
 {
     std::vector<QVariantList> rows;
     const int dateColumn = static_cast<int>(table.names().indexOf(QStringLiteral("EMAILDATE")));
+    const int sentColumn = static_cast<int>(table.names().indexOf(QStringLiteral("EMAILSENT")));
+    const int docsColumn = static_cast<int>(table.names().indexOf(QStringLiteral("DOCSEMAIL")));
+    const int emailColumn = static_cast<int>(table.names().indexOf(QStringLiteral("EMAIL")));
     for (int r = 0; r < table.size(); ++r) {
         QVariantList row;
         for (int c = 0; c < table.names().size(); ++c) {
@@ -58,6 +64,9 @@ std::vector<QVariantList> gridRows(const platform::firebird::ReadTable& table)
             else
                 row << (field.IsNull() ? QVariant() : field.Value());
         }
+        if (table.field(r, sentColumn).AsInteger() == 0 && table.field(r, docsColumn).AsString().trimmed().isEmpty()
+            && table.field(r, emailColumn).AsString().trimmed().isEmpty())
+            row[docsColumn] = kNoAddress;
         rows.push_back(row);
     }
     return rows;
