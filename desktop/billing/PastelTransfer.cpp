@@ -240,8 +240,10 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     billGoods = std::abs(billGoods);
     billTax = std::abs(billTax);
     const double billTotal = maker::RoundStepwise(billGoods + billTax, 2, 2);
-    if (!taxAdjustGL.isEmpty() && billTotal != pastelTotal) {
-        if (billTax != tax)
+    // Amounts are compared to the cent: the two sides' roundings may differ in the last binary digit.
+    const auto cents = [](double amount) { return std::llround(amount * 100); };
+    if (!taxAdjustGL.isEmpty() && cents(billTotal) != cents(pastelTotal)) {
+        if (cents(billTax) != cents(tax))
             sendLine(first.account, feeLine(taxAdjustGL, billTax - tax, defaultTaxCode, QStringLiteral("Rounding correction")));
         goods = PastelDocumentHCTotal(documentNo, docType);
         tax = PastelDocumentHCTax(documentNo, docType);

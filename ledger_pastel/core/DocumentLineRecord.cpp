@@ -23,7 +23,7 @@ constexpr int CommentLine = 7;
 constexpr int InventoryLine = 4;
 
 double R2(double x) { return RoundHalfAway(-2, x); }
-double RS(double x, int decimals) { return maker::RoundStepwise(x, 5, decimals); }
+double RS(double x, int decimals) { return RoundStepwise(x, 5, decimals); }
 double WithSignOf(double magnitude, double signOf) { return signOf < 0 ? -magnitude : magnitude; }
 
 // The computations shared by the version groups, with the rounding of the group.
@@ -207,6 +207,13 @@ LineAmounts ComputeLineAmounts(const LineAmountInputs& in)
 {
     const LineCalculator c(in);
     return in.dataVersion >= 8 ? Versions8To20(in, c) : Versions1To7(in, c);
+}
+
+double InclusiveUnitPrice(const QString& account, double unitPrice, int16_t taxCode)
+{
+    const CustomerTax customer = CustomerTaxOf(account);
+    const double tax = TaxAtRate(TaxRateOfCode(customer.overrideTax == 2 ? customer.taxCode : taxCode), unitPrice);
+    return tax == 0 ? unitPrice : RS(unitPrice + tax, InventoryDecimals(1));
 }
 
 bool BuildDocumentLine(const TDocumentHeader& header, const TDocumentLine& line)

@@ -35,6 +35,11 @@ struct LineAmounts {
 
 LineAmounts ComputeLineAmounts(const LineAmountInputs& in);
 
+// The unit price inclusive of tax of a line of `account`: the exclusive price plus its tax at the
+// rate of the tax code the account's lines take, rounded to the price decimals, as the record
+// builder itself computes it for the accounts that do not give their own.
+double InclusiveUnitPrice(const QString& account, double unitPrice, int16_t taxCode);
+
 // Fills one line record from the header (account, date, exchange rate, currency divide flag,
 // discount, supplier flag) and the line, and inserts it. True when the insert gave status 0.
 // Runs inside the caller's transaction on the open process-wide objects.

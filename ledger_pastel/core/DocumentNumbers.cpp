@@ -45,6 +45,16 @@ int NumberSlotOfDocumentType(int docType)
     }
 }
 
+bool ReadSharedNumbering()
+{
+    PastelTable* parameters = Existing(PastelFile::AccPrmSt);
+    const char* field = FieldOf(parameters, {"NubmersPerUser", "NumbersPerUser"});
+    if (!field)
+        return true;
+    parameters->GetFirst();
+    return parameters->record().byte(field) != 1;
+}
+
 QString ReadUserDocumentNumber(int slot, bool increment)
 {
     PastelTable* users = Existing(PastelFile::AccUser);

@@ -15,4 +15,9 @@ int NumberSlotOfDocumentType(int docType);
 // inside the caller's transaction, so an abort undoes the advance.
 QString ReadUserDocumentNumber(int slot, bool increment);
 
+// Whether the company numbers documents for all users together: true unless the inventory
+// parameters' numbers-per-user byte is 1 (true as well for a data version without that field).
+// The document numbers decide by this byte in every data version.
+bool ReadSharedNumbering();
+
 } // namespace pastel

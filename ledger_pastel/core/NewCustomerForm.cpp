@@ -44,7 +44,8 @@ std::optional<QString> Misfit(const NewCustomerEntry& e)
     };
     for (const Box& b : boxes) {
         const QString label = QString::fromLatin1(b.label);
-        if (b.text.size() > b.width)
+        // Trailing blanks are padding, not text: the field is blank-padded and they are not kept.
+        if (TrimPastelRight(b.text).size() > b.width)
             return QStringLiteral("The %1 can hold at most %2 characters.").arg(label).arg(b.width);
         try {
             maker::ToAnsi(b.text);

@@ -36,13 +36,17 @@ QString PadText(const QString& padText, const QString& text, int count, bool bef
 QString TrimPastel(const QString& text);
 QString TrimPastelRight(const QString& text);
 
-// truncate(value / p + 0.5) * p with p = 10^-decimals, in double arithmetic with the FPU rounding
-// upwards for the duration, so that a decimal half stored a little below itself (2.675 held as
-// 2.67499...) still goes up.
+// truncate(value / p + 0.5) * p with p = 10^-decimals, taken on the decimal the value stands for
+// (its shortest text), so that a decimal half stored a little below itself (2.675 held as
+// 2.67499...) still goes up; the result is the double nearest the rounded decimal (14.5, not
+// 14.500000000000002). A negative value rounds like its magnitude and keeps its sign.
 double SimpleRound(double value, int decimals);
-// SimpleRound of the magnitude to 10^digits (digits -2: cents) with the sign put back, so that
-// -2.345 and 2.345 round to the same magnitude.
+// SimpleRound to 10^digits (digits -2: cents): -2.345 and 2.345 round to the same magnitude.
 double RoundHalfUpAway(int digits, double value);
+// The magnitude rounded from firstDecimals down to lastDecimals one place at a time, halves carried
+// up (2.3449 from 4 to 2 gives 2.35), the sign kept; the same reading of the value and the same
+// exact result as SimpleRound. Nothing is rounded when lastDecimals > firstDecimals.
+double RoundStepwise(double value, int firstDecimals, int lastDecimals);
 // The common routines' name for the same rounding.
 inline double RoundHalfAway(int digits, double value) { return RoundHalfUpAway(digits, value); }
 

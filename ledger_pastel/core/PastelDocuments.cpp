@@ -164,7 +164,9 @@ TDocumentLine LineOf(const LineRequest& request, const DocumentLineFields& field
     l.LineDocType = request.documentType;
     l.Quantity = fields.quantity;
     l.UnitPrice = fields.unitAmount;
-    l.UnitPriceInclusive = fields.unitAmount;
+    // The line's amount is exclusive of tax: its inclusive price is the amount with its tax, so that
+    // an account with inclusive prices gets the same line from every data version.
+    l.UnitPriceInclusive = InclusiveUnitPrice(TrimPastel(request.account), fields.unitAmount, int16_t(fields.taxCode));
     const bool item = SeekProduct(fields.code) == 0;
     l.UnitSize = item ? ReadProductUnit() : QString();
     l.DiscountType = item ? ReadProductDiscountType() : int16_t(3);
@@ -179,6 +181,8 @@ TDocumentLine LineOf(const LineRequest& request, const DocumentLineFields& field
 
 } // namespace
 
+bool FitsDocumentNumber(const QString& number) { return TrimPastel(number).size() <= 8; }
+
 DocumentOutcome CreateDocumentHeader(const QString& companyPath, const HeaderRequest& request)
 {
     DocumentOutcome out;
@@ -189,10 +193,14 @@ DocumentOutcome CreateDocumentHeader(const QString& companyPath, const HeaderReq
     }
     DocumentTransaction transaction(PastelFile::AccHistH);
     Pastel().PastelUserID = uint8_t(request.userId & 0xFF);
-    Pastel().SharedNumbering = SharedNumbering();
+    Pastel().SharedNumbering = ReadSharedNumbering();
     const QString number = NumberOf(request);
     if (number.isEmpty()) {
         out.error = documentmessage::NoNumber;
+        return out;
+    }
+    if (!FitsDocumentNumber(number)) {
+        out.error = documentmessage::NumberTooLong(number);
         return out;
     }
     // A header that is not written takes the advanced number back with it: the transaction is
@@ -213,6 +221,10 @@ DocumentOutcome CreateDocumentHeader(const QString& companyPath, const HeaderReq
 DocumentOutcome CreateDocumentLine(const QString& companyPath, const LineRequest& request)
 {
     DocumentOutcome out;
+    if (!FitsDocumentNumber(request.documentNo)) {
+        out.error = documentmessage::NumberTooLong(TrimPastel(request.documentNo));
+        return out;
+    }
     const DocumentLineFields fields = ParseDocumentLine(request.lineText);
     Pastel().PastelUserID = uint8_t(request.userId & 0xFF);
     FileSession files(companyPath, DocumentFileSet());
@@ -249,6 +261,8 @@ DocumentOutcome CreateDocumentLine(const QString& companyPath, const LineRequest
 
 bool NumberDocumentLines(const QString& companyPath, const QString& documentNo, int16_t documentType)
 {
+    if (!FitsDocumentNumber(documentNo))
+        return false;
     FileSession files(companyPath, DocumentFileSet());
     if (!files.opened())
         return false;
@@ -258,6 +272,8 @@ bool NumberDocumentLines(const QString& companyPath, const QString& documentNo, 
 
 bool TotalDocument(const QString& companyPath, const QString& documentNo, int16_t documentType)
 {
+    if (!FitsDocumentNumber(documentNo))
+        return false;
     FileSession files(companyPath, DocumentFileSet());
     if (!files.opened())
         return false;
@@ -267,6 +283,8 @@ bool TotalDocument(const QString& companyPath, const QString& documentNo, int16_
 
 double DocumentHomeTotal(const QString& companyPath, const QString& documentNo, int16_t documentType, bool tax)
 {
+    if (!FitsDocumentNumber(documentNo))
+        return 0;
     FileSession files(companyPath, HistoryFiles());
     if (!files.opened())
         return 0;
@@ -283,7 +301,7 @@ QString NextDocumentNumber(const QString& companyPath, int16_t documentType, int
     if (slot < 0)
         return {};
     Pastel().PastelUserID = uint8_t(userId & 0xFF);
-    Pastel().SharedNumbering = SharedNumbering();
+    Pastel().SharedNumbering = ReadSharedNumbering();
     if (!increment)
         return TrimPastel(ReadUserDocumentNumber(slot, false));
     DocumentTransaction transaction(PastelFile::AccUser);
@@ -294,6 +312,8 @@ QString NextDocumentNumber(const QString& companyPath, int16_t documentType, int
 std::optional<bool> HeaderExists(const QString& companyPath, const QString& documentNo, int16_t documentType,
                                  bool anyType)
 {
+    if (!FitsDocumentNumber(documentNo))
+        return false; // no document of such a number can be there
     auto test = [&] {
         return anyType ? DocumentExistsAnyType(documentNo, documentType) : DocumentHeaderExists(documentNo, documentType);
     };

@@ -18,7 +18,15 @@ inline const QString OpenFailed = QStringLiteral("Failed to open required Pastel
 inline const QString NoNumber = QStringLiteral("Failed to retrieve required document number");
 inline const QString HeaderFailed = QStringLiteral("Failed to add Document Header ");
 inline const QString LineFailed = QStringLiteral("Failed to create document line ");
+inline QString NumberTooLong(const QString& number)
+{
+    return QStringLiteral("Document number %1 is longer than the %2 characters Pastel keeps").arg(number).arg(8);
+}
 } // namespace documentmessage
+
+// A document number Pastel can keep: at most 8 characters once blanks around it are removed. A
+// longer one would be cut when stored and then name another document.
+bool FitsDocumentNumber(const QString& number);
 
 struct HeaderRequest {
     QString account;

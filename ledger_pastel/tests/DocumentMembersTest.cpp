@@ -119,6 +119,28 @@ TEST_F(PastelDocuments, ShortNumbersAreFoundAsStored)
     EXPECT_DOUBLE_EQ(Document<double>(folder, &IzynTBPastel::DocumentHCTotal, "B1", 0), 0.0);
 }
 
+// A number longer than the 8 characters of the document number would be cut when stored, and then
+// name another document: it is refused before anything is written, and a second bill with the same
+// first 8 characters never joins the first one's lines.
+TEST_F(PastelDocuments, ANumberLongerThanTheFieldIsRefused)
+{
+    const QString folder = Company(8, "long", PerUserNumbers);
+    ASSERT_EQ(Header(folder, doc::HomeCustomer, 103, 3, "BI000001"), "BI000001");
+    ASSERT_TRUE(Line(folder, doc::HomeCustomer, "BI000001", 103, "1000000|6|1|100.00|1|Fees"));
+    QString error;
+    EXPECT_EQ(Header(folder, doc::HomeCustomer, 103, 3, "BI0000012", &error), QString());
+    EXPECT_EQ(error, "Document number BI0000012 is longer than the 8 characters Pastel keeps");
+    EXPECT_FALSE(Line(folder, doc::HomeCustomer, "BI0000012", 103, "1000000|6|1|250.00|1|Fees"));
+    EXPECT_EQ(Document<VARIANT_BOOL>(folder, &IzynTBPastel::DocumentTotal, "BI0000012", 103), VARIANT_FALSE);
+    EXPECT_DOUBLE_EQ(Document<double>(folder, &IzynTBPastel::DocumentHCTotal, "BI0000012", 103), 0.0);
+    EXPECT_EQ(Document<VARIANT_BOOL>(folder, &IzynTBPastel::DocumentExists, "BI0000012", 103), VARIANT_FALSE);
+
+    // the first document is as it was: one header, its one line, its own total
+    ASSERT_EQ(Document<VARIANT_BOOL>(folder, &IzynTBPastel::DocumentTotal, "BI000001", 103), VARIANT_TRUE);
+    EXPECT_DOUBLE_EQ(Document<double>(folder, &IzynTBPastel::DocumentHCTotal, "BI000001", 103), 100.0);
+    EXPECT_DOUBLE_EQ(Document<double>(folder, &IzynTBPastel::DocumentHCTax, "BI000001", 103), 15.0);
+}
+
 TEST_F(PastelDocuments, FailuresAndTheirMessages)
 {
     const QString folder = Company(8, "messages", PerUserNumbers);

@@ -58,8 +58,9 @@ TEST(PastelCommon, SplitTextReadsDelimitedItems)
     EXPECT_TRUE(list.isEmpty());
 }
 
-// Halves go away from zero even when the decimal half is held a little below itself, and the
-// sign does not change the magnitude.
+// Halves go away from zero even when the decimal half is held a little below itself, the sign
+// does not change the magnitude, and each result is exactly the double nearest its decimal (14.5,
+// never 14.500000000000002): no rounding leaves a stray last digit.
 TEST(PastelCommon, RoundingPinsHalfCents)
 {
     struct Case {
@@ -67,17 +68,41 @@ TEST(PastelCommon, RoundingPinsHalfCents)
     } cases[] = {
         {2.675, 2.68}, {1.005, 1.01}, {-1.005, -1.01}, {2.345, 2.35}, {-2.345, -2.35}, {0.125, 0.13},
         {1.115, 1.12}, {-0.005, -0.01}, {2.674999, 2.67}, {1234567.885, 1234567.89}, {0, 0}, {-7.5, -7.5},
+        {14.5, 14.5}, {0.5, 0.5}, {15, 15}, {150.000000001, 150}, {1000 * 0.15, 150}, {100.0 / 3, 33.33},
+        {8.125, 8.13}, {0.1 + 0.2, 0.3},
     };
     const int mode = std::fegetround();
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(RoundHalfUpAway(-2, c.value), c.cents) << c.value;
-        EXPECT_DOUBLE_EQ(RoundHalfAway(-2, c.value), c.cents) << c.value;
+        EXPECT_EQ(RoundHalfUpAway(-2, c.value), c.cents) << c.value;
+        EXPECT_EQ(RoundHalfAway(-2, c.value), c.cents) << c.value;
+        EXPECT_EQ(SimpleRound(c.value, 2), c.cents) << c.value;
     }
-    EXPECT_DOUBLE_EQ(RoundHalfAway(-2, -1.005), -RoundHalfAway(-2, 1.005));
-    EXPECT_DOUBLE_EQ(SimpleRound(1450 / 100.0, 2), 14.5);
-    EXPECT_DOUBLE_EQ(SimpleRound(3.14159265, 4), 3.1416);
-    EXPECT_DOUBLE_EQ(RoundHalfUpAway(0, 2.5), 3);
-    EXPECT_EQ(std::fegetround(), mode) << "the rounding mode is given back";
+    EXPECT_EQ(RoundHalfAway(-2, -1.005), -RoundHalfAway(-2, 1.005));
+    EXPECT_EQ(SimpleRound(1500 / 100.0, 2), 15);
+    EXPECT_EQ(SimpleRound(1450 / 100.0, 2), 14.5);
+    EXPECT_EQ(SimpleRound(3.14159265, 4), 3.1416);
+    EXPECT_EQ(SimpleRound(-3, 4), -3) << "a negative quantity keeps its value";
+    EXPECT_EQ(SimpleRound(-2.00005, 4), -2.0001);
+    EXPECT_EQ(RoundHalfUpAway(0, 2.5), 3);
+    EXPECT_EQ(RoundHalfUpAway(1, 1234), 1230);
+    EXPECT_EQ(RoundHalfUpAway(1, 1235), 1240);
+    EXPECT_EQ(std::fegetround(), mode) << "the rounding mode is left alone";
+}
+
+// One place at a time from the first decimals to the last, halves carried up, each step exact.
+TEST(PastelCommon, StepwiseRoundingCarriesHalvesUp)
+{
+    struct Case {
+        double value;
+        int first, last;
+        double rounded;
+    } cases[] = {
+        {2.3449, 4, 2, 2.35}, {-2.3449, 4, 2, -2.35}, {0.125, 4, 2, 0.13}, {2.3449, 2, 2, 2.34},
+        {1.2344449, 5, 2, 1.23}, {1.2344949, 5, 2, 1.24}, {14.5, 5, 2, 14.5}, {150.00004, 4, 2, 150},
+        {1000 * 15 / 100.0, 4, 2, 150}, {2.3449, 2, 4, 2.3449},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundStepwise(c.value, c.first, c.last), c.rounded) << c.value << " " << c.first << "-" << c.last;
 }
 
 class PastelLog : public pastel::testing::PastelTest {};

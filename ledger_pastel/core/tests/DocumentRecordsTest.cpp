@@ -169,24 +169,29 @@ TEST_F(DocumentRecords, PerUserNumbersAdvanceInTheUsersRecord)
     }
 }
 
+// Only a numbers-per-user byte of 1 numbers per user, in every data version (a version 3 company
+// too, whatever the byte's other bits); the header and the next-number member agree.
 TEST_F(DocumentRecords, SharedOrPerUserNumberingByTheParameter)
 {
-    for (const uint8_t perUser : {0, 1, 2}) {
-        SCOPED_TRACE(int(perUser));
-        const QString folder = Build(
-            8,
-            [&](CompanyBuilder& company) {
-                NumbersPerUser(company, perUser);
-                company.AddNumberingUser(3, {"", "", "AA000010"});
-                company.AddNumberingUser(9, {"", "", "SH000050"});
-            },
-            QString("shared%1").arg(perUser));
-        HeaderRequest invoice = Header(standard::Customer, QString(), 103, 3);
-        invoice.useBillNo = false;
-        const bool shared = perUser != 1;
-        EXPECT_EQ(CreateDocumentHeader(folder, invoice).documentNo, shared ? "SH000050" : "AA000010");
-        EXPECT_EQ(NextNumber(UserBytes(folder, 9), 3), shared ? "SH000051" : "SH000050");
-        EXPECT_EQ(NextNumber(UserBytes(folder, 3), 3), shared ? "AA000010" : "AA000011");
+    for (const int version : {3, 8}) {
+        for (const uint8_t perUser : {0, 1, 2, 3}) {
+            SCOPED_TRACE(QString("v%1 byte %2").arg(version).arg(perUser).toStdString());
+            const QString folder = Build(
+                version,
+                [&](CompanyBuilder& company) {
+                    NumbersPerUser(company, perUser);
+                    company.AddNumberingUser(3, {"", "", "AA000010"});
+                    company.AddNumberingUser(9, {"", "", "SH000050"});
+                },
+                QString("shared%1").arg(perUser));
+            const bool shared = perUser != 1;
+            EXPECT_EQ(NextDocumentNumber(folder, 103, 3, false), shared ? "SH000050" : "AA000010");
+            HeaderRequest invoice = Header(standard::Customer, QString(), 103, 3);
+            invoice.useBillNo = false;
+            EXPECT_EQ(CreateDocumentHeader(folder, invoice).documentNo, shared ? "SH000050" : "AA000010");
+            EXPECT_EQ(NextNumber(UserBytes(folder, 9), 3), shared ? "SH000051" : "SH000050");
+            EXPECT_EQ(NextNumber(UserBytes(folder, 3), 3), shared ? "AA000010" : "AA000011");
+        }
     }
 }
 
@@ -384,6 +389,12 @@ TEST_F(DocumentRecords, LineAmountsByCustomer)
         {5, doc::HomeCustomer, "1000000|6|1|-10.005|1|Correction", 11, 1, -10.005, -10.005, -10.01, -1.5},
         {2, doc::HomeCustomer, "1000000|6|1|-10.005|1|Correction", 11, 1, -10.01, -10.01, -10.01, -1.5},
         {8, doc::InclusiveCustomer, "1000000|6|1|100.00|1|Fees", 11, 1, 100.0, 100.0, 100.0, 15.0},
+        // an account with inclusive prices gets the same line from every data version
+        {17, doc::InclusiveCustomer, "1000000|6|1|1000.00|1|Fees", 11, 1, 1000.0, 1000.0, 1000.0, 150.0},
+        {18, doc::InclusiveCustomer, "1000000|6|1|1000.00|1|Fees", 11, 1, 1000.0, 1000.0, 1000.0, 150.0},
+        {19, doc::InclusiveCustomer, "1000000|6|1|1000.00|1|Fees", 11, 1, 1000.0, 1000.0, 1000.0, 150.0},
+        {20, doc::InclusiveCustomer, "1000000|6|1|1000.00|1|Fees", 11, 1, 1000.0, 1000.0, 1000.0, 150.0},
+        {20, doc::InclusiveCustomer, "1000000|6|1|333.33|1|Fees", 11, 1, 333.33, 333.33, 333.33, 50.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.account.toStdString() + " v" + std::to_string(c.version) + " " + c.text.toStdString());
@@ -397,6 +408,10 @@ TEST_F(DocumentRecords, LineAmountsByCustomer)
         EXPECT_DOUBLE_EQ(F64(line, 166 + o), c.totalFC);
         EXPECT_DOUBLE_EQ(F64(line, 126 + o), c.unitFC);
         EXPECT_DOUBLE_EQ(F64(line, 142 + o), c.tax);
+        if (c.account == doc::InclusiveCustomer) {
+            EXPECT_DOUBLE_EQ(F64(line, 118 + o), c.total + c.tax) << "unit price inclusive";
+            EXPECT_DOUBLE_EQ(F64(line, 134 + o), c.total + c.tax) << "converted unit price inclusive";
+        }
     }
 }
 

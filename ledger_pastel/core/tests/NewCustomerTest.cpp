@@ -186,6 +186,11 @@ TEST_F(NewCustomers, WhatIsRefusedWritesNothing)
          NewCustomerOutcome::Refused, "contact name holds a character"},
         {"existing account", [](NewCustomerEntry& e) { e.account = standard::Customer; }, 0, NewCustomerOutcome::Refused,
          newcustomer::Exists + "\r" + standard::CustomerName},
+        // trailing blanks are not stored: the code is the existing one, not a long one
+        {"existing account typed with a trailing blank", [](NewCustomerEntry& e) { e.account = standard::Customer + "  "; }, 0,
+         NewCustomerOutcome::Refused, newcustomer::Exists + "\r" + standard::CustomerName},
+        {"long name ending in blanks", [](NewCustomerEntry& e) { e.name = QString(40, 'n') + "   "; }, maker::mrNo,
+         NewCustomerOutcome::Declined, newcustomer::Confirm},
         {"answered No", [](NewCustomerEntry&) {}, maker::mrNo, NewCustomerOutcome::Declined, newcustomer::Confirm},
     };
     for (const Case& c : cases) {

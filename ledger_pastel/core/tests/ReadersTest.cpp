@@ -129,8 +129,8 @@ TEST_F(PastelReaders, TaxAccountsItemsSuppliersAndSalesCodes)
     for (const int version : kGroupVersions) {
         SCOPED_TRACE(version);
         Open(version);
-        EXPECT_DOUBLE_EQ(TaxRateOfCode(1), 15.0);
-        EXPECT_DOUBLE_EQ(TaxRateOfCode(2), 14.5);
+        EXPECT_EQ(TaxRateOfCode(1), 15.0) << "exactly 15, not 15.000000000000002";
+        EXPECT_EQ(TaxRateOfCode(2), 14.5);
         for (const int code : {0, 100, -1, 32767})
             EXPECT_EQ(TaxRateOfCode(code), 0) << code;
         ASSERT_EQ(TableOf(PastelFile::AccTDesc)->GetFirst(), 0);

@@ -80,7 +80,7 @@ void HalfDocument(const QString& folder, uint8_t user, const QString& number)
     if (TableOf(PastelFile::AccHistH)->BeginTran() != 0)
         throw std::runtime_error("no transaction");
     Pastel().PastelUserID = user;
-    Pastel().SharedNumbering = SharedNumbering();
+    Pastel().SharedNumbering = ReadSharedNumbering();
     if (ReadUserDocumentNumber(2, true).isEmpty())
         throw std::runtime_error("no number");
     TDocumentHeader h;
