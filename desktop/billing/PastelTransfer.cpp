@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <vector>
 
@@ -77,11 +78,7 @@ std::vector<DocumentRow> readDocumentRows(Transaction& tr, const QString& billNo
     return rows;
 }
 
-QString feeLine(const QString& account, double amount, int taxCode, const QString& description)
-{
-    return account + QStringLiteral("|6|1|") + maker::FixedToText(amount, 2) + QLatin1Char('|') + QString::number(taxCode)
-           + QLatin1Char('|') + description;
-}
+qint64 Cents(double amount) { return std::llround(amount * 100); }
 
 } // namespace
 
@@ -120,6 +117,17 @@ void WritePastelInvoiceSettings(const QString& iniFile, const PastelTransferOpti
 
 PastelTransfer::PastelTransfer(TfbData& data, PastelTransferOptions options) : m_data(data), m_options(std::move(options)) {}
 
+PastelTransfer::FeeLine::FeeLine(const QString& account, const QString& code, double amount, int taxCode,
+                                 const QString& description)
+    : account(account)
+{
+    // The amount as the line carries it, two decimals; its cents are those Pastel reads.
+    const QString amountText = maker::FixedToText(amount, 2);
+    text = code + QStringLiteral("|6|1|") + amountText + QLatin1Char('|') + QString::number(taxCode) + QLatin1Char('|') +
+           description;
+    cents = Cents(maker::TextToFloat(amountText).value_or(amount));
+}
+
 void PastelTransfer::status(const QString& text) const
 {
     if (m_status)
@@ -132,6 +140,7 @@ bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Stat
     FirstInvoiceNr.clear();
     LastInvoiceNr.clear();
     AlreadyInPastel.clear();
+    CompletedInPastel.clear();
     const QList<TransferDocument> ticked = DocumentsToTransfer(documents, m_options.glCode);
     if (ticked.isEmpty())
         return false;
@@ -166,6 +175,10 @@ bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Stat
     }
     m_status = {};
     inform(QStringLiteral("Operation completed. Pastel Invoices created"));
+    if (!CompletedInPastel.isEmpty())
+        inform(QStringLiteral("These documents were left unfinished in Pastel by a transfer that stopped part-way and "
+                              "have now been completed and marked posted: %1.\r\rPlease check them in Pastel.")
+                   .arg(CompletedInPastel.join(QStringLiteral(", "))));
     if (!AlreadyInPastel.isEmpty())
         inform(QStringLiteral("These documents were already in Pastel, from a transfer that stopped part-way, and were not "
                               "sent again: %1.\r\rPlease check them in Pastel; they stay on the list until they are "
@@ -189,45 +202,57 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
         tr.Commit();
         return;
     }
-    // The header carries the bill number, so Pastel's document of this bill has that number.
-    if (PastelDocumentExists(billNo, docType)) {
-        AlreadyInPastel.append(billNo);
-        return;
-    }
 
     const DocumentRow& first = rows.front();
-    const bool freeText = first.invoiceType == 2;
     const QDate date = m_options.documentDate;
     const int user = m_options.userNo;
     const QString gl = m_options.glCode.trimmed();
 
-    const QString documentNo = PastelCreateDocumentHeader(first.account, date, docType, user, true, billNo,
-                                                          m_options.customerRef, m_options.salesCode);
-    if (documentNo.isEmpty())
-        throw maker::EZYNError(QStringLiteral("Failed to add invoice header to Pastel Partner Accounting"));
-    status(QStringLiteral("Invoice header created ") + documentNo);
-
-    const auto sendLine = [&](const QString& account, const QString& line) {
-        if (!PastelCreateDocumentLine(account, documentNo, docType, date, user, line, m_options.salesCode))
-            throw maker::EZYNError(QStringLiteral("ERROR: Adding line to invoice nr: ") + documentNo);
-    };
-    sendLine(first.account, kCommentLine);
-
-    // The bill's own totals come from the very amounts sent as lines.
+    // The fee lines of the document, in the order they are sent, and the bill's own totals, from
+    // the very amounts sent.
+    std::vector<FeeLine> lines;
     double billGoods = 0, billTax = 0;
-    if (freeText) {
-        sendLine(first.account, feeLine(gl, first.newTotal, FindTaxCodeByRate(date, m_options.taxRate),
-                                        QStringLiteral("Consulting fees >>>")));
+    if (first.invoiceType == 2) {
+        lines.push_back(FeeLine(first.account, gl, first.newTotal, FindTaxCodeByRate(date, m_options.taxRate)));
         billGoods = first.newTotal;
         billTax = maker::RoundStepwise(first.newTotal / 100.0 * m_options.taxRate, 4, 2);
     } else {
         for (const DocumentRow& row : rows) {
             if (row.value == 0)
                 continue;
-            sendLine(row.account, feeLine(gl, row.value, row.taxCode, QStringLiteral("Consulting fees >>>")));
+            lines.push_back(FeeLine(row.account, gl, row.value, row.taxCode));
             billGoods += row.value;
             billTax += maker::RoundStepwise(row.value * row.taxRate / 100.0, 4, 2);
         }
+    }
+
+    const auto sendLine = [&](const QString& documentNo, const QString& account, const QString& line) {
+        if (!PastelCreateDocumentLine(account, documentNo, docType, date, user, line, m_options.salesCode))
+            throw maker::EZYNError(QStringLiteral("ERROR: Adding line to invoice nr: ") + documentNo);
+    };
+    QString documentNo;
+    // The header carries the bill number, so Pastel's document of this bill has that number.
+    if (PastelDocumentExists(billNo, docType)) {
+        // An earlier run stopped inside this document: finished when it can be told where.
+        const std::optional<size_t> sent = LinesOfInterruptedDocument(billNo, docType, lines);
+        if (!sent) {
+            AlreadyInPastel.append(billNo);
+            return;
+        }
+        documentNo = billNo;
+        status(QStringLiteral("Completing invoice ") + documentNo);
+        for (size_t i = *sent; i < lines.size(); ++i)
+            sendLine(documentNo, lines[i].account, lines[i].text);
+        CompletedInPastel.append(billNo);
+    } else {
+        documentNo = PastelCreateDocumentHeader(first.account, date, docType, user, true, billNo, m_options.customerRef,
+                                                m_options.salesCode);
+        if (documentNo.isEmpty())
+            throw maker::EZYNError(QStringLiteral("Failed to add invoice header to Pastel Partner Accounting"));
+        status(QStringLiteral("Invoice header created ") + documentNo);
+        sendLine(documentNo, first.account, kCommentLine);
+        for (const FeeLine& line : lines)
+            sendLine(documentNo, line.account, line.text);
     }
     status(QStringLiteral("Invoice lines created ") + documentNo);
 
@@ -241,10 +266,10 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     billTax = std::abs(billTax);
     const double billTotal = maker::RoundStepwise(billGoods + billTax, 2, 2);
     // Amounts are compared to the cent: the two sides' roundings may differ in the last binary digit.
-    const auto cents = [](double amount) { return std::llround(amount * 100); };
-    if (!taxAdjustGL.isEmpty() && cents(billTotal) != cents(pastelTotal)) {
-        if (cents(billTax) != cents(tax))
-            sendLine(first.account, feeLine(taxAdjustGL, billTax - tax, defaultTaxCode, QStringLiteral("Rounding correction")));
+    if (!taxAdjustGL.isEmpty() && Cents(billTotal) != Cents(pastelTotal)) {
+        if (Cents(billTax) != Cents(tax))
+            sendLine(documentNo, first.account,
+                     FeeLine(first.account, taxAdjustGL, billTax - tax, defaultTaxCode, QStringLiteral("Rounding correction")).text);
         goods = PastelDocumentHCTotal(documentNo, docType);
         tax = PastelDocumentHCTax(documentNo, docType);
     }
@@ -254,6 +279,31 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     if (FirstInvoiceNr.isEmpty())
         FirstInvoiceNr = documentNo;
     LastInvoiceNr = documentNo;
+}
+
+std::optional<size_t> PastelTransfer::LinesOfInterruptedDocument(const QString& billNo, int docType,
+                                                                  const std::vector<FeeLine>& lines)
+{
+    // A document with totals was finished, by this program or in Pastel: it is not touched.
+    if (PastelDocumentHCTotal(billNo, docType) != 0 || PastelDocumentHCTax(billNo, docType) != 0)
+        return std::nullopt;
+    // Never totalled: a run stopped between its calls. Its lines are totalled as they stand (they
+    // are numbered with the lines still to come); the lines went in one after another, so they are
+    // the first k of this document's, and their goods total tells k when only one k gives it.
+    PastelDocumentTotal(billNo, docType);
+    const qint64 goods = Cents(PastelDocumentHCTotal(billNo, docType));
+    std::optional<size_t> found;
+    qint64 sum = 0;
+    for (size_t k = 0; k <= lines.size(); ++k) {
+        if (sum == goods) {
+            if (found)
+                return std::nullopt; // two counts of lines give this total: which were sent cannot be told
+            found = k;
+        }
+        if (k < lines.size())
+            sum += lines[k].cents;
+    }
+    return found;
 }
 
 } // namespace desktop

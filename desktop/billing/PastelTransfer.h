@@ -7,8 +7,11 @@
 //
 // Each document is marked posted in its own local transaction as soon as Pastel has it, so a run
 // that stops part-way leaves the documents already in Pastel posted. A document that Pastel already
-// holds (an earlier run stopped inside it) is not sent again: it stays unposted and the run names
-// it, for the user to check in Pastel. So no document is ever written into Pastel twice.
+// holds is never sent again. When an earlier run stopped between its calls (the header and some of
+// the lines in Pastel, never totalled), the lines it holds are numbered and totalled, the lines it
+// lacks sent, and the document marked posted; the run names it. Any other document Pastel holds
+// (totalled already, or one whose lines cannot be told apart) stays unposted and the run names it,
+// for the user to check in Pastel. So no line is ever written into Pastel twice.
 //
 //   PastelTransfer transfer(fbData(), options);
 //   QList<TransferDocument> list = LoadTransferDocuments();   // each ticked
@@ -22,6 +25,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace desktop {
 
@@ -59,11 +64,25 @@ public:
     QString FirstInvoiceNr, LastInvoiceNr;
     // Bills that Pastel already held, left unposted by the run.
     QStringList AlreadyInPastel;
+    // Bills that a run which stopped part-way had left unfinished in Pastel, finished by this run.
+    QStringList CompletedInPastel;
     // The last Create got past its checks and question (the list is then out of date).
     bool RunStarted = false;
 
+    // One fee line of a document: its text and its amount in cents.
+    struct FeeLine {
+        FeeLine(const QString& account, const QString& code, double amount, int taxCode,
+                const QString& description = QStringLiteral("Consulting fees >>>"));
+        QString account;
+        QString text;
+        qint64 cents = 0;
+    };
+
 private:
     void status(const QString& text) const;
+    // How many of `lines` the document of an earlier run that stopped part-way already holds;
+    // nothing when the document is not such a one (it has totals) or when that cannot be told.
+    std::optional<size_t> LinesOfInterruptedDocument(const QString& billNo, int docType, const std::vector<FeeLine>& lines);
 
     TfbData& m_data;
     PastelTransferOptions m_options;

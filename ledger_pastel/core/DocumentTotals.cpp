@@ -103,10 +103,9 @@ bool UpdateDocumentTotals(const QString& docNo, int32_t docType, bool keepHeader
         return false;
     Totals t;
     ForEachLine(lines, docNo, docType, [&](PastelRecord r) {
-        if (TaxRateOfCode(r.int16("TaxCode")) != 0) {
-            t.goodsHC += RoundHalfAway(-2, r.float64("Total"));
-            t.goodsFC += RoundHalfAway(-2, r.float64("TotalFC"));
-        }
+        // Every line is goods, a zero-rated or exempt one too: the document's total is its lines'.
+        t.goodsHC += RoundHalfAway(-2, r.float64("Total"));
+        t.goodsFC += RoundHalfAway(-2, r.float64("TotalFC"));
         t.taxHC += RoundHalfAway(-2, r.float64("Tax"));
         t.taxFC += RoundHalfAway(-2, r.float64("TaxFC"));
         t.cost += RoundHalfAway(-2, r.float64("Cost") * r.float64("Quantity"));

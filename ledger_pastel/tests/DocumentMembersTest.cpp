@@ -83,8 +83,8 @@ TEST_F(PastelDocuments, AnInvoiceAsTheBillingSideMakesIt)
             EXPECT_TRUE(Line(folder, doc::HomeCustomer, number, 103, text)) << text;
         EXPECT_EQ(Document<VARIANT_BOOL>(folder, &IzynTBPastel::DocumentLineNo, number, 103), VARIANT_TRUE);
         EXPECT_EQ(Document<VARIANT_BOOL>(folder, &IzynTBPastel::DocumentTotal, number, 103), VARIANT_TRUE);
-        EXPECT_DOUBLE_EQ(Document<double>(folder, &IzynTBPastel::DocumentHCTotal, number, 103), 150.01)
-            << "the zero-rate line stays out of the goods total";
+        EXPECT_DOUBLE_EQ(Document<double>(folder, &IzynTBPastel::DocumentHCTotal, number, 103), 230.01)
+            << "the zero-rate line is goods like the others";
         EXPECT_DOUBLE_EQ(Document<double>(folder, &IzynTBPastel::DocumentHCTax, number, 103), 22.5);
         EXPECT_EQ(Document<VARIANT_BOOL>(folder, &IzynTBPastel::DocumentTotal, "NOSUCH", 103), VARIANT_FALSE);
 

@@ -37,6 +37,9 @@ struct PastelLine {
     double quantity = 0;
     double unitPrice = 0;
     int taxCode = 0;
+    int lineNumber = 0;
+    double total = 0;
+    double tax = 0;
 };
 
 class PastelLedgerFixture : public BillingFixture {
@@ -101,7 +104,8 @@ protected:
         walk(pastel::PastelFile::AccHistL, [&](const pastel::PastelRecord& r) {
             if (r.text("DocNo").trimmed() == docNo)
                 lines.push_back({docNo, r.int16("DocType"), r.text("Code").trimmed(), r.text("Description").trimmed(),
-                                 r.float64("Quantity"), r.float64("UnitPrice"), r.int16("TaxCode")});
+                                 r.float64("Quantity"), r.float64("UnitPrice"), r.int16("TaxCode"), r.int32("LinkNumber"),
+                                 r.float64("Total"), r.float64("Tax")});
         });
         return lines;
     }

@@ -10,6 +10,10 @@
 
 #include "PastelLedgerFixture.h"
 
+#include "desktop/billing/PastelDocuments.h"
+#include "desktop/core/DocumentAmounts.h"
+#include "ledger_pastel/core/testing/Workstation.h"
+
 #include "maker/EZYNError.h"
 #include "platform/com/BStr.h"
 #include "platform/com/ComError.h"
@@ -256,7 +260,6 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
 
         PastelTransfer second(*data, options());
         ASSERT_TRUE(transfer(second));
-        EXPECT_EQ(second.AlreadyInPastel, QStringList{third});
         EXPECT_TRUE(lastMessage().contains(third)) << lastMessage().toStdString();
         for (const QString& bill : bills) {
             EXPECT_EQ(headersNumbered(bill), 1) << bill.toStdString();
@@ -264,11 +267,22 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
                 EXPECT_EQ(pastelLines(bill).size(), 2u) << bill.toStdString();
             }
         }
-        EXPECT_EQ(pastelLines(third).size(), where == AfterHeader ? 0u : 2u);
         EXPECT_EQ(posted(bills[4]), "1 " + bills[4] + " 500.00 75.00");
-        // the third stays listed for the user to settle in Pastel
-        ASSERT_EQ(LoadTransferDocuments().size(), 1);
-        EXPECT_EQ(LoadTransferDocuments()[0].billNo, third);
+        if (where == AfterHeader) {
+            // a header never totalled: the run that stopped is finished (whether it had sent the
+            // comment line cannot be told, so it is not sent a second time)
+            EXPECT_EQ(second.CompletedInPastel, QStringList{third});
+            EXPECT_TRUE(second.AlreadyInPastel.isEmpty());
+            EXPECT_EQ(lineTexts(third), QStringList({"1000000|1|300.00|1|Consulting fees >>>"}));
+            EXPECT_EQ(posted(third), "1 " + third + " 300.00 45.00");
+            EXPECT_TRUE(LoadTransferDocuments().isEmpty());
+        } else {
+            // a finished document whose mark was refused stays listed for the user to settle in Pastel
+            EXPECT_EQ(second.AlreadyInPastel, QStringList{third});
+            EXPECT_EQ(pastelLines(third).size(), 2u);
+            ASSERT_EQ(LoadTransferDocuments().size(), 1);
+            EXPECT_EQ(LoadTransferDocuments()[0].billNo, third);
+        }
     }
 }
 
@@ -317,6 +331,114 @@ TEST_F(PastelTransferTest, AFailingMemberGivesItsOwnTextToEveryCaller)
     } catch (const platform::com::ComError& e) {
         EXPECT_EQ(e.message(), "The ledger server failed in getErrorMsg: Unspecified error");
     }
+}
+
+// A transfer killed between its calls to Pastel (another process, ended by SIGKILL after the
+// header and none, some or all of the lines): the next transfer numbers and totals what Pastel
+// holds, sends the lines it lacks, and marks the document posted with totals that agree with the
+// bill to the cent; no line is in Pastel twice.
+TEST_F(PastelTransferTest, ATransferKilledBetweenItsCallsIsCompletedByTheNextRun)
+{
+    struct Case {
+        const char* name;
+        int calls; // the header, then the lines in the order the transfer sends them
+        bool comment;
+    } cases[] = {
+        {"after the header", 1, false},
+        {"after the comment line", 2, true},
+        {"after the first fee line", 3, true},
+        {"after every line", 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("DELETE FROM BILLINGDOCS");
+        run("DELETE FROM BILLING");
+        run("DELETE FROM ACCTAXCODES WHERE TAXCODE > 1");
+        linkPastel();
+        insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Old VAT"}, {"TAXRATE", 14.5}, {"TAXSTART", QDate(2000, 1, 1)},
+                               {"TAXEND", QDate(2099, 12, 31)}});
+        insert("ACCTAXCODES", {{"TAXCODE", 3}, {"TAXDESCR", "Exempt"}, {"TAXRATE", 0.0}, {"TAXSTART", QDate(2000, 1, 1)},
+                               {"TAXEND", QDate(2099, 12, 31)}});
+        addEntry(Customer);                                                        // 200.00 at 15 %
+        addEntry(Customer, {{"QTY", 1.0}, {"RATE", 333.33}, {"TAXCODE", 2}});      // 333.33 at 14.5 %
+        addEntry(Customer, {{"QTY", 1.5}, {"RATE", 80.0}, {"TAXCODE", 3}});        // 120.00 exempt
+        const QString bill = billRun();
+        ASSERT_FALSE(bill.isEmpty());
+
+        const QString date = pastel_documents::InPeriod4.toString(Qt::ISODate);
+        const QString call = QString(" %1 %2 3 103 %3 %4 ").arg(companyFolder, Customer, bill, date);
+        const QStringList calls{"header" + call, "line" + call + "'|7|1|0.00|0|For consulting services provided:-",
+                                "line" + call + "1000000|6|1|200.00|1|Consulting fees >>>",
+                                "line" + call + "1000000|6|1|333.33|2|Consulting fees >>>",
+                                "line" + call + "1000000|6|1|120.00|3|Consulting fees >>>"};
+        {
+            pastel::testing::Workstation writer(QStringLiteral(PASTEL_WRITER));
+            for (int i = 0; i < c.calls; ++i)
+                ASSERT_EQ(writer.send(calls[i]), "written") << calls[i].toStdString();
+            writer.kill();
+        }
+        ASSERT_EQ(headersNumbered(bill), 1);
+
+        PastelTransfer t(*data, options());
+        QStringList steps;
+        ASSERT_TRUE(transfer(t, [&](const QString& step) { steps << step; })) << lastMessage().toStdString();
+        EXPECT_EQ(t.CompletedInPastel, QStringList{bill});
+        EXPECT_TRUE(t.AlreadyInPastel.isEmpty());
+        EXPECT_TRUE(steps.contains("Completing invoice " + bill)) << steps.join(" / ").toStdString();
+        EXPECT_TRUE(lastMessage().contains("completed") && lastMessage().contains(bill)) << lastMessage().toStdString();
+
+        QStringList expected{"1000000|1|200.00|1|Consulting fees >>>", "1000000|1|333.33|2|Consulting fees >>>",
+                             "1000000|1|120.00|3|Consulting fees >>>"};
+        if (c.comment)
+            expected.prepend("'|1|0.00|0|For consulting services provided:-");
+        EXPECT_EQ(lineTexts(bill), expected);
+        QList<int> numbers;
+        for (const PastelLine& l : pastelLines(bill))
+            numbers << l.lineNumber;
+        QList<int> counted;
+        for (int n = 1; n <= expected.size(); ++n)
+            counted << n;
+        EXPECT_EQ(numbers, counted) << "every line numbered, once";
+        EXPECT_DOUBLE_EQ(PastelDocumentHCTotal(bill, 103), 653.33);
+        EXPECT_DOUBLE_EQ(PastelDocumentHCTax(bill, 103), 78.33); // 30.00 + 48.33
+        EXPECT_EQ(posted(bill), QStringList(3, "1 " + bill + " 653.33 78.33").join(" ; "));
+        EXPECT_TRUE(LoadTransferDocuments().isEmpty());
+    }
+}
+
+// Two tax rates, an exempt entry and a document discount: the bill's own totals, the document's rows
+// and Pastel's document agree to the cent.
+TEST_F(PastelTransferTest, TaxRatesExemptEntriesAndDiscountsAgreeToTheCent)
+{
+    linkPastel();
+    insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Old VAT"}, {"TAXRATE", 14.5}, {"TAXSTART", QDate(2000, 1, 1)},
+                           {"TAXEND", QDate(2099, 12, 31)}});
+    insert("ACCTAXCODES", {{"TAXCODE", 3}, {"TAXDESCR", "Exempt"}, {"TAXRATE", 0.0}, {"TAXSTART", QDate(2000, 1, 1)},
+                           {"TAXEND", QDate(2099, 12, 31)}});
+    addEntry(Customer, {{"QTY", 1.0}, {"RATE", 1000.0}});                        // 1,000.00 at 15 %
+    addEntry(Customer, {{"QTY", 3.0}, {"RATE", 111.11}, {"TAXCODE", 2}});        // 333.33 at 14.5 %
+    addEntry(Customer, {{"QTY", 1.0}, {"RATE", 80.0}, {"TAXCODE", 3}});          // 80.00 exempt
+    const QString bill = billRun();
+    ASSERT_FALSE(bill.isEmpty());
+    run("UPDATE BILLINGDOCS SET BILLDISCOUNT = 10 WHERE BILLNO = '" + bill + "'"); // 10 % off every line
+
+    PastelTransfer t(*data, options());
+    ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
+    // the bill's own totals, as its printed document and the lists have them: 900.00 + 300.00 + 72.00
+    double billGoods = 0, billTax = 0;
+    GetBillTotals(bill, billGoods, billTax);
+    EXPECT_DOUBLE_EQ(billGoods, 1272.0);
+    EXPECT_DOUBLE_EQ(billTax, 178.5);
+    double linesTotal = 0, linesTax = 0;
+    for (const PastelLine& l : pastelLines(bill)) {
+        linesTotal += l.total;
+        linesTax += l.tax;
+    }
+    EXPECT_DOUBLE_EQ(linesTotal, 1272.0);
+    EXPECT_DOUBLE_EQ(linesTax, 135.0 + 43.5);
+    EXPECT_DOUBLE_EQ(PastelDocumentHCTotal(bill, 103), linesTotal);
+    EXPECT_DOUBLE_EQ(PastelDocumentHCTax(bill, 103), linesTax);
+    EXPECT_EQ(posted(bill), QStringList(3, "1 " + bill + " 1272.00 178.50").join(" ; "));
 }
 
 TEST_F(PastelTransferTest, TransferSettingsThatCannotBeSavedAreShownAsTheWindowCloses)

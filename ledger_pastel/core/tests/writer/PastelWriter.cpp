@@ -6,12 +6,18 @@
 //   half-document <folder> <user id> <number>  takes the user's next number and writes the header
 //                                              and one line of document <number>, inside a
 //                                              transaction that it leaves open     -> "written"
+//   header <folder> <account> <user> <type> <number> <yyyy-mm-dd>
+//                                              creates the header as the ledger link does (its own
+//                                              transaction, committed)             -> "written"
+//   line <folder> <account> <user> <type> <number> <yyyy-mm-dd> <line text>
+//                                              adds one line as the ledger link does -> "written"
 //   release                                    ends what the last command holds    -> "released"
 // An error answers "error <text>".
 #include "ledger_pastel/core/DocumentHeaderRecord.h"
 #include "ledger_pastel/core/DocumentLineRecord.h"
 #include "ledger_pastel/core/DocumentNumbers.h"
 #include "ledger_pastel/core/PastelComp.h"
+#include "ledger_pastel/core/PastelDocuments.h"
 #include "ledger_pastel/core/SharedReaders.h"
 
 #include <QCoreApplication>
@@ -102,6 +108,36 @@ void HalfDocument(const QString& folder, uint8_t user, const QString& number)
         throw std::runtime_error("line not written");
 }
 
+void Header(const QStringList& words)
+{
+    HeaderRequest request;
+    request.account = words.at(2);
+    request.userId = int16_t(words.at(3).toInt());
+    request.documentType = int16_t(words.at(4).toInt());
+    request.useBillNo = true;
+    request.billNo = words.at(5);
+    request.date = QDate::fromString(words.at(6), Qt::ISODate);
+    request.customerRef = QStringLiteral("FEE INVOICE");
+    request.salesCode = QStringLiteral("ADMIN");
+    const DocumentOutcome outcome = CreateDocumentHeader(words.at(1), request);
+    if (!outcome.done)
+        throw std::runtime_error(outcome.error.toStdString());
+}
+
+void Line(const QStringList& words)
+{
+    LineRequest request;
+    request.account = words.at(2);
+    request.userId = int16_t(words.at(3).toInt());
+    request.documentType = int16_t(words.at(4).toInt());
+    request.documentNo = words.at(5);
+    request.date = QDate::fromString(words.at(6), Qt::ISODate);
+    request.lineText = words.mid(7).join(QLatin1Char(' '));
+    const DocumentOutcome outcome = CreateDocumentLine(words.at(1), request);
+    if (!outcome.done)
+        throw std::runtime_error(outcome.error.toStdString());
+}
+
 void Release()
 {
     for (const PastelFile f : AllPastelFiles()) {
@@ -132,6 +168,12 @@ int main(int argc, char** argv)
                 std::cout << "locked" << std::endl;
             } else if (command == QLatin1String("half-document")) {
                 HalfDocument(words.at(1), uint8_t(words.at(2).toInt()), words.at(3));
+                std::cout << "written" << std::endl;
+            } else if (command == QLatin1String("header")) {
+                Header(words);
+                std::cout << "written" << std::endl;
+            } else if (command == QLatin1String("line")) {
+                Line(words);
                 std::cout << "written" << std::endl;
             } else if (command == QLatin1String("release")) {
                 Release();
