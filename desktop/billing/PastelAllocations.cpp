@@ -65,14 +65,14 @@ PastelAllocations::PastelAllocations(TfbData& data) : SmallBalance(GetSmallBalan
 QList<AllocationRow> PastelAllocations::LoadNotPaid() const
 {
     return load(kColumns + QStringLiteral(" WHERE COALESCE(D.PAIDFLAG, 0) = 0 AND COALESCE(TRIM(D.INVOICENR), '') <> ''"
-                                          " AND COALESCE(D.REVERSED, 0) <> 1 AND COALESCE(D.NOTTRANSFER, 0) <> 1"
-                                          " ORDER BY D.INVOICENR"),
+                                          " AND D.REVERSED <> 1 AND D.NOTTRANSFER <> 1 ORDER BY D.INVOICENR"),
                 {});
 }
 
 QList<AllocationRow> PastelAllocations::LoadRange(AllocationRange range, const QString& start, const QString& end) const
 {
-    const QString open = QStringLiteral(" AND COALESCE(D.REVERSED, 0) <> 1 AND COALESCE(D.NOTTRANSFER, 0) <> 1");
+    // A document without a reversed or transfer mark (NULL) is not listed, as the marks' "<> 1" has it.
+    const QString open = QStringLiteral(" AND D.REVERSED <> 1 AND D.NOTTRANSFER <> 1");
     if (range == AllocationRange::Account)
         return load(kColumns + QStringLiteral(" WHERE A.ACCOUNTNR >= :ACCOUNTSTART AND A.ACCOUNTNR <= :ACCOUNTEND") + open
                         + QStringLiteral(" ORDER BY A.ACCOUNTNR, D.INVOICENR"),

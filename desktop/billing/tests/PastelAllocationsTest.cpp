@@ -129,6 +129,22 @@ TEST_F(PastelAllocationsTest, AllocationsWithAndWithoutWriteOffAreReadBackAndSav
     EXPECT_EQ(describe(second[0]), "BI000002 HOME01 115.00 100.00 0.00 open");
 }
 
+// A document whose reversed or transfer mark is missing (NULL) is not listed, as one marked is not.
+TEST_F(PastelAllocationsTest, DocumentsWithoutTheirMarksAreNotListed)
+{
+    postTwoBills();
+    PastelAllocations alloc(*data);
+    ASSERT_EQ(alloc.LoadNotPaid().size(), 2);
+    run("UPDATE BILLINGDOCS SET REVERSED = NULL WHERE INVOICENR = 'BI000001'");
+    QList<AllocationRow> rows = alloc.LoadNotPaid();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].invoiceNr, "BI000002");
+    EXPECT_EQ(alloc.LoadRange(AllocationRange::Account, "HOME01", "HOME01").size(), 1);
+    run("UPDATE BILLINGDOCS SET NOTTRANSFER = NULL WHERE INVOICENR = 'BI000002'");
+    EXPECT_TRUE(alloc.LoadNotPaid().isEmpty());
+    EXPECT_TRUE(alloc.LoadRange(AllocationRange::InvoiceNr, "BI000001", "ZZZZZZZZ").isEmpty());
+}
+
 // The allocation window, driven as a user would: an amount that is no number is refused in the grid.
 TEST_F(PastelAllocationsTest, TheAllocationWindowLoadsAsksPastelAndSavesWhatTheUserCorrected)
 {
