@@ -1,11 +1,14 @@
 // 1,000 invoices of 5 lines into a data version 8 company. Through IzynTBPastel as the billing
 // side makes them (one object per call: header, five lines, line numbers, totals and the two
-// total reads), and through BTRCALL directly with the writes a document needs (the user's next
-// number, the header, five lines and the header's totals, in one transaction).
+// total reads, each call its own transaction), and through BTRCALL directly with the files kept
+// open: the same records written with the same transactions, call by call (the user's next number
+// and the header; each line; the line numbers; the header's totals; the two reads of the header),
+// and, lower still, every write of a document in one transaction.
 #include "ledger/IzynTBPastel.h"
 #include "ledger/LedgerObjects.h"
 #include "ledger_pastel/core/PastelComp.h"
 #include "ledger_pastel/core/PastelDates.h"
+#include "ledger_pastel/core/PastelLayouts.h"
 #include "ledger_pastel/core/testing/CompanyBuilder.h"
 
 #include "platform/btrieve/BtrCall.h"
@@ -174,7 +177,98 @@ void BM_BareRecordManagerWrites(benchmark::State& state)
     state.counters["documents"] = kDocuments;
 }
 
+// The fields the interface writes, by name in the data version 8 layouts.
+struct Fields {
+    const pastel::Layout& header = *pastel::LayoutOf(pastel::PastelFile::AccHistH, 8);
+    const pastel::Layout& line = *pastel::LayoutOf(pastel::PastelFile::AccHistL, 8);
+};
+
+// The key buffer of a document's header (key 4) or lines (key 6): the number, then the type.
+void DocumentKey(BareFile& f, const QByteArray& number)
+{
+    std::memset(f.key, 0, sizeof f.key);
+    std::memcpy(f.key, number.constData(), 8);
+    const int32_t type = 103;
+    std::memcpy(f.key + 8, &type, 4);
+}
+
+void Expect(bool ok, const char* what, benchmark::State& state)
+{
+    if (!ok)
+        state.SkipWithError(what);
+}
+
+void BM_BareRecordManagerCallByCall(benchmark::State& state)
+{
+    const Fields fields;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = TheCompany().Fresh(QStringLiteral("callbycall"));
+        state.ResumeTiming();
+        BareFile users(folder, pastel::PastelFile::AccUser);
+        BareFile headers(folder, pastel::PastelFile::AccHistH);
+        BareFile lines(folder, pastel::PastelFile::AccHistL);
+        pastel::PastelRecord header(headers.record.data(), fields.header);
+        pastel::PastelRecord line(lines.record.data(), fields.line);
+        for (int d = 0; d < kDocuments; ++d) {
+            const QByteArray number = QByteArray("IN") + QByteArray::number(d + 1).rightJustified(6, '0');
+            // The header: the user's next number advanced under a lock, the header looked for, then written.
+            Expect(users.call(1019, 0) == 0, "begin", state);
+            std::memset(users.key, 0, sizeof users.key);
+            users.key[0] = 3;
+            Expect(users.call(5 + 200, 1) == 0, "user not read", state);
+            std::memcpy(users.record.data() + 88 + 16, number.constData(), 8);
+            Expect(users.call(3, 1) == 0, "user not updated", state);
+            DocumentKey(headers, number);
+            Expect(headers.call(5, 4) == 4, "header already there", state);
+            std::fill(headers.record.begin(), headers.record.end(), '\0');
+            header.setInt16("DocType", 103);
+            header.setText("DocNo", QString::fromLatin1(number));
+            Expect(headers.call(2, 4) == 0, "header not inserted", state);
+            Expect(users.call(20, 0) == 0, "end", state);
+            // Each line in a transaction of its own.
+            for (int l = 0; l < kLines; ++l) {
+                Expect(lines.call(1019, 0) == 0, "begin", state);
+                std::fill(lines.record.begin(), lines.record.end(), '\0');
+                line.setInt16("DocType", 103);
+                line.setText("DocNo", QString::fromLatin1(number));
+                line.setFloat64("Total", 100.0 * l);
+                Expect(lines.call(2, 6) == 0, "line not inserted", state);
+                Expect(lines.call(20, 0) == 0, "end", state);
+            }
+            // The line numbers.
+            Expect(lines.call(1019, 0) == 0, "begin", state);
+            DocumentKey(lines, number);
+            int numbered = 0;
+            for (int16_t st = lines.call(5, 6); st == 0 && line.text("DocNo").toLatin1() == number; st = lines.call(6, 6)) {
+                line.setInt32("LinkNumber", ++numbered);
+                Expect(lines.call(3, 6) == 0, "line not numbered", state);
+            }
+            Expect(numbered == kLines, "lines not found", state);
+            Expect(lines.call(20, 0) == 0, "end", state);
+            // The totals: the header, its lines read, the header written.
+            Expect(headers.call(1019, 0) == 0, "begin", state);
+            DocumentKey(headers, number);
+            Expect(headers.call(5, 4) == 0, "header not found", state);
+            double total = 0;
+            DocumentKey(lines, number);
+            for (int16_t st = lines.call(5, 6); st == 0 && line.text("DocNo").toLatin1() == number; st = lines.call(6, 6))
+                total += line.float64("Total");
+            header.setFloat64("Amount1", total);
+            Expect(headers.call(3, 4) == 0, "header not updated", state);
+            Expect(headers.call(20, 0) == 0, "end", state);
+            // The two reads of its totals.
+            for (int read = 0; read < 2; ++read) {
+                DocumentKey(headers, number);
+                Expect(headers.call(5, 4) == 0 && header.float64("Amount1") == 1000.0, "header total", state);
+            }
+        }
+    }
+    state.counters["documents"] = kDocuments;
+}
+
 BENCHMARK(BM_BareRecordManagerWrites)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareRecordManagerCallByCall)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DocumentsThroughInterface)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +61,37 @@ void InWriteTransaction(Connection& db, Body body)
     }
 }
 
+// Runs body inside BEGIN .. COMMIT, so that what it reads comes from one state of the file.
+template <typename Body>
+void InReadTransaction(Connection& db, Body body)
+{
+    db.exec("BEGIN");
+    try {
+        body();
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+uint32_t PragmaValue(Connection& db, const char* pragma)
+{
+    Cursor c(db.statement(std::string("PRAGMA ") + pragma));
+    c->step();
+    return uint32_t(c->integer(0));
+}
+
+// The specification's mark as the connection's transaction sees it (the same header fields
+// that DataFile::specMark reads from the file).
+std::optional<std::pair<uint32_t, uint32_t>> sqlSpecMark(Connection& db)
+{
+    return std::make_pair(PragmaValue(db, "schema_version"), PragmaValue(db, "user_version"));
+}
+
+// SQLite's limit of attached databases.
+constexpr int MaxAttached = 10;
+
 } // namespace
 
 const KeyDef* FileSpec::key(int number) const
@@ -77,6 +109,15 @@ int16_t FileSpec::checkLength(uint64_t length) const
 
 // ---- Table ----
 
+template <typename Text>
+Statement& Table::prepared(int kind, const KeyDef* key, Text text)
+{
+    Statement*& slot = prepared_[kind << 8 | (key ? key->slot + 1 : 0)];
+    if (!slot)
+        slot = &db_.statement(text());
+    return *slot;
+}
+
 std::string Table::columns(const KeyDef* key) const
 {
     std::string c = "id,ver,data";
@@ -85,9 +126,8 @@ std::string Table::columns(const KeyDef* key) const
     return c;
 }
 
-Row Table::read(Statement& s, bool withKey)
+void Table::read(Statement& s, bool withKey, Row& row)
 {
-    Row row;
     row.id = s.integer(0);
     row.ver = s.integer(1);
     row.data.assign(s.blob(2));
@@ -95,7 +135,6 @@ Row Table::read(Statement& s, bool withKey)
         row.key.assign(s.blob(3));
         row.seq = s.integer(4);
     }
-    return row;
 }
 
 bool Table::readOne(Statement& s, bool withKey, Row& row)
@@ -103,50 +142,74 @@ bool Table::readOne(Statement& s, bool withKey, Row& row)
     Cursor c(s);
     if (!c->step())
         return false;
-    row = read(s, withKey);
+    read(s, withKey, row);
     return true;
+}
+
+Statement& Table::seekStatement(const KeyDef& key, Seek how)
+{
+    return prepared(SeekBase + int(how), &key, [&] {
+        const std::string k = Slot("k", key.slot), s = Slot("s", key.slot);
+        const std::string up = " ORDER BY " + k + "," + s + " LIMIT ?3";
+        const std::string down = " ORDER BY " + k + " DESC," + s + " DESC LIMIT ?3";
+        std::string where, order = up;
+        switch (how) {
+        case Seek::First: break;
+        case Seek::Last: order = down; break;
+        case Seek::GreaterOrEqual: where = " WHERE " + k + ">=?1"; break;
+        case Seek::Greater: where = " WHERE " + k + ">?1"; break;
+        case Seek::Less: where = " WHERE " + k + "<?1"; order = down; break;
+        // A unique key has sequence 0 throughout: the value alone places the record, and the index
+        // seek then ends the comparisons (the pair would be compared again at every record).
+        case Seek::After: where = key.duplicates() ? " WHERE (" + k + "," + s + ")>(?1,?2)" : " WHERE " + k + ">?1"; break;
+        case Seek::Before:
+            where = key.duplicates() ? " WHERE (" + k + "," + s + ")<(?1,?2)" : " WHERE " + k + "<?1";
+            order = down;
+            break;
+        }
+        return "SELECT " + columns(&key) + " FROM " + schema_ + ".records" + where + order;
+    });
 }
 
 bool Table::seek(const KeyDef& key, Seek how, std::string_view value, int64_t seq, Row& row)
 {
-    std::deque<Row> rows;
-    seekRows(key, how, value, seq, 1, rows);
-    if (rows.empty())
+    Statement& st = seekStatement(key, how);
+    Cursor c(st);
+    if (how != Seek::First && how != Seek::Last)
+        c->bindStatic(1, value);
+    if (how == Seek::After || how == Seek::Before)
+        c->bind(2, seq);
+    c->bind(3, int64_t(1));
+    if (!c->step())
         return false;
-    row = std::move(rows.front());
+    read(st, true, row);
     return true;
 }
 
-void Table::seekRows(const KeyDef& key, Seek how, std::string_view value, int64_t seq, int limit,
-                     std::deque<Row>& rows)
+size_t Table::seekRows(const KeyDef& key, Seek how, std::string_view value, int64_t seq, int limit,
+                       std::vector<Row>& rows)
 {
-    const std::string k = Slot("k", key.slot), s = Slot("s", key.slot);
-    const std::string up = " ORDER BY " + k + "," + s + " LIMIT ?3";
-    const std::string down = " ORDER BY " + k + " DESC," + s + " DESC LIMIT ?3";
-    std::string where, order = up;
-    switch (how) {
-    case Seek::First: break;
-    case Seek::Last: order = down; break;
-    case Seek::GreaterOrEqual: where = " WHERE " + k + ">=?1"; break;
-    case Seek::Greater: where = " WHERE " + k + ">?1"; break;
-    case Seek::Less: where = " WHERE " + k + "<?1"; order = down; break;
-    case Seek::After: where = " WHERE (" + k + "," + s + ")>(?1,?2)"; break;
-    case Seek::Before: where = " WHERE (" + k + "," + s + ")<(?1,?2)"; order = down; break;
-    }
-    Statement& st = db_.statement("SELECT " + columns(&key) + " FROM " + schema_ + ".records" + where + order);
+    Statement& st = seekStatement(key, how);
     Cursor c(st);
     if (how != Seek::First && how != Seek::Last)
-        c->bind(1, value);
+        c->bindStatic(1, value);
     if (how == Seek::After || how == Seek::Before)
         c->bind(2, seq);
     c->bind(3, int64_t(limit));
-    while (c->step())
-        rows.push_back(read(st, true));
+    size_t count = 0;
+    for (; c->step(); ++count) {
+        if (count == rows.size())
+            rows.emplace_back();
+        read(st, true, rows[count]);
+    }
+    return count;
 }
 
 bool Table::fetch(int64_t id, const KeyDef* key, Row& row)
 {
-    Statement& st = db_.statement("SELECT " + columns(key) + " FROM " + schema_ + ".records WHERE id=?1");
+    Statement& st = prepared(FetchKind, key, [&] {
+        return "SELECT " + columns(key) + " FROM " + schema_ + ".records WHERE id=?1";
+    });
     st.bind(1, id);
     return readOne(st, key != nullptr, row);
 }
@@ -156,8 +219,9 @@ bool Table::step(Step how, int64_t fromId, Row& row)
     static const char* const clauses[] = {" ORDER BY id LIMIT 1", " ORDER BY id DESC LIMIT 1",
                                           " WHERE id>?1 ORDER BY id LIMIT 1",
                                           " WHERE id<?1 ORDER BY id DESC LIMIT 1"};
-    Statement& st = db_.statement("SELECT " + columns(nullptr) + " FROM " + schema_ + ".records" +
-                                  clauses[int(how)]);
+    Statement& st = prepared(StepBase + int(how), nullptr, [&] {
+        return "SELECT " + columns(nullptr) + " FROM " + schema_ + ".records" + clauses[int(how)];
+    });
     if (how == Step::Next || how == Step::Previous)
         st.bind(1, fromId);
     return readOne(st, false, row);
@@ -165,17 +229,19 @@ bool Table::step(Step how, int64_t fromId, Row& row)
 
 int64_t Table::insert(std::string_view data)
 {
-    std::string names = "ver,data", values = "1,?1";
-    int param = 2;
-    for (const auto& [number, key] : spec_.keys) {
-        names += "," + Slot("k", key.slot) + "," + Slot("s", key.slot);
-        values += ",?" + std::to_string(param) + "," + NewSeq(schema_, key, param);
-        ++param;
-    }
-    Statement& st = db_.statement("INSERT INTO " + schema_ + ".records(" + names + ") VALUES(" + values + ")");
+    Statement& st = prepared(InsertKind, nullptr, [&] {
+        std::string names = "ver,data", values = "1,?1";
+        int param = 2;
+        for (const auto& [number, key] : spec_.keys) {
+            names += "," + Slot("k", key.slot) + "," + Slot("s", key.slot);
+            values += ",?" + std::to_string(param) + "," + NewSeq(schema_, key, param);
+            ++param;
+        }
+        return "INSERT INTO " + schema_ + ".records(" + names + ") VALUES(" + values + ")";
+    });
     Cursor c(st);
-    c->bind(1, data);
-    param = 2;
+    c->bindStatic(1, data);
+    int param = 2;
     for (const auto& [number, key] : spec_.keys)
         c->bind(param++, EncodeRecordKey(key, data));
     c->step();
@@ -184,19 +250,21 @@ int64_t Table::insert(std::string_view data)
 
 void Table::update(int64_t id, std::string_view data)
 {
-    std::string sets = "ver=ver+1,data=?1";
-    int param = 2;
-    for (const auto& [number, key] : spec_.keys) {
-        const std::string k = Slot("k", key.slot), s = Slot("s", key.slot), v = "?" + std::to_string(param);
-        sets += "," + k + "=" + v;
-        if (key.duplicates())
-            sets += "," + s + "=CASE WHEN " + k + "=" + v + " THEN " + s + " ELSE " + NewSeq(schema_, key, param) + " END";
-        ++param;
-    }
-    Statement& st = db_.statement("UPDATE " + schema_ + ".records SET " + sets + " WHERE id=?" + std::to_string(param));
+    Statement& st = prepared(UpdateKind, nullptr, [&] {
+        std::string sets = "ver=ver+1,data=?1";
+        int param = 2;
+        for (const auto& [number, key] : spec_.keys) {
+            const std::string k = Slot("k", key.slot), s = Slot("s", key.slot), v = "?" + std::to_string(param);
+            sets += "," + k + "=" + v;
+            if (key.duplicates())
+                sets += "," + s + "=CASE WHEN " + k + "=" + v + " THEN " + s + " ELSE " + NewSeq(schema_, key, param) + " END";
+            ++param;
+        }
+        return "UPDATE " + schema_ + ".records SET " + sets + " WHERE id=?" + std::to_string(param);
+    });
     Cursor c(st);
-    c->bind(1, data);
-    param = 2;
+    c->bindStatic(1, data);
+    int param = 2;
     for (const auto& [number, key] : spec_.keys)
         c->bind(param++, EncodeRecordKey(key, data));
     c->bind(param, id);
@@ -205,22 +273,23 @@ void Table::update(int64_t id, std::string_view data)
 
 void Table::remove(int64_t id)
 {
-    Statement& st = db_.statement("DELETE FROM " + schema_ + ".records WHERE id=?1");
-    Cursor c(st);
+    Cursor c(prepared(RemoveKind, nullptr, [&] { return "DELETE FROM " + schema_ + ".records WHERE id=?1"; }));
     c->bind(1, id);
     c->step();
 }
 
 int64_t Table::count()
 {
-    Cursor c(db_.statement("SELECT count(*) FROM " + schema_ + ".records"));
+    Cursor c(prepared(CountKind, nullptr, [&] { return "SELECT count(*) FROM " + schema_ + ".records"; }));
     c->step();
     return c->integer(0);
 }
 
 int64_t Table::distinctValues(const KeyDef& key)
 {
-    Cursor c(db_.statement("SELECT count(DISTINCT " + Slot("k", key.slot) + ") FROM " + schema_ + ".records"));
+    Cursor c(prepared(DistinctKind, &key, [&] {
+        return "SELECT count(DISTINCT " + Slot("k", key.slot) + ") FROM " + schema_ + ".records";
+    }));
     c->step();
     return c->integer(0);
 }
@@ -286,8 +355,85 @@ DataFile::DataFile(const std::string& path)
     : path_(path), db_(path, false), locks_(path), table_(db_, "main", spec_)
 {
     db_.exec("PRAGMA cache_size=-16384");
-    load();
+    loadSpec();
     locks_.holdOpen();
+}
+
+void DataFile::loadSpec()
+{
+    InReadTransaction(db_, [&] {
+        load();
+        specMark_ = sqlSpecMark(db_);
+    });
+    table_.forget();
+}
+
+void DataFile::becomeIdle()
+{
+    if (openHeld_)
+        locks_.releaseOpen();
+    openHeld_ = false;
+}
+
+bool DataFile::resume()
+{
+    if (!openHeld_)
+        locks_.holdOpen();
+    openHeld_ = true;
+    int moved = 1;
+    if (sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
+        return false;
+    const SpecMark now = specMark();
+    return now && now == specMark_;
+}
+
+std::string DataFile::attach(const std::shared_ptr<DataFile>& file, const std::vector<std::string>& busy)
+{
+    ++attachUses_;
+    auto detach = [&](std::map<std::string, Attachment>::iterator at) {
+        db_.exec("DETACH " + at->second.schema);
+        attached_.erase(at);
+    };
+    if (const auto at = attached_.find(file->path()); at != attached_.end()) {
+        if (at->second.file.lock() == file) {
+            at->second.lastUse = attachUses_;
+            return at->second.schema;
+        }
+        detach(at); // an earlier file at that path
+    }
+    std::string schema;
+    for (int n = 1; n <= MaxAttached && schema.empty(); ++n) {
+        const std::string name = Slot("f", n);
+        if (std::none_of(attached_.begin(), attached_.end(), [&](const auto& a) { return a.second.schema == name; }))
+            schema = name;
+    }
+    if (schema.empty()) {
+        // Every name is taken: the file used longest ago that this transaction does not use goes.
+        auto victim = attached_.end();
+        for (auto at = attached_.begin(); at != attached_.end(); ++at) {
+            const bool used = std::find(busy.begin(), busy.end(), at->second.schema) != busy.end();
+            if (!used && (victim == attached_.end() || at->second.lastUse < victim->second.lastUse))
+                victim = at;
+        }
+        if (victim == attached_.end())
+            throw StorageError{status::TooManyTransactionFiles};
+        schema = victim->second.schema;
+        detach(victim);
+    }
+    Cursor attach(db_.statement("ATTACH ?1 AS " + schema));
+    attach->bind(1, file->path());
+    attach->step();
+    attached_[file->path()] = {file, schema, attachUses_};
+    return schema;
+}
+
+void DataFile::reopen()
+{
+    attached_.clear();
+    table_.forget();
+    file_ = nullptr;
+    db_.reopen();
+    db_.exec("PRAGMA cache_size=-16384");
 }
 
 void DataFile::load()
@@ -345,17 +491,40 @@ void DataFile::unlockRecord(int64_t id)
     }
 }
 
+bool DataFile::readHeader(int offset, uint32_t& value)
+{
+    // The file handle stays the same for the life of the connection.
+    if (!file_ && sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK)
+        file_ = nullptr;
+    if (!file_ || !file_->pMethods)
+        return false;
+    unsigned char bytes[4];
+    if (file_->pMethods->xRead(file_, bytes, 4, offset) != SQLITE_OK)
+        return false;
+    value = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    return true;
+}
+
 DataFile::ChangeMark DataFile::changeMark()
 {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
+    uint32_t counter = 0;
+    if (!readHeader(24, counter))
         return std::nullopt;
-    unsigned char counter[4];
-    if (file->pMethods->xRead(file, counter, 4, 24) != SQLITE_OK)
+    return std::make_pair(counter, localWrites_);
+}
+
+DataFile::SpecMark DataFile::specMark()
+{
+    uint32_t schema = 0, user = 0;
+    if (!readHeader(40, schema) || !readHeader(60, user))
         return std::nullopt;
-    const uint32_t value = uint32_t(counter[0]) << 24 | uint32_t(counter[1]) << 16 | uint32_t(counter[2]) << 8 | counter[3];
-    return std::make_pair(value, localWrites_);
+    return std::make_pair(schema, user);
+}
+
+void DataFile::bumpSpecVersion()
+{
+    db_.exec("PRAGMA user_version=" + std::to_string((PragmaValue(db_, "user_version") + 1) & 0x7FFFFFFF));
+    specMark_ = sqlSpecMark(db_);
 }
 
 bool DataFile::ownerMatches(const std::string& name) const
@@ -374,6 +543,7 @@ void DataFile::setOwner(const std::string& name, int mode)
         u->bind(2, saltText);
         u->bind(3, hash);
         u->step();
+        bumpSpecVersion();
     });
     spec_.ownerMode = mode;
     spec_.ownerSalt = saltText;
@@ -420,8 +590,10 @@ int16_t DataFile::addKey(const KeyDef& newKey, int number)
             ins->bind(2, int64_t(key.slot));
             ins->bind(3, SegmentsBlob(key));
             ins->step();
+            bumpSpecVersion();
         });
         spec_.keys[number] = key;
+        table_.forget();
     } catch (const StorageError& e) {
         result = e.status;
     }
@@ -446,8 +618,9 @@ int16_t DataFile::dropKey(int number, bool renumber)
             db_.exec("DELETE FROM btrieve_key WHERE key_number=" + std::to_string(number));
             if (renumber)
                 db_.exec("UPDATE btrieve_key SET key_number=key_number-1 WHERE key_number>" + std::to_string(number));
+            bumpSpecVersion();
         });
-        load();
+        loadSpec();
     } catch (const StorageError& e) {
         result = e.status;
     }

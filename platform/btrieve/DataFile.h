@@ -5,11 +5,12 @@
 #include "platform/btrieve/LockFile.h"
 #include "platform/btrieve/Sqlite.h"
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace platform::btrieve {
 
@@ -48,9 +49,10 @@ public:
         : db_(connection), schema_(std::move(schema)), spec_(spec) {}
 
     bool seek(const KeyDef& key, Seek how, std::string_view value, int64_t seq, Row& row);
-    // Up to limit records from the place, nearest first, appended to rows.
-    void seekRows(const KeyDef& key, Seek how, std::string_view value, int64_t seq, int limit,
-                  std::deque<Row>& rows);
+    // Up to limit records from the place, nearest first, into rows (whose elements are reused);
+    // gives how many.
+    size_t seekRows(const KeyDef& key, Seek how, std::string_view value, int64_t seq, int limit,
+                    std::vector<Row>& rows);
     bool fetch(int64_t id, const KeyDef* key, Row& row);
     bool step(Step how, int64_t fromId, Row& row);
     // Inserts and gives the new record's id; a duplicate unique key throws status 5.
@@ -59,15 +61,23 @@ public:
     void remove(int64_t id);
     int64_t count();
     int64_t distinctValues(const KeyDef& key);
+    // Lets go of the statements it keeps (its connection's were freed, or the keys changed).
+    void forget() { prepared_.clear(); }
 
 private:
+    // The statements of this table, kept by kind and key so that a call finds its statement
+    // without building its text.
+    enum Kind { SeekBase = 0, FetchKind = 8, StepBase = 9, InsertKind = 13, UpdateKind, RemoveKind, CountKind, DistinctKind };
+    template <typename Text> Statement& prepared(int kind, const KeyDef* key, Text text);
+    Statement& seekStatement(const KeyDef& key, Seek how);
     std::string columns(const KeyDef* key) const;
-    static Row read(Statement& s, bool withKey);
+    static void read(Statement& s, bool withKey, Row& row);
     bool readOne(Statement& s, bool withKey, Row& row);
 
     Connection& db_;
     std::string schema_;
     const FileSpec& spec_;
+    std::unordered_map<int, Statement*> prepared_;
 };
 
 class DataFile {
@@ -78,6 +88,13 @@ public:
 
     // Opens the data file at a canonical path; throws StorageError.
     explicit DataFile(const std::string& path);
+
+    // A file that no position has open stays idle for reuse: it holds no lock and nothing of it
+    // blocks another client. Before it serves again it takes its open marker back and must still
+    // be the file at its path with the specification it read (another client may have replaced
+    // the file, changed its keys or set its owner meanwhile); false means it is stale.
+    void becomeIdle();
+    bool resume();
 
     const std::string& path() const { return path_; }
     FileSpec& spec() { return spec_; }
@@ -103,8 +120,32 @@ public:
     int16_t addKey(const KeyDef& key, int number);
     int16_t dropKey(int number, bool renumber);
 
+    // The files of a transaction that has this file's connection as its main database are
+    // attached to it under a schema name each, and stay attached for the next transaction.
+    // Gives the schema of the file, attaching it (and detaching one that `busy` does not name
+    // when every name is taken); throws StorageError.
+    std::string attach(const std::shared_ptr<DataFile>& file, const std::vector<std::string>& busy);
+    // A fresh connection in place of one that could not end its transaction.
+    void reopen();
+
 private:
+    // The bytes of the file header that change when the specification does: SQLite's schema
+    // cookie (keys added or dropped) and the user version (bumped by every change of the
+    // specification rows); nothing when the header cannot be read.
+    using SpecMark = std::optional<std::pair<uint32_t, uint32_t>>;
+    SpecMark specMark();
+    bool readHeader(int offset, uint32_t& value);
     void load();
+    // load() and the specification's mark, read from one state of the file.
+    void loadSpec();
+    // Within a write transaction: marks the specification as changed for other clients.
+    void bumpSpecVersion();
+
+    struct Attachment {
+        std::weak_ptr<DataFile> file;
+        std::string schema;
+        uint64_t lastUse = 0;
+    };
 
     std::string path_;
     Connection db_;
@@ -113,6 +154,11 @@ private:
     Table table_;
     std::map<int64_t, int> recordLocks_;
     uint64_t localWrites_ = 0;
+    SpecMark specMark_;
+    bool openHeld_ = true;
+    sqlite3_file* file_ = nullptr; // the connection's main database file
+    std::map<std::string, Attachment> attached_; // by path
+    uint64_t attachUses_ = 0;
 };
 
 } // namespace platform::btrieve

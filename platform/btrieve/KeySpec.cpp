@@ -188,12 +188,16 @@ std::string EncodeBufferKey(const KeyDef& key, const uint8_t* buffer)
     return out;
 }
 
-std::string RecordKeyValue(const KeyDef& key, std::string_view record)
+void CopyKeyValue(const KeyDef& key, std::string_view record, uint8_t* out)
 {
-    std::string out;
-    for (const auto& s : key.segments)
-        out.append(record.substr(s.position - 1, s.length));
-    return out;
+    for (const auto& s : key.segments) {
+        // A segment beyond a short record reads as zeros.
+        const size_t from = std::min<size_t>(s.position - 1, record.size());
+        const size_t have = std::min<size_t>(s.length, record.size() - from);
+        std::memcpy(out, record.data() + from, have);
+        std::memset(out + have, 0, s.length - have);
+        out += s.length;
+    }
 }
 
 } // namespace platform::btrieve

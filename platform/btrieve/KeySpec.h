@@ -55,7 +55,7 @@ void WriteKeySpecs(const KeyDef& key, uint32_t uniqueValues, uint8_t keyNumber, 
 std::string EncodeRecordKey(const KeyDef& key, std::string_view record);
 // The key held in a key buffer (segments one after the other) in byte-comparable form.
 std::string EncodeBufferKey(const KeyDef& key, const uint8_t* buffer);
-// The key of a record as the key buffer carries it.
-std::string RecordKeyValue(const KeyDef& key, std::string_view record);
+// The key of a record as the key buffer carries it, written to out (length() bytes).
+void CopyKeyValue(const KeyDef& key, std::string_view record, uint8_t* out);
 
 } // namespace platform::btrieve

@@ -65,6 +65,7 @@ void LockFile::unlockWriter() { unlock(WriterByte); }
 bool LockFile::holdOpen() { return lock(OpenByte, F_RDLCK, 0); }
 
 bool LockFile::holdAlone() { return lock(OpenByte, F_WRLCK, 0); }
+void LockFile::releaseOpen() { unlock(OpenByte); }
 
 bool LockFile::lockRecord(int64_t id, int waitMs) { return lock(FirstRecordByte + id, F_WRLCK, waitMs); }
 void LockFile::unlockRecord(int64_t id) { unlock(FirstRecordByte + id); }

@@ -22,6 +22,8 @@ public:
     // Every open holds the file shared; changing its keys needs it alone (holdOpen goes back).
     bool holdOpen();
     bool holdAlone();
+    // Neither: the file is kept but no longer open to any client of this process.
+    void releaseOpen();
 
     bool lockRecord(int64_t id, int waitMs);
     void unlockRecord(int64_t id);

@@ -2,10 +2,12 @@
 #include "platform/btrieve/Statuses.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace platform::btrieve {
@@ -57,6 +59,17 @@ constexpr int FirstBatch = 4, LargestBatch = 256;
 // record may lie past its end. Such a record is never handed out nor read for its keys.
 bool Damaged(const FileSpec& spec, const Row& row) { return spec.checkLength(row.data.size()) != status::Success; }
 
+// Closed files kept for reuse.
+constexpr size_t IdleFiles = 64;
+
+std::atomic<bool>& Forked()
+{
+    static std::atomic<bool> forked{false};
+    return forked;
+}
+
+void NoteFork() { Forked() = true; }
+
 bool Lockable(int base)
 {
     return (base >= op::GetEqual && base <= op::GetLast) || base == op::BeginTransaction ||
@@ -66,7 +79,28 @@ bool Lockable(int base)
 
 } // namespace
 
-RecordManager::RecordManager() : pid_(uint32_t(getpid())) {}
+RecordManager::RecordManager() : pid_(uint32_t(getpid()))
+{
+    static const int registered = pthread_atfork(nullptr, nullptr, &NoteFork);
+    (void)registered;
+}
+
+void RecordManager::leaveInheritedState()
+{
+    // The parent's connections and lock files serve its own transaction and locks: closing them
+    // here could roll back its writes or drop its locks, so they are left untouched for good.
+    struct Inherited {
+        std::unordered_map<uint32_t, Position> positions;
+        std::deque<std::shared_ptr<DataFile>> idle;
+        std::unique_ptr<Transaction> txn;
+    };
+    std::make_unique<Inherited>(Inherited{std::move(positions_), std::move(idle_), std::move(txn_)}).release();
+    positions_.clear();
+    idle_.clear();
+    files_.clear();
+    txn_.reset();
+    pid_ = uint32_t(getpid());
+}
 
 int16_t RecordManager::call(uint16_t operation, uint8_t* positionBlock, uint8_t* data,
                             uint32_t* dataLength, uint8_t* key, uint8_t keyLength, int8_t keyNumber)
@@ -81,6 +115,8 @@ int16_t RecordManager::call(uint16_t operation, uint8_t* positionBlock, uint8_t*
     if (bias > op::MultipleNoWait || (bias && !Lockable(base)) || (concurrent && base != op::BeginTransaction))
         return status::InvalidOperation;
     Call c{positionBlock, data, dataLength ? *dataLength : noLength, key, keyLength, keyNumber, bias};
+    if (Forked().load(std::memory_order_relaxed) && Forked().exchange(false))
+        leaveInheritedState();
     try {
         return dispatch(base, c);
     } catch (const StorageError& e) {
@@ -109,12 +145,14 @@ int16_t RecordManager::dispatch(int base, Call& c)
     case op::AbortTransaction: return endTransaction(false);
     default: break;
     }
-    static const std::set<int> onPosition = {
-        op::Close, op::Insert, op::Update, op::Delete, op::GetEqual, op::GetNext, op::GetPrevious,
-        op::GetGreater, op::GetGreaterOrEqual, op::GetLess, op::GetLessOrEqual, op::GetFirst,
-        op::GetLast, op::Stat, op::GetPosition, op::GetDirect, op::StepNext, op::Unlock,
-        op::SetOwner, op::CreateIndex, op::DropIndex, op::StepFirst, op::StepLast, op::StepPrevious};
-    if (!onPosition.count(base))
+    constexpr auto Bit = [](int operation) { return uint64_t(1) << operation; };
+    constexpr uint64_t onPosition =
+        Bit(op::Close) | Bit(op::Insert) | Bit(op::Update) | Bit(op::Delete) | Bit(op::GetEqual) | Bit(op::GetNext) |
+        Bit(op::GetPrevious) | Bit(op::GetGreater) | Bit(op::GetGreaterOrEqual) | Bit(op::GetLess) |
+        Bit(op::GetLessOrEqual) | Bit(op::GetFirst) | Bit(op::GetLast) | Bit(op::Stat) | Bit(op::GetPosition) |
+        Bit(op::GetDirect) | Bit(op::StepNext) | Bit(op::Unlock) | Bit(op::SetOwner) | Bit(op::CreateIndex) |
+        Bit(op::DropIndex) | Bit(op::StepFirst) | Bit(op::StepLast) | Bit(op::StepPrevious);
+    if (base < 0 || base >= 64 || !(onPosition & Bit(base)))
         return status::InvalidOperation;
     Position* p = find(c.pos);
     if (!p)
@@ -163,13 +201,50 @@ RecordManager::Position* RecordManager::find(const uint8_t* pos)
 
 std::shared_ptr<DataFile> RecordManager::openFile(const std::string& path)
 {
-    auto& slot = files_[path];
-    auto file = slot.lock();
+    OpenFile& entry = files_[path];
+    std::shared_ptr<DataFile> file = entry.file.lock();
+    if (file && entry.positions == 0) {
+        if (const auto at = std::find(idle_.begin(), idle_.end(), file); at != idle_.end())
+            idle_.erase(at);
+        if (!file->resume())
+            file.reset(); // replaced or changed by another client: read it anew
+    }
     if (!file) {
         file = std::make_shared<DataFile>(path);
-        slot = file;
+        entry.file = file;
     }
+    ++entry.positions;
     return file;
+}
+
+void RecordManager::closeFile(const std::shared_ptr<DataFile>& file)
+{
+    const auto entry = files_.find(file->path());
+    if (entry == files_.end() || --entry->second.positions > 0)
+        return;
+    // A file written in the running transaction stays open to it until it ends.
+    if (!txn_ || !txn_->table(*file))
+        file->becomeIdle();
+    idle_.push_front(file);
+    while (idle_.size() > IdleFiles) {
+        const std::string path = idle_.back()->path();
+        idle_.pop_back();
+        if (const auto gone = files_.find(path); gone != files_.end() && gone->second.file.expired())
+            files_.erase(gone);
+    }
+}
+
+void RecordManager::idleAfterTransaction()
+{
+    for (const auto& file : idle_)
+        file->becomeIdle();
+}
+
+void RecordManager::forgetIdle(const std::string& path)
+{
+    const auto at = std::find_if(idle_.begin(), idle_.end(), [&](const auto& f) { return f->path() == path; });
+    if (at != idle_.end())
+        idle_.erase(at);
 }
 
 Table& RecordManager::reader(DataFile& file)
@@ -227,8 +302,10 @@ int16_t RecordManager::open(Call& c)
     const FileSpec& spec = p.file->spec();
     if (spec.ownerMode >= 0 && !p.file->ownerMatches(OwnerName(c.data, c.len))) {
         // Modes 1 and 3 let a client without the owner name read.
-        if (spec.ownerMode % 2 == 0)
+        if (spec.ownerMode % 2 == 0) {
+            closeFile(p.file);
             return status::InvalidOwner;
+        }
         p.readOnly = true;
     }
     const uint32_t handle = ++nextHandle_;
@@ -245,10 +322,12 @@ int16_t RecordManager::open(Call& c)
 int16_t RecordManager::close(Call& c, Position& p)
 {
     releaseLocks(p);
+    const std::shared_ptr<DataFile> file = p.file;
     BlockHeader h;
     std::memcpy(&h, c.pos, sizeof h);
     positions_.erase(h.handle);
     std::memset(c.pos, 0, sizeof h);
+    closeFile(file);
     return status::Success;
 }
 
@@ -259,15 +338,23 @@ int16_t RecordManager::create(Call& c)
         return status::InvalidFileName;
     if (!c.data)
         return status::DataBufferTooShort;
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real))
+        forgetIdle(real); // the file it replaces
     return DataFile::Create(path, c.data, c.len, c.keyNum != -1);
 }
 
 int16_t RecordManager::reset()
 {
     txn_.reset();
-    for (auto& [handle, p] : positions_)
+    std::vector<std::shared_ptr<DataFile>> files;
+    for (auto& [handle, p] : positions_) {
         releaseLocks(p);
+        files.push_back(p.file);
+    }
     positions_.clear();
+    for (const auto& file : files)
+        closeFile(file);
     return status::Success;
 }
 
@@ -284,6 +371,7 @@ int16_t RecordManager::endTransaction(bool commit)
         }
     }
     txn_.reset();
+    idleAfterTransaction();
     dropAllAhead();
     for (auto& [handle, p] : positions_)
         releaseLocks(p);
@@ -308,8 +396,7 @@ int16_t RecordManager::insert(Call& c, Position& p)
     int64_t id = 0;
     write(p.file, [&](Table& t) { id = t.insert(record); });
     if (key) {
-        const std::string value = RecordKeyValue(*key, record);
-        std::memcpy(c.key, value.data(), value.size());
+        CopyKeyValue(*key, record, c.key);
         p.keyPath = c.keyNum;
         p.hasKeyPos = false;
         p.edge = Edge::None;
@@ -352,8 +439,7 @@ int16_t RecordManager::update(Call& c, Position& p)
     ++p.recVer;
     p.hasKeyPos = false;
     if (key) {
-        const std::string value = RecordKeyValue(*key, record);
-        std::memcpy(c.key, value.data(), value.size());
+        CopyKeyValue(*key, record, c.key);
         p.keyPath = c.keyNum;
     }
     if (!txn_)
@@ -445,23 +531,24 @@ bool RecordManager::readAhead(Position& p, Table& t, const KeyDef& key, bool for
 {
     // The mark is taken before reading, so a change made meanwhile only costs a fresh read.
     const DataFile::ChangeMark mark = p.file->changeMark();
-    if (p.ahead.empty() || p.aheadForward != forward || !mark || mark != p.aheadMark) {
-        p.ahead.clear();
+    if (p.aheadNext == p.aheadCount || p.aheadForward != forward || !mark || mark != p.aheadMark) {
         p.batch = std::clamp(p.batch * 2, FirstBatch, LargestBatch);
-        t.seekRows(key, forward ? Seek::After : Seek::Before, p.keyPos, p.seqPos, p.batch, p.ahead);
+        p.aheadNext = 0;
+        p.aheadCount = 0; // nothing is kept should the read fail
+        p.aheadCount = t.seekRows(key, forward ? Seek::After : Seek::Before, p.keyPos, p.seqPos, p.batch, p.ahead);
         p.aheadForward = forward;
         p.aheadMark = mark;
     }
-    if (p.ahead.empty())
+    if (p.aheadNext == p.aheadCount)
         return false;
-    row = std::move(p.ahead.front());
-    p.ahead.pop_front();
+    // The row takes the record's buffers; the read-ahead slot keeps the row's for the next batch.
+    std::swap(row, p.ahead[p.aheadNext++]);
     return true;
 }
 
 void RecordManager::dropAhead(Position& p)
 {
-    p.ahead.clear();
+    p.aheadNext = p.aheadCount = 0;
     p.batch = 0;
 }
 
@@ -478,7 +565,7 @@ int16_t RecordManager::get(Call& c, Position& p, Get kind)
         return status::InvalidKeyNumber;
     if (c.keyLen < key->length())
         return status::KeyBufferTooShort;
-    Row row;
+    Row& row = found_;
     int16_t failure = status::EndOfFile;
     if (!findRow(c, p, *key, kind, row, failure)) {
         if (failure == status::EndOfFile) {
@@ -503,7 +590,7 @@ int16_t RecordManager::step(Call& c, Position& p, Step how)
         how = Step::First;
     if (p.recId == 0 && how == Step::Previous)
         how = Step::Last;
-    Row row;
+    Row& row = found_;
     if (!reader(*p.file).step(how, p.recId, row))
         return status::EndOfFile;
     return deliver(c, p, row, nullptr, -1);
@@ -518,7 +605,7 @@ int16_t RecordManager::getDirect(Call& c, Position& p)
         return status::InvalidKeyNumber;
     if (c.keyLen < key->length())
         return status::KeyBufferTooShort;
-    Row row;
+    Row& row = found_;
     if (!reader(*p.file).fetch(ReadU32(c.data), key, row))
         return status::InvalidRecordAddress;
     return deliver(c, p, row, key, c.keyNum);
@@ -526,12 +613,11 @@ int16_t RecordManager::getDirect(Call& c, Position& p)
 
 // Hands a found record to the caller (locking it first when a lock bias asks) and makes it
 // the position's current record.
-int16_t RecordManager::deliver(Call& c, Position& p, const Row& found, const KeyDef* key, int keyNum)
+int16_t RecordManager::deliver(Call& c, Position& p, Row& row, const KeyDef* key, int keyNum)
 {
     const FileSpec& spec = p.file->spec();
-    if (Damaged(spec, found))
+    if (Damaged(spec, row))
         return status::IoError;
-    Row row = found;
     if (c.bias) {
         if (const int16_t st = lockRecord(p, row.id, c.bias))
             return st;
@@ -551,13 +637,11 @@ int16_t RecordManager::deliver(Call& c, Position& p, const Row& found, const Key
         std::memcpy(c.data, row.data.data(), row.data.size());
         c.len = uint32_t(row.data.size());
     }
-    if (key) {
-        const std::string value = RecordKeyValue(*key, row.data);
-        std::memcpy(c.key, value.data(), value.size());
-    }
+    if (key)
+        CopyKeyValue(*key, row.data, c.key);
     p.keyPath = keyNum;
     p.hasKeyPos = key != nullptr;
-    p.keyPos = row.key;
+    p.keyPos = std::move(row.key);
     p.seqPos = row.seq;
     p.edge = Edge::None;
     p.recId = row.id;

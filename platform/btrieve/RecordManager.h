@@ -4,6 +4,7 @@
 #include "platform/btrieve/DataFile.h"
 #include "platform/btrieve/Transaction.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -37,8 +38,10 @@ private:
         bool current = false;
         int64_t singleLock = 0;
         std::set<int64_t> multiLocks;
-        // Records read ahead by a walk, valid while the file's change mark stays.
-        std::deque<Row> ahead;
+        // Records read ahead by a walk (the next one at aheadNext, aheadCount in all), valid
+        // while the file's change mark stays.
+        std::vector<Row> ahead;
+        size_t aheadNext = 0, aheadCount = 0;
         bool aheadForward = true;
         DataFile::ChangeMark aheadMark;
         int batch = 0;
@@ -81,19 +84,34 @@ private:
     static void dropAhead(Position& p);
     void dropAllAhead();
     int16_t lockRecord(Position& p, int64_t id, int bias);
-    int16_t deliver(Call& c, Position& p, const Row& row, const KeyDef* key, int keyNum);
+    int16_t deliver(Call& c, Position& p, Row& row, const KeyDef* key, int keyNum);
     void releaseLocks(Position& p);
     void releaseRecord(Position& p, int64_t id);
     void forgetCurrency(const DataFile& file);
 
     Table& reader(DataFile& file);
     template <typename Body> void write(const std::shared_ptr<DataFile>& file, Body body);
+
+    // Open files by canonical path. A file whose last position closes stays idle, the most
+    // recently closed first, so that opening it again costs a check instead of a new file
+    // (DataFile::resume); the oldest go beyond the limit.
+    struct OpenFile {
+        std::weak_ptr<DataFile> file;
+        int positions = 0;
+    };
     std::shared_ptr<DataFile> openFile(const std::string& path);
+    void closeFile(const std::shared_ptr<DataFile>& file);
+    void forgetIdle(const std::string& path);
+    void idleAfterTransaction();
+    // After a fork the child leaves everything of its parent alone and starts afresh.
+    void leaveInheritedState();
 
     std::unordered_map<uint32_t, Position> positions_;
     uint32_t nextHandle_ = 0;
-    std::map<std::string, std::weak_ptr<DataFile>> files_;
+    std::unordered_map<std::string, OpenFile> files_;
+    std::deque<std::shared_ptr<DataFile>> idle_;
     std::unique_ptr<Transaction> txn_;
+    Row found_; // the record a call reads, kept so that its buffers serve the next call
     int lockWaitMs_ = 10000;
     uint32_t pid_;
 };

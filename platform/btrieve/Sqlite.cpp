@@ -52,6 +52,11 @@ bool Statement::step()
     throw StorageError{StatusForSqlite(code)};
 }
 
+void Statement::bindStatic(int index, std::string_view blob)
+{
+    sqlite3_bind_blob64(stmt_, index, blob.data(), blob.size(), SQLITE_STATIC);
+}
+
 void Statement::reset()
 {
     sqlite3_reset(stmt_);
@@ -64,10 +69,20 @@ std::string_view Statement::blob(int column) const
     return {static_cast<const char*>(p), size_t(sqlite3_column_bytes(stmt_, column))};
 }
 
-Connection::Connection(const std::string& path, bool create)
+Connection::Connection(const std::string& path, bool create) : path_(path) { open(create); }
+
+void Connection::reopen()
+{
+    statements_.clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    open(false);
+}
+
+void Connection::open(bool create)
 {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db_);
         db_ = nullptr;

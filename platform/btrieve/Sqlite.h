@@ -27,6 +27,8 @@ public:
 
     void bind(int index, int64_t value);
     void bind(int index, std::string_view blob);
+    // The bytes are not copied: they must stay until the statement is reset.
+    void bindStatic(int index, std::string_view blob);
     // Next row: true with a row, false when done; a failure throws StorageError.
     bool step();
     void reset();
@@ -58,6 +60,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Closes the database and opens it again: whatever was not committed is rolled back.
+    void reopen();
+
     void exec(const std::string& sql);
     // A prepared statement kept for the life of the connection.
     Statement& statement(const std::string& sql);
@@ -66,6 +71,9 @@ public:
     int64_t lastRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 private:
+    void open(bool create);
+
+    std::string path_;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
 };

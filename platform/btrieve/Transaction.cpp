@@ -10,10 +10,28 @@ constexpr size_t MaxFiles = 11;
 
 Transaction::~Transaction()
 {
-    // Closing the connection rolls back whatever was not committed.
-    db_.reset();
+    rollback();
     for (auto& m : members_)
         m.file->locks().unlockWriter();
+}
+
+void Transaction::rollback()
+{
+    if (members_.empty())
+        return;
+    DataFile& main = *members_.front().file;
+    sqlite3* db = main.connection().handle();
+    if (sqlite3_get_autocommit(db))
+        return;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db))
+        return;
+    // Closing the connection rolls back as well (a journal left behind is rolled back by the
+    // next client that reads the file).
+    try {
+        main.reopen();
+    } catch (const StorageError&) {
+    }
 }
 
 Table* Transaction::table(const DataFile& file)
@@ -32,21 +50,18 @@ Table& Transaction::join(const std::shared_ptr<DataFile>& file)
     if (!file->locks().lockWriter(waitMs_))
         throw StorageError{status::FileInUse};
     try {
-        std::string schema = "main";
-        if (!db_) {
-            db_ = std::make_unique<Connection>(file->path(), false);
-            db_->exec("PRAGMA cache_size=-65536");
-            db_->exec("BEGIN");
+        if (members_.empty()) {
+            file->connection().exec("BEGIN");
+            members_.push_back({file, "main", std::make_unique<Table>(file->connection(), "main", file->spec())});
         } else {
-            schema = "f" + std::to_string(members_.size());
-            Cursor attach(db_->statement("ATTACH ?1 AS " + schema));
-            attach->bind(1, file->path());
-            attach->step();
+            std::vector<std::string> busy;
+            for (const auto& m : members_)
+                busy.push_back(m.schema);
+            DataFile& main = *members_.front().file;
+            const std::string schema = main.attach(file, busy);
+            members_.push_back({file, schema, std::make_unique<Table>(main.connection(), schema, file->spec())});
         }
-        members_.push_back({file, std::make_unique<Table>(*db_, schema, file->spec())});
     } catch (...) {
-        if (members_.empty())
-            db_.reset();
         file->locks().unlockWriter();
         throw;
     }
@@ -55,8 +70,8 @@ Table& Transaction::join(const std::shared_ptr<DataFile>& file)
 
 void Transaction::commit()
 {
-    if (db_)
-        db_->exec("COMMIT");
+    if (!members_.empty())
+        members_.front().file->connection().exec("COMMIT");
 }
 
 } // namespace platform::btrieve

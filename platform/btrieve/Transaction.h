@@ -1,7 +1,8 @@
 #pragma once
-// One client's transaction: every file it writes joins one SQLite connection (the first as the
-// main database, the others attached), so that its commit is atomic across the files. A file
-// joins under its writer gate, which it keeps until the transaction ends.
+// One client's transaction: every file it writes joins one SQLite connection (the first file's own
+// connection, the others attached to it), so that its commit is atomic across the files. A file
+// joins under its writer gate, which it keeps until the transaction ends. The attachments stay
+// with the first file's connection for the next transaction that begins there.
 #include "platform/btrieve/DataFile.h"
 
 #include <memory>
@@ -12,6 +13,7 @@ namespace platform::btrieve {
 class Transaction {
 public:
     explicit Transaction(int lockWaitMs) : waitMs_(lockWaitMs) {}
+    // Rolls back whatever was not committed.
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -26,12 +28,13 @@ public:
 private:
     struct Member {
         std::shared_ptr<DataFile> file;
+        std::string schema;
         std::unique_ptr<Table> table;
     };
+    void rollback();
 
     int waitMs_;
-    std::unique_ptr<Connection> db_;
-    std::vector<Member> members_;
+    std::vector<Member> members_; // the first one's connection runs the transaction
 };
 
 } // namespace platform::btrieve

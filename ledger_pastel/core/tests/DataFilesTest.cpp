@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <dirent.h>
-#include <unistd.h>
 
 using namespace pastel;
 using namespace pastel::testing;
@@ -16,18 +14,17 @@ namespace {
 
 class PastelDataFiles : public PastelTest {};
 
-// How many descriptors of this process are open on the file: each open data file holds one.
-int OpenHandles(const QString& path)
+// Whether a client still has the file open: an open file cannot be replaced (status 85).
+bool OpenByAClient(const QString& path)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dirent* entry = readdir(dir)) {
-        const QString link = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + entry->d_name);
-        count += link == target ? 1 : 0;
+    try {
+        platform::btrieve::fixture::CreateDataFile(path, {16, {{{{0, 4}}}}});
+        return false;
+    } catch (const platform::btrieve::fixture::FixtureError& e) {
+        if (e.status() != 85)
+            throw;
+        return true;
     }
-    closedir(dir);
-    return count;
 }
 
 // A ledger parameter file of the given record length with one record from the bytes.
@@ -160,14 +157,12 @@ TEST_F(PastelDataFiles, OpeningAgainClosesTheFileFirst)
 {
     const QString folder = Company(8);
     const QString path = folder + "accmasd.dat";
-    ASSERT_EQ(OpenHandles(path), 0);
-    ASSERT_TRUE(OpenAccMasd(folder, 8));
-    EXPECT_EQ(OpenHandles(path), 1);
     ASSERT_TRUE(OpenAccMasd(folder, 8));
     ASSERT_TRUE(OpenAccMasd(folder, 8));
-    EXPECT_EQ(OpenHandles(path), 1) << "the replaced object was closed";
+    ASSERT_TRUE(OpenAccMasd(folder, 8));
+    EXPECT_TRUE(OpenByAClient(path));
     CloseAccMasd();
-    EXPECT_EQ(OpenHandles(path), 0) << "nothing left open";
+    EXPECT_FALSE(OpenByAClient(path)) << "the replaced objects were closed when they were replaced";
 }
 
 TEST_F(PastelDataFiles, TaxDescriptionsOpenWithTheOwnerNameOfTheSettings)
