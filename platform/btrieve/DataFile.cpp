@@ -75,20 +75,6 @@ void InReadTransaction(Connection& db, Body body)
     }
 }
 
-uint32_t PragmaValue(Connection& db, const char* pragma)
-{
-    Cursor c(db.statement(std::string("PRAGMA ") + pragma));
-    c->step();
-    return uint32_t(c->integer(0));
-}
-
-// The specification's mark as the connection's transaction sees it (the same header fields
-// that DataFile::specMark reads from the file).
-std::optional<std::pair<uint32_t, uint32_t>> sqlSpecMark(Connection& db)
-{
-    return std::make_pair(PragmaValue(db, "schema_version"), PragmaValue(db, "user_version"));
-}
-
 // SQLite's limit of attached databases.
 constexpr int MaxAttached = 10;
 
@@ -363,7 +349,8 @@ void DataFile::loadSpec()
 {
     InReadTransaction(db_, [&] {
         load();
-        specMark_ = sqlSpecMark(db_);
+        // Read under the transaction's lock: the count of the state the specification came from.
+        seenCounter_ = changeCounter();
     });
     table_.forget();
 }
@@ -383,8 +370,27 @@ bool DataFile::resume()
     int moved = 1;
     if (sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
         return false;
-    const SpecMark now = specMark();
-    return now && now == specMark_;
+    const std::optional<uint32_t> counter = changeCounter();
+    if (!counter)
+        return false;
+    if (counter == seenCounter_)
+        return true;
+    // Another client committed meanwhile: the specification is read again, as a new open would.
+    try {
+        loadSpec();
+    } catch (const StorageError&) {
+        return false;
+    }
+    return true;
+}
+
+void DataFile::noteCommitted()
+{
+    // A commit moves the counter by one: a larger step means another client committed as well,
+    // and the next open reads the specification again.
+    const std::optional<uint32_t> counter = changeCounter();
+    if (counter && seenCounter_ && (*counter == *seenCounter_ || *counter == *seenCounter_ + 1))
+        seenCounter_ = counter;
 }
 
 std::string DataFile::attach(const std::shared_ptr<DataFile>& file, const std::vector<std::string>& busy)
@@ -507,24 +513,18 @@ bool DataFile::readHeader(int offset, uint32_t& value)
 
 DataFile::ChangeMark DataFile::changeMark()
 {
+    const std::optional<uint32_t> counter = changeCounter();
+    if (!counter)
+        return std::nullopt;
+    return std::make_pair(*counter, localWrites_);
+}
+
+std::optional<uint32_t> DataFile::changeCounter()
+{
     uint32_t counter = 0;
     if (!readHeader(24, counter))
         return std::nullopt;
-    return std::make_pair(counter, localWrites_);
-}
-
-DataFile::SpecMark DataFile::specMark()
-{
-    uint32_t schema = 0, user = 0;
-    if (!readHeader(40, schema) || !readHeader(60, user))
-        return std::nullopt;
-    return std::make_pair(schema, user);
-}
-
-void DataFile::bumpSpecVersion()
-{
-    db_.exec("PRAGMA user_version=" + std::to_string((PragmaValue(db_, "user_version") + 1) & 0x7FFFFFFF));
-    specMark_ = sqlSpecMark(db_);
+    return counter;
 }
 
 bool DataFile::ownerMatches(const std::string& name) const
@@ -543,8 +543,8 @@ void DataFile::setOwner(const std::string& name, int mode)
         u->bind(2, saltText);
         u->bind(3, hash);
         u->step();
-        bumpSpecVersion();
     });
+    noteCommitted();
     spec_.ownerMode = mode;
     spec_.ownerSalt = saltText;
     spec_.ownerHash = hash;
@@ -590,8 +590,8 @@ int16_t DataFile::addKey(const KeyDef& newKey, int number)
             ins->bind(2, int64_t(key.slot));
             ins->bind(3, SegmentsBlob(key));
             ins->step();
-            bumpSpecVersion();
         });
+        noteCommitted();
         spec_.keys[number] = key;
         table_.forget();
     } catch (const StorageError& e) {
@@ -618,7 +618,6 @@ int16_t DataFile::dropKey(int number, bool renumber)
             db_.exec("DELETE FROM btrieve_key WHERE key_number=" + std::to_string(number));
             if (renumber)
                 db_.exec("UPDATE btrieve_key SET key_number=key_number-1 WHERE key_number>" + std::to_string(number));
-            bumpSpecVersion();
         });
         loadSpec();
     } catch (const StorageError& e) {

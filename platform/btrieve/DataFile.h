@@ -91,8 +91,9 @@ public:
 
     // A file that no position has open stays idle for reuse: it holds no lock and nothing of it
     // blocks another client. Before it serves again it takes its open marker back and must still
-    // be the file at its path with the specification it read (another client may have replaced
-    // the file, changed its keys or set its owner meanwhile); false means it is stale.
+    // be the file at its path (another client may have replaced it); when another client committed
+    // anything meanwhile (keys, owner name, ...) the specification is read again. False: it cannot
+    // serve, a new open must read the file.
     void becomeIdle();
     bool resume();
 
@@ -115,6 +116,8 @@ public:
     using ChangeMark = std::optional<std::pair<uint32_t, uint64_t>>;
     ChangeMark changeMark();
     void noteWrite() { ++localWrites_; }
+    // After a commit of this process: what it committed changed no specification.
+    void noteCommitted();
 
     // Operations 31 and 32; the file must be open by this process alone.
     int16_t addKey(const KeyDef& key, int number);
@@ -129,17 +132,12 @@ public:
     void reopen();
 
 private:
-    // The bytes of the file header that change when the specification does: SQLite's schema
-    // cookie (keys added or dropped) and the user version (bumped by every change of the
-    // specification rows); nothing when the header cannot be read.
-    using SpecMark = std::optional<std::pair<uint32_t, uint32_t>>;
-    SpecMark specMark();
+    // SQLite's change counter in the file header: every commit of any client moves it.
+    std::optional<uint32_t> changeCounter();
     bool readHeader(int offset, uint32_t& value);
     void load();
     // load() and the specification's mark, read from one state of the file.
     void loadSpec();
-    // Within a write transaction: marks the specification as changed for other clients.
-    void bumpSpecVersion();
 
     struct Attachment {
         std::weak_ptr<DataFile> file;
@@ -154,7 +152,7 @@ private:
     Table table_;
     std::map<int64_t, int> recordLocks_;
     uint64_t localWrites_ = 0;
-    SpecMark specMark_;
+    std::optional<uint32_t> seenCounter_; // the file as this process last knew its specification
     bool openHeld_ = true;
     sqlite3_file* file_ = nullptr; // the connection's main database file
     std::map<std::string, Attachment> attached_; // by path

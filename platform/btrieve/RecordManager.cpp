@@ -275,6 +275,7 @@ void RecordManager::write(const std::shared_ptr<DataFile>& file, Body body)
         try {
             body(file->table());
             db.exec("COMMIT");
+            file->noteCommitted();
         } catch (...) {
             sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;

@@ -70,8 +70,11 @@ Table& Transaction::join(const std::shared_ptr<DataFile>& file)
 
 void Transaction::commit()
 {
-    if (!members_.empty())
-        members_.front().file->connection().exec("COMMIT");
+    if (members_.empty())
+        return;
+    members_.front().file->connection().exec("COMMIT");
+    for (const auto& m : members_)
+        m.file->noteCommitted();
 }
 
 } // namespace platform::btrieve
