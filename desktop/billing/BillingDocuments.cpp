@@ -37,7 +37,8 @@ NumberMessages messagesOf(NumberingRun run)
     return {kDocCreditNote, "Failed to get next credit note number", "Credit Note number - %1 already exists"};
 }
 
-// The columns of the project actuals by bill type; empty for the types that have none.
+// The columns of the project actuals by bill type; the other types change no total, but their
+// project and stage are still written (and so stamped as updated).
 QString actualsOf(int billType)
 {
     switch (billType) {
@@ -48,7 +49,7 @@ QString actualsOf(int billType)
     case 3:
         return QStringLiteral("NOBILLHRS = COALESCE(NOBILLHRS, 0) + :HRS, NOBILLVALUE = COALESCE(NOBILLVALUE, 0) + :VAL");
     default:
-        return {};
+        return QStringLiteral("ID = ID");
     }
 }
 
@@ -167,23 +168,28 @@ void DocumentWriter::UpdateProjectActuals(qint64 entryId, int sign)
     const double qty = entry.FieldByName(QStringLiteral("QTY")).AsDouble();
     const double rate = entry.FieldByName(QStringLiteral("RATE")).AsDouble();
     entry.Close();
-    const QString columns = actualsOf(billType);
-    if (projectId <= 0 || rateType != 1 || columns.isEmpty())
+    if (projectId <= 0 || rateType != 1)
         return;
 
-    const QVariantMap values{{QStringLiteral("HRS"), sign * qty}, {QStringLiteral("VAL"), sign * qty * rate}};
-    Query& project = Prepared(QStringLiteral("project") + QString::number(billType),
+    const QString columns = actualsOf(billType);
+    const bool totals = columns.contains(u':');
+    const auto bind = [&](Query& q) {
+        if (!totals)
+            return;
+        q.SetParam(QStringLiteral("HRS"), sign * qty);
+        q.SetParam(QStringLiteral("VAL"), sign * qty * rate);
+    };
+    const QString kind = totals ? QString::number(billType) : QStringLiteral("stamp");
+    Query& project = Prepared(QStringLiteral("project") + kind,
                                QStringLiteral("UPDATE PROJECTS SET %1 WHERE ID = :PID").arg(columns));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        project.SetParam(it.key(), it.value());
+    bind(project);
     project.SetParam(QStringLiteral("PID"), projectId);
     project.ExecQuery();
     if (project.RowsAffected() == 0)
         return; // no such project: its stage stays as it is
-    Query& stage = Prepared(QStringLiteral("stage") + QString::number(billType),
+    Query& stage = Prepared(QStringLiteral("stage") + kind,
                              QStringLiteral("UPDATE PROJECTSTAGE SET %1 WHERE ID = :SID AND PROJECTID = :PID").arg(columns));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        stage.SetParam(it.key(), it.value());
+    bind(stage);
     stage.SetParam(QStringLiteral("SID"), stageId);
     stage.SetParam(QStringLiteral("PID"), projectId);
     stage.ExecQuery();

@@ -109,6 +109,13 @@ void DocumentOutput::Start(const DocumentLayout& layout)
     UseLayout(layout);
 }
 
+void DocumentOutput::RegisterLayout(const DocumentLayout& layout)
+{
+    QString file = QString::fromLatin1(layout.file);
+    QString title = QString::fromLatin1(layout.title);
+    GetReportFile(QString::fromLatin1(layout.reportId), file, title);
+}
+
 void DocumentOutput::UseLayout(const DocumentLayout& layout)
 {
     m_layout = layout;

@@ -61,6 +61,8 @@ public:
     // Clears the report and its pages and loads the layout (a missing template gives an empty
     // report); registers the documents' datasets.
     void Start(const DocumentLayout& layout);
+    // Makes sure the report registry holds the layout's row (GetReportFile).
+    static void RegisterLayout(const DocumentLayout& layout);
     // Loads another layout for the documents that follow (the reprint's free-text documents); the
     // pages collected so far stay.
     void UseLayout(const DocumentLayout& layout);

@@ -59,6 +59,7 @@ bool DocumentReprint::Reprint(int docType, const QList<ReprintDocument>& documen
         TransBilling.StartWithLockTimeout(kBillingLockTimeout);
         DocumentWriter writer(TransBilling);
         DocumentOutput output(writer, ports, destination);
+        DocumentOutput::RegisterLayout(freeText); // both layouts of the type are in the report registry
         output.Start(ordinary);
         const DocumentLayout* loaded = &ordinary;
         platform::report::MemoryTable summaryTable;

@@ -109,7 +109,6 @@ void InvoiceWriteDown::EnterAmounts(bool backFromFinal)
     for (const WriteDownEntry& e : entries)
         if (e.readyToBill)
             m_selected += e.actualValue;
-    m_selected = Cents(m_selected);
     invoiceDate = QDate::currentDate();
     if (backFromFinal) {
         SetAdjustment(m_adjustment);

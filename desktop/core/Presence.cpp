@@ -98,7 +98,7 @@ bool Presence::WarnEntryFormOpen()
         return false;
     maker::ShowTaskMessage(QString(), QString(),
                            QStringLiteral("Warning: You may have at least one user in the Entry Form\r\r") + EntryFormWarnings,
-                           maker::cbOK, maker::tiWarning, maker::mrOK);
+                           maker::cbOK, maker::tiInformation, maker::mrOK);
     EntryFormWarnings.clear();
     SendQuery();
     return true;

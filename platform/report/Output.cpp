@@ -25,7 +25,7 @@ QPageLayout PageLayoutOf(const PreparedPage& page)
 
 } // namespace
 
-QString OutputUi::AskSaveFileName(const QString& suggested, const QString&)
+QString OutputUi::AskSaveFileName(const QString& suggested, const QString&, const QString&)
 {
     return suggested;
 }
@@ -45,7 +45,7 @@ bool ReportExport::Export(const PreparedReport& pages, OutputUi& ui)
 {
     QString fileName = m_options.fileName;
     if (m_options.showDialog) {
-        fileName = ui.AskSaveFileName(fileName, FileFilter());
+        fileName = ui.AskSaveFileName(fileName, FileFilter(), QStringLiteral("Export"));
         if (fileName.isEmpty())
             return false;
     }

@@ -14,8 +14,8 @@ namespace platform::report {
 class OutputUi {
 public:
     virtual ~OutputUi() = default;
-    // The file to write; empty when the user cancelled.
-    virtual QString AskSaveFileName(const QString& suggested, const QString& filter);
+    // The file to write, asked under the caption; empty when the user cancelled.
+    virtual QString AskSaveFileName(const QString& suggested, const QString& filter, const QString& caption);
     // Lets the user choose printer and options; false when cancelled.
     virtual bool AskPrinter(QPrinter& printer);
     virtual void OpenDocument(const QString& fileName);

@@ -18,9 +18,9 @@
 
 namespace platform::report {
 
-QString WidgetOutputUi::AskSaveFileName(const QString& suggested, const QString& filter)
+QString WidgetOutputUi::AskSaveFileName(const QString& suggested, const QString& filter, const QString& caption)
 {
-    return QFileDialog::getSaveFileName(m_parent, QStringLiteral("Export"), suggested, filter);
+    return QFileDialog::getSaveFileName(m_parent, caption, suggested, filter);
 }
 
 bool WidgetOutputUi::AskPrinter(QPrinter& printer)

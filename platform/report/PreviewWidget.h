@@ -16,7 +16,7 @@ namespace platform::report {
 class WidgetOutputUi : public OutputUi {
 public:
     explicit WidgetOutputUi(QWidget* parent = nullptr) : m_parent(parent) {}
-    QString AskSaveFileName(const QString& suggested, const QString& filter) override;
+    QString AskSaveFileName(const QString& suggested, const QString& filter, const QString& caption) override;
     bool AskPrinter(QPrinter& printer) override;
     void OpenDocument(const QString& fileName) override;
     void Progress(const QString& stage, int done, int total) override;

@@ -102,15 +102,16 @@ TEST_F(BillingDocuments, ProjectActualsByBillType)
         QVariantMap entry;
         const char* project; // ACTUALHRS/ACTUALVALUE/NOCHARGEHRS/NOCHARGEVALUE/NOBILLHRS/NOBILLVALUE, -1 for empty
         const char* stage;
+        const char* stamped; // project/stage rewritten (their update stamp set)
     } cases[] = {
-        {"billable", {{"BILLTYPE", 1}}, "2/200/-1/-1/-1/-1", "2/200/-1/-1/-1/-1"},
-        {"not chargeable", {{"BILLTYPE", 2}, {"QTY", 1.5}}, "-1/-1/1.5/150/-1/-1", "-1/-1/1.5/150/-1/-1"},
-        {"do not bill", {{"BILLTYPE", 3}, {"RATE", 80.0}}, "-1/-1/-1/-1/2/160", "-1/-1/-1/-1/2/160"},
-        {"correction", {{"BILLTYPE", 4}}, "-1/-1/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1"},
-        {"expense", {{"RATETYPE", 2}, {"RATEID", "X1"}}, "-1/-1/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1"},
-        {"no project", {{"PROJECTID", 0}}, "-1/-1/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1"},
-        {"missing project", {{"PROJECTID", 99}}, "-1/-1/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1"},
-        {"other stage", {{"PROJECTSTAGE", 11}}, "2/200/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1"},
+        {"billable", {{"BILLTYPE", 1}}, "2/200/-1/-1/-1/-1", "2/200/-1/-1/-1/-1", "1/1"},
+        {"not chargeable", {{"BILLTYPE", 2}, {"QTY", 1.5}}, "-1/-1/1.5/150/-1/-1", "-1/-1/1.5/150/-1/-1", "1/1"},
+        {"do not bill", {{"BILLTYPE", 3}, {"RATE", 80.0}}, "-1/-1/-1/-1/2/160", "-1/-1/-1/-1/2/160", "1/1"},
+        {"correction", {{"BILLTYPE", 4}}, "-1/-1/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1", "1/1"},
+        {"expense", {{"RATETYPE", 2}, {"RATEID", "X1"}}, "-1/-1/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1", "0/0"},
+        {"no project", {{"PROJECTID", 0}}, "-1/-1/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1", "0/0"},
+        {"missing project", {{"PROJECTID", 99}}, "-1/-1/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1", "0/0"},
+        {"other stage", {{"PROJECTSTAGE", 11}}, "2/200/-1/-1/-1/-1", "-1/-1/-1/-1/-1/-1", "1/0"},
     };
     const QString columns = "COALESCE(ACTUALHRS, -1) || '/' || COALESCE(ACTUALVALUE, -1) || '/' || COALESCE(NOCHARGEHRS, -1) "
                             "|| '/' || COALESCE(NOCHARGEVALUE, -1) || '/' || COALESCE(NOBILLHRS, -1) || '/' || "
@@ -124,6 +125,13 @@ TEST_F(BillingDocuments, ProjectActualsByBillType)
             "NOBILLHRS = NULL, NOBILLVALUE = NULL");
         run("UPDATE PROJECTSTAGE SET ACTUALHRS = NULL, ACTUALVALUE = NULL, NOCHARGEHRS = NULL, NOCHARGEVALUE = NULL, "
             "NOBILLHRS = NULL, NOBILLVALUE = NULL");
+        // The triggers stamp every update, the ones above too: the stamps start empty.
+        run("ALTER TRIGGER PROJECTS_BU INACTIVE");
+        run("ALTER TRIGGER PROJECTSTAGE_BU INACTIVE");
+        run("UPDATE PROJECTS SET UPDATEDON = NULL");
+        run("UPDATE PROJECTSTAGE SET UPDATEDON = NULL");
+        run("ALTER TRIGGER PROJECTS_BU ACTIVE");
+        run("ALTER TRIGGER PROJECTSTAGE_BU ACTIVE");
         QVariantMap entry{{"PROJECTID", 1}, {"PROJECTSTAGE", 10}};
         entry.insert(c.entry);
         const qint64 id = addEntry("C1", entry);
@@ -133,6 +141,10 @@ TEST_F(BillingDocuments, ProjectActualsByBillType)
         tr.Commit();
         EXPECT_EQ(actuals("PROJECTS"), c.project) << c.name;
         EXPECT_EQ(actuals("PROJECTSTAGE"), c.stage) << c.name;
+        EXPECT_EQ(scalar("SELECT IIF(P.UPDATEDON IS NULL, 0, 1) || '/' || IIF(S.UPDATEDON IS NULL, 0, 1) "
+                         "FROM PROJECTS P, PROJECTSTAGE S"),
+                  c.stamped)
+            << c.name;
 
         // The reversal takes the same amounts off again.
         writer.UpdateProjectActuals(id, -1);

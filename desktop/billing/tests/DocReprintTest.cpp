@@ -117,6 +117,20 @@ TEST_F(DocReprintTest, ReprintsToOnePreviewWithTheFreeTextLayoutForFreeTextBills
     EXPECT_TRUE(messages.asked().isEmpty());
 }
 
+TEST_F(DocReprintTest, BothLayoutsOfTheTypeAreRegisteredWhateverIsReprinted)
+{
+    const struct {
+        int docTypeIndex;
+        QStringList reports;
+    } cases[] = {{0, {"Billing Document", "Free Text Document"}},
+                 {1, {"Billing Document", "Credit Document", "Credit Free Txt", "Free Text Document"}}};
+    for (const auto& c : cases) {
+        loadAndTick(c.docTypeIndex, {0}); // an ordinary document
+        QTest::mouseClick(window->cxButton1, Qt::LeftButton);
+        EXPECT_EQ(column("SELECT TRIM(REPORTID) FROM REPORTS ORDER BY REPORTID"), c.reports);
+    }
+}
+
 TEST_F(DocReprintTest, CreditNotesToACombinedPdf)
 {
     loadAndTick(1, {0});

@@ -1,5 +1,6 @@
 #include "desktop/billing/BillReversal.h"
 #include "desktop/billing/BillRun.h"
+#include "desktop/billing/DocumentReprint.h"
 #include "desktop/core/DocumentTotals.h"
 #include "desktop/billing/InvoiceSummary.h"
 #include "desktop/billing/InvoiceWriteDown.h"
@@ -105,6 +106,7 @@ protected:
         wd.method = method;
         EXPECT_TRUE(wd.LoadEntries());
         wd.EnterAmounts(false);
+        wd.invoiceDate = kBillDate;
         wd.SetNewTotal(total);
         wd.BuildRateGroups();
         maker::ScriptedTaskMessages yes;
@@ -327,4 +329,39 @@ TEST_F(DocumentTotalsTest, TheCreditOfABillNeverPostedTakesItsLinesOutOfTheSumma
     for (bool more = due.First(); more; more = due.Next())
         numbers << due.Value(due.FieldIndex("BILLNO")).toString().trimmed();
     EXPECT_EQ(numbers, QStringList({bill}));
+}
+
+TEST_F(DocumentTotalsTest, AReprintPrintsTheDocumentAsItWasFirstPrinted)
+{
+    // A bill whose entries of one day were typed out of time order, a free-text bill, and a credit
+    // note of the bill.
+    addEntry("C1", {{"TIMESTART", QTime(14, 0)}, {"TIMEEND", QTime(16, 0)}, {"BRFDESCR", "Afternoon"}});
+    addEntry("C1", {{"TIMESTART", QTime(9, 0)}, {"TIMEEND", QTime(11, 0)}, {"BRFDESCR", "Morning"}});
+    disbursement("C1");
+    const QString bill = billRun("C1", 10);
+    const QStringList billPrinted = previews.documents.takeLast();
+    addEntry("C3");
+    disbursement("C3");
+    const QString freeText = writeDown("C3", 240, wdHours);
+    const QStringList freeTextPrinted = previews.documents.takeLast();
+    closeAll();
+    const QString credit = reverse(bill, bdWindow, {0, 2});
+    const QStringList creditPrinted = previews.documents.takeLast();
+    ASSERT_LT(billPrinted.indexOf("Morning"), billPrinted.indexOf("Afternoon")) << "lines of a day by their time";
+
+    const struct {
+        int docType;
+        QString number;
+        QStringList printed;
+    } documents[] = {{kDocInvoice, bill, billPrinted}, {kDocInvoice, freeText, freeTextPrinted}, {kDocCreditNote, credit, creditPrinted}};
+    for (const auto& d : documents) {
+        DocumentReprint reprint(*data);
+        QList<ReprintDocument> listed = reprint.LoadDocuments(d.docType, kBillDate, kBillDate);
+        for (ReprintDocument& r : listed)
+            r.reprint = r.billNo == d.number;
+        maker::ScriptedTaskMessages no;
+        ASSERT_TRUE(reprint.Reprint(d.docType, listed, bdWindow, true, ports(bdWindow))) << d.number.toStdString();
+        ASSERT_FALSE(previews.documents.isEmpty());
+        EXPECT_EQ(previews.documents.takeLast(), d.printed) << d.number.toStdString();
+    }
 }

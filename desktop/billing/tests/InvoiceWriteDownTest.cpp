@@ -225,6 +225,24 @@ TEST_F(InvoiceWriteDownTest, TheAmountsPage)
     EXPECT_EQ(wd->groups[0].newRate, 75);
 }
 
+TEST_F(InvoiceWriteDownTest, TheSelectedAmountIsTheSumAsItStandsAndTheAdjustmentMakesUpTheNewTotal)
+{
+    addEntry("C1", {{"QTY", 1.15}, {"RATE", 1.03}}); // 1.1845
+    addEntry("C1", {{"QTY", 1.0}, {"RATE", 100.0}});
+    ASSERT_TRUE(wd->LoadEntries());
+    wd->EnterAmounts(false);
+    EXPECT_NEAR(wd->selectedAmount(), 101.1845, 1e-9);
+    wd->SetNewTotal(100);
+    EXPECT_EQ(wd->adjustment(), -1.18);
+    wd->SetAdjustment(-1.18);
+    EXPECT_EQ(wd->newTotal(), 100);
+    // The two groups share the selected amount whole.
+    wd->method = wdRate;
+    wd->BuildRateGroups();
+    ASSERT_EQ(wd->groups.size(), 2);
+    EXPECT_NEAR(wd->groups[0].ratePercent + wd->groups[1].ratePercent, 100, 0.0015);
+}
+
 TEST_F(InvoiceWriteDownTest, ADeclinedOrFailedDocumentLeavesEverythingButTheReadyFlags)
 {
     twoGroups();

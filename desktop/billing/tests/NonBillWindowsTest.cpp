@@ -24,7 +24,12 @@ namespace {
 class ExportRecorder : public OutputRecorder {
 public:
     QString saveAs;
-    QString AskSaveFileName(const QString&, const QString&) override { return saveAs; }
+    QString caption;
+    QString AskSaveFileName(const QString&, const QString&, const QString& title) override
+    {
+        caption = title;
+        return saveAs;
+    }
 };
 
 class NonBillWindows : public BillingFixture {
@@ -166,6 +171,7 @@ TEST_F(NonBillWindows, PrintsAndExportsTheList)
     messages.answer(maker::mrYes);
     QTest::mouseClick(window->btnExport, Qt::LeftButton);
     const QString file = out.path() + "/unbilled.xlsx";
+    EXPECT_EQ(ui.caption, "Export to Excel");
     EXPECT_GT(QFileInfo(file).size(), 0);
     EXPECT_EQ(ui.opened, QStringList({file}));
     EXPECT_EQ(messages.asked().last().content, "Would you like to open the Excel file now ");

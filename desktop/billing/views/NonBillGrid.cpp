@@ -161,7 +161,9 @@ void PreviewListReport(platform::report::Report& report, platform::report::Outpu
 void ExportListToExcel(const platform::ui::DataGrid& grid, platform::report::OutputUi& ui)
 {
     platform::ui::ExportAndOfferToOpen(
-        [&ui] { return ui.AskSaveFileName(QString(), QStringLiteral("Excel (*.xlsx);;All Files (*)")); },
+        [&ui] {
+            return ui.AskSaveFileName(QString(), QStringLiteral("Excel (*.xlsx);;All Files (*)"), QStringLiteral("Export to Excel"));
+        },
         [&grid](const QString& file) { platform::ui::ExportGridToXlsx(grid, file); },
         [&ui](const QString& file) { ui.OpenDocument(file); });
 }

@@ -140,7 +140,7 @@ TEST_F(PresenceTest, QueryAndAnswerBetweenTwoWorkstations)
     ASSERT_EQ(messages.asked().size(), 1);
     EXPECT_EQ(messages.asked()[0].content, "Warning: You may have at least one user in the Entry Form\r\r"
                                            "User on IP Address 10.0.0.2 has Time entry form open\r");
-    EXPECT_EQ(messages.asked()[0].icon, maker::tiWarning);
+    EXPECT_EQ(messages.asked()[0].icon, maker::tiInformation);
     EXPECT_EQ(EntryFormWarnings, "");
     EXPECT_EQ(heardUntilSentinel().value(0), "54|Entry Form Open|10.0.0.1");
     EntryFormWarnings = "  \r";

@@ -26,7 +26,7 @@ public:
     int previews = 0;
     int progress = 0;
 
-    QString AskSaveFileName(const QString& suggested, const QString&) override
+    QString AskSaveFileName(const QString& suggested, const QString&, const QString&) override
     {
         asked << QStringLiteral("file:") + suggested;
         return answerFile.isEmpty() ? suggested : answerFile;

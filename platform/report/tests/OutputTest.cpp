@@ -54,7 +54,7 @@ public:
     QStringList opened;
     int progressCalls = 0;
 
-    QString AskSaveFileName(const QString& suggested, const QString&) override
+    QString AskSaveFileName(const QString& suggested, const QString&, const QString&) override
     {
         asked << QStringLiteral("file:") + suggested;
         return answerFile;
