@@ -91,15 +91,15 @@ QList<BillRun::Entry> BillRun::unbilledEntries(DocumentWriter& writer, const QSt
     return entries;
 }
 
-void BillRun::outputDocument(DocumentOutput& output, const QString& number, const BillAccount& account)
+void BillRun::documentWritten(const QString& number, const BillAccount& account)
 {
     m_last = number;
     if (m_first.isEmpty())
         m_first = number;
-    output.Document(number, account.account, kRecTypeBill, account.attachmentGroup.value_or(0));
+    m_written.append({number, &account});
 }
 
-bool BillRun::CreateAccountBill(const BillAccount& account, DocumentWriter& writer, DocumentOutput& output)
+bool BillRun::CreateAccountBill(const BillAccount& account, DocumentWriter& writer)
 {
     try {
         const QList<Entry> entries = unbilledEntries(writer, account.account);
@@ -110,7 +110,7 @@ bool BillRun::CreateAccountBill(const BillAccount& account, DocumentWriter& writ
         Entry opener = entries.first();
         QString number = writer.DrawNumber(NumberingRun::BillRun);
         auto finishDocument = [&](const Entry& next) {
-            outputDocument(output, number, account);
+            documentWritten(number, account);
             number = writer.DrawNumber(NumberingRun::BillRun);
             opener = next;
         };
@@ -123,7 +123,7 @@ bool BillRun::CreateAccountBill(const BillAccount& account, DocumentWriter& writ
             writer.MarkEntryBilled(entry.id);
             writer.UpdateProjectActuals(entry.id, +1);
         }
-        outputDocument(output, number, account);
+        documentWritten(number, account);
         return true;
     } catch (const std::exception& e) {
         maker::ShowTaskMessage(QString(), QString(),
@@ -138,6 +138,7 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
     m_first.clear();
     m_last.clear();
     m_printedInstead.clear();
+    m_written.clear();
     if (accounts.isEmpty())
         return false;
     if (!AskYes(QString(), QStringLiteral("This will create the selected bills dated ")
@@ -159,14 +160,28 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
             for (const BillAccount& row : accounts)
                 if (row.bill)
                     ticked.append(&row);
-            for (int i = 0; i < ticked.size(); ++i) {
-                if (ports.progress && !ports.progress(i, ticked.size(), ticked[i]->account))
+            const auto goOn = [&ports](int done, int total, const QString& label) {
+                if (ports.progress && !ports.progress(done, total, label))
                     throw maker::EZYNError(QStringLiteral("Billing cancelled by the user"));
-                if (!CreateAccountBill(*ticked[i], writer, documents))
+            };
+            for (int i = 0; i < ticked.size(); ++i) {
+                goOn(i, ticked.size(),
+                     QStringLiteral("Creating the bills of account %1 (%2 of %3)").arg(ticked[i]->account).arg(i + 1).arg(ticked.size()));
+                if (!CreateAccountBill(*ticked[i], writer))
                     throw maker::EZYNError(QStringLiteral("Failed to Create Billing Document"));
             }
-            if (ports.progress)
-                ports.progress(ticked.size(), ticked.size(), QString());
+            // The documents go out once every one is written, and only when none of their files
+            // belongs to another document: a refusal leaves nothing written.
+            QStringList numbers;
+            for (const WrittenDocument& d : m_written)
+                numbers << d.number;
+            documents.ClaimFiles(numbers);
+            for (int i = 0; i < m_written.size(); ++i) {
+                const WrittenDocument& d = m_written[i];
+                goOn(i, m_written.size(), QStringLiteral("Printing %1 (%2 of %3)").arg(d.number).arg(i + 1).arg(m_written.size()));
+                documents.Document(d.number, d.account->account, kRecTypeBill, d.account->attachmentGroup.value_or(0));
+            }
+            goOn(m_written.size(), m_written.size(), QString());
             documents.Finish();
             m_printedInstead = documents.PrintedForWantOfAddress();
             if (!AskYes(QString(), QStringLiteral("Bills have been created, are you happy to confirm bill creation")))

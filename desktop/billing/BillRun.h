@@ -46,10 +46,10 @@ QList<AttachmentGroup> ReadAttachmentGroups();
 struct BillRunPorts {
     // The hourglass while the run works.
     std::function<void(bool busy)> setBusy;
-    // Called before each account with the accounts done and their count (the first call comes after
-    // the user agreed to the run), and once more with an empty account when all are done; false
-    // cancels the run.
-    std::function<bool(int done, int total, const QString& account)> progress;
+    // Called before each account is billed and before each document is output, with what is done,
+    // its count and what comes now (the first call comes after the user agreed to the run), and
+    // once more with an empty text when all are done; false cancels the run.
+    std::function<bool(int done, int total, const QString& label)> progress;
     // Sending the queued e-mails after the run (status bar, hourglass, Office365 choices).
     MailContext mail;
 };
@@ -91,14 +91,20 @@ private:
         int billType;
         QString rateId;
     };
-    bool CreateAccountBill(const BillAccount& account, DocumentWriter& writer, DocumentOutput& output);
+    // A document written in the run, to be output once all are written.
+    struct WrittenDocument {
+        QString number;
+        const BillAccount* account;
+    };
+    bool CreateAccountBill(const BillAccount& account, DocumentWriter& writer);
     QList<Entry> unbilledEntries(DocumentWriter& writer, const QString& account) const;
-    void outputDocument(DocumentOutput& output, const QString& number, const BillAccount& account);
+    void documentWritten(const QString& number, const BillAccount& account);
 
     TfbData& m_data;
     QString m_first;
     QString m_last;
     QStringList m_printedInstead;
+    QList<WrittenDocument> m_written;
 };
 
 } // namespace desktop

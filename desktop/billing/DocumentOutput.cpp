@@ -10,12 +10,17 @@
 #include "maker/EZYNError.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
 
 namespace desktop {
 
@@ -158,50 +163,104 @@ void DocumentOutput::readDocument(const QString& billNo, const QString& account)
                        customer, m_contracts);
 }
 
-QString DocumentOutput::companyKey()
+// The company database's mark in the PDFs it writes. The database's creation moment is kept in its
+// header, so the mark stays when the file is moved or renamed; the mark of older versions (a digest of
+// the database's path) still counts as this company's.
+QStringList DocumentOutput::companyMarks()
 {
-    if (m_companyKey.isEmpty()) {
+    if (m_companyMarks.isEmpty()) {
         platform::firebird::Transaction& tr = m_writer.transaction();
+        const auto digest = [](const QString& text) {
+            return QStringLiteral("ZYN719 ")
+                   + QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        };
         platform::firebird::Query q(tr.database(), tr,
-                                    QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE"));
+                                    QStringLiteral("SELECT MON$CREATION_DATE, RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM MON$DATABASE"));
         q.ExecQuery();
-        const QByteArray name = q.Fields(0).AsString().toUtf8();
-        m_companyKey = QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(16));
+        m_companyMarks << digest(QStringLiteral("created ") + q.Fields(0).AsDateTime().toString(Qt::ISODateWithMs))
+                       << digest(q.Fields(1).AsString());
     }
-    return m_companyKey;
+    return m_companyMarks;
 }
+
+bool DocumentOutput::committedDocument(const QString& billNo)
+{
+    platform::firebird::Database& db = m_writer.transaction().database();
+    platform::firebird::Transaction read(db, platform::firebird::TransactionKind::Read);
+    return platform::firebird::Reader(db, read)
+        .First(QStringLiteral("SELECT FIRST 1 1 FROM BILLINGDOCS WHERE BILLNO = :BILLNO"), {{QStringLiteral("BILLNO"), billNo}},
+               [](const platform::firebird::Query& q) { return !q.Eof(); });
+}
+
+QString DocumentOutput::refusedTarget(const QString& billNo, const QString& file)
+{
+    QFile existing(file);
+    if (!existing.exists())
+        return {};
+    const QByteArray content = existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
+    const QStringList marks = companyMarks();
+    for (const QString& mark : marks)
+        if (content.contains(pdfInfoString(mark)) && content.contains(pdfInfoString(billNo)))
+            return {}; // this company's document: a reprint, or the file of a run that was not confirmed
+    // What a run that was stopped while writing left behind (an unfinished file without a mark) is
+    // taken over while no document of this company has the number.
+    const bool finished = content.right(1024).contains("%%EOF");
+    if (!finished && !content.contains(pdfInfoString(QStringLiteral("ZYN719 "))) && !committedDocument(billNo))
+        return {};
+    return QDir::toNativeSeparators(file);
+}
+
+void DocumentOutput::ClaimFiles(const QStringList& billNos)
+{
+    if (m_destination != bdPdfIndividual && m_destination != bdEmailPdf)
+        return;
+    QStringList refused;
+    for (const QString& billNo : billNos) {
+        const QString reason = refusedTarget(billNo.trimmed(), targetOf(billNo));
+        if (!reason.isEmpty())
+            refused << reason;
+    }
+    if (!refused.isEmpty())
+        throw maker::EZYNError(QStringLiteral("These files in the PDF folder belong to other documents and would be "
+                                              "overwritten:\r%1\rNothing was written. Move or rename them, then run again.")
+                                   .arg(refused.join(u'\r')));
+}
+
+QString DocumentOutput::targetOf(const QString& billNo) const { return GetPDFFolder() + billNo.trimmed() + QStringLiteral(".pdf"); }
 
 void DocumentOutput::exportDocument(const QString& billNo, const QString& file)
 {
     platform::report::PdfExport& pdf = m_ports.pdf;
-    const QString creator = QStringLiteral("ZYN719 ") + companyKey();
-    if (QFileInfo::exists(file)) {
-        // Only a file this company wrote for this number is replaced (a reprint, or the file of a run
-        // that was not confirmed); anything else may be another document and stays.
-        QFile existing(file);
-        const QByteArray content = existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
-        if (!content.contains(pdfInfoString(creator)) || !content.contains(pdfInfoString(billNo)))
-            throw maker::EZYNError(QStringLiteral("The file %1 already exists and belongs to another document; it was not "
-                                                  "overwritten. Move or rename it, then run again.")
-                                       .arg(QDir::toNativeSeparators(file)));
-    }
+    if (!refusedTarget(billNo, file).isEmpty())
+        throw maker::EZYNError(QStringLiteral("The file %1 already exists and belongs to another document; it was not "
+                                              "overwritten. Move or rename it, then run again.")
+                                   .arg(QDir::toNativeSeparators(file)));
+    // Written under a name of its own in the same folder and put in place whole: a run stopped while
+    // writing leaves no cut-off document behind.
+    QTemporaryFile partial(file + QStringLiteral(".XXXXXX.part"));
+    if (!partial.open())
+        throw maker::EZYNError(QStringLiteral("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(file), partial.errorString()));
+    partial.close();
     const QString previousTitle = pdf.title;
     const QString previousAuthor = pdf.author;
     pdf.title = billNo;
-    pdf.author = creator;
+    pdf.author = companyMarks().first();
     platform::report::ExportOptions& options = pdf.Options();
     options.showDialog = false;
     options.openAfterExport = false;
-    options.fileName = file;
-    try {
-        pdf.Export(m_ports.report.PreparedPages(), m_ports.ui);
-    } catch (...) {
+    options.fileName = partial.fileName();
+    const auto restore = qScopeGuard([&] {
         pdf.title = previousTitle;
         pdf.author = previousAuthor;
-        throw;
-    }
-    pdf.title = previousTitle;
-    pdf.author = previousAuthor;
+        options.fileName = file;
+    });
+    pdf.Export(m_ports.report.PreparedPages(), m_ports.ui);
+    std::error_code error;
+    std::filesystem::rename(partial.fileName().toStdString(), file.toStdString(), error);
+    if (error)
+        throw maker::EZYNError(QStringLiteral("The file %1 cannot be written: %2")
+                                   .arg(QDir::toNativeSeparators(file), QString::fromStdString(error.message())));
+    partial.setAutoRemove(false); // it is the document now
     m_files << file;
 }
 
@@ -233,7 +292,7 @@ void DocumentOutput::Document(const QString& billNo, const QString& account, int
         return;
     }
     report.Prepare(true);
-    const QString file = GetPDFFolder() + billNo.trimmed() + QStringLiteral(".pdf");
+    const QString file = targetOf(billNo);
     exportDocument(billNo.trimmed(), file);
     if (m_destination != bdEmailPdf)
         return;

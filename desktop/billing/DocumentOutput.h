@@ -66,11 +66,16 @@ public:
     // Loads another layout for the documents that follow (the reprint's free-text documents); the
     // pages collected so far stay.
     void UseLayout(const DocumentLayout& layout);
+    // Before a run of several documents writes any PDF (3 and 4): raises, naming them, when files of
+    // their names belong to other documents (see Document).
+    void ClaimFiles(const QStringList& billNos);
     // One document, after its rows are written: 0, 1 and 2 append it to the collected pages; 3 and 4
-    // prepare it alone and export it as PDF folder + trimmed number + ".pdf"; 4 then queues it for
-    // the customer's document address, or prints it without a dialog when the customer has none.
-    // A file of that name that this company database did not write for that number is not
-    // overwritten: the document fails. Failures raise.
+    // prepare it alone and export it as PDF folder + trimmed number + ".pdf", written whole under a
+    // name of its own and then put in place; 4 then queues it for the customer's document address,
+    // or prints it without a dialog when the customer has none. A file of that name is overwritten
+    // only when this company database wrote it for that number, or when it is a file left unfinished
+    // by a run that was stopped and no document of the company has the number; otherwise the
+    // document fails. Failures raise.
     void Document(const QString& billNo, const QString& account, int recType, std::optional<qint64> attachmentGroup);
     // After the last document: 0 shows the collected pages, 1 prints them (the preview when printing
     // does not happen), 2 exports them as PDF folder + prefix + yyyymmddhhnnss + ".pdf" and opens it.
@@ -89,13 +94,18 @@ private:
     void readDocument(const QString& billNo, const QString& account);
     void exportDocument(const QString& billNo, const QString& file);
     void printAlone(const QString& billNo);
-    QString companyKey();
+    QString targetOf(const QString& billNo) const;
+    // The marks this company database leaves in its PDFs, the current one first.
+    QStringList companyMarks();
+    // Why the file may not be written for the document (its shown name); empty when it may.
+    QString refusedTarget(const QString& billNo, const QString& file);
+    bool committedDocument(const QString& billNo);
 
     DocumentWriter& m_writer;
     OutputPorts m_ports;
     int m_destination;
     DocumentLayout m_layout = kBillLayout;
-    QString m_companyKey;
+    QStringList m_companyMarks;
     QString m_account; // whose customer and contracts the tables hold
     QStringList m_printedInstead;
     QStringList m_files;

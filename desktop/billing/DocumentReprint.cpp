@@ -64,6 +64,7 @@ bool DocumentReprint::Reprint(int docType, const QList<ReprintDocument>& documen
         const DocumentLayout* loaded = &ordinary;
         platform::report::MemoryTable summaryTable;
         QString first, last, lastAccount;
+        QStringList numbers;
         for (const ReprintDocument& d : documents) {
             if (!d.reprint)
                 continue;
@@ -71,7 +72,9 @@ bool DocumentReprint::Reprint(int docType, const QList<ReprintDocument>& documen
                 first = d.billNo;
             last = d.billNo;
             lastAccount = d.account;
+            numbers << d.billNo;
         }
+        output.ClaimFiles(numbers);
         if (!first.isEmpty())
             QueryToMemoryTable(writer.Prepared(QStringLiteral("reprint.summary"), summarySql(docType)),
                                {{QStringLiteral("BILLNOFROM"), first}, {QStringLiteral("BILLNOTO"), last}},

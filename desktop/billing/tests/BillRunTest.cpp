@@ -232,3 +232,21 @@ TEST_F(BillRunTest, OnlyTickedAccountsAreBilled)
     EXPECT_EQ(billNoOf(unticked), "");
     EXPECT_EQ(bills->lastNumber(), "BI000001");
 }
+
+TEST_F(BillRunTest, AFileOfAnotherDocumentStopsTheRunBeforeAnythingIsWritten)
+{
+    addEntry("C1");
+    addEntry("C2");
+    addEntry("C3");
+    QFile foreign(pdfFolder() + "BI000002.pdf"); // another program's document of that name
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("%PDF-1.4\ntrailer <<>>\n%%EOF\n");
+    foreign.close();
+    const QString before = billingState();
+    EXPECT_FALSE(createWith(maker::mrYes, maker::mrYes));
+    EXPECT_EQ(billingState(), before);
+    EXPECT_EQ(QDir(pdfFolder()).entryList(QDir::Files), QStringList{"BI000002.pdf"}) << "no document went out";
+    ASSERT_GE(said().size(), 2);
+    EXPECT_TRUE(said()[1].contains("Operation Aborted") && said()[1].contains(QDir::toNativeSeparators(pdfFolder() + "BI000002.pdf")))
+        << said()[1].toStdString();
+}

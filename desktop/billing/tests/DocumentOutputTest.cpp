@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 using namespace desktop;
 using platform::firebird::Transaction;
 using platform::firebird::TransactionKind;
@@ -156,21 +158,98 @@ TEST_F(DocumentOutputTest, APdfOfAnotherDocumentIsNotOverwritten)
     const QString own = pdfFolder() + "BI000002.pdf";
     outputAll(bdPdfIndividual);
     EXPECT_TRUE(PdfText(own).contains("Invoice BI000002"));
+    EXPECT_TRUE(QDir(pdfFolder()).entryList({"*.part"}, QDir::Files).isEmpty()) << "written under a name of its own, then put in place";
 
-    // A file of that name that this company did not write (another company sharing the folder).
-    QFile::remove(own);
-    {
-        QFile foreign(own);
-        ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
-        foreign.write("%PDF-1.4 another company's BI000002");
+    // Files of that name this company did not write for its documents.
+    const auto otherCompanys = [&] {
+        platform::report::PdfExport other;
+        other.title = "BI000002";
+        other.author = "ZYN719 0123456789abcdef";
+        other.Options().showDialog = false;
+        other.Options().openAfterExport = false;
+        other.Options().fileName = own;
+        other.Export(report.PreparedPages(), ui);
+    };
+    const auto write = [&](const QByteArray& content) {
+        return [&, content] {
+            QFile file(own);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool numberCommitted;
+        bool overwritten;
+    } cases[] = {
+        {"another company's document", otherCompanys, false, false},
+        {"a finished PDF of another program", write("%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EOF\n"), false, false},
+        {"a file a stopped run left unfinished", write("%PDF-1.4\n1 0 obj <<"), false, true},
+        {"an empty file a stopped run left", write(""), false, true},
+        {"an unfinished file of a number a document has", write("%PDF-1.4\n1 0 obj <<"), true, false},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(own);
+        run("DELETE FROM BILLINGDOCS WHERE BILLID = -1");
+        if (c.numberCommitted)
+            insert("BILLINGDOCS", {{"BILLID", -1}, {"BILLNO", "BI000002"}, {"DOCTYPE", 103}});
+        c.make();
+        QFile before(own);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray content = before.readAll();
+        try {
+            outputAll(bdPdfIndividual);
+            EXPECT_TRUE(c.overwritten) << c.name << ": overwritten";
+            EXPECT_TRUE(PdfText(own).contains("Invoice BI000002")) << c.name;
+        } catch (const maker::EZYNError& e) {
+            EXPECT_FALSE(c.overwritten) << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("already exists and belongs to another document")) << e.message().toStdString();
+            QFile after(own);
+            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+            EXPECT_EQ(after.readAll(), content) << c.name;
+        }
     }
+}
+
+TEST_F(DocumentOutputTest, ARunClaimsItsFilesBeforeItWritesAny)
+{
+    outputAll(bdPdfIndividual);
+    QFile::remove(pdfFolder() + "BI000001.pdf");
+    QFile::remove(pdfFolder() + "BI000003.pdf");
+    QFile foreign(pdfFolder() + "BI000002.pdf");
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("%PDF-1.4\ntrailer <<>>\n%%EOF\n");
+    foreign.close();
+    DocumentOutput out(*writer, {report, pdf, ui, [] { return kNow; }}, bdPdfIndividual);
+    out.Start(kBillLayout);
     try {
-        outputAll(bdPdfIndividual);
-        ADD_FAILURE() << "the foreign file was overwritten";
+        out.ClaimFiles({"BI000001", "BI000002", "BI000003"});
+        ADD_FAILURE() << "claimed";
     } catch (const maker::EZYNError& e) {
-        EXPECT_TRUE(e.message().contains("already exists and belongs to another document")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(pdfFolder() + "BI000002.pdf"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Nothing was written")) << e.message().toStdString();
     }
-    QFile foreign(own);
-    ASSERT_TRUE(foreign.open(QIODevice::ReadOnly));
-    EXPECT_EQ(foreign.readAll(), "%PDF-1.4 another company's BI000002");
+    EXPECT_EQ(QDir(pdfFolder()).entryList(QDir::Files), QStringList{"BI000002.pdf"});
+    out.ClaimFiles({"BI000001", "BI000003"}); // its own and free names are claimed without a word
+}
+
+TEST_F(DocumentOutputTest, ACompanyMovedOrRenamedStillOverwritesItsOwnFiles)
+{
+    outputAll(bdPdfIndividual);
+    tr->Commit();
+    writer.reset();
+    tr.reset();
+    // The company's database as another file: its copy under a new name.
+    const QString moved = QFileInfo(company.path()).dir().filePath("renamed.fdb");
+    data->zynDB.Disconnect();
+    ASSERT_TRUE(QFile::copy(company.path(), moved));
+    data->zynDB.Connect(moved, testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+    tr = std::make_unique<Transaction>(data->zynDB, TransactionKind::Write);
+    writer = std::make_unique<DocumentWriter>(*tr);
+    outputAll(bdPdfIndividual);
+    EXPECT_TRUE(PdfText(pdfFolder() + "BI000002.pdf").contains("Invoice BI000002"));
+    tr->Rollback();
+    data->zynDB.Disconnect();
+    QFile::remove(moved);
 }

@@ -252,22 +252,22 @@ void TfrmBillItems::btnCreateClick()
         else
             QApplication::restoreOverrideCursor();
     };
-    ports.progress = [this, &progress](int done, int total, const QString& account) {
-        if (account.isEmpty()) { // all accounts done: the output and the confirmation follow
+    ports.progress = [this, &progress](int done, int total, const QString& label) {
+        if (label.isEmpty()) { // all done: the confirmation follows
             progress.reset();
             return true;
         }
         if (!progress) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("Creating bills..."), QStringLiteral("Cancel"), 0,
-                                                         std::max(total, 1), this);
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Creating bills..."), QStringLiteral("Cancel"), 0, 1, this);
             progress->setWindowTitle(windowTitle());
             progress->setWindowModality(Qt::WindowModal);
             progress->setAutoReset(false);
             progress->setAutoClose(false);
             progress->show();
         }
+        progress->setMaximum(std::max(total, 1));
         progress->setValue(done);
-        progress->setLabelText(QStringLiteral("Creating the bills of account %1 (%2 of %3)").arg(account).arg(done + 1).arg(total));
+        progress->setLabelText(label);
         QApplication::processEvents();
         return !progress->wasCanceled();
     };

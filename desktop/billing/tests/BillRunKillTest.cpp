@@ -1,0 +1,95 @@
+#include "desktop/billing/BillRun.h"
+
+#include "BillingFixture.h"
+#include "OutputRecorder.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace desktop;
+
+namespace {
+
+constexpr int kAccounts = 12;
+
+// Accounts K01.. with a document's worth of entries each, and a workstation's bill run (the probe
+// program) that the test stops with SIGKILL while it writes the documents' PDFs.
+class BillRunKillTest : public BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        for (int a = 1; a <= kAccounts; ++a)
+            insert("ACCCUSTOMER", {{"ACCOUNTNR", account(a)}, {"NAME", QString("Kill Customer %1").arg(a)}});
+    }
+
+    static QString account(int a) { return QString("K%1").arg(a, 2, 10, QChar('0')); }
+
+    // Pages of entries with notes: each document takes a while to write.
+    void addEntries()
+    {
+        for (int a = 1; a <= kAccounts; ++a)
+            for (int e = 0; e < 40; ++e) {
+                const qint64 id = addEntry(account(a), {{"BRFDESCR", QString("Work item %1 of a long matter").arg(e)}});
+                insert("BILLINGNOTES", {{"ID", id}, {"NOTES", QString("Notes of item %1, ").arg(e).repeated(8)}});
+            }
+    }
+
+    // Documents and their files as the folder holds them.
+    QStringList documentFiles() const { return QDir(pdfFolder()).entryList({"*.pdf", "*.part"}, QDir::Files, QDir::Name); }
+
+    // Runs the probe's bill run and kills it once the folder holds `files` files of documents.
+    void killWhileWriting(int files)
+    {
+        data->zynDB.Disconnect(); // the other workstation has the database to itself
+        QProcess probe;
+        probe.start(QStringLiteral(BILLRUN_PROBE), {company.path(), testing_support::TempDatabase::user(),
+                                                     testing_support::TempDatabase::password()});
+        ASSERT_TRUE(probe.waitForStarted());
+        const bool reached = QTest::qWaitFor(
+            [&] { return documentFiles().size() >= files || probe.state() == QProcess::NotRunning; }, 120000);
+        probe.kill();
+        probe.waitForFinished();
+        ASSERT_TRUE(reached);
+        ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << "killed while it ran: " << probe.readAllStandardError().toStdString();
+        data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+    }
+
+    std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
+};
+
+} // namespace
+
+// A bill run killed while it writes PDFs leaves no cut-off document behind: nothing it wrote stays
+// in the database, and the next run bills the same entries under the same numbers, writing every
+// file whole.
+TEST_F(BillRunKillTest, TheRunAfterOneKilledWhileWritingPdfsBillsEverythingWhole)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        addEntries();
+        const QString before = billingState();
+        const int files = documentFiles().size() + 1 + int(QRandomGenerator::global()->bounded(kAccounts - 1));
+        killWhileWriting(files);
+        EXPECT_EQ(billingState(), before) << "the killed run left nothing in the database";
+
+        BillRun run(*data);
+        run.readyToBillOnly = false;
+        run.destination = bdPdfIndividual;
+        run.Load();
+        ASSERT_EQ(run.accounts.size(), kAccounts);
+        platform::report::Report report;
+        platform::report::PdfExport pdf;
+        OutputRecorder ui;
+        maker::ScriptedTaskMessages answers;
+        answers.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+        ASSERT_TRUE(run.Create({report, pdf, ui, {}})) << (answers.asked().size() > 1 ? answers.asked()[1].content.toStdString() : "");
+        EXPECT_EQ(scalar("SELECT COUNT(DISTINCT BILLNO) FROM BILLINGDOCS"), QString::number(kAccounts * (round + 1)));
+        for (const QString& number : column("SELECT DISTINCT BILLNO FROM BILLINGDOCS")) {
+            QFile file(pdfFolder() + number.trimmed() + ".pdf");
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << number.toStdString();
+            EXPECT_TRUE(file.readAll().right(64).contains("%%EOF")) << number.toStdString() << " is whole";
+        }
+    }
+}
