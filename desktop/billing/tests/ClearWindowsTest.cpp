@@ -7,7 +7,11 @@
 
 #include <QDateEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "platform/ui/DataGrid.h"
 #include <QTest>
 
 using namespace desktop;
@@ -22,6 +26,7 @@ protected:
         const QDate today = QDate::currentDate();
         first = QDate(today.year(), today.month(), 1);
         QDir().mkpath(QDir::currentPath() + "/screenshots");
+        qputenv("XDG_DATA_HOME", settings.path().toUtf8()); // the grid layouts of this test
     }
 
     template <typename Window>
@@ -39,6 +44,7 @@ protected:
     QString lastMessage() const { return messages.asked().isEmpty() ? QString() : messages.asked().last().content; }
 
     std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
+    QTemporaryDir settings;
     QDate first;
 };
 
@@ -53,36 +59,75 @@ TEST_F(ClearWindows, DoNotBillClearsTheTickedEntriesOnly)
     EXPECT_FALSE(window->btnUpdate->isEnabled());
 
     QTest::mouseClick(window->btnStart, Qt::LeftButton);
-    QTableWidget* grid = window->cxGridDNB;
-    ASSERT_EQ(grid->rowCount(), 2);
+    platform::ui::DataGrid* grid = window->cxGridDNB;
+    const platform::ui::GridModel* rows = grid->model();
+    ASSERT_EQ(rows->rowCount(), 2);
     EXPECT_FALSE(window->btnStart->isEnabled());
     EXPECT_TRUE(window->btnUpdate->isEnabled());
-    EXPECT_EQ(grid->item(1, TfrmClearDNB::colBillingType)->text(), "Do Not Bill");
-    EXPECT_EQ(grid->item(1, TfrmClearDNB::colRateType)->text(), "Expense");
-    EXPECT_EQ(grid->item(0, TfrmClearDNB::colTotalCharge)->text(), QLocale().toString(200.0, 'f', 2));
-    EXPECT_EQ(grid->item(0, TfrmClearDNB::colBilled)->checkState(), Qt::Checked);
+    EXPECT_EQ(rows->value(1, "BILLTYPE").toString(), "Do Not Bill");
+    EXPECT_EQ(rows->value(1, "RATETYPE").toString(), "Expense");
+    EXPECT_EQ(rows->value(0, "TOTALCHARGE").toDouble(), 200.0);
+    EXPECT_EQ(rows->value(0, "FLAG").toInt(), 1);
+    EXPECT_EQ(grid->footerText("TOTALCHARGE"), QLocale().toString(400.0, 'f', 2));
     window->grab().save(QDir::currentPath() + "/screenshots/cleardnb.png");
 
     // The user unticks the second row by keyboard and clears.
-    grid->setFocus();
-    grid->setCurrentCell(1, TfrmClearDNB::colBilled);
-    QTest::keyClick(grid, Qt::Key_Space);
-    ASSERT_EQ(grid->item(1, TfrmClearDNB::colBilled)->checkState(), Qt::Unchecked);
+    grid->focusRow(1);
+    grid->view()->setFocus();
+    grid->view()->setCurrentIndex(grid->view()->model()->index(1, 0));
+    QTest::keyClick(grid->view(), Qt::Key_Space);
+    ASSERT_EQ(rows->value(1, "FLAG").toInt(), 0);
     QTest::mouseClick(window->btnUpdate, Qt::LeftButton); // no answer: nothing is cleared
-    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(rows->rowCount(), 2);
     messages.answer(maker::mrYes);
     QTest::mouseClick(window->btnUpdate, Qt::LeftButton);
     EXPECT_EQ(lastMessage(), "Total Records updated 1");
-    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(rows->rowCount(), 0);
     EXPECT_TRUE(window->btnStart->isEnabled());
     EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(billable)), "1");
     EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(doNotBill)), "0");
 
     // Enter moves on from the dates; in the grid it stays with the tick boxes.
     EXPECT_TRUE(testing_support::EnterMovesOn(window->edtDateStart));
-    EXPECT_FALSE(testing_support::EnterMovesOn(grid));
+    EXPECT_FALSE(testing_support::EnterMovesOn(grid->view()));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ClearWindows, DoNotBillFlagsActOnTheFilteredRowsAndTheGridKeepsItsLayout)
+{
+    for (const char* account : {"C1", "C2", "C1"})
+        addEntry(account, {{"WORKDATE", first}});
+    auto window = open<TfrmClearDNB>();
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    platform::ui::DataGrid* grid = window->cxGridDNB;
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    QTest::keyClicks(grid->filterEditor("ACCOUNTNR"), "C2");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->shownRowCount(), 1);
+    EXPECT_EQ(grid->footerText("TOTALCHARGE"), QLocale().toString(200.0, 'f', 2)) << "the footer sums the shown rows";
+    QTest::mouseClick(window->btnFlagOff, Qt::LeftButton);
+    grid->filterEditor("ACCOUNTNR")->clear();
+    QCoreApplication::processEvents();
+    QStringList flags;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        flags << grid->model()->value(row, "ACCOUNTNR").toString().trimmed() + "=" + grid->model()->value(row, "FLAG").toString();
+    EXPECT_EQ(flags, QStringList({"C1=1", "C2=0", "C1=1"})) << "only the filtered row";
+    messages.answer(maker::mrYes);
+    QTest::mouseClick(window->btnUpdate, Qt::LeftButton);
+    EXPECT_EQ(lastMessage(), "Total Records updated 2");
+
+    // A column the user widens stays so when the window opens again, until "Reset Grid".
+    QHeaderView* header = grid->view()->horizontalHeader();
+    const int designed = header->sectionSize(2);
+    header->resizeSection(2, designed + 120);
+    window->close();
+    window = open<TfrmClearDNB>();
+    header = window->cxGridDNB->view()->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(2), designed + 120);
+    QTest::mouseClick(window->btnReset, Qt::LeftButton);
+    EXPECT_EQ(header->sectionSize(2), designed);
+    EXPECT_EQ(window->btnReset->toolTip(), "Reset Grid");
 }
 
 TEST_F(ClearWindows, DoNotBillWithEverythingUntickedReportsNothing)
@@ -90,7 +135,7 @@ TEST_F(ClearWindows, DoNotBillWithEverythingUntickedReportsNothing)
     addEntry("C1", {{"WORKDATE", first}});
     auto window = open<TfrmClearDNB>();
     QTest::mouseClick(window->btnStart, Qt::LeftButton);
-    ASSERT_EQ(window->cxGridDNB->rowCount(), 1);
+    ASSERT_EQ(window->cxGridDNB->model()->rowCount(), 1);
     QTest::mouseClick(window->btnFlagOff, Qt::LeftButton);
     messages.answer(maker::mrYes);
     QTest::mouseClick(window->btnUpdate, Qt::LeftButton);

@@ -1,17 +1,19 @@
 #include "desktop/billing/views/ufrmClearDNB.h"
 #include "desktop/billing/views/ClearDates.h"
-#include "desktop/billing/views/GridItems.h"
 
 #include "desktop/billing/BillReversal.h"
 #include "desktop/billing/RunMessages.h"
 #include "desktop/core/ufbData.h"
+#include "desktop/core/views/GridLayouts.h"
 
 #include "maker/zynTaskDialog.h"
+#include "platform/ui/DataGrid.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace desktop {
@@ -24,6 +26,40 @@ void showMessage(const QString& content, maker::TTaskDialogIcon icon)
 }
 
 QString timeText(const Nullable<QTime>& time) { return time.isNull() ? QString() : time.value().toString(QStringLiteral("hh:mm")); }
+
+const QString kFlag = QStringLiteral("FLAG");
+const QString kId = QStringLiteral("ID");
+
+// The grid's fields, in the order of the rows below, and its designed columns.
+const QStringList& gridFields()
+{
+    static const QStringList fields{kFlag,        kId,          QStringLiteral("BILLNO"),    QStringLiteral("REFERENCE"),
+                                    QStringLiteral("ACCOUNTNR"), QStringLiteral("NAME"),  QStringLiteral("EXTREF"),
+                                    QStringLiteral("EMPID"),     QStringLiteral("EMPNAME"), QStringLiteral("WORKDATE"),
+                                    QStringLiteral("BILLTYPE"),  QStringLiteral("RATETYPE"), QStringLiteral("TIMESTART"),
+                                    QStringLiteral("TIMEEND"),   QStringLiteral("HOURS"), QStringLiteral("HOURSNOCHARGE"),
+                                    QStringLiteral("QTY"),       QStringLiteral("RATE"),  QStringLiteral("TOTALCHARGE"),
+                                    QStringLiteral("BRFDESCR")};
+    return fields;
+}
+
+QList<platform::ui::GridColumn> gridColumns()
+{
+    using platform::ui::GridSummary;
+    const QStringList captions{"Flag as Billed", "Bill ID", "Bill Nr.", "Reference", "Account Nr", "Account Name", "External Ref.",
+                               "Employee ID", "Employee Name", "Work Date", "Billing Type", "Rate Type", "Time Start", "Time End",
+                               "Hours", "Hours No Charge", "Qty", "Rate", "Total Charge", "Brief Details"};
+    const QStringList summed{QStringLiteral("HOURS"), QStringLiteral("HOURSNOCHARGE"), QStringLiteral("QTY"), QStringLiteral("TOTALCHARGE")};
+    QList<platform::ui::GridColumn> columns;
+    for (int i = 0; i < gridFields().size(); ++i) {
+        const QString& field = gridFields()[i];
+        columns.append({.field = field, .caption = captions[i], .width = field == u"BRFDESCR" ? 200 : field == u"NAME" ? 150 : 80,
+                        .summary = summed.contains(field) ? GridSummary::Sum : GridSummary::None, .visible = field != kId,
+                        .kind = field == kFlag ? platform::ui::ColumnKind::Check : platform::ui::ColumnKind::Auto,
+                        .editable = field == kFlag});
+    }
+    return columns;
+}
 
 } // namespace
 
@@ -49,19 +85,15 @@ TfrmClearDNB::TfrmClearDNB(QWidget* parent) : DialogForm(parent), m_clearing(fbD
     for (QPushButton* b : {btnStart, btnUpdate, btnFlagAll, btnFlagOff, btnAbandon, btnClose})
         b->setAutoDefault(false);
 
-    cxGridDNB = new QTableWidget(0, colCount, this);
+    btnReset = new QPushButton(QStringLiteral("Reset Grid"), this);
+    btnReset->setToolTip(QStringLiteral("Reset Grid"));
+    btnReset->setAutoDefault(false);
+    cxGridDNB = new platform::ui::DataGrid(this);
     cxGridDNB->setObjectName(QStringLiteral("cxGridDNB"));
-    cxGridDNB->setHorizontalHeaderLabels(
-        {QStringLiteral("Flag as Billed"), QStringLiteral("Bill ID"), QStringLiteral("Bill Nr."), QStringLiteral("Reference"),
-         QStringLiteral("Account Nr"), QStringLiteral("Account Name"), QStringLiteral("External Ref."), QStringLiteral("Employee ID"),
-         QStringLiteral("Employee Name"), QStringLiteral("Work Date"), QStringLiteral("Billing Type"), QStringLiteral("Rate Type"),
-         QStringLiteral("Time Start"), QStringLiteral("Time End"), QStringLiteral("Hours"), QStringLiteral("Hours No Charge"),
-         QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("Total Charge"), QStringLiteral("Brief Details")});
-    cxGridDNB->setColumnHidden(colBillId, true);
-    cxGridDNB->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGridDNB->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGridDNB->verticalHeader()->hide();
-    fitColumns(cxGridDNB);
+    cxGridDNB->showRows(gridFields(), {}, gridColumns());
+    cxGridDNB->setFilterRowVisible(true);
+    // The tick is the grid's own until the entries are cleared.
+    cxGridDNB->model()->setEditHandler([](int, const QString&, const QVariant& value) { return std::optional<QVariant>(value); });
 
     auto* dates = new QHBoxLayout;
     dates->addWidget(new QLabel(QStringLiteral("Transactions between: "), this));
@@ -70,6 +102,7 @@ TfrmClearDNB::TfrmClearDNB(QWidget* parent) : DialogForm(parent), m_clearing(fbD
     dates->addWidget(edtDateEnd);
     dates->addWidget(btnStart);
     dates->addStretch();
+    dates->addWidget(btnReset);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnFlagAll);
     buttons->addWidget(btnFlagOff);
@@ -89,7 +122,17 @@ TfrmClearDNB::TfrmClearDNB(QWidget* parent) : DialogForm(parent), m_clearing(fbD
     connect(btnFlagOff, &QPushButton::clicked, this, [this] { FlagShown(false); });
     connect(btnAbandon, &QPushButton::clicked, this, &TfrmClearDNB::btnAbandonClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnReset, &QPushButton::clicked, this, [this] { RestoreFactoryGridLayout(this, QStringLiteral("cxGridDNB")); });
+    LoadGridLayouts(this);
     SetSelectionEnabled(true);
+}
+
+TfrmClearDNB::~TfrmClearDNB() = default;
+
+void TfrmClearDNB::done(int result)
+{
+    SaveGridLayouts(this);
+    QDialog::done(result);
 }
 
 void TfrmClearDNB::SetSelectionEnabled(bool flag)
@@ -137,58 +180,39 @@ void TfrmClearDNB::btnAbandonClick() { emptyGrid(); }
 
 void TfrmClearDNB::FlagShown(bool flag)
 {
-    for (int row = 0; row < cxGridDNB->rowCount(); ++row)
-        if (!cxGridDNB->isRowHidden(row))
-            cxGridDNB->item(row, colBilled)->setCheckState(flag ? Qt::Checked : Qt::Unchecked);
+    const QAbstractItemModel* shown = cxGridDNB->view()->model();
+    const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(shown);
+    for (int r = 0; r < shown->rowCount(); ++r)
+        cxGridDNB->model()->setValue(proxy ? proxy->mapToSource(proxy->index(r, 0)).row() : r, kFlag, flag ? 1 : 0);
 }
 
 void TfrmClearDNB::emptyGrid()
 {
-    cxGridDNB->setRowCount(0);
+    cxGridDNB->showRows(gridFields(), {}, gridColumns());
     SetSelectionEnabled(true);
 }
 
 QList<qint64> TfrmClearDNB::flaggedIds() const
 {
     QList<qint64> ids;
-    for (int row = 0; row < cxGridDNB->rowCount(); ++row)
-        if (cxGridDNB->item(row, colBilled)->checkState() == Qt::Checked)
-            ids.append(cxGridDNB->item(row, colBillId)->data(Qt::UserRole).toLongLong());
+    const platform::ui::GridModel* model = cxGridDNB->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->value(row, kFlag).toInt() == 1)
+            ids.append(model->value(row, kId).toLongLong());
     return ids;
 }
 
 void TfrmClearDNB::showEntries(const QList<ClearEntry>& entries)
 {
-    cxGridDNB->setRowCount(0);
-    cxGridDNB->setRowCount(int(entries.size()));
-    for (int row = 0; row < entries.size(); ++row) {
-        const ClearEntry& e = entries[row];
-        const auto text = [&](int column, const QString& value) { cxGridDNB->setItem(row, column, readOnlyItem(value)); };
-        cxGridDNB->setItem(row, colBilled, tickItem(e.flag));
-        text(colBillId, QString::number(e.id));
-        cxGridDNB->item(row, colBillId)->setData(Qt::UserRole, e.id);
-        text(colBillNr, e.billNo);
-        text(colReference, e.reference);
-        text(colAccountNr, e.account);
-        text(colAccountName, e.accountName);
-        text(colExternalRef, e.externalRef);
-        text(colEmpId, e.empId);
-        text(colEmpName, e.empName);
-        cxGridDNB->setItem(row, colWorkDate, dateItem(e.workDate));
-        text(colBillingType, ClearBillTypeText(e.billType));
-        text(colRateType, RateTypeText(e.rateType));
-        text(colTimeStart, timeText(e.timeStart));
-        text(colTimeEnd, timeText(e.timeEnd));
-        cxGridDNB->setItem(row, colHours, numberItem(e.hours));
-        cxGridDNB->setItem(row, colHoursNoCharge, numberItem(e.hoursNoCharge));
-        cxGridDNB->setItem(row, colQty, numberItem(e.qty));
-        cxGridDNB->setItem(row, colRate, numberItem(e.rate));
-        cxGridDNB->setItem(row, colTotalCharge, numberItem(e.totalCharge()));
-        text(colBrief, e.brief);
-    }
-    fitColumns(cxGridDNB);
+    std::vector<QVariantList> rows;
+    rows.reserve(entries.size());
+    for (const ClearEntry& e : entries)
+        rows.push_back({e.flag ? 1 : 0, e.id, e.billNo, e.reference, e.account, e.accountName, e.externalRef, e.empId, e.empName,
+                        e.workDate, ClearBillTypeText(e.billType), RateTypeText(e.rateType), timeText(e.timeStart), timeText(e.timeEnd),
+                        e.hours, e.hoursNoCharge, e.qty, e.rate, e.totalCharge(), e.brief});
+    cxGridDNB->showRows(gridFields(), std::move(rows), gridColumns());
 }
 
-bool TfrmClearDNB::EnterMovesFocus() const { return !cxGridDNB->hasFocus(); }
+bool TfrmClearDNB::EnterMovesFocus() const { return !cxGridDNB->view()->hasFocus(); }
 
 } // namespace desktop

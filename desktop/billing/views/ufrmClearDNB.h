@@ -5,17 +5,22 @@
 
 class QDateEdit;
 class QPushButton;
-class QTableWidget;
+
+namespace platform::ui {
+class DataGrid;
+}
 
 namespace desktop {
 
 // "Clear 'Do Not Bill' for Activity and Expenses": loads the unbilled activity and expense entries of
-// a date range, each ticked "Flag as Billed", and marks the ticked ones billed over EntryClearing.
-// Modal; Esc closes it, Enter moves to the next control.
+// a date range into the program's grid (filter row, footer sums, saved layout), each ticked "Flag as
+// Billed", and marks the ticked ones billed over EntryClearing. Modal; Esc closes it, Enter moves to
+// the next control.
 class TfrmClearDNB : public platform::ui::DialogForm {
     Q_OBJECT
 public:
     explicit TfrmClearDNB(QWidget* parent);
+    ~TfrmClearDNB() override;
 
     QDateEdit* edtDateStart;
     QDateEdit* edtDateEnd;
@@ -25,21 +30,19 @@ public:
     QPushButton* btnFlagOff;
     QPushButton* btnAbandon;
     QPushButton* btnClose;
-    QTableWidget* cxGridDNB;
-
-    enum Column { colBilled, colBillId, colBillNr, colReference, colAccountNr, colAccountName, colExternalRef, colEmpId,
-                  colEmpName, colWorkDate, colBillingType, colRateType, colTimeStart, colTimeEnd, colHours, colHoursNoCharge,
-                  colQty, colRate, colTotalCharge, colBrief, colCount };
+    QPushButton* btnReset;
+    platform::ui::DataGrid* cxGridDNB;
 
     void btnStartClick();
     void btnUpdateClick();
     void btnAbandonClick();
-    // Ticks (or unticks) every row the grid shows.
+    // Ticks (or unticks) every row that passes the grid's filter.
     void FlagShown(bool flag);
     // True: dates and "Load transactions" enabled, the grid's actions not; false the reverse.
     void SetSelectionEnabled(bool flag);
 
 protected:
+    void done(int result) override;
     bool EnterMovesFocus() const override;
 
 private:
