@@ -1,4 +1,5 @@
 #include "desktop/ProgramWindows.h"
+#include "desktop/core/UpdateCheck.h"
 #include "desktop/core/checkprevious.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/ufrmDesktop.h"
@@ -30,6 +31,8 @@ int main(int argc, char* argv[])
     platform::ui::TaskDialogPresenter presenter;
     maker::SetTaskMessagePresenter(&presenter);
 
+    // An update killed on the way is finished or undone before anything else.
+    desktop::FinishInterruptedUpdate(maker::AppFolder());
     desktop::RegisterProgramWindows();
     int result = 0;
     {

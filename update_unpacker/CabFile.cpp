@@ -1,8 +1,8 @@
 #include "update_unpacker/CabFile.h"
 
 #include "update_unpacker/CabinetDigest.h"
-#include "update_unpacker/StagedInstall.h"
 
+#include "maker/StagedInstall.h"
 #include "maker/ZYNFiles.h"
 
 #include <QDir>
@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +26,22 @@ bool IsProgram(const QString& path)
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
            && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
+}
+
+// Content that starts as a program does: an ELF header or a "#!" line.
+bool StartsLikeProgram(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(4);
+    return start == QByteArrayLiteral("\x7f" "ELF") || start.startsWith("#!");
+}
+
+void MakeProgram(const QString& path)
+{
+    if (::chmod(QFile::encodeName(path).constData(), kProgramMode) != 0)
+        throw UnpackError(QStringLiteral("%1 cannot be made executable: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
 }
 
 void SetTime(const QString& path, const QDateTime& stamp)
@@ -100,13 +115,18 @@ void CabFile::extractAll()
     for (const CabinetEntry& entry : entries)
         paths << SafeRelativePath(entry.name);
 
+    // Nothing is written through a symbolic link that stands in the program folder.
+    for (const QString& path : paths)
+        if (const QString link = maker::LinkOnTheWay(m_target, path); !link.isEmpty())
+            throw CabinetRefused(QStringLiteral("The cabinet's file %1 would be written through the symbolic link %2").arg(path, link));
+
     if (!QDir().mkpath(m_target))
         throw UnpackError(QStringLiteral("The folder %1 cannot be made").arg(m_target));
-    QTemporaryDir staging(m_target + QStringLiteral(".qulLoad-XXXXXX"));
-    if (!staging.isValid())
-        throw UnpackError(QStringLiteral("No working folder can be made in %1: %2").arg(m_target, staging.errorString()));
-    const QString fresh = staging.filePath(QStringLiteral("new")) + '/';
-    const QString previous = staging.filePath(QStringLiteral("previous"));
+    const maker::FolderLock lock(m_target, maker::FolderLock::Wait);
+    if (!lock.held())
+        throw UnpackError(QStringLiteral("The folder %1 cannot be opened").arg(m_target));
+    const maker::InstallWork work(m_target);
+    const QString fresh = work.fresh();
 
     QStringList toMove;
     QSet<QString> seen;
@@ -123,23 +143,26 @@ void CabFile::extractAll()
         const QString bareName = QFileInfo(paths.at(i)).fileName();
         if (m_progress)
             m_progress(bareName, 0, entry.size);
-        cabinet.extract(i, path, modeFor(entry, paths.at(i)), [&](qint64 written) {
+        const int mode = modeFor(entry, paths.at(i));
+        cabinet.extract(i, path, mode, [&](qint64 written) {
             if (m_progress)
                 m_progress(bareName, written, entry.size);
         });
+        if (mode != kProgramMode && StartsLikeProgram(path))
+            MakeProgram(path);
         SetTime(path, entry.stamp);
         if (!seen.contains(paths.at(i))) {
             seen.insert(paths.at(i));
             toMove << paths.at(i);
         }
     }
-    MoveIntoPlace(fresh, previous, m_target, toMove);
+    maker::MoveIntoPlace(work, toMove);
 }
 
 int CabFile::modeFor(const CabinetEntry& entry, const QString& relativePath) const
 {
     // A cabinet carries no Unix modes: a program stays one when it is replaced, and the cabinet's
-    // executable mark makes one.
+    // executable mark makes one (so does content that starts as a program, see extractAll).
     return (entry.attributes & caExecutable) || IsProgram(m_target + relativePath) ? kProgramMode : kFileMode;
 }
 

@@ -8,11 +8,13 @@
 //     const unpacker::ExtractResult result = cab.ExtractAll();
 //
 // ExtractAll checks everything before it writes: the cabinet's digest file when there is one
-// (CabinetDigest.h) and every stored name (SafeRelativePath). It then extracts into a staging folder
-// inside the target folder (same file system, so each file moves by a rename), gives each file the
-// cabinet's date and time and its mode (0755 for a program, 0644 otherwise), and moves the files into
-// place; existing files are replaced without a question. A failure on the way leaves the target
-// folder as it was.
+// (CabinetDigest.h), every stored name (SafeRelativePath) and that no path passes through a symbolic
+// link in the target folder. It then extracts into a working folder inside the target folder (same
+// file system, so each file moves by a rename), gives each file the cabinet's date and time and its
+// mode (0755 for a program, 0644 otherwise), and moves the files into place with a journal
+// (maker/StagedInstall.h); existing files are replaced without a question. A failure on the way
+// leaves the target folder as it was; a run killed on the way is finished or undone by the next
+// RecoverInstalls of the folder.
 #include "update_unpacker/Cabinet.h"
 
 #include <QStringList>

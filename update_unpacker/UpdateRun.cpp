@@ -2,6 +2,7 @@
 
 #include "update_unpacker/ProgramLauncher.h"
 
+#include "maker/StagedInstall.h"
 #include "maker/ZYNFiles.h"
 #include "maker/zynTaskDialog.h"
 
@@ -37,6 +38,21 @@ bool CheckArguments(const UpdateArguments& arguments)
 }
 
 QString TargetFolder(const UpdateArguments& arguments) { return maker::FixTrailingBackslash(arguments.folder, 0); }
+
+bool RecoverUnfinishedUpdate(const UpdateArguments& arguments)
+{
+    if (arguments.folder.trimmed().isEmpty())
+        return true;
+    const QStringList problems = maker::RecoverInstalls(TargetFolder(arguments), maker::FolderLock::Wait);
+    if (problems.isEmpty())
+        return true;
+    qWarning().noquote() << problems.join(QLatin1Char('\n'));
+    Notice(QStringLiteral("An earlier update of %1 was interrupted and could not be finished or undone:\n\n%2\n\n"
+                          "This update is not installed.")
+               .arg(arguments.folder, problems.join(QLatin1Char('\n'))),
+           maker::tiError);
+    return false;
+}
 
 bool ExtractWithRetry(CabFile& cab, const UpdateArguments& arguments)
 {

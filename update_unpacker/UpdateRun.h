@@ -25,6 +25,12 @@ bool CheckArguments(const UpdateArguments& arguments);
 // The target folder of the extraction: the folder with a trailing separator.
 QString TargetFolder(const UpdateArguments& arguments);
 
+// Finishes or undoes an install that a killed run left in the target folder and removes the working
+// folders it left (waiting while another unpacker works there). False, after a message naming what
+// could not be put right, when something stays: no update may then be installed over it. True when
+// the folder argument is blank.
+bool RecoverUnfinishedUpdate(const UpdateArguments& arguments);
+
 // Extracts all files; when that fails asks whether to try again and, on Yes, tries once more.
 // A refused cabinet is reported at once and not tried again. True when the files are in place.
 bool ExtractWithRetry(CabFile& cab, const UpdateArguments& arguments);

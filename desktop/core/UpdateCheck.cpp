@@ -1,7 +1,9 @@
 #include "desktop/core/UpdateCheck.h"
 
 #include "maker/EZYNError.h"
+#include "maker/StagedInstall.h"
 #include "maker/ZYNFiles.h"
+#include "maker/zynTaskDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,18 @@ QString UnpackerProgram(const QString& appFolder) { return maker::FixTrailingBac
 QStringList UnpackerArguments(const QString& cabinetCopy, const QString& appFolder, const QString& programPath)
 {
     return {cabinetCopy, maker::FixTrailingBackslash(appFolder, 0), programPath};
+}
+
+void FinishInterruptedUpdate(const QString& appFolder)
+{
+    const QStringList problems = maker::RecoverInstalls(appFolder, maker::FolderLock::Try);
+    if (problems.isEmpty())
+        return;
+    maker::ShowTaskMessage(QString(), QStringLiteral("Interrupted update"),
+                           QStringLiteral("An update of %1 was interrupted and could not be finished or undone:\n\n%2\n\n"
+                                          "The program may not run as it should until these files are put right.")
+                               .arg(appFolder, problems.join(QLatin1Char('\n'))),
+                           maker::cbOK, maker::tiError, 0);
 }
 
 } // namespace desktop

@@ -26,6 +26,11 @@ QString CopyUpdateCabinet(const QString& updateFolder, const QString& cabinet, c
 QString UnpackerProgram(const QString& appFolder);
 QStringList UnpackerArguments(const QString& cabinetCopy, const QString& appFolder, const QString& programPath);
 
+// At the program's start, before anything else: finishes or undoes an update that a killed
+// unpacker left in the program folder and removes its working folders (an unpacker at work there
+// is left alone). What cannot be put right is shown, naming the files.
+void FinishInterruptedUpdate(const QString& appFolder);
+
 // Result values of the update question.
 enum UpdateAnswer { UpdateMySoftware = 100, AbortTheUpdate = 101 };
 

@@ -116,6 +116,64 @@ TEST_F(CabFileTest, ProgramsAreExecutableOtherFilesNot)
     EXPECT_EQ(ModeOf(target() + "/notes.txt"), 0644);
 }
 
+TEST_F(CabFileTest, NewFilesThatStartAsAProgramAreExecutable)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+        int mode;
+    } cases[] = {
+        {"bin/zynhelper", QByteArray("\x7f" "ELF\x02\x01\x01", 7) + RandomBytes(5000, 6), 0755},
+        {"bin/start.sh", "#!/bin/sh\nexec ./zynhelper\n", 0755},
+        {"notes.txt", "# not a script\n", 0644},
+        {"elfish.txt", "ELF\x7f", 0644},
+        {"hash", "#", 0644},
+        {"empty.dat", "", 0644},
+    };
+    QList<SourceFile> files;
+    for (const auto& c : cases)
+        files.append({c.name, c.content});
+    ASSERT_TRUE(CabFile(BuildCabinet(work.path(), "update.cab", files), target()).ExtractAll().extracted());
+    for (const auto& c : cases) {
+        EXPECT_EQ(ModeOf(target() + '/' + c.name), c.mode) << c.name;
+        EXPECT_EQ(ReadFile(target() + '/' + c.name), c.content) << c.name;
+    }
+}
+
+TEST_F(CabFileTest, APathThroughASymbolicLinkIsRefusedBeforeWriting)
+{
+    InstallPreviousVersion();
+    const QString outside = work.path() + "/outside";
+    WriteFile(outside + "/deep/kept.txt", "outside");
+    ASSERT_TRUE(QFile::link(outside, target() + "/plugins"));
+    ASSERT_TRUE(QFile::link(outside + "/deep", target() + "/lib/deeper"));
+    const struct {
+        const char* stored;
+    } cases[] = {{"plugins\\x.so"}, {"lib\\deeper\\y.so"}, {"plugins\\new\\z.so"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const Tree before = Snapshot(work.path());
+        QTemporaryDir cabFolder;
+        const QString name = QString::fromLatin1(c.stored).replace("\\", "/");
+        const ExtractResult result =
+            CabFile(BuildCabinet(cabFolder.path(), "links.cab", {{"readme.txt", "new readme"}, {name, "payload"}}), target()).ExtractAll();
+        EXPECT_EQ(result.outcome, ExtractOutcome::Refused);
+        EXPECT_TRUE(result.error.contains("symbolic link")) << result.error.toStdString();
+        const Tree after = Snapshot(work.path());
+        EXPECT_TRUE(after == before) << Describe(after);
+    }
+}
+
+TEST_F(CabFileTest, AFileThatIsALinkIsReplacedNotWrittenThrough)
+{
+    WriteFile(work.path() + "/outside.txt", "outside");
+    ASSERT_TRUE(QFile::link(work.path() + "/outside.txt", target() + "/readme.txt"));
+    ASSERT_TRUE(CabFile(BuildCabinet(work.path(), "update.cab", {{"readme.txt", "new readme"}}), target()).ExtractAll().extracted());
+    EXPECT_FALSE(QFileInfo(target() + "/readme.txt").isSymLink());
+    EXPECT_EQ(ReadFile(target() + "/readme.txt"), "new readme");
+    EXPECT_EQ(ReadFile(work.path() + "/outside.txt"), "outside");
+}
+
 TEST_F(CabFileTest, NamesLeavingTheFolderRefuseTheWholeCabinetBeforeWriting)
 {
     InstallPreviousVersion();

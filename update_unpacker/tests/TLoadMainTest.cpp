@@ -114,6 +114,46 @@ TEST_F(TLoadMainTest, AFailedUnpackAsksAndStillRestarts)
     EXPECT_EQ(launcher.starts.size(), 1) << "the previous version is started again";
 }
 
+TEST_F(TLoadMainTest, AnEarlierInterruptedUpdateIsFinishedFirst)
+{
+    // A run killed after moving the old program aside, before putting the new one in place.
+    const QString work = app + "/.qulLoad-Qr90St";
+    WriteFile(work + "/previous/zyn719", "old program", 0755);
+    WriteFile(work + "/new/zyn719", "earlier program", 0755);
+    WriteFile(work + "/journal", "f zyn719\n");
+    QFile::remove(app + "/zyn719");
+    maker::ScriptedTaskMessages messages;
+    std::unique_ptr<TLoadMain> window = TLoadMain::Create(commandLine, launcher, 60000);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ReadFile(app + "/zyn719"), "earlier program") << "finished before the window shows";
+    EXPECT_FALSE(QFileInfo::exists(work));
+    window->close();
+    EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+TEST_F(TLoadMainTest, AnInterruptedUpdateThatStaysIsReportedAndNothingIsInstalledOverIt)
+{
+    // A run killed while it undid a failed install, and since then a stranger's file in a folder
+    // the install had made: the folder cannot go, so the journal stays.
+    const QString work = app + "/.qulLoad-Uv12Wx";
+    WriteFile(work + "/new/plugins/p.so", "plugin");
+    WriteFile(work + "/journal", "d plugins\nf plugins/p.so\n");
+    WriteFile(work + "/undo", "");
+    WriteFile(app + "/plugins/stranger.txt", "kept");
+    maker::ScriptedTaskMessages messages;
+    messages.answer(maker::mrOK);
+    std::unique_ptr<TLoadMain> window = TLoadMain::Create(commandLine, launcher, 0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.asked().at(0).content.contains("could not be finished or undone")) << messages.asked().at(0).content.toStdString();
+    EXPECT_TRUE(messages.asked().at(0).content.contains(app + "/plugins")) << messages.asked().at(0).content.toStdString();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
+    EXPECT_EQ(ReadFile(app + "/zyn719"), "old program") << "this update is not installed";
+    EXPECT_TRUE(QFileInfo::exists(work + "/journal")) << "it waits for the next start";
+    EXPECT_EQ(launcher.starts.size(), 1) << "the program is started again all the same";
+}
+
 TEST_F(TLoadMainTest, EscapeClosesTheWindowWhateverHasTheFocus)
 {
     std::unique_ptr<TLoadMain> window = TLoadMain::Create(commandLine, launcher, 0);

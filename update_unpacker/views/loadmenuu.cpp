@@ -20,9 +20,13 @@ namespace unpacker {
 std::unique_ptr<TLoadMain> TLoadMain::Create(const QStringList& commandLine, ProgramLauncher& launcher, int closingPauseMs)
 {
     const UpdateArguments arguments = ReadArguments(commandLine);
+    // Before anything else: what a killed run left in the program folder is finished or undone.
+    const bool recovered = RecoverUnfinishedUpdate(arguments);
     if (!CheckArguments(arguments))
         return nullptr;
-    return std::make_unique<TLoadMain>(arguments, launcher, closingPauseMs);
+    auto window = std::make_unique<TLoadMain>(arguments, launcher, closingPauseMs);
+    window->m_install = recovered;
+    return window;
 }
 
 TLoadMain::TLoadMain(const UpdateArguments& arguments, ProgramLauncher& launcher, int closingPauseMs)
@@ -98,7 +102,8 @@ void TLoadMain::Run()
         CabFile cab(m_arguments.cabinet, TargetFolder(m_arguments));
         cab.setProgress([this](const QString& name, qint64 written, qint64 size) { ShowProgress(name, written, size); });
         ShowEntries(cab.List());
-        ExtractWithRetry(cab, m_arguments);
+        if (m_install)
+            ExtractWithRetry(cab, m_arguments);
 
         lblStatus->setText(RestartStatus(m_arguments));
         repaint();

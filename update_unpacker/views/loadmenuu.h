@@ -25,7 +25,9 @@ public:
     static constexpr int kClosingPauseMs = 5000;
 
     // The window for a command line; none when an argument is missing or blank, after the message
-    // that names all three.
+    // that names all three. First of all it finishes or undoes what a killed run left in the
+    // program folder (RecoverUnfinishedUpdate); when that leaves something, the window unpacks
+    // nothing and only starts the program again.
     static std::unique_ptr<TLoadMain> Create(const QStringList& commandLine, ProgramLauncher& launcher,
                                              int closingPauseMs = kClosingPauseMs);
 
@@ -43,6 +45,7 @@ private:
     ProgramLauncher& m_launcher;
     int m_closingPauseMs;
     bool m_painted = false;
+    bool m_install = true; // false when an earlier interrupted update is still in the way
 
     QLabel* m_lblCabinet;
     QLabel* m_lblFolder;

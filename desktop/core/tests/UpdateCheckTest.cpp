@@ -1,9 +1,11 @@
 #include "desktop/core/UpdateCheck.h"
 
 #include "maker/EZYNError.h"
+#include "maker/zynTaskDialog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,4 +86,35 @@ TEST(UpdateCheck, TheCabinetsDigestFileGoesWithIt)
     QFile::remove(updates.filePath("zyn3001.cab.sha256"));
     CopyUpdateCabinet(updates.path(), "zyn3001.cab", app.path());
     EXPECT_FALSE(QFile::exists(copy + ".sha256"));
+}
+
+TEST(UpdateCheck, TheStartFinishesAnUpdateAKilledUnpackerLeft)
+{
+    QTemporaryDir app;
+    const QString work = app.filePath(".qulLoad-Mn78Op");
+    QDir().mkpath(work + "/new");
+    QDir().mkpath(work + "/previous");
+    writeFile(app.filePath("zyn719"), "new program");
+    writeFile(work + "/previous/zyn719", "old program");
+    writeFile(work + "/new/readme.txt", "new readme");
+    writeFile(work + "/journal", "f zyn719\nf readme.txt\n");
+    maker::ScriptedTaskMessages messages;
+    FinishInterruptedUpdate(app.path() + '/');
+    EXPECT_TRUE(messages.asked().isEmpty());
+    QFile readme(app.filePath("readme.txt"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readme.readAll(), "new readme");
+    EXPECT_FALSE(QFileInfo::exists(work));
+
+    // What cannot be put right is named, and waits for the next start.
+    QDir().mkpath(work + "/new/lib");
+    writeFile(work + "/new/lib/x.so", "library");
+    writeFile(work + "/journal", "d lib\nf lib/x.so\n");
+    writeFile(work + "/undo", "");
+    QDir().mkpath(app.filePath("lib/x.so/stranger"));
+    FinishInterruptedUpdate(app.path());
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked().at(0).icon, maker::tiError);
+    EXPECT_TRUE(messages.asked().at(0).content.contains(app.filePath("lib"))) << messages.asked().at(0).content.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(work + "/journal"));
 }
