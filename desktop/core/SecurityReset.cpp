@@ -1,4 +1,5 @@
 #include "desktop/core/SecurityReset.h"
+#include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/zynTaskDialog.h"
@@ -32,8 +33,20 @@ void deleteSecurityRows(TfbData& data, const std::function<void()>& enableAll)
 }
 } // namespace
 
+bool AdministratorLoggedIn()
+{
+    const QString administrator = FBAdminUser.trimmed();
+    return !administrator.isEmpty() && LoginUserID.trimmed().compare(administrator, Qt::CaseInsensitive) == 0;
+}
+
 void ResetSecurityPolicies(TfbData& data, const std::function<void()>& enableAll, const std::function<void(bool)>& setBusy)
 {
+    if (!AdministratorLoggedIn()) {
+        maker::ShowTaskMessage(QString(), QStringLiteral("Security policies"),
+                               QStringLiteral("Only the administrator (%1) can delete all security policies.").arg(FBAdminUser.trimmed()),
+                               maker::cbOK, maker::tiInformation, 0);
+        return;
+    }
     if (maker::ShowTaskMessage(QString(), QString(),
                                QStringLiteral("This process will delete all security policies\rgroups, and assignments and enable all "
                                               "menus\r\rAre you sure that you wish to continue"),

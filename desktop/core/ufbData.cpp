@@ -10,6 +10,7 @@
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/Query.h"
 
+#include <QDebug>
 #include <QThread>
 
 namespace desktop {
@@ -141,7 +142,32 @@ void TfbData::zynDBAfterConnect()
     }
     runStep(steps.setSpellingFiles);
     runStep(steps.checkProgramVersion);
+    keepUserAccess();
     OpenSecurityTables();
+}
+
+// The security component's record of the log-in on the user's row: one more access, and its date
+// and time. Only a record: a failure is logged and the log-in goes on.
+void TfbData::keepUserAccess()
+{
+    // Two workstations logging the same user in at once conflict on the row: the later tries again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            platform::firebird::InTransaction(TransWrite, [&] {
+                Query q(zynDB, TransWrite,
+                        QStringLiteral("UPDATE ZYNUSERS SET ACCESSCOUNT = COALESCE(ACCESSCOUNT, 0) + 1, LASTACCESS = CURRENT_DATE, "
+                                       "LASTACCTIME = CURRENT_TIME WHERE CRMID = :CRMID"));
+                q.SetParam(QStringLiteral("CRMID"), LoginUserID);
+                q.ExecQuery();
+            });
+            return;
+        } catch (const FbError& e) {
+            if (attempt == 3 || e.isConnectionLost()) {
+                qWarning().noquote() << "The access count of" << LoginUserID << "was not kept:" << e.message();
+                return;
+            }
+        }
+    }
 }
 
 void TfbData::clearUserPasswords()

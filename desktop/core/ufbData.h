@@ -98,6 +98,7 @@ private:
     void zynDBAfterDisconnect();
     void prepareSecurityDatasets();
     void clearUserPasswords();
+    void keepUserAccess();
 };
 
 // The program's data module; raises when none exists.

@@ -3,6 +3,7 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
+#include "desktop/core/views/ThesaurusDialog.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/core/views/ufrmLogin.h"
 #include "desktop/core/views/ufrmOpenData.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QPushButton>
@@ -292,3 +295,66 @@ TEST_F(MainWindowSecurity, TheMenuPolicyIsEditedByKeyboardAndAppliedAtOnce)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     window.close();
 }
+
+TEST_F(MainWindowSecurity, OnlyTheAdministratorResetsThePolicies)
+{
+    run({"INSERT INTO TBLPERMISSION (ID, FORMNAME, ITEMS, ACTIONTYPE, PERMISSION) VALUES ('p1', 'frmDesktop', 'Edit_ActivityRate', 'Hide', 'Rates')",
+         "INSERT INTO TBLUSERACCESS (ID, LOGINID, PERMISSION) VALUES ('u1', 'BEN', 'Billing')"});
+    TfbData data;
+    TfrmDesktop window;
+    logIn(window, data, "ANNA"); // an ordinary user with the program's role only
+    EXPECT_EQ(seen(window.Action("Edit_ActivityRate")), Seen::Hidden);
+    maker::ScriptedTaskMessages messages;
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_9, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].content, "Only the administrator (" + TempDatabase::user() + ") can delete all security policies.");
+    EXPECT_EQ(messages.asked()[0].buttons, maker::TCommonButtons(maker::cbOK));
+    EXPECT_EQ(seen(window.Action("Edit_ActivityRate")), Seen::Hidden);
+    EXPECT_EQ(data.tblPermission.RecordCount(), 1);
+    EXPECT_EQ(data.tblUserAccess.Active(), true);
+    platform::firebird::Database db;
+    company.connect(db);
+    platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Read);
+    platform::firebird::Query q(db, tr, "SELECT (SELECT COUNT(*) FROM TBLPERMISSION) + (SELECT COUNT(*) FROM TBLUSERACCESS) FROM RDB$DATABASE");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2) << "every policy row is kept";
+    window.close();
+}
+
+TEST_F(MainWindowSecurity, TheThesaurusKeyHonoursThePolicyOfItsAction)
+{
+    run({"INSERT INTO TBLUSERACCESS (ID, LOGINID, PERMISSION) VALUES ('u1', 'ANNA', 'Words')",
+         "INSERT INTO TBLPERMISSION (ID, FORMNAME, ITEMS, ACTIONTYPE, PERMISSION) VALUES ('p1', 'frmDesktop', 'Help_Thesaurus', 'Hide', 'Words')"});
+    const struct {
+        const char* user;
+        bool opens;
+    } cases[] = {{"ANNA", true}, {"BEN", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        TfbData data;
+        TfrmDesktop window;
+        logIn(window, data, c.user);
+        EXPECT_EQ(seen(window.Action("Help_Thesaurus")), c.opens ? Seen::Enabled : Seen::Hidden);
+        // A text control of the program with a word under the caret.
+        auto* editor = new QLineEdit("happy");
+        auto* mdi = window.findChild<QMdiArea*>();
+        QMdiSubWindow* sub = mdi->addSubWindow(editor);
+        sub->show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        mdi->setActiveSubWindow(sub);
+        editor->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+        bool opened = false;
+        testing_support::WhenModal<TThesaurusDialog>(&window, [&](TThesaurusDialog* dlg) {
+            opened = true;
+            dlg->reject();
+        });
+        QTest::keyClick(editor, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(opened, c.opens);
+        window.close();
+    }
+}
+

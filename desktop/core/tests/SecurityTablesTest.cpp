@@ -28,6 +28,7 @@ protected:
         FBServerAddress.clear();
         DatabaseName = company.path();
         LoginUserID = TempDatabase::user();
+        FBAdminUser = TempDatabase::user(); // the administrator may reset the policies
         LoginPassword = TempDatabase::password();
         run("INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('SYSDBA', 'System User', 1)");
         run("INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('ANNA', 'Anna Smit', 1)");

@@ -26,6 +26,7 @@ protected:
         qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
         FBServerAddress.clear();
         DatabaseName = company.path();
+        FBAdminUser = TempDatabase::user(); // the administrator may reset the policies
         run("INSERT INTO SYSTEMOPT (ID, DBVERSION, APVERSION) VALUES (1, '39.0', '2.0.1.9')");
         run("INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('SYSDBA', 'System User', 1)");
         ASSERT_EQ(LogIn(data, TempDatabase::user(), TempDatabase::password()).outcome, LoginOutcome::Accepted);
@@ -117,4 +118,17 @@ TEST_F(StartupSteps, SecurityResetDeletesEveryPolicyOnlyAfterYes)
     EXPECT_EQ(enabled, 1);
     EXPECT_TRUE(messages.asked().back().content.startsWith("All security policies, groups and memberships have been deleted"));
     EXPECT_TRUE(data.tblGroups.Active()); // opened again
+}
+
+TEST_F(StartupSteps, EveryLogInIsCountedWithItsDateAndTime)
+{
+    // SetUp logged in once.
+    EXPECT_EQ(scalar("SELECT ACCESSCOUNT FROM ZYNUSERS WHERE CRMID = 'SYSDBA'"), "1");
+    EXPECT_EQ(scalar("SELECT IIF(LASTACCESS = CURRENT_DATE, 1, 0) FROM ZYNUSERS WHERE CRMID = 'SYSDBA'"), "1") << "today";
+    EXPECT_FALSE(scalar("SELECT LASTACCTIME FROM ZYNUSERS WHERE CRMID = 'SYSDBA'").isEmpty());
+    run("INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED, ACCESSCOUNT) VALUES ('ANNA', 'Anna Smit', 1, 41)");
+    data.Disconnect();
+    ASSERT_EQ(LogIn(data, TempDatabase::user(), TempDatabase::password()).outcome, LoginOutcome::Accepted);
+    EXPECT_EQ(scalar("SELECT ACCESSCOUNT FROM ZYNUSERS WHERE CRMID = 'SYSDBA'"), "2");
+    EXPECT_EQ(scalar("SELECT ACCESSCOUNT FROM ZYNUSERS WHERE CRMID = 'ANNA'"), "41") << "only the user who logs in";
 }

@@ -9,6 +9,7 @@
 
 #include "maker/zynTaskDialog.h"
 #include "platform/report/PreviewWidget.h"
+#include "platform/security/views/FormPolicyEffects.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,9 @@ void InstallReportAndSpellingServices(TfrmDesktop& desktop)
     auto* thesaurus = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), &desktop);
     thesaurus->setContext(Qt::ApplicationShortcut);
     QObject::connect(thesaurus, &QShortcut::activated, &desktop, [&desktop] {
+        // The key stands for "Thesaurus...": where a policy hides or disables it, so is the key.
+        if (!platform::security::UsableByUser(desktop.Action(QStringLiteral("Help_Thesaurus"))))
+            return;
         if (QWidget* dialog = MakeThesaurusDialog(QApplication::focusWidget(), zynSpell(), &desktop)) {
             qobject_cast<QDialog*>(dialog)->exec();
             delete dialog;

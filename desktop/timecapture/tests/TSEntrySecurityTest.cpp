@@ -1,4 +1,5 @@
 #include "EntryFixture.h"
+#include "desktop/core/views/ufrmFinder.h"
 #include "desktop/timecapture/views/ufrmTSEntry.h"
 
 #include "platform/security/views/PolicyDialog.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -83,3 +85,40 @@ TEST_F(TimesheetSecurity, ThePolicyAppliesWhenTheWindowOpensAndItsButtonEditsIt)
     EXPECT_TRUE(next.findChild<QPushButton*>("btnSave")->isEnabled());
     EXPECT_TRUE(next.findChild<QPushButton*>("btnDelete")->isHidden());
 }
+
+TEST_F(TimesheetSecurity, F5OpensTheFinderOnlyWhereItsButtonMayBeUsed)
+{
+    const struct {
+        const char* actionType; // the rule on the finder button; nullptr: none
+        const char* permission;
+        bool opens;
+    } cases[] = {{nullptr, nullptr, true}, {"Hide", "Partners", false}, {"Disable", "Partners", false}, {"Hide", "Clerks", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.actionType ? std::string(c.actionType) + " " + c.permission : std::string("no rule"));
+        run("DELETE FROM TBLPERMISSION WHERE ITEMS = 'btnFindCustomer'");
+        if (c.actionType)
+            run(QString("INSERT INTO TBLPERMISSION (ID, FORMNAME, ITEMS, ACTIONTYPE, PERMISSION) VALUES ('p9', 'frmTSEntry', "
+                        "'btnFindCustomer', '%1', '%2')")
+                    .arg(c.actionType, c.permission));
+        data->CloseSecurityTables();
+        data->OpenSecurityTables();
+        TfrmTSEntry window;
+        window.EmployeeID = "E1";
+        window.resize(1100, 800);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* account = window.findChild<QLineEdit*>("edtAccount");
+        ASSERT_NE(account, nullptr);
+        account->setFocus();
+        bool opened = false;
+        testing_support::WhenModal<TfrmFinder>(&window, [&](TfrmFinder* finder) {
+            opened = true;
+            finder->reject();
+        });
+        QTest::keyClick(account, Qt::Key_F5);
+        EXPECT_EQ(opened, c.opens);
+        window.close();
+    }
+}
+

@@ -6,6 +6,7 @@
 #include "desktop/core/views/TypedEdit.h"
 #include "desktop/core/views/ufrmFinder.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/security/views/FormPolicyEffects.h"
 
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -161,7 +162,7 @@ void TfrmTSCopy::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-            button->click();
+            platform::security::PressAsUser(button);
         else if (!qobject_cast<QPlainTextEdit*>(focusWidget()))
             focusNextChild();
         return;

@@ -12,6 +12,7 @@
 #include "desktop/core/views/WindowPlacement.h"
 #include "desktop/core/views/ufrmFinder.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/security/views/FormPolicyEffects.h"
 #include "platform/ui/ChildWindow.h"
 #include "platform/ui/DataGrid.h"
 
@@ -822,7 +823,8 @@ void TfrmTSEntry::SwitchEmployee()
 void TfrmTSEntry::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F5 && focusWidget() == m_account) {
-        findChild<QToolButton*>(QStringLiteral("btnFindCustomer"))->click();
+        // F5 stands for the finder button: where a policy hides or disables it, F5 does nothing either.
+        platform::security::PressAsUser(findChild<QToolButton*>(QStringLiteral("btnFindCustomer")));
         return;
     }
     ChildForm::keyPressEvent(event);

@@ -79,6 +79,26 @@ QList<QObject*> formItems(const QObject* form)
 }
 } // namespace
 
+bool UsableByUser(const QObject* item)
+{
+    if (const auto* action = qobject_cast<const QAction*>(item))
+        return action->isEnabled() && action->isVisible();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(item))
+        return button->isEnabled() && button->isVisibleTo(button->window());
+    return false;
+}
+
+bool PressAsUser(QObject* item)
+{
+    if (!UsableByUser(item))
+        return false;
+    if (auto* action = qobject_cast<QAction*>(item))
+        action->trigger();
+    else
+        static_cast<QAbstractButton*>(item)->click();
+    return true;
+}
+
 QList<FormItem> PolicyItems(const QObject* form)
 {
     QList<FormItem> items;

@@ -21,6 +21,12 @@ namespace platform::security {
 // the items a policy of that form can name. Items without a name are left out.
 QList<FormItem> PolicyItems(const QObject* form);
 
+// For a key that stands for a button or an action: true when a user could press it with the mouse,
+// that is when it is enabled and not hidden (by a policy or otherwise).
+bool UsableByUser(const QObject* item);
+// Presses (clicks or triggers) the button or action when UsableByUser; true when it was pressed.
+bool PressAsUser(QObject* item);
+
 class FormPolicyEffects {
 public:
     // Gives back an earlier application, then disables or hides every refused item of the form.
