@@ -36,10 +36,12 @@ int requiredColumn(const SqliteStatement& q, const QString& name)
 
 } // namespace
 
-std::vector<DeviceTimesheetRow> LoadDeviceTimesheets(const QString& path)
+namespace {
+
+// The rows of a select over the Timesheet table; with rowIds, the select's first column is the
+// row's rowid, kept in step with the rows.
+std::vector<DeviceTimesheetRow> ReadRows(SqliteStatement& q, std::vector<qint64>* rowIds)
 {
-    SqliteFile file(path, SqliteFile::ReadOnly);
-    SqliteStatement q(file, QStringLiteral("SELECT * FROM Timesheet"));
     struct Column {
         const char* name;
         QString DeviceTimesheetRow::*member;
@@ -66,17 +68,56 @@ std::vector<DeviceTimesheetRow> LoadDeviceTimesheets(const QString& path)
         row.accountnr = row.accountnr.trimmed();
         if (sent >= 0)
             row.sent = q.Text(sent) == QLatin1String("1");
+        if (rowIds)
+            rowIds->push_back(q.Text(0).toLongLong());
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-void EmptyDeviceTimesheets(const QString& path)
+} // namespace
+
+std::vector<DeviceTimesheetRow> LoadDeviceTimesheets(const QString& path)
+{
+    SqliteFile file(path, SqliteFile::ReadOnly);
+    SqliteStatement q(file, QStringLiteral("SELECT * FROM Timesheet"));
+    return ReadRows(q, nullptr);
+}
+
+std::vector<DeviceTimesheetRow> UntransferredDeviceRows(const QString& path)
+{
+    SqliteFile file(path, SqliteFile::ReadOnly);
+    const QSet<QString> transferred = TransferredDeviceRows(file);
+    SqliteStatement q(file, QStringLiteral("SELECT * FROM Timesheet"));
+    std::vector<DeviceTimesheetRow> rows = ReadRows(q, nullptr);
+    std::erase_if(rows, [&](const DeviceTimesheetRow& row) { return transferred.contains(DeviceRowKey(row)); });
+    return rows;
+}
+
+int EmptyDeviceTimesheets(const QString& path, const QSet<QString>& alsoDelete)
 {
     SqliteFile file(path, SqliteFile::OpenExisting);
     SqliteTransaction tr(file);
-    file.Exec(QStringLiteral("Delete from TimeSheet"));
+    const QSet<QString> transferred = TransferredDeviceRows(file);
+    std::vector<qint64> rowIds;
+    std::vector<DeviceTimesheetRow> rows;
+    {
+        SqliteStatement q(file, QStringLiteral("SELECT rowid AS ZYNROWID, * FROM Timesheet"));
+        rows = ReadRows(q, &rowIds);
+    }
+    SqliteStatement remove(file, QStringLiteral("DELETE FROM Timesheet WHERE rowid = ?"));
+    int kept = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString key = DeviceRowKey(rows[i]);
+        if (!transferred.contains(key) && !alsoDelete.contains(key)) {
+            ++kept;
+            continue;
+        }
+        remove.Bind({rowIds[i]});
+        remove.Run();
+    }
     tr.Commit();
+    return kept;
 }
 
 void WriteDeviceRateCodes(const QString& path, const std::vector<DeviceRateCode>& rows)

@@ -38,8 +38,13 @@ struct DeviceTimesheetRow {
 // Raises SqliteError for a missing file, table or column (SentTs may be missing).
 std::vector<DeviceTimesheetRow> LoadDeviceTimesheets(const QString& path);
 
-// Deletes every Timesheet row in one transaction (rolled back on an error, which is raised).
-void EmptyDeviceTimesheets(const QString& path);
+// The Timesheet rows not transferred into the billing database yet, in the file's order.
+std::vector<DeviceTimesheetRow> UntransferredDeviceRows(const QString& path);
+
+// Deletes, in one transaction (rolled back on an error, which is raised), the Timesheet rows
+// transferred before and those whose DeviceRowKey is in alsoDelete; every other row stays, so that
+// nothing not yet transferred goes unseen. Returns the number of rows kept.
+int EmptyDeviceTimesheets(const QString& path, const QSet<QString>& alsoDelete);
 
 // One row of the device's pick lists: list 1 employees, 101 activity, 102 expense, 103 admin codes.
 struct DeviceRateCode {

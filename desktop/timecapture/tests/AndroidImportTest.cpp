@@ -204,7 +204,7 @@ TEST_F(AndroidImportTest, SecondTransferOfTheSameRowsWritesNothing)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGNOTES"), "2");
 
     // Emptied and refilled by the device, whose keys start again: new rows.
-    EmptyDeviceTimesheets(device.path());
+    EXPECT_EQ(EmptyDeviceTimesheets(device.path(), {}), 0) << "every row was transferred";
     device.add({{"WorkDate", "2026-03-04"}});
     const TransferOutcome next = transferAll();
     EXPECT_EQ(next.transferred, 1);
@@ -225,11 +225,34 @@ TEST_F(AndroidImportTest, AFailureKeepsNothingOfTheTransfer)
     EXPECT_FALSE(fbData().TransWrite.InTransaction());
 }
 
-TEST_F(AndroidImportTest, EmptyRemovesEveryRow)
+TEST_F(AndroidImportTest, EmptyKeepsTheRowsNotTransferredUnlessNamed)
 {
     device.add();
-    device.add({{"SentTs", "1"}});
-    EmptyDeviceTimesheets(device.path());
+    device.add({{"SentTs", "1"}, {"TimeStart", "11:00"}, {"TimeEnd", "12:00"}});
+    device.add({{"Accountnr", ""}}); // an activity without an account: refused by the transfer
+    device.add({{"EmpID", "E2"}, {"TimeStart", "13:00"}, {"TimeEnd", "14:00"}});
+    std::vector<DeviceTimesheetRow> rows = LoadDeviceTimesheets(device.path());
+    rows[0].transfer = rows[1].transfer = rows[2].transfer = true; // the fourth is not ticked
+    const TransferOutcome out = AndroidImport().Transfer(device.path(), rows);
+    ASSERT_EQ(out.transferred, 2);
+    ASSERT_EQ(out.refused.size(), 1);
+
+    const std::vector<DeviceTimesheetRow> waiting = UntransferredDeviceRows(device.path());
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(DescribeDeviceRow(waiting[0]), "Row 3 (E1 / 2026-03-02)");
+    EXPECT_EQ(DescribeDeviceRow(waiting[1]), "Row 4 (E2 / 2026-03-02)");
+
+    EXPECT_EQ(EmptyDeviceTimesheets(device.path(), {}), 2);
+    rows = LoadDeviceTimesheets(device.path());
+    ASSERT_EQ(rows.size(), 2u) << "only the transferred rows are gone";
+    EXPECT_EQ(rows[0].id, "3");
+    EXPECT_EQ(rows[1].id, "4");
+
+    EXPECT_EQ(EmptyDeviceTimesheets(device.path(), {DeviceRowKey(waiting[0])}), 1);
+    rows = LoadDeviceTimesheets(device.path());
+    ASSERT_EQ(rows.size(), 1u) << "a row named to go, goes";
+    EXPECT_EQ(rows[0].id, "4");
+    EXPECT_EQ(EmptyDeviceTimesheets(device.path(), {DeviceRowKey(waiting[1])}), 0);
     EXPECT_TRUE(LoadDeviceTimesheets(device.path()).empty());
 }
 

@@ -119,7 +119,19 @@ TEST_F(MobileWindows, AndroidTimesheetsLoadTickAndTransfer)
     EXPECT_TRUE(messages.asked().last().content.contains("Skipped, transferred before:\rRow 1 (E1 / 2026-03-02)"));
     EXPECT_EQ(count(), 2);
 
-    messages.answer(maker::mrYes);
+    // Empty: the row not transferred is named, and kept unless the user says otherwise.
+    messages.answer(maker::mrYes).answer(maker::mrNo);
+    click(&window, "btnEmpty");
+    EXPECT_EQ(messages.asked().last().instruction, "Time sheets not transferred");
+    EXPECT_TRUE(messages.asked().last().content.contains("1 time sheet(s) on the device have not been transferred"));
+    EXPECT_TRUE(messages.asked().last().content.contains("Row 3 (NOBODY / 2026-03-02)")) << messages.asked().last().content.toStdString();
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, TfrmAndroidTbl::colEmp)->text(), "NOBODY");
+    EXPECT_EQ(device.rows("SELECT EmpID FROM Timesheet"), QStringList({"NOBODY"}));
+    messages.answer(maker::mrYes).answer(maker::mrCancel);
+    click(&window, "btnEmpty");
+    EXPECT_EQ(grid->rowCount(), 1) << "Cancel deletes nothing";
+    messages.answer(maker::mrYes).answer(maker::mrYes);
     click(&window, "btnEmpty");
     EXPECT_EQ(grid->rowCount(), 0);
     EXPECT_TRUE(device.rows("SELECT * FROM Timesheet").isEmpty());

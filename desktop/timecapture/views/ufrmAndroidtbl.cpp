@@ -232,14 +232,38 @@ void TfrmAndroidTbl::btnEmptyClick()
                             "device. Do you wish to continue"),
              maker::mrYes))
         return;
+    int kept = 0;
     try {
+        // Rows not transferred yet are never deleted unseen: they are named, and stay unless the
+        // user says to delete them as well.
+        QSet<QString> alsoDelete;
+        const std::vector<DeviceTimesheetRow> waiting = UntransferredDeviceRows(path());
+        if (!waiting.empty()) {
+            QStringList rows;
+            for (const DeviceTimesheetRow& row : waiting)
+                rows << DescribeDeviceRow(row);
+            const int answer = maker::ShowTaskMessage(
+                QString(), QStringLiteral("Time sheets not transferred"),
+                QStringLiteral("%1 time sheet(s) on the device have not been transferred to the billing database:\r%2\r\r"
+                               "Delete them as well? No keeps them on the device; Cancel deletes nothing.")
+                    .arg(waiting.size())
+                    .arg(rows.join(QLatin1Char('\r'))),
+                maker::cbYes | maker::cbNo | maker::cbCancel, maker::tiQuestion, maker::mrNo);
+            if (answer != maker::mrYes && answer != maker::mrNo)
+                return;
+            if (answer == maker::mrYes)
+                for (const DeviceTimesheetRow& row : waiting)
+                    alsoDelete.insert(DeviceRowKey(row));
+        }
         Hourglass busy;
-        EmptyDeviceTimesheets(path());
+        kept = EmptyDeviceTimesheets(path(), alsoDelete);
     } catch (const std::exception& e) {
         inform(QStringLiteral("ERROR: Deleting time sheet entries\r\r") + QString::fromUtf8(e.what()));
         return;
     }
     btnTSClick();
+    if (kept > 0)
+        ShowStatus(QStringLiteral("%1 time sheet(s) not transferred kept on the device").arg(kept));
 }
 
 void TfrmAndroidTbl::btnDefaultsClick()
