@@ -255,12 +255,31 @@ TEST_F(Phrases, ANewEntryKeepsThePhraseUntilItIsSavedAndRightClickRebuildsTheBar
 
     bracket(2, "Calls", 0);
     phrase("Returned call", 2, 1);
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), w->phraseBar()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(w->phraseBar(), &rightClick);
+    phrase("Left a message", 2, 2);
+    // A right-click of the mouse on the bar, through the window as a user's click comes.
     PhraseBar* bar = w->phraseBar();
+    QWidget* top = bar->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, bar->mapTo(top, QPoint(5, bar->height() - 5)));
     ASSERT_EQ(bar->count(), 2);
     EXPECT_EQ(bar->itemText(0), "Calls");
     EXPECT_EQ(bar->widget(1)->objectName(), "scroll1");
-    EXPECT_NE(phraseButton(bar, "Returned call"), nullptr);
-    EXPECT_EQ(bar->findChildren<QPushButton*>("phrase").size(), 2) << "the old buttons are gone";
+    EXPECT_EQ(bar->findChildren<QPushButton*>("phrase").size(), 3) << "the old buttons are gone";
+    // The rebuilt buttons show: those of the open panel now, the others when their panel opens.
+    for (const char* text : {"Returned call", "Left a message"}) {
+        QPushButton* button = phraseButton(bar, text);
+        ASSERT_NE(button, nullptr) << text;
+        EXPECT_TRUE(button->isVisible()) << text;
+    }
+    screenshot(w, "tsentry-phrasebar-rebuilt");
+    QPushButton* drafted = phraseButton(bar, "Drafted letter");
+    ASSERT_NE(drafted, nullptr);
+    EXPECT_FALSE(drafted->isVisible()) << "its panel is closed";
+    QAbstractButton* lettersTab = nullptr;
+    for (QAbstractButton* tab : bar->findChildren<QAbstractButton*>())
+        if (tab->text() == "Letters")
+            lettersTab = tab;
+    ASSERT_NE(lettersTab, nullptr);
+    QTest::mouseClick(lettersTab, Qt::LeftButton);
+    EXPECT_EQ(bar->currentIndex(), 1);
+    EXPECT_TRUE(drafted->isVisible());
 }

@@ -92,6 +92,7 @@ void PhraseBar::addPhrase(QWidget* buttons, const QString& phrase)
     button->setGeometry(8, top, width, kButtonHeight);
     button->setText(wrapped(phrase, button->fontMetrics(), width - 8));
     connect(button, &QPushButton::clicked, this, [this, phrase] { emit phraseClicked(phrase); });
+    button->show(); // a panel already shown (a rebuild) does not show the buttons made on it
     buttons->setProperty(kNextTop, top + kButtonStep);
     buttons->setMinimumHeight(top + kButtonHeight + kFirstTop);
 }
