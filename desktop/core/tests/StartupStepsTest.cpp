@@ -91,6 +91,8 @@ TEST_F(StartupSteps, QueuedEmailTellsWhenNothingWaitsAndAsksOtherwise)
     EXPECT_EQ(messages.asked()[0].instruction, "No queued emails");
     EXPECT_EQ(messages.asked()[0].content, "There are no queued documents to send out");
 
+    // Only a row whose customer has an address to send to waits to be sent.
+    run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, DOCSEMAIL) VALUES ('ACME', 'Acme', 'accounts@acme.example')");
     run("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT) VALUES ('/tmp/B0001.pdf', 'ACME', 1, 0)");
     messages.answer(maker::mrNo);
     ProcessQueuedEmail();
