@@ -91,14 +91,19 @@ TEST_F(StartupSteps, QueuedEmailTellsWhenNothingWaitsAndAsksOtherwise)
     EXPECT_EQ(messages.asked()[0].instruction, "No queued emails");
     EXPECT_EQ(messages.asked()[0].content, "There are no queued documents to send out");
 
-    // Only a row whose customer has an address to send to waits to be sent.
-    run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, DOCSEMAIL) VALUES ('ACME', 'Acme', 'accounts@acme.example')");
+    // A row whose customer has no address to send to is not offered.
+    run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME) VALUES ('ACME', 'Acme Ltd')");
     run("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT) VALUES ('/tmp/B0001.pdf', 'ACME', 1, 0)");
-    messages.answer(maker::mrNo);
     ProcessQueuedEmail();
     ASSERT_EQ(messages.asked().size(), 2);
-    EXPECT_EQ(messages.asked()[1].instruction, "Emails to send");
-    EXPECT_EQ(messages.asked()[1].buttons, maker::cbYes | maker::cbNo);
+    EXPECT_EQ(messages.asked()[1].instruction, "No queued emails");
+
+    run("UPDATE ACCCUSTOMER SET EMAIL = 'accounts@acme.test' WHERE ACCOUNTNR = 'ACME'");
+    messages.answer(maker::mrNo);
+    ProcessQueuedEmail();
+    ASSERT_EQ(messages.asked().size(), 3);
+    EXPECT_EQ(messages.asked()[2].instruction, "Emails to send");
+    EXPECT_EQ(messages.asked()[2].buttons, maker::cbYes | maker::cbNo);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAILSEND WHERE EMAILSENT = 0"), "1"); // No sends nothing
 }
 
