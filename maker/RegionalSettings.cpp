@@ -2,7 +2,6 @@
 #include "maker/EZYNError.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace maker {
 
@@ -74,19 +73,40 @@ QString FixedToText(double value, int decimals)
 
 std::optional<double> TextToFloat(const QString& text)
 {
-    // Compiled once per separator: a posting run reads thousands of numbers from ledger lines.
-    thread_local QChar compiledFor;
-    thread_local QRegularExpression number;
-    if (compiledFor != DecimalSeparator() || number.pattern().isEmpty()) {
-        compiledFor = DecimalSeparator();
-        const QString separator = QRegularExpression::escape(QString(compiledFor));
-        number.setPattern(QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$").arg(separator));
-    }
+    // An optional sign, digits with at most one decimal separator (at least one digit in all), an
+    // optional exponent; checked by hand: a posting run reads thousands of numbers from ledger lines.
     const QString trimmed = text.trimmed();
-    if (!number.match(trimmed).hasMatch())
+    const QChar separator = DecimalSeparator();
+    QByteArray plain;
+    plain.reserve(trimmed.size());
+    qsizetype i = 0;
+    const auto digit = [&](qsizetype at) { return at < trimmed.size() && trimmed[at] >= u'0' && trimmed[at] <= u'9'; };
+    if (i < trimmed.size() && (trimmed[i] == u'+' || trimmed[i] == u'-'))
+        plain += char(trimmed[i++].unicode());
+    int digits = 0;
+    for (; digit(i); ++i, ++digits)
+        plain += char(trimmed[i].unicode());
+    if (i < trimmed.size() && trimmed[i] == separator) {
+        plain += '.';
+        for (++i; digit(i); ++i, ++digits)
+            plain += char(trimmed[i].unicode());
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < trimmed.size() && (trimmed[i] == u'e' || trimmed[i] == u'E')) {
+        plain += 'e';
+        ++i;
+        if (i < trimmed.size() && (trimmed[i] == u'+' || trimmed[i] == u'-'))
+            plain += char(trimmed[i++].unicode());
+        if (!digit(i))
+            return std::nullopt;
+        for (; digit(i); ++i)
+            plain += char(trimmed[i].unicode());
+    }
+    if (i != trimmed.size())
         return std::nullopt;
     bool ok = false;
-    const double value = QString(trimmed).replace(DecimalSeparator(), QLatin1Char('.')).toDouble(&ok);
+    const double value = plain.toDouble(&ok);
     if (!ok)
         return std::nullopt;
     return value;

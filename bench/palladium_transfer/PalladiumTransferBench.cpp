@@ -5,8 +5,13 @@
 // document marked posted in the company database, each in a transaction of its own. PostOnly posts
 // the same 1,000 documents with PalladiumPostDocument alone on one object (no list, no totals read
 // back, nothing marked), which shows what the one Palladium transaction per document costs.
-// Compare with bench/palladium: the server alone, 1,000 documents of 5 lines, in one transaction
-// (PostThroughServer) and each in its own (PostThroughServerPerDocument).
+//
+// The floors, on the same ODBC connection to the same company database: the statements a document's
+// posting runs on the ledger (the lock, the existence and master look-ups, the new keys, the inserts
+// and balance updates, the identities read back, the totals read back), prepared once and run bare,
+// all 1,000 documents in one transaction (BareStatementsOneTransaction) and each document committed
+// on its own as the transfer commits it (BareStatementsCommitPerDocument). Both end by checking that
+// they wrote as many rows to every ledger table as the transfer writes.
 #include "desktop/billing/PalladiumPosting.h"
 #include "desktop/billing/PalladiumTransfer.h"
 #include "desktop/core/FBDefaultLibrary.h"
@@ -21,6 +26,7 @@
 #include "platform/firebird/Script.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/ini/IniFile.h"
+#include "platform/odbc/ODBCConnection.h"
 #include "testing/firebird/TempDatabase.h"
 #include "testing/odbc/OdbcSandbox.h"
 
@@ -28,6 +34,8 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 using namespace desktop;
@@ -91,6 +99,16 @@ public:
     }
 
     QString SettingsFile() const { return home.filePath("vozurev.ini"); }
+    QString LedgerFile() const { return palladium->DatabaseFile(); }
+    // The rows of every ledger table, "table:count".
+    QStringList LedgerRows() const
+    {
+        QStringList counts;
+        for (const char* table : kLedgerTables)
+            counts << QStringLiteral("%1:%2").arg(QLatin1String(table)).arg(
+                          palladium->Value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt());
+        return counts;
+    }
 
     TfbData data;
 
@@ -110,6 +128,221 @@ private:
     testing_support::TempDatabase company = testing_support::TempDatabase::Company();
 };
 
+
+// The statements of one document's posting, as the server runs them on the ledger, run bare on one
+// connection with statements prepared once (the driver may still compile them at each execution,
+// as it does for the server).
+class BareLedger {
+public:
+    explicit BareLedger(const QString& file)
+    {
+        if (m_connection.DriverConnect(testing_support::OdbcSandbox::SQLiteConnectString(file) +
+                                       QStringLiteral(";Timeout=30000"))
+                .isEmpty())
+            throw std::runtime_error("the ledger cannot be opened");
+        m_connection.SetQueryTimeout(30);
+        m_connection.SetAutoCommit(false);
+    }
+
+    void Commit() { m_connection.Commit(); }
+
+    // One document of 5 entries of 150.00: the first at the zero rate, four at 15 %.
+    void PostDocument(int d)
+    {
+        const QString bill = QStringLiteral("BI%1").arg(d, 6, 10, QLatin1Char('0'));
+        const QDateTime date(QDate(2026, 3, 31), QTime(0, 0));
+        Run("UPDATE tblLastIDs SET lngInvNumber = lngInvNumber WHERE ? IS NOT NULL", {30000});
+        // already in the ledger?
+        Select("SELECT decSubTotal FROM tblInvoiceDoc WHERE strInvDocID = ?", {bill});
+        Select("SELECT decVAT FROM tblInvoiceDoc WHERE strInvDocID = ?", {bill});
+        // what the document needs of the ledger
+        Select("SELECT intGLNumber FROM tblAccounts WHERE intGLNumber = ?", {QStringLiteral("1000")});
+        Select("SELECT strPartNumber FROM tblInv WHERE strPartNumber = ? AND intType = ?", {QStringLiteral("FEES"), 5});
+        Select("SELECT strCurrency FROM tblCurrency WHERE bitHome = 1", {});
+        Select("SELECT intGLNumber FROM tblAccounts WHERE bitLinkAR = 1", {});
+        Select("SELECT intGLNumber FROM tblAccounts WHERE intGLNumber = ?", {QStringLiteral("8400")});
+        for (const char* code : {"00", "01"}) {
+            Select("SELECT strTaxName FROM tblTaxCodeExt WHERE strTaxCode = ?", {QString::fromLatin1(code)});
+            Select("SELECT decRate FROM tblTaxCodeExt WHERE strTaxCode = ?", {QString::fromLatin1(code)});
+            Select("SELECT bitRefundable FROM tblTaxCodeExt WHERE strTaxCode = ?", {QString::fromLatin1(code)});
+        }
+        Select("SELECT d.intSalesAcct FROM tblTaxDef d INNER JOIN tblTaxCodeExt e ON e.strTaxName = d.strTaxName "
+               "WHERE e.strTaxCode = ?",
+               {QStringLiteral("01")});
+        Select("SELECT intGLNumber FROM tblAccounts WHERE intGLNumber = ?", {QStringLiteral("9500")});
+        Select("SELECT strTerm FROM tblCustomers WHERE strCustName = ?", {QStringLiteral("ACME")});
+        for (int i = 0; i < 2; ++i)
+            Select("SELECT t.intNetDue, t.intNetCalcBy, t.intSettleDays FROM tblCustomers c INNER JOIN tblTerms t "
+                   "ON t.strTerm = c.strTerm WHERE c.strCustName = ?",
+                   {QStringLiteral("ACME")});
+        // journal: sales, tax and debtor lines, the balances and the current earnings
+        const int journal = NewKey("tblJournal", "lngJourID");
+        Insert("tblJournal", {journal});
+        int line = 1;
+        for (int e = 0; e < 5; ++e) {
+            const bool taxed = e > 0;
+            JournalLine(journal, line++, 1000, -150.0);
+            Run("UPDATE tblAccounts SET decBalance = decBalance + ? WHERE bitLinkCEarnings = 1", {-150.0});
+            if (taxed)
+                JournalLine(journal, line++, 9500, -22.5);
+            JournalLine(journal, line++, 8400, taxed ? 172.5 : 150.0);
+        }
+        // stock tracking with a line per entry
+        const int tracking = NewKey("tblInvTracking", "lngInvTrackID");
+        Insert("tblInvTracking", {tracking});
+        for (int e = 1; e <= 5; ++e)
+            InsertLine("tblInvTrackingDT", {tracking, QStringLiteral("FEES"), e});
+        // the invoice and its lines
+        Select("SELECT strCurrency FROM tblCustomers WHERE strCustName = ?", {QStringLiteral("ACME")});
+        Select("SELECT strCurrSymbol FROM tblCurrencyDict WHERE strCurrency = ?", {QStringLiteral("ZAR")});
+        Insert("tblInvoiceDoc", {bill, tracking, journal});
+        for (int e = 1; e <= 5; ++e)
+            Insert("tblInvoiceDocDt", {bill, e});
+        // the tax record with a line per entry
+        const int tax = NewKey("tblTax", "lngTaxID");
+        Insert("tblTax", {tax});
+        for (int e = 1; e <= 5; ++e)
+            InsertLine("tblTaxDT", {tax, e});
+        // the customer transaction with its detail, and the customer's balances
+        const int transaction = NewKey("tblCustTrans", "lngCustTrID");
+        Insert("tblCustTrans", {transaction, QStringLiteral("ACME")});
+        Run("UPDATE tblCustomers SET decBalDue = decBalDue + ?, decYTDPurch = decYTDPurch + ?, decBalDueF = decBalDueF + ?, "
+            "decYTDPurchF = decYTDPurchF + ? WHERE strCustName = ?",
+            {840.0, 840.0, 0.0, 0.0, QStringLiteral("ACME")});
+        InsertLine("tblCustTransDT", {date, transaction});
+        m_lastBill = bill;
+    }
+
+    // The totals read back after the document's commit.
+    void ReadTotals()
+    {
+        Select("SELECT decSubTotal FROM tblInvoiceDoc WHERE strInvDocID = ?", {m_lastBill});
+        Select("SELECT decVAT FROM tblInvoiceDoc WHERE strInvDocID = ?", {m_lastBill});
+    }
+
+private:
+    platform::odbc::TODBCStatement& Prepared(const QString& sql)
+    {
+        auto found = m_statements.find(sql);
+        if (found == m_statements.end()) {
+            auto statement = std::make_unique<platform::odbc::TODBCStatement>(&m_connection);
+            statement->Prepare(sql);
+            found = m_statements.emplace(sql, std::move(statement)).first;
+        }
+        return *found->second;
+    }
+
+    platform::odbc::TODBCStatement& Run(const QString& sql, const QVariantList& values)
+    {
+        platform::odbc::TODBCStatement& st = Prepared(sql);
+        for (int i = 0; i < values.size(); ++i)
+            st.BindParameter(i + 1, values[i]);
+        st.Execute();
+        return st;
+    }
+
+    QVariant Select(const QString& sql, const QVariantList& values)
+    {
+        platform::odbc::TODBCStatement& st = Run(sql, values);
+        const QVariant value = st.Fetch() ? st.Value(0) : QVariant();
+        st.CloseCursor();
+        return value;
+    }
+
+    int NewKey(const QString& table, const QString& key)
+    {
+        return Select(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table), {}).toInt() + 1;
+    }
+
+    void JournalLine(int journal, int line, int gl, double amount)
+    {
+        Insert("tblJournalEnt", {journal, line, gl, amount});
+        Run("UPDATE tblAccounts SET decBalance = decBalance + ?, decBalanceF = decBalanceF + ? WHERE intGLNumber = ?",
+            {amount, 0.0, gl});
+    }
+
+    // Every column of the table bound (the leading ones given, the others a value of their type).
+    void Insert(const QString& table, const QVariantList& leading)
+    {
+        auto found = m_columns.find(table);
+        if (found == m_columns.end()) {
+            platform::odbc::TODBCStatement info(&m_connection);
+            info.ExecDirect(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+            Columns c;
+            while (info.Fetch()) {
+                const QString name = info.Value(1).toString();
+                const QString type = info.Value(2).toString().toUpper();
+                if (name.compare(QLatin1String("lngID"), Qt::CaseInsensitive) == 0)
+                    continue;
+                c.names << name;
+                c.values << (type.startsWith("TIMESTAMP") ? QVariant(QDateTime(QDate(2026, 3, 31), QTime(0, 0)))
+                             : type.startsWith("VARCHAR") ? QVariant(QStringLiteral("text"))
+                             : type.startsWith("BLOB")    ? QVariant(QByteArray(1968, 'x'))
+                                                          : QVariant(1.0));
+            }
+            found = m_columns.emplace(table, c).first;
+        }
+        const Columns& c = found->second;
+        QVariantList values = c.values;
+        for (int i = 0; i < leading.size(); ++i)
+            values[i] = leading[i];
+        Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, c.names.join(", "), QStringList(c.names.size(), QStringLiteral("?")).join(", ")),
+            values);
+    }
+
+    // A line and the identity of the row it added.
+    void InsertLine(const QString& table, const QVariantList& leading)
+    {
+        Insert(table, leading);
+        Select(QStringLiteral("SELECT last_insert_rowid()"), {});
+    }
+
+    struct Columns {
+        QStringList names;
+        QVariantList values;
+    };
+    platform::odbc::TODBCConnection m_connection;
+    std::map<QString, std::unique_ptr<platform::odbc::TODBCStatement>> m_statements;
+    std::map<QString, Columns> m_columns;
+    QString m_lastBill;
+};
+
+// The rows every ledger table holds after the transfer of the 1,000 documents.
+QStringList TransferredRows(int documents)
+{
+    const QList<int> perDocument{1, 14, 1, 5, 1, 5, 1, 5, 1, 1};
+    QStringList counts;
+    for (int t = 0; t < perDocument.size(); ++t)
+        counts << QStringLiteral("%1:%2").arg(QLatin1String(kLedgerTables[t])).arg(perDocument[t] * documents);
+    return counts;
+}
+
+void BareStatements(benchmark::State& state, bool commitPerDocument)
+{
+    Workspace w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Reset();
+        state.ResumeTiming();
+        BareLedger ledger(w.LedgerFile());
+        for (int d = 1; d <= kDocuments; ++d) {
+            ledger.PostDocument(d);
+            if (commitPerDocument) {
+                ledger.Commit();
+                ledger.ReadTotals();
+            }
+        }
+        ledger.Commit();
+        if (w.LedgerRows() != TransferredRows(kDocuments)) {
+            state.SkipWithError(qPrintable("the bare statements wrote other rows: " + w.LedgerRows().join(' ')));
+            break;
+        }
+    }
+    state.counters["documents/s"] =
+        benchmark::Counter(double(kDocuments) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void TransferThousandDocuments(benchmark::State& state)
 {
     Workspace w;
@@ -127,6 +360,10 @@ void TransferThousandDocuments(benchmark::State& state)
         transfer.LoadDocuments();
         if (transfer.documents.size() != kDocuments || transfer.Run() != PalladiumTransfer::Outcome::Completed) {
             state.SkipWithError(messages.asked().isEmpty() ? "no documents" : qPrintable(messages.asked().last().content));
+            break;
+        }
+        if (w.LedgerRows() != TransferredRows(kDocuments)) {
+            state.SkipWithError(qPrintable("the transfer wrote other rows: " + w.LedgerRows().join(' ')));
             break;
         }
     }
@@ -164,6 +401,16 @@ void PostOnly(benchmark::State& state)
         benchmark::Counter(double(kDocuments) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+BENCHMARK_CAPTURE(BareStatements, OneTransaction, false)
+    ->Name("BareStatementsOneTransaction")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BareStatements, CommitPerDocument, true)
+    ->Name("BareStatementsCommitPerDocument")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 BENCHMARK(PostOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(TransferThousandDocuments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

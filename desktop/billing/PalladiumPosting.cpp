@@ -117,10 +117,14 @@ public:
         CoreReads().Together([this] {
             m_customerName = GetCustomerName(m_account);
             m_customerAddress = GetCustomerAddress(m_account);
+            QHash<int, QString> extCodes;
             for (const PalladiumEntry& entry : m_entries) {
                 PostedLine line;
                 line.taxCode = entry.taxCode;
-                line.extCode = GetTaxExtCode(entry.taxCode);
+                auto known = extCodes.find(entry.taxCode);
+                if (known == extCodes.end())
+                    known = extCodes.insert(entry.taxCode, GetTaxExtCode(entry.taxCode));
+                line.extCode = *known;
                 CheckLedgerLineText(QStringLiteral("Palladium tax code of tax code %1").arg(entry.taxCode), line.extCode);
                 line.value = PalladiumEntryValue(entry);
                 line.tax = line.value != 0 ? CalcTaxAmount(entry.taxCode, line.value) : 0.0;

@@ -86,8 +86,9 @@ bool PalladiumLedger::palStartTransaction()
                             "section of zyntbpalladium.ini to the file that holds it. Nothing was posted."));
         return false;
     }
+    // Read once by the object: a run posts every document with the same object.
     QFile file(m_server.taxObjectFile);
-    if (!file.open(QIODevice::ReadOnly) || (m_taxObject = file.readAll()).isEmpty()) {
+    if (m_taxObject.isEmpty() && (!file.open(QIODevice::ReadOnly) || (m_taxObject = file.readAll()).isEmpty())) {
         Fail(QStringLiteral("The Palladium tax-line object \"%1\" cannot be read: %2. Nothing was posted.")
                  .arg(m_server.taxObjectFile, file.exists() ? QStringLiteral("the file is empty or unreadable")
                                                             : QStringLiteral("the file does not exist")));

@@ -40,10 +40,25 @@ std::optional<int> ReadInteger(const QString& text)
     return value;
 }
 
+// The date of a text in the short date format. The lines of a run carry the same few dates over and
+// over: the last text read is kept with its date.
+QDate DateOfText(const QString& text)
+{
+    thread_local QString lastText, lastFormat;
+    thread_local QDate lastDate;
+    const QString format = maker::ShortDateFormat();
+    if (text != lastText || format != lastFormat) {
+        lastDate = maker::TextToDate(text);
+        lastText = text;
+        lastFormat = format;
+    }
+    return lastDate;
+}
+
 QVariant ReadDate(const QString& text, const std::function<QDateTime()>& earliestOnce)
 {
     const QString trimmed = TrimLeading(text);
-    const QDate date = trimmed.isEmpty() || trimmed.back().unicode() <= ' ' ? QDate() : maker::TextToDate(trimmed);
+    const QDate date = trimmed.isEmpty() || trimmed.back().unicode() <= ' ' ? QDate() : DateOfText(trimmed);
     if (date.isValid())
         return QDateTime(date, QTime(0, 0));
     return QVariant(earliestOnce());
