@@ -16,6 +16,11 @@ pkg_check_modules(MYTHES REQUIRED IMPORTED_TARGET mythes)
 
 find_library(FBCLIENT_LIBRARY NAMES fbclient REQUIRED)
 find_path(FIREBIRD_INCLUDE_DIR firebird/Interface.h REQUIRED)
+# The installed Firebird's root (configuration, messages, plugins); the programs run the client with a
+# configuration root of their own and name this one where the installation is meant.
+find_path(FIREBIRD_ROOT_DIR NAMES firebird.msg
+          PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/firebird/3.0 /usr/lib/firebird/3.0 /opt/firebird
+          NO_DEFAULT_PATH REQUIRED)
 add_library(zyn_fbclient INTERFACE)
 target_link_libraries(zyn_fbclient INTERFACE ${FBCLIENT_LIBRARY})
 target_include_directories(zyn_fbclient SYSTEM INTERFACE ${FIREBIRD_INCLUDE_DIR})

@@ -57,11 +57,15 @@ QString AppFolder()
     return FixTrailingBackslash(QCoreApplication::applicationDirPath(), 0);
 }
 
-QString SettingsFolder()
+QString SuiteFolder()
 {
     QString common;
     GetSpecialFolder(9, common);
-    return FixTrailingBackslash(common, 0) + QStringLiteral("ZYN Tolvan/ZYN719/");
+    return FixTrailingBackslash(common, 0) + QStringLiteral("ZYN Tolvan/");
 }
+
+QString SettingsFolder() { return SuiteFolder() + QStringLiteral("ZYN719/"); }
+
+bool PrepareSettingsFolder() { return MakePrivateFolder(SuiteFolder()) && MakePrivateFolder(SettingsFolder()); }
 
 } // namespace maker

@@ -13,7 +13,13 @@ void GetSpecialFolder(int kind, QString& path);
 
 // The folder of the running program, with a trailing "/".
 QString AppFolder();
+// The suite's folder: the common application data folder followed by "ZYN Tolvan/". The programs
+// keep their logs there; the settings folder is inside it.
+QString SuiteFolder();
 // The common application data folder followed by "ZYN Tolvan/ZYN719/".
 QString SettingsFolder();
+// Makes the suite's folder and the settings folder, both readable by the user alone (0700). False
+// when either cannot be made.
+bool PrepareSettingsFolder();
 
 } // namespace maker

@@ -170,8 +170,11 @@ void WriteLogLine(const QVariant& value, const QString& folder, const QString& f
         QFile::remove(path);
     QFile file(path);
     const bool isNew = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    // A log tells what the user's programs did: it is the user's alone, also when an older one was not.
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, ownerOnly))
         return;
+    file.setPermissions(ownerOnly);
     QByteArray lines;
     if (isNew)
         lines += (".:: " + fileName + " file created ::.\n").toUtf8();

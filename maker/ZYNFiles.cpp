@@ -6,14 +6,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <pwd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace maker {
 
@@ -99,16 +105,16 @@ int ShellExecuteVerb(const QString& fileName, const QString& parameters, const Q
         return SE_ERR_FNF;
     bool started = false;
     if (!isUrl && file.isFile() && file.isExecutable())
-        started = QProcess::startDetached(file.absoluteFilePath(), QProcess::splitCommand(parameters), folder);
+        started = StartDetached(file.absoluteFilePath(), QProcess::splitCommand(parameters), folder);
     else
-        started = QProcess::startDetached(QStringLiteral("xdg-open"), {isUrl ? fileName : file.absoluteFilePath()}, folder);
+        started = StartDetached(QStringLiteral("xdg-open"), {isUrl ? fileName : file.absoluteFilePath()}, folder);
     return started ? SE_STARTED : SE_ERR_ACCESSDENIED;
 }
 
 bool LaunchProcess(const QString& program, const QStringList& arguments, bool wait)
 {
     if (!wait)
-        return QProcess::startDetached(program, arguments);
+        return StartDetached(program, arguments);
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, arguments);
@@ -116,6 +122,106 @@ bool LaunchProcess(const QString& program, const QStringList& arguments, bool wa
         return false;
     process.waitForFinished(-1);
     return true;
+}
+
+namespace {
+
+// Marks every descriptor from 3 up close-on-exec. Runs between fork and exec: system calls only.
+void CloseOnExecAbove2()
+{
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    rlimit limit{};
+    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? limit.rlim_cur
+                            : rlim_t(65536);
+    for (rlim_t fd = 3; fd < last && fd <= rlim_t(INT_MAX); ++fd) {
+        const int flags = ::fcntl(int(fd), F_GETFD);
+        if (flags >= 0)
+            ::fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+} // namespace
+
+bool StartDetached(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    // Everything the child needs is made before the fork: after it, only system calls.
+    const QString path = program.contains(QLatin1Char('/')) ? QFileInfo(program).absoluteFilePath()
+                                                            : QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return false;
+    const QByteArray file = QFile::encodeName(path);
+    QList<QByteArray> argumentBytes{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        argumentBytes << argument.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& a : argumentBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray directory = QFile::encodeName(folder);
+
+    // The grandchild reports a failed exec through this pipe; a successful one closes it.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild > 0)
+            ::_exit(0); // the grandchild lives on without a parent to wait for it
+        int error = 0;
+        if (grandchild < 0) {
+            error = errno;
+        } else {
+            CloseOnExecAbove2();
+            if (!directory.isEmpty() && ::chdir(directory.constData()) != 0) {
+                error = errno;
+            } else {
+                ::execv(file.constData(), argv.data());
+                error = errno;
+            }
+        }
+        while (::write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
+        }
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return got == 0;
+}
+
+bool MakePrivateFolder(const QString& folder)
+{
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList missing;
+    for (QString level = path; !QFileInfo::exists(level);) {
+        missing.prepend(level);
+        const QString up = QFileInfo(level).path();
+        if (up == level)
+            break;
+        level = up;
+    }
+    for (const QString& level : missing) {
+        // Another process may make the same folder at the same time.
+        if (!QDir().mkdir(level, ownerOnly) && !QFileInfo(level).isDir())
+            return false;
+    }
+    return QFileInfo(path).isDir() && QFile::setPermissions(path, ownerOnly);
 }
 
 QString PathToUNC(const QString& path)

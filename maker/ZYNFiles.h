@@ -20,6 +20,16 @@ int ShellExecuteVerb(const QString& fileName, const QString& parameters, const Q
 // once it ended. True when it started.
 bool LaunchProcess(const QString& program, const QStringList& arguments, bool wait);
 
+// Starts a program that lives on by itself (it outlives this one), with an argument vector, in the
+// folder given (the current one when empty) and this process's environment. It inherits standard
+// input, output and error and no other open file: a company database's files and locks stay with
+// the program that opened them. True when the program was started (false when it cannot be run).
+bool StartDetached(const QString& program, const QStringList& arguments, const QString& folder = QString());
+
+// Makes the folder, and every missing folder above it, readable by the user alone (0700); an existing
+// folder is made so too. False when it cannot be made or is not the user's to change.
+bool MakePrivateFolder(const QString& folder);
+
 // The path as other workstations reach it: absolute and clean (network shares are mounted into the tree).
 QString PathToUNC(const QString& path);
 

@@ -7,6 +7,7 @@
 #include "report_runner/RunnerSettings.h"
 #include "report_runner/ScheduledTask.h"
 
+#include "desktop/core/FBDefaultLibrary.h"
 #include "ledger_pastel/core/PastelComp.h"
 #include "ledger_pastel/core/PastelDefineu.h"
 #include "maker/ZYNCommon.h"
@@ -89,7 +90,7 @@ void SaveReportHistory(const platform::report::Report& report, qint64 reportId, 
     }
 }
 
-void Run(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log)
+bool Run(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log)
 {
     const QString reportFile = task.comment.trimmed();
     const RunnerSettings settings = ReadRunnerSettings(task.data, ports.passPhrase);
@@ -98,17 +99,18 @@ void Run(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log)
     platform::firebird::Database db;
     const QString location = ConnectionPath(settings);
     try {
-        db.Connect(location, settings.report.connection.userName, settings.report.connection.password);
+        desktop::ConnectCompanyDatabase(db, location, settings.report.connection.userName,
+                                        settings.report.connection.password);
     } catch (const std::exception& e) {
         log.Error(QStringLiteral("The report database %1 could not be opened: %2").arg(location, What(e)));
-        return;
+        return false;
     }
     platform::firebird::Transaction read(db, platform::firebird::TransactionKind::Read);
     platform::firebird::Transaction write(db, platform::firebird::TransactionKind::Write);
 
     if (reportFile.isEmpty() || !QFileInfo(reportFile).isFile()) {
         log.Error(QStringLiteral("The report template \"%1\" of the task %2 does not exist").arg(reportFile, task.name));
-        return;
+        return false;
     }
     platform::report::Report report;
     platform::report::FirebirdQueryProvider queries(db, read);
@@ -130,25 +132,26 @@ void Run(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log)
     const bool reached = OutputReport(output);
     if (settings.savePreview && reached)
         SaveReportHistory(report, settings.reportId, ports.now(), db, write, log);
+    return reached;
 }
 
 } // namespace
 
-void RunScheduledTask(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log)
+bool RunScheduledTask(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log)
 {
     try {
-        Run(task, ports, log);
+        return Run(task, ports, log);
     } catch (const std::exception& e) {
         log.Error(QStringLiteral("The scheduled report %1 did not run: %2").arg(task.name, What(e)));
+        return false;
     }
 }
 
 int RunReportRunner(const QStringList& arguments, const platform::scheduler::TaskStore& store, const RunnerPorts& ports,
                     RunLog& log)
 {
-    if (const std::optional<ScheduledTask> task = TaskToRun(arguments, store, log))
-        RunScheduledTask(*task, ports, log);
-    return log.Failed() ? 1 : 0;
+    const std::optional<ScheduledTask> task = TaskToRun(arguments, store, log);
+    return task && RunScheduledTask(*task, ports, log) ? 0 : 1;
 }
 
 } // namespace runner

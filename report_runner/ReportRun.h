@@ -26,11 +26,12 @@ struct RunnerPorts {
 // Runs one task: reads its settings, connects to the database they name, loads the template named by
 // the task's comment, applies variables, datasets, date macros and dialog values, outputs the report
 // to its destination and keeps its prepared pages in REPORTHISTORY when the settings ask for it.
-// Every failure is logged; the log says whether the run failed.
-void RunScheduledTask(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log);
+// Everything that went wrong is logged. True when the report reached its destination, also when
+// something on the way was logged (a variable that could not be set, a history row not kept).
+bool RunScheduledTask(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log);
 
 // The program: the first argument names the task. No argument or no task of that name is a logged
-// failure. Gives the exit code: 0 when the run logged no failure, 1 otherwise.
+// failure. Gives the exit code: 0 when the report reached its destination, 1 otherwise.
 int RunReportRunner(const QStringList& arguments, const platform::scheduler::TaskStore& store, const RunnerPorts& ports,
                     RunLog& log);
 

@@ -5,7 +5,7 @@
 // the Firebird client and mail, and runs the task. Plain C types cross between the two.
 
 extern "C" {
-// Runs the task and gives the program's exit code: 0 after a run without failures, 1 otherwise.
+// Runs the task and gives the program's exit code: 0 when the report reached its destination, 1 otherwise.
 // `argc` and `argv` are the program's own; `name` and `comment` are UTF-8 texts; `data` holds
 // `dataLength` bytes (the task's settings).
 using ZynReprunRun = int (*)(int argc, char** argv, const char* name, const char* comment, const char* data,

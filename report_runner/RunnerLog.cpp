@@ -1,9 +1,10 @@
 #include "report_runner/RunnerLog.h"
 
+#include "maker/SpecialFolders.h"
 #include "maker/ZYNCommon.h"
+#include "maker/ZYNFiles.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -14,10 +15,7 @@ RunLog::RunLog(QString folder)
 {
 }
 
-QString RunLog::UserLogFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/ZYN Tolvan/");
-}
+QString RunLog::UserLogFolder() { return maker::SuiteFolder(); }
 
 QString RunLog::FilePath() const { return QDir(m_folder).filePath(FileName()); }
 
@@ -32,7 +30,7 @@ void RunLog::Note(const QString& text) { Write(text); }
 void RunLog::Write(const QString& line)
 {
     std::fprintf(stderr, "zynreprun: %s\n", qUtf8Printable(line));
-    if (!QDir().mkpath(m_folder)) {
+    if (!maker::MakePrivateFolder(m_folder)) {
         std::fprintf(stderr, "zynreprun: the log folder %s cannot be made\n", qUtf8Printable(m_folder));
         return;
     }

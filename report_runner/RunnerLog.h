@@ -3,9 +3,9 @@
 
 namespace runner {
 
-// The runner's log: "zynreprun.log" in the user's log folder ("ZYN Tolvan/" under the data folder,
-// made when missing). Nobody watches an unattended run, so every failure goes into the log and to
-// standard error, and the program's exit code says whether any happened.
+// The runner's log: "zynreprun.log" in the user's log folder (the suite's folder "ZYN Tolvan/" under
+// the data folder, made when missing; folder and log are the user's alone). Nobody watches an
+// unattended run, so everything that went wrong goes into the log and to standard error.
 class RunLog {
 public:
     // The log file in `folder`; an empty folder gives the user's log folder.
@@ -15,11 +15,12 @@ public:
     static QString FileName() { return QStringLiteral("zynreprun.log"); }
     QString FilePath() const;
 
-    // "ERROR: " and the text; the run counts as failed.
+    // "ERROR: " and the text.
     void Error(const QString& text);
     // A line about the run that is not a failure (what the runner did in place of something).
     void Note(const QString& text);
 
+    // True once an error was logged.
     bool Failed() const { return m_failed; }
 
 private:

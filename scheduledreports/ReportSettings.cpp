@@ -96,12 +96,16 @@ void WriteUserDatasets(LineWriter& out, const ReportSettings& s)
     WriteVariables(out, s.variables, 0);
 }
 
+// The settings end with their last line break: a stored block may come back longer than it was
+// written (a byte more to an even length), and what follows the last break is no setting.
+QByteArray CompleteLines(const QByteArray& text) { return text.left(text.lastIndexOf('\n') + 1); }
+
 // Name=Value lines as raw bytes: the password is restored from its bytes, before any decoding.
 class SettingsMap {
 public:
     explicit SettingsMap(const QByteArray& text)
     {
-        for (QByteArray line : text.split('\n')) {
+        for (QByteArray line : CompleteLines(text).split('\n')) {
             if (line.endsWith('\r'))
                 line.chop(1);
             const qsizetype eq = line.indexOf('=');
@@ -125,6 +129,19 @@ public:
             throw maker::EZYNError(
                 QStringLiteral("The scheduled report settings hold no number under \"%1\".").arg(name));
         return n;
+    }
+    // A count of entries (datasets, their parameters, variables) that the data must hold one setting
+    // each for at least: a larger count is refused, so that a damaged task cannot make a run build
+    // entries without end.
+    int CheckedCount(const QString& name, qint64 count) const
+    {
+        if (count > m_values.size())
+            throw maker::EZYNError(QStringLiteral("The scheduled report settings count %1 entries under \"%2\", more "
+                                                  "than the %3 settings they hold.")
+                                       .arg(count)
+                                       .arg(name)
+                                       .arg(m_values.size()));
+        return int(count);
     }
 
 private:
@@ -169,8 +186,9 @@ std::vector<ReportVariable> ReadVariables(const SettingsMap& map)
 {
     bool ok = false;
     const int last = map.Number(keys::Variables, &ok);
+    const int count = ok ? map.CheckedCount(keys::Variables, qint64(last) + 1) : 0;
     std::vector<ReportVariable> variables;
-    for (int i = 0; ok && i <= last; ++i)
+    for (int i = 0; i < count; ++i)
         variables.push_back({map.Text(keys::IndexedKey(keys::VariableName, 0, i)),
                              map.Text(keys::IndexedKey(keys::VariableValue, 0, i))});
     return variables;
@@ -181,7 +199,8 @@ ReportDataset ReadWindowDataset(const SettingsMap& map, int k)
     ReportDataset d;
     d.name = map.Text(keys::DatasetKey(keys::DatasetName, k));
     d.sql = map.Text(keys::DatasetKey(keys::Sql, k));
-    const int count = map.RequiredNumber(keys::DatasetKey(keys::ParamCount, k));
+    const QString countKey = keys::DatasetKey(keys::ParamCount, k);
+    const int count = map.CheckedCount(countKey, map.RequiredNumber(countKey));
     for (int i = 0; i < count; ++i)
         d.params.push_back({map.Text(keys::IndexedKey(keys::ParamName, k, i)),
                             map.Text(keys::IndexedKey(keys::ParamValue, k, i))});
@@ -193,7 +212,8 @@ ReportDataset ReadUserDataset(const SettingsMap& map, int k)
     ReportDataset d;
     d.name = map.Text(keys::UserKey(keys::DatasetName, k));
     d.sql = map.Text(keys::UserKey(keys::Sql, k));
-    const int count = map.RequiredNumber(keys::UserKey(keys::ParamCount, k));
+    const QString countKey = keys::UserKey(keys::ParamCount, k);
+    const int count = map.CheckedCount(countKey, map.RequiredNumber(countKey));
     for (int i = 0; i < count; ++i)
         d.params.push_back({map.Text(keys::UserKey(keys::ParamName, k, i)),
                             map.Text(keys::UserKey(keys::ParamValue, k, i))});
@@ -233,7 +253,9 @@ ReportSettings ReadReportSettings(const QByteArray& text, const QString& passPhr
         for (int k = 0; map.Has(keys::UserKey(keys::ParamCount, k)); ++k)
             s.datasets.push_back(ReadUserDataset(map, k));
     } else {
-        const int count = map.Has(keys::DatasetCount) ? map.RequiredNumber(keys::DatasetCount) : 1;
+        const int count = map.Has(keys::DatasetCount)
+                              ? map.CheckedCount(keys::DatasetCount, map.RequiredNumber(keys::DatasetCount))
+                              : 1;
         for (int k = 0; k < count; ++k)
             s.datasets.push_back(ReadWindowDataset(map, k));
     }
@@ -243,11 +265,7 @@ ReportSettings ReadReportSettings(const QByteArray& text, const QString& passPhr
 
 QStringList SettingsLines(const QByteArray& text)
 {
-    // The task's data may carry padding after the last line.
-    QByteArray bytes = text;
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    QStringList lines = maker::FromAnsi(bytes).split(QStringLiteral("\r\n"));
+    QStringList lines = maker::FromAnsi(CompleteLines(text)).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;

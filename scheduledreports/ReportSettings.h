@@ -63,12 +63,14 @@ QStringList WriteReportSettings(const ReportSettings& settings, const QString& p
 // The lines as the task keeps them: code-page bytes, every line ended by CR LF.
 QByteArray ReportSettingsText(const QStringList& lines);
 
-// Reads the settings back. The password may be enciphered (EncryptText) or, as older tasks kept
+// Reads the settings back; what follows the last line break is ignored. The password may be enciphered (EncryptText) or, as older tasks kept
 // it, scrambled (ScrambleText). Raises EZYNError naming the key when "Destination" or a dataset's
-// parameter count is missing or not a number; missing variables give none.
+// parameter count is missing or not a number, and when a count (datasets, parameters, variables)
+// is larger than the settings the text holds; missing variables give none.
 ReportSettings ReadReportSettings(const QByteArray& text, const QString& passPhrase);
 // The value of a name (matched without regard to case) in Name=Value lines; empty when missing.
 QString SettingsValue(const QStringList& lines, const QString& name);
+// The lines of a stored text. Like ReadReportSettings it ignores what follows the last line break.
 QStringList SettingsLines(const QByteArray& text);
 
 // A select text as one line: every line trimmed and followed by one blank.

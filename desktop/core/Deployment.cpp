@@ -34,7 +34,7 @@ QString userPassPhrase()
     QMutexLocker guard(&mutex);
     if (const auto it = known.constFind(folder); it != known.cend())
         return *it;
-    PrepareSettingsFolder();
+    maker::PrepareSettingsFolder();
     QLockFile lock(folder + QStringLiteral("zyn719.ini.lock"));
     if (!lock.lock())
         throw maker::EZYNError(QStringLiteral("The pass phrase file in %1 is locked: %2").arg(folder).arg(lock.error()));

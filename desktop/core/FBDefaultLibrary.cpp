@@ -1,17 +1,18 @@
 #include "desktop/core/FBDefaultLibrary.h"
+#include "maker/SpecialFolders.h"
 #include "desktop/core/Deployment.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/SettingsFile.h"
 
 #include "maker/ZYNCommon.h"
 #include "platform/firebird/Database.h"
+#include "platform/firebird/EmbeddedEngine.h"
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/ServerUsers.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/ini/IniFile.h"
 
-#include <firebird/Interface.h>
 
 namespace desktop {
 
@@ -38,7 +39,7 @@ const QString kUserCipher = QStringLiteral("user");
 
 void writePassword(platform::ini::IniFile& ini)
 {
-    PrepareSettingsFolder();
+    maker::PrepareSettingsFolder();
     ini.WriteString(kFirebird, QStringLiteral("PWD"), maker::EncryptText(DeploymentPassPhrase(), FBAdminPassword));
     if (DeploymentSetsPassPhrase())
         ini.DeleteKey(kFirebird, kCipher);
@@ -117,17 +118,7 @@ bool UsesLocalEngine()
     return server.isEmpty() || server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
-QString GetFirebirdDefaultInstance()
-{
-    Firebird::IConfigManager* config = Firebird::fb_get_master_interface()->getConfigManager();
-    const char* root = config ? config->getRootDirectory() : nullptr;
-    if (!root || !*root)
-        return QString();
-    QString folder = QString::fromLocal8Bit(root);
-    if (!folder.endsWith('/'))
-        folder += '/';
-    return folder;
-}
+QString GetFirebirdDefaultInstance() { return platform::firebird::FirebirdInstallationRoot(); }
 
 namespace {
 platform::firebird::ServerUsers securityService(const QString& user, const QString& password)
@@ -169,6 +160,12 @@ bool ChangeFirebirdPassword(const QString& userName, const QString& firstName, c
     } catch (const platform::firebird::FbError&) {
         return false; // the caller tells the user that the password was not changed
     }
+}
+
+void ConnectCompanyDatabase(platform::firebird::Database& database, const QString& path, const QString& user,
+                            const QString& password)
+{
+    database.Connect(path, user, password, kProgramRole);
 }
 
 void GrantProgramRole(platform::firebird::Database& database, platform::firebird::Transaction& transaction,

@@ -33,8 +33,7 @@ QString BuildConnectionPath(const QString& databasePath);
 // read its file.
 bool UsesLocalEngine();
 
-// The folder of the Firebird installation this workstation uses, with a trailing separator;
-// empty when none is found.
+// The folder of the Firebird installation this workstation uses, with a trailing separator.
 QString GetFirebirdDefaultInstance();
 
 // Server users, through the server's security service.
@@ -42,6 +41,12 @@ bool FirebirdUserExists(const QString& userName);
 bool AddFirebirdUser(const QString& userName, const QString& password, const QString& firstName);
 bool ChangeFirebirdPassword(const QString& userName, const QString& firstName, const QString& currentPassword,
                             const QString& newPassword);
+
+// Attaches to a company database (a connection path) as the user, with the program's role, which
+// holds the company's rights: how every program of the suite opens one, the desktop as the report
+// runner, so that a user who holds only the role can do in each what the other lets him.
+void ConnectCompanyDatabase(platform::firebird::Database& database, const QString& path, const QString& user,
+                            const QString& password);
 
 // Gives a server user the program's role in the connected company database (runs in transaction).
 void GrantProgramRole(platform::firebird::Database& database, platform::firebird::Transaction& transaction,

@@ -267,7 +267,7 @@ void BuildEmailMessage(int recType, QString& subject, QString& body, const QStri
         QString account, name;
     };
     const Document document = CoreReads().First(
-        QStringLiteral("SELECT FIRST 1 D.GOODSTOTAL, D.VATAMOUNT, C.ACCOUNTNR, C.NAME FROM BILLINGDOCS D "
+        QStringLiteral("SELECT FIRST 1 D.GOODSTOTAL, D.VATAMOUNT, B.ACCOUNTNR, C.NAME FROM BILLINGDOCS D "
                        "LEFT JOIN BILLING B ON B.ID = D.BILLID LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
                        "WHERE D.BILLNO = :BILLNO ORDER BY D.ID"),
         {{QStringLiteral("BILLNO"), billNo}}, [](const Query& q) {

@@ -12,18 +12,11 @@ using platform::ini::IniFile;
 
 QString SettingsFileName() { return maker::SettingsFolder() + QStringLiteral("vozurev.ini"); }
 
-void PrepareSettingsFolder()
-{
-    const QString folder = maker::SettingsFolder();
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 namespace {
 template <typename Write>
 void update(const QString& fileName, Write&& write)
 {
-    PrepareSettingsFolder();
+    maker::PrepareSettingsFolder();
     IniFile ini(fileName);
     write(ini);
     ini.UpdateFile();

@@ -6,10 +6,7 @@ namespace desktop {
 
 // The workstation settings of "vozurev.ini" beyond the connection (see FBDefaultLibrary): each
 // group reads with its defaults for missing keys and writes back without touching other sections.
-QString SettingsFileName(); // SettingsFolder + "vozurev.ini"
-// Makes the settings folder when it is missing and keeps it open to its owner only (0700); the
-// settings files themselves are written readable by their owner only.
-void PrepareSettingsFolder();
+QString SettingsFileName(); // SettingsFolder + "vozurev.ini"; maker::PrepareSettingsFolder makes its folder
 
 struct BillSettings { // [SECTION_BILL]
     bool saveEmlLocal = true; // keep a copy of every sent message in "emlMsg/"

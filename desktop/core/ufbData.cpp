@@ -108,7 +108,7 @@ bool TfbData::Connect()
 {
     QString path;
     zynDBBeforeConnect(&path);
-    zynDB.Connect(path, LoginUserID, LoginPassword, kProgramRole);
+    ConnectCompanyDatabase(zynDB, path, LoginUserID, LoginPassword);
     bool valid = false;
     try {
         valid = ValidateLoginUser(LoginUserID);

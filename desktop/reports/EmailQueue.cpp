@@ -1,4 +1,5 @@
 #include "desktop/reports/EmailQueue.h"
+#include "maker/SpecialFolders.h"
 
 #include "desktop/core/MailQueue.h"
 #include "desktop/core/SettingsFile.h"
@@ -64,7 +65,7 @@ bool LoadSaveEmlLocal()
 
 void StoreSaveEmlLocal(bool save)
 {
-    PrepareSettingsFolder();
+    maker::PrepareSettingsFolder();
     BillSettings settings = LoadBillSettings(SettingsFileName());
     settings.saveEmlLocal = save;
     SaveBillSettings(SettingsFileName(), settings);

@@ -1,5 +1,7 @@
 #include "desktop/reports/RangeReports.h"
 
+#include "maker/RegionalSettings.h"
+
 #include <stdexcept>
 
 namespace desktop {
@@ -198,8 +200,8 @@ ReportQuery FeesOverdue(const RangeInputs& in)
     return {QStringLiteral("dbFees"),
             FeesDocumentColumns() +
                 QStringLiteral("FROM BILLINGDOCS D\n"
-                               "  JOIN BILLING B ON B.ID = D.BILLID\n"
-                               "  JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR\n"
+                               "  LEFT JOIN BILLING B ON B.ID = D.BILLID\n"
+                               "  LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR\n"
                                "WHERE D.BILLDATE <= :Date AND D.GOODSTOTAL + D.VATAMOUNT >= :Value AND D.POSTED = 1\n"
                                "  AND (D.REVERSED = 0 OR D.REVERSED IS NULL) AND (D.PAIDFLAG IS NULL OR D.PAIDFLAG <> 1)\n"
                                "ORDER BY C.ACCOUNTNR, 5 DESC"),
@@ -271,7 +273,7 @@ std::vector<std::pair<QString, QString>> RangeReportVariables(RangeReportKind ki
     if (kind == RangeReportKind::NotPaid)
         return {{QStringLiteral("ReportOrderBy"), QString::number(inputs.orderIndex)}};
     if (kind == RangeReportKind::FeesOverdue)
-        return {{QStringLiteral("DueDate"), QStringLiteral("'%1'").arg(inputs.dueDate.toString(QStringLiteral("dd/MM/yyyy")))},
+        return {{QStringLiteral("DueDate"), QStringLiteral("'%1'").arg(maker::DateToText(inputs.dueDate))},
                 {QStringLiteral("OverValue"), QString::number(inputs.overValue, 'f', 2)}};
     return {};
 }

@@ -3,15 +3,22 @@
 #include "components/taskscheduler/TTaskItem.h"
 #include "components/taskscheduler/TTaskScheduler.h"
 #include "components/taskscheduler/TTriggers.h"
+#include "components/taskscheduler/saUtils.h"
 #include "maker/SpecialFolders.h"
 #include "maker/ZYNFiles.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/scheduler/CommandLine.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <exception>
 
 namespace desktop {
+
+namespace {
+// The maximum run time that means none.
+constexpr quint32 kNoRunTimeLimit = 4294967295u;
+} // namespace
 
 QString TaskNameOfTitle(const QString& title)
 {
@@ -20,7 +27,8 @@ QString TaskNameOfTitle(const QString& title)
 
 QString TaskParametersOf(const QString& taskName)
 {
-    return QLatin1Char('"') + taskName.trimmed() + QLatin1Char('"');
+    // Written the way the schedule service reads it back, so that any name starts its own task.
+    return platform::scheduler::QuotedArgument(taskName.trimmed());
 }
 
 QString WizardReportPath(const QString& reportFile, const QString& sharedFolder)
@@ -100,6 +108,33 @@ void ApplyWizardTrigger(components::TTaskItem& task, const WizardTrigger& t, con
     }
     trigger->SetDetails(details);
     task.Triggers()->UpdateTriggers();
+}
+
+TaskProperties ReadTaskProperties(components::TTaskItem& task)
+{
+    TaskProperties p;
+    if (task.Triggers()->Count() > 0) {
+        const components::TTrigger* trigger = task.Triggers()->Items(0);
+        p.hasTrigger = true;
+        p.startTime = components::FromTDateTime(trigger->StartTime()).time();
+        p.startDate = components::FromTDateTime(trigger->BeginDate()).date();
+    }
+    const quint32 limit = task.MaxRunTime();
+    p.stopLongRuns = limit != kNoRunTimeLimit;
+    if (p.stopLongRuns)
+        p.stopAfterMinutes = int(limit / 60000);
+    return p;
+}
+
+void ApplyTaskProperties(components::TTaskItem& task, const TaskProperties& p)
+{
+    if (p.hasTrigger && task.Triggers()->Count() > 0) {
+        components::TTrigger* trigger = task.Triggers()->Items(0);
+        trigger->SetStartTime(components::ToTDateTime(QDateTime(p.startDate, p.startTime)));
+        trigger->SetBeginDate(components::ToTDateTime(QDateTime(p.startDate, p.startTime)));
+        task.Triggers()->UpdateTriggers();
+    }
+    task.SetMaxRunTime(p.stopLongRuns ? quint32(qMax(1, p.stopAfterMinutes)) * 60000u : kNoRunTimeLimit);
 }
 
 void ApplyWizardAccount(components::TTaskItem& task, const QString& userName, const QString& password)

@@ -34,7 +34,8 @@ struct WizardTrigger {
 
 // The task name of a report title: trimmed, every "/" removed.
 QString TaskNameOfTitle(const QString& title);
-// The runner's arguments: the trimmed name in double quotes.
+// The runner's arguments: the trimmed name in double quotes, a quote inside it written so that the
+// schedule service passes the whole name as one argument.
 QString TaskParametersOf(const QString& taskName);
 // The template path shown as "Report:" and stored as the task's comment: a bare file name gets
 // the shared reports folder in front.
@@ -66,5 +67,19 @@ void ApplyWizardTrigger(components::TTaskItem& task, const WizardTrigger& trigge
 // The account the task runs as, started only while that user is logged on. The password is
 // handed to the scheduler, which keeps none. A refusal of the scheduler is shown.
 void ApplyWizardAccount(components::TTaskItem& task, const QString& userName, const QString& password);
+
+// What the task's own property pages show and change ("&Advanced..." on the "Finish" page; the
+// schedule service's stand-in for the Task Scheduler's schedule and settings pages): when its trigger
+// starts, and how long one run may last before the service stops it.
+struct TaskProperties {
+    bool hasTrigger = false;
+    QTime startTime;
+    QDate startDate;
+    bool stopLongRuns = true;
+    int stopAfterMinutes = 72 * 60;
+};
+TaskProperties ReadTaskProperties(components::TTaskItem& task);
+// Sets them on the task (the first trigger's start, the maximum run time); the caller saves it.
+void ApplyTaskProperties(components::TTaskItem& task, const TaskProperties& properties);
 
 } // namespace desktop

@@ -104,6 +104,14 @@ bool FolderCeDeviceLink::RemoteInit(int)
     return !m_folder.trimmed().isEmpty() && QFileInfo(m_folder).isDir();
 }
 
+QString FolderCeDeviceLink::NotConnectedHint() const
+{
+    if (m_folder.trimmed().isEmpty())
+        return QStringLiteral("Please set the folder that stands for your device (CE_DEVICE_FOLDER in the section MOBILE_INFO "
+                              "of vozurev.ini) and make sure your device is connected");
+    return QStringLiteral("Please make sure the folder of your device, %1, is there and your device is connected").arg(m_folder);
+}
+
 bool FolderCeDeviceLink::CeDirectoryExists(const QString& devicePath)
 {
     const QString path = local(devicePath);

@@ -40,6 +40,8 @@ public:
     virtual ~CeDeviceLink() = default;
     // True when the device connection is ready.
     virtual bool RemoteInit(int timeout) = 0;
+    // What the user must see to when the connection is not ready.
+    virtual QString NotConnectedHint() const = 0;
     virtual void RemoteDeInit() = 0;
     virtual bool CeDirectoryExists(const QString& devicePath) = 0;
     // 0 when the file was sent, otherwise an error number.
@@ -71,6 +73,7 @@ class FolderCeDeviceLink : public CeDeviceLink {
 public:
     explicit FolderCeDeviceLink(QString folder) : m_folder(std::move(folder)) {}
     bool RemoteInit(int timeout) override;
+    QString NotConnectedHint() const override;
     void RemoteDeInit() override {}
     bool CeDirectoryExists(const QString& devicePath) override;
     int SendFile(const QString& localPath, const QString& devicePath) override;

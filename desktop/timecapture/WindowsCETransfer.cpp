@@ -111,8 +111,7 @@ void WindowsCETransfer::Run(const QString& empId, const QString& webAddress, con
         return;
     log(QStringLiteral("Checking connection"));
     if (!m_link.RemoteInit(3000)) {
-        inform(QStringLiteral("Connection can not be made to your device\rPlease make sure Activesync, or Windows Mobile Center is active "
-                              "and your device is connected"));
+        inform(QStringLiteral("Connection can not be made to your device\r") + m_link.NotConnectedHint());
         log(QStringLiteral("Failed:Connection check"));
         return;
     }

@@ -1,7 +1,9 @@
 #include "maker/SpecialFolders.h"
+#include "maker/ZYNFiles.h"
 #include "maker/tests/PrintQString.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -57,4 +59,33 @@ TEST_F(SpecialFoldersTest, SettingsAndProgramFolders)
 {
     EXPECT_EQ(SettingsFolder(), root.filePath("data") + "/ZYN Tolvan/ZYN719/");
     EXPECT_EQ(AppFolder(), QCoreApplication::applicationDirPath() + "/");
+}
+
+TEST_F(SpecialFoldersTest, TheSuiteAndSettingsFoldersAreTheUsersAlone)
+{
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto mode = [](const QString& path) {
+        return QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                QFile::WriteOther | QFile::ExeOther);
+    };
+    // made afresh, and as an older version left them (open to everyone)
+    for (const bool existed : {false, true}) {
+        if (existed) {
+            for (const QString& folder : {SuiteFolder(), SettingsFolder()})
+                QFile::setPermissions(folder, ownerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        }
+        ASSERT_TRUE(PrepareSettingsFolder());
+        EXPECT_EQ(SuiteFolder(), root.filePath("data") + "/ZYN Tolvan/");
+        EXPECT_EQ(mode(SuiteFolder()), ownerOnly) << "existed " << existed;
+        EXPECT_EQ(mode(SettingsFolder()), ownerOnly) << "existed " << existed;
+    }
+    // every level a private folder makes is private; a folder that cannot be made is refused
+    const QString deep = root.filePath("data/a/b/c");
+    ASSERT_TRUE(MakePrivateFolder(deep));
+    for (const QString& level : {root.filePath("data/a"), root.filePath("data/a/b"), deep})
+        EXPECT_EQ(mode(level), ownerOnly) << level.toStdString();
+    QFile file(root.filePath("data/plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(MakePrivateFolder(root.filePath("data/plain/below")));
 }

@@ -139,6 +139,13 @@ TEST(WriteLogLine, StartsAFileAppendsAndStartsAgainPastTheLimit)
     EXPECT_TRUE(lines[2].endsWith(": second"));
     WriteLogLine(42, dir.path(), "zynreprun.log");
     EXPECT_TRUE(LinesOf(path).last().endsWith(": 42"));
+    // the log is its user's alone, also one that an older version left readable to everyone
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions everyone = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & (ownerOnly | everyone), ownerOnly);
+    QFile::setPermissions(path, ownerOnly | QFile::ReadGroup | QFile::ReadOther);
+    WriteLogLine("again", dir.path(), "zynreprun.log");
+    EXPECT_EQ(QFileInfo(path).permissions() & (ownerOnly | everyone), ownerOnly);
 
     for (const qint64 size : {qint64(500000), qint64(500001)}) {
         QFile f(path);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -156,6 +157,34 @@ TEST(LaunchProcess, PassesEachArgumentAsItIsAndWaits)
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
     EXPECT_FALSE(LaunchProcess(dir.filePath("no-such-program"), {}, true));
     EXPECT_FALSE(LaunchProcess(dir.filePath("no-such-program"), {}, false));
+}
+
+TEST(StartDetached, TheProgramInheritsNoOpenFileButTheStandardOnes)
+{
+    QTemporaryDir dir;
+    // A file this process holds open the plain way (inherited by a child unless something stops it),
+    // as the database engine holds a company's files.
+    const QString held = dir.filePath("company.fdb");
+    WriteFile(held, "data");
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY);
+    ASSERT_GE(fd, 3);
+    // The program lists what its descriptors point at, from the folder it was started in.
+    const QString lister = dir.filePath("lister");
+    WriteFile(lister,
+              "#!/bin/sh\nfor f in /proc/$$/fd/*; do printf '%s %s\\n' \"${f##*/}\" \"$(readlink \"$f\")\"; done > fds.tmp\n"
+              "pwd >> fds.tmp; printf '%s\\n' \"$@\" >> fds.tmp; mv fds.tmp fds.out\n",
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString folder = dir.filePath("run here");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(StartDetached(lister, {"one arg", "$HOME"}, folder));
+    ASSERT_TRUE(WaitForFile(QDir(folder).filePath("fds.out")));
+    ::close(fd);
+    const QString listed = QString::fromUtf8(ReadFile(QDir(folder).filePath("fds.out")));
+    EXPECT_FALSE(listed.contains(held)) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("\n" + QFileInfo(folder).canonicalFilePath() + "\none arg\n$HOME\n")) << listed.toStdString();
+
+    EXPECT_FALSE(StartDetached(dir.filePath("no-such-program"), {}));
+    EXPECT_FALSE(StartDetached(lister, {}, dir.filePath("no-such-folder")));
 }
 
 TEST(ShellExecuteVerb, StartsProgramsOpensDocumentsAndReportsErrors)

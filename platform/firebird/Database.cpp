@@ -1,4 +1,5 @@
 #include "platform/firebird/Database.h"
+#include "platform/firebird/EmbeddedEngine.h"
 #include "platform/firebird/FbApi.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/StatementCache.h"
@@ -32,6 +33,7 @@ void Database::attachOrCreate(const QString& databaseName, const QString& user, 
     if (databaseName.trimmed().isEmpty())
         throw FbError(QStringLiteral("No database name was given"));
     const QByteArray name = maker::ToAnsi(databaseName);
+    PrepareEmbeddedEngine();
     m_attachment = fbCall([&](auto* st) {
         Firebird::IXpbBuilder* builder = util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0);
         struct Disposer {

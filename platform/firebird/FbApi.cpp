@@ -1,10 +1,28 @@
 #include "platform/firebird/FbApi.h"
+#include "platform/firebird/EmbeddedEngine.h"
+
+#include <QFile>
+#include <QString>
+
+#include <dlfcn.h>
 
 namespace platform::firebird {
 
 Firebird::IMaster* master()
 {
-    static Firebird::IMaster* m = Firebird::fb_get_master_interface();
+    // The client reads its configuration once, at its first use in the process.
+    static Firebird::IMaster* m = [] {
+        PrepareEmbeddedEngine();
+        Firebird::IMaster* master = Firebird::fb_get_master_interface();
+        // The engine stays loaded until the process ends: in shared mode a thread of its lock manager
+        // may still run when the client unloads its plugins at exit, which would crash the program as
+        // it ends.
+        const QByteArray engine = QFile::encodeName(
+            QString::fromLocal8Bit(master->getConfigManager()->getDirectory(Firebird::IConfigManager::DIR_PLUGINS)) +
+            QStringLiteral("/libEngine12.so"));
+        ::dlopen(engine.constData(), RTLD_NOW | RTLD_NODELETE);
+        return master;
+    }();
     return m;
 }
 

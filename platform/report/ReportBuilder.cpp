@@ -28,10 +28,15 @@ bool SameValue(const QVariant& a, const QVariant& b)
 
 QVariant ParameterValue(const QueryParam& p)
 {
+    const QString type = p.type.toLower();
+    const bool typed = type == QLatin1String("integer") || type == QLatin1String("float") || type == QLatin1String("date") ||
+                       type == QLatin1String("datetime");
+    // A text parameter takes its value as it is, an empty one too; a number or a date without a value is NULL.
+    if (!typed)
+        return p.value.isNull() ? QVariant(QStringLiteral("")) : QVariant(p.value);
     const QString value = p.value.trimmed();
     if (value.isEmpty())
         return {};
-    const QString type = p.type.toLower();
     bool ok = true;
     QVariant result;
     if (type == QLatin1String("integer")) {
@@ -50,8 +55,6 @@ QVariant ParameterValue(const QueryParam& p)
             dt = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         ok = dt.isValid();
         result = dt;
-    } else {
-        result = p.value;
     }
     if (!ok)
         throw ReportError(QStringLiteral("The query parameter %1 has the value \"%2\", which is not of type %3")

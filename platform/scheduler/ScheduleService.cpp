@@ -1,4 +1,5 @@
 #include "platform/scheduler/ScheduleService.h"
+#include "platform/scheduler/CommandLine.h"
 #include "platform/scheduler/Durations.h"
 #include "platform/scheduler/PlatformError.h"
 #include "platform/scheduler/TaskStatus.h"
@@ -236,7 +237,7 @@ void ScheduleService::startAction(Run* run)
     run->process = std::make_unique<QProcess>();
     QProcess* process = run->process.get();
     process->setProgram(program);
-    process->setArguments(QProcess::splitCommand(action.arguments));
+    process->setArguments(SplitArguments(action.arguments));
     process->setWorkingDirectory(action.workingDirectory.isEmpty() ? QFileInfo(program).absolutePath()
                                                                    : action.workingDirectory);
     process->setStandardInputFile(QProcess::nullDevice());

@@ -1,9 +1,11 @@
 #include "platform/scheduler/ServiceControl.h"
+
+#include "maker/ZYNFiles.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -44,7 +46,9 @@ bool ServiceControl::start() const
         return true;
     if (!QFileInfo(program_).isExecutable())
         return false;
-    if (!QProcess::startDetached(program_, {QStringLiteral("--store"), root_}))
+    // The service outlives the program that starts it: it must not keep that program's files open
+    // (a company database's files and locks among them).
+    if (!maker::StartDetached(program_, {QStringLiteral("--store"), root_}))
         return false;
     // Wait for the new service to take its lock.
     QDeadlineTimer deadline(10000);

@@ -1,5 +1,9 @@
 #include "platform/scheduler/TaskStore.h"
 #include "platform/scheduler/PlatformError.h"
+
+#include "maker/SpecialFolders.h"
+#include "maker/ZYNFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -215,14 +219,12 @@ TaskDefinition TaskDefinition::clone() const
 
 TaskStore::TaskStore(QString rootFolder) : root_(std::move(rootFolder))
 {
-    QDir().mkpath(root_);
-    QFile::setPermissions(root_, OwnerOnlyDir);
+    maker::MakePrivateFolder(root_); // a store that cannot be made shows when a task is written
 }
 
 QString TaskStore::defaultRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/ZYN Tolvan/ZYN719/Tasks");
+    return maker::SettingsFolder() + QStringLiteral("Tasks");
 }
 
 QString TaskStore::escapedName(const QString& name)

@@ -24,6 +24,7 @@ extern "C" __attribute__((visibility("default"))) int zynreprunRun(int argc, cha
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZYN - Scheduled Reports"));
 
     runner::RunLog log;
+    bool delivered = false;
     try {
         const runner::ScheduledTask task{QString::fromUtf8(name), QString::fromUtf8(comment),
                                          QByteArray(data, static_cast<qsizetype>(dataLength))};
@@ -33,9 +34,9 @@ extern "C" __attribute__((visibility("default"))) int zynreprunRun(int argc, cha
         ports.mail.office365.openBrowser = [&log](const QString& url) {
             log.Note(QStringLiteral("The Office365 sign-in needs a browser; sign in from the desktop program. Address: %1").arg(url));
         };
-        runner::RunScheduledTask(task, ports, log);
+        delivered = runner::RunScheduledTask(task, ports, log);
     } catch (const std::exception& e) {
         log.Error(QString::fromUtf8(e.what()));
     }
-    return log.Failed() ? 1 : 0;
+    return delivered ? 0 : 1;
 }

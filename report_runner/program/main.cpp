@@ -4,7 +4,8 @@
 //
 // The schedule service (zynschedd), cron or a terminal starts it with the name of a task of the
 // user's task store. It needs no display. Failures go to "zynreprun.log" in the user's log folder
-// and to standard error; the exit code is 0 after a run without failures and 1 otherwise.
+// and to standard error; the exit code is 0 when the report reached its destination (what went
+// wrong on the way is in the log) and 1 otherwise.
 //
 // The program finds the task with Qt Core alone and hands the run to the run library beside it
 // (report_runner/RunLibrary.h), so that nothing of the report engine is loaded before it is needed.

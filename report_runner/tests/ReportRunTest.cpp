@@ -2,7 +2,9 @@
 
 #include "report_runner/ScheduledTask.h"
 
+#include "desktop/core/FBDefaultLibrary.h"
 #include "platform/report/PreparedReport.h"
+#include "testing/firebird/FirebirdServer.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -81,6 +83,8 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
     const QByteArray good = SettingsData(WindowSettings());
     QByteArray noDestination = good;
     noDestination.replace("Destination=2\r\n", "");
+    QByteArray hugeCount = good;
+    hugeCount.replace("ParamCount=1\r\n", "ParamCount=2000000000\r\n");
     const struct {
         const char* task;    // the task saved under "Saved", the name the runner is given
         QString argument;
@@ -94,6 +98,7 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
         {"missing template", QStringLiteral("Saved"), good, dir.filePath(QStringLiteral("gone.fr3")), "gone.fr3\" of the task Saved does not exist"},
         {"no connection", QStringLiteral("Saved"), SettingsData(badDb), {}, "could not be opened"},
         {"no destination", QStringLiteral("Saved"), noDestination, {}, "\"Destination\""},
+        {"a count beyond the data", QStringLiteral("Saved"), hugeCount, {}, "2000000000 entries under \"ParamCount\""},
         {"empty output folder", QStringLiteral("Saved"), SettingsData(noFolder), {}, "names no output folder"},
         {"unknown printer", QStringLiteral("Saved"), SettingsData(printer), {}, "printer \"No Such Printer\""},
         {"unknown destination", QStringLiteral("Saved"), SettingsData(seventh), {}, "destination 7"},
@@ -112,6 +117,65 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTHISTORY")).toInt(), 0);
     // The working folder got nothing either.
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("zyn_20240313101530_runnerrows.pdf"))));
+}
+
+TEST_F(ReportRun, ADeliveredRunEndsWithZeroAndKeepsWhatWentWrongInTheLog)
+{
+    QByteArray noVariables;
+    for (const QByteArray& line : SettingsData(WindowSettings()).split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("Variables="))
+            noVariables += line + '\n';
+    }
+    scheduledreports::ReportSettings unnamed = WindowSettings();
+    unnamed.variables.push_back({QString(), QStringLiteral("'lost'")});
+    const struct {
+        const char* what;
+        QByteArray data;
+        const char* logged;
+    } cases[] = {
+        {"no variable count", noVariables, "\"Variables\""},
+        {"a variable without a name", SettingsData(unnamed), "without a name is skipped"},
+        {"a Pastel link to no company",
+         SettingsData(WindowSettings(), {QStringLiteral("PastelLink=%1").arg(dir.filePath(QStringLiteral("nothing")))}),
+         "holds no Pastel company"},
+    };
+    for (const auto& c : cases) {
+        QDir(logFolder()).removeRecursively();
+        QDir(outFolder()).removeRecursively();
+        QDir().mkpath(outFolder());
+        SaveTask(QStringLiteral("Delivered"), c.data);
+        EXPECT_EQ(RunTask(QStringLiteral("Delivered")), 0) << c.what;
+        EXPECT_EQ(outFiles().size(), 1) << c.what;
+        EXPECT_TRUE(logText().contains(QLatin1String(c.logged))) << c.what << ": " << logText().toStdString();
+    }
+}
+
+TEST_F(ReportRun, AUserWhoHoldsOnlyTheProgramsRoleRunsItsReportOnTheServer)
+{
+    // A company on a real server, where passwords and rights are checked, and a user who is not the
+    // administrator and holds nothing but the program's role.
+    testing_support::FirebirdServer server;
+    const testing_support::TempDatabase company = testing_support::TempDatabase::Company();
+    const QString location = server.path(company.path());
+    {
+        platform::firebird::Database admin;
+        admin.Connect(location, testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+        platform::firebird::Transaction tr(admin, platform::firebird::TransactionKind::Write);
+        platform::firebird::Query(admin, tr, "INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME) VALUES ('C1', 'Role Customer')")
+            .ExecQuery();
+        desktop::GrantProgramRole(admin, tr, "CLERK");
+        tr.Commit();
+    }
+    server.addUser("CLERK", "clerk's pw");
+
+    scheduledreports::ReportSettings s = WindowSettings();
+    s.connection = {location, QStringLiteral("CLERK"), QStringLiteral("clerk's pw"), {}};
+    s.datasets = {{QStringLiteral("dbRows"), QStringLiteral("SELECT NAME FROM ACCCUSTOMER ORDER BY NAME"), {}}};
+    SaveTask(QStringLiteral("Clerk's customers"), SettingsData(s));
+    EXPECT_EQ(RunTask(QStringLiteral("Clerk's customers")), 0) << logText().toStdString();
+    ASSERT_EQ(outFiles().size(), 1) << logText().toStdString();
+    EXPECT_TRUE(PdfText(QDir(outFolder()).filePath(outFiles().first())).contains(QStringLiteral("Row Role Customer")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("no permission"))) << logText().toStdString();
 }
 
 TEST_F(ReportRun, HistoryIsKeptOnlyForSavePreviewYes)

@@ -169,6 +169,53 @@ TEST(ReportSettings, SettingsValueTakesTheFirstEqualsSign)
     EXPECT_EQ(SettingsLines(QByteArray("A=1\r\n\0", 6)), QStringList({"A=1"})); // padding after the last line
 }
 
+TEST(ReportSettings, WhatFollowsTheLastLineBreakIsNoSetting)
+{
+    ReportSettings s = TimeSummarySettings();
+    s.variables.clear();
+    QByteArray text; // without a variable count
+    for (const QString& line : WriteReportSettings(s, kPhrase)) {
+        if (!line.startsWith("Variables="))
+            text += line.toLatin1() + "\r\n";
+    }
+    for (const QByteArray& tail : {QByteArray(1, '\0'), QByteArray("V"), QByteArray("Variables=0"), QByteArray("SavePreview=Yes"),
+                                   QByteArray("\rDestination=3")}) {
+        const ReportSettings back = ReadReportSettings(text + tail, kPhrase);
+        EXPECT_TRUE(back.variables.empty()) << tail.constData();
+        EXPECT_EQ(back.options.Destination, 2) << tail.constData();
+        EXPECT_EQ(back.datasets, s.datasets) << tail.constData();
+        EXPECT_EQ(SettingsLines(text + tail), SettingsLines(text)) << tail.constData();
+    }
+    EXPECT_TRUE(SettingsLines("A=1").isEmpty()); // no line break: no complete line
+}
+
+TEST(ReportSettings, ACountBeyondWhatTheTextHoldsIsRefusedByName)
+{
+    const QStringList lines = WriteReportSettings(TimeSummarySettings(), kPhrase);
+    const struct {
+        const char* line;
+        const char* named;
+    } cases[] = {
+        {"ParamCount=2000000000", "\"ParamCount\""},   {"ParamCount_1=100", "\"ParamCount_1\""},
+        {"Variables=2000000000", "\"Variables\""},     {"Variables=2147483647", "\"Variables\""},
+        {"RepDBNo=2000000000", "\"RepDBNo\""},
+    };
+    for (const auto& c : cases) {
+        const QString key = QString::fromLatin1(c.line).section('=', 0, 0);
+        QByteArray text;
+        for (const QString& line : lines)
+            text += (line.section('=', 0, 0) == key ? QString::fromLatin1(c.line) : line).toLatin1() + "\r\n";
+        try {
+            ReadReportSettings(text, kPhrase);
+            ADD_FAILURE() << c.line << " was read";
+        } catch (const maker::EZYNError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.named))) << e.message().toStdString();
+        }
+    }
+    // counts the text holds are read as before
+    EXPECT_EQ(ReadReportSettings(ReportSettingsText(lines), kPhrase).datasets.size(), 2u);
+}
+
 TEST(ReportSettings, BodyLinesAreKeptWithOrWithoutTheLastMarker)
 {
     const struct {

@@ -2,6 +2,7 @@
 #include "testing/firebird/TempDatabase.h"
 
 #include "platform/firebird/Database.h"
+#include "platform/firebird/EmbeddedEngine.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
@@ -29,11 +30,12 @@ constexpr int kStartMs = 60000;
 // A folder of the installation as the client library knows it.
 QString installed(unsigned folder)
 {
+    platform::firebird::PrepareEmbeddedEngine(); // before the client reads its configuration
     Firebird::IConfigManager* config = Firebird::fb_get_master_interface()->getConfigManager();
-    return QString::fromLocal8Bit(folder == ~0u ? config->getRootDirectory() : config->getDirectory(folder));
+    return QString::fromLocal8Bit(config->getDirectory(folder));
 }
 
-QString installationRoot() { return installed(~0u); }
+QString installationRoot() { return platform::firebird::FirebirdInstallationRoot(); }
 QString serverBinary() { return QDir(installed(Firebird::IConfigManager::DIR_SBIN)).filePath(QStringLiteral("firebird")); }
 // isql of the installation; Debian ships it as isql-fb on the path.
 QString isqlBinary()

@@ -173,13 +173,7 @@ void TfrmDocReprint::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_painted)
         return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->systemMenu()->addSeparator();
-        sub->systemMenu()->addAction(actSchedule);
-    } else {
-        addAction(actSchedule);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
-    }
+    platform::ui::AddSystemMenuCommand(this, actSchedule);
     platform::ui::PlaceAtTop(this, &m_painted);
 }
 

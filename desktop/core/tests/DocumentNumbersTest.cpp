@@ -3,11 +3,11 @@
 #include "RatingFixture.h"
 #include "maker/EZYNError.h"
 
+#include "testing/firebird/SecondWorkstation.h"
+
 #include <QElapsedTimer>
-#include <thread>
 
 using namespace desktop;
-using platform::firebird::Database;
 using platform::firebird::Transaction;
 using platform::firebird::TransactionKind;
 
@@ -111,33 +111,26 @@ TEST_F(DocumentNumbers, TwoWorkstationsNeverShareANumber)
         Transaction first(data.zynDB, TransactionKind::Write);
         EXPECT_EQ(GetNextBillingNo(first), "BI000001");
 
-        // The second workstation draws on its own connection while the first run is still open.
-        QString second;
-        std::thread other([&] {
-            Database db;
-            company.connect(db);
-            Transaction tr(db, TransactionKind::Write);
-            second = GetNextBillingNo(tr);
-            tr.Commit();
-        });
+        // The second workstation, a program of its own, draws while the first run is still open.
+        testing_support::SecondWorkstation other(testing_support::SecondWorkstation::Program("workstation_probe"),
+                                                 company.path());
+        other.Send("billingno");
         // It waits for the first run: its statement stays active until the first run ends.
         bool waiting = false;
         QElapsedTimer clock;
         clock.start();
-        while (!waiting && clock.elapsed() < 20000) {
+        while (!waiting && clock.elapsed() < 60000) {
             waiting = scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
                              " AND MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'SYSTEMOPT'")
                           .toInt() > 0;
-            if (!waiting)
-                std::this_thread::yield();
         }
         EXPECT_TRUE(waiting);
         if (c.firstCommits)
             first.Commit();
         else
             first.Rollback();
-        other.join();
-        EXPECT_EQ(second, c.second);
+        EXPECT_EQ(other.Answer(), c.second);
+        EXPECT_EQ(other.Run("commit"), "");
         EXPECT_EQ(stored("BILLINGNO"), c.counter);
     }
 }

@@ -7,6 +7,7 @@
 #include "maker/ZYNCommon.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Query.h"
+#include "testing/firebird/SecondWorkstation.h"
 #include "testing/firebird/TempDatabase.h"
 #include "testing/smtp/MailServer.h"
 #include "testing/smtp/MessageInspector.h"
@@ -292,19 +293,16 @@ TEST_F(MailQueue, ARowAnotherWorkstationIsSendingIsLeftToItWithoutWaiting)
     queue("BI000123", "ACME");
     queue("BI000124", "C2");
 
-    // the other workstation has taken the first row and not finished yet
-    platform::firebird::Database other;
-    company.connect(other);
-    Transaction otherTr(other, TransactionKind::Write);
-    Query take(other, otherTr, "UPDATE EMAILSEND SET EMAILSENT = 1 WHERE ATTACHFILE LIKE '%/BI000123.pdf'");
-    take.ExecQuery();
+    // the other workstation, a program of its own, has taken the first row and not finished yet
+    testing_support::SecondWorkstation other(testing_support::SecondWorkstation::Program("workstation_probe"),
+                                             company.path());
+    EXPECT_EQ(other.Run("exec UPDATE EMAILSEND SET EMAILSENT = 1 WHERE ATTACHFILE LIKE '%/BI000123.pdf'"), "1");
 
     // this run ends while the other still holds its row: it was refused the row, not made to wait
     auto sending = std::async(std::launch::async, [&] { return SendQueuedEmails(false, context); });
     const bool ended = sending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     EXPECT_TRUE(ended) << "the queue waited for the other workstation's row";
-    EXPECT_TRUE(otherTr.InTransaction());
-    otherTr.Rollback(); // the other workstation gives up: the row is queued again
+    EXPECT_EQ(other.Run("rollback"), ""); // the other workstation gives up: the row is queued again
     EXPECT_TRUE(sending.get());
 
     auto received = server.messages();
@@ -408,6 +406,11 @@ TEST_F(MailQueue, MessageTextsAndNames)
     run("UPDATE EMAILMSG SET MSGTEXT = '%BILLNO% %BILLTOTAL% [%BILLNAME%]' WHERE RECTYPE = 2");
     BuildEmailMessage(2, subject, body, "x@y.z", "BI999999.pdf");
     EXPECT_EQ(body, "BI999999 0.00 []");
+    // the account is the entry's, also when the customer's row is gone
+    addDocument(2, "BI000124", " GONE ", "10.00", "1.50");
+    run("UPDATE EMAILMSG SET MSGTEXT = '%BILLACCOUNT% [%BILLNAME%] %BILLTOTAL%' WHERE RECTYPE = 2");
+    BuildEmailMessage(2, subject, body, "x@y.z", "/pdf/BI000124.pdf");
+    EXPECT_EQ(body, "GONE [] 11.50");
 }
 
 TEST(MailSetupCodes, SettingCodesGiveTheClientSettings)

@@ -211,7 +211,7 @@ void TfrmDesktop::createToolbars()
 void TfrmDesktop::FormCreate()
 {
     const QString settings = maker::SettingsFolder();
-    if (!QDir().mkpath(settings))
+    if (!maker::PrepareSettingsFolder())
         maker::ShowTaskMessage(QString(), QString(),
                                QStringLiteral("Failed to create common settings folder \r\r") + settings + QStringLiteral("\r\r") +
                                    QStringLiteral("This will need creating to ensure your local settings are saved"),

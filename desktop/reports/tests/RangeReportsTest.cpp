@@ -3,6 +3,7 @@
 
 #include "ReportsFixture.h"
 
+#include "maker/RegionalSettings.h"
 #include "scheduledreports/ReportSettings.h"
 
 #include <QFile>
@@ -82,7 +83,37 @@ TEST_F(RangeReportsTest, CreditNotesCountNegative)
     const auto fees = generate(RangeReportKind::FeesOverdue, march(RangeReportKind::FeesOverdue));
     EXPECT_DOUBLE_EQ(value("dbFees", "INVOICETOTAL", 1).toDouble(), -57.5);
     EXPECT_EQ(report.Variable("OverValue"), "0.00");
-    EXPECT_EQ(report.Variable("DueDate"), "'31/03/2026'");
+}
+
+TEST_F(RangeReportsTest, FeesOverdueReportsADocumentWhoseCustomerOrEntryIsGone)
+{
+    // an entry of an account without a customer row, and a document without its entry
+    const qint64 orphan = addEntry("GONE", {{"BILLED", 1}, {"WORKDATE", QDate(2026, 2, 22)}});
+    insert("BILLINGDOCS", {{"ID", 3}, {"BILLID", orphan}, {"BILLNO", "BI000002"}, {"BILLDATE", QDate(2026, 2, 28)},
+                           {"INVOICENR", "IN0002"}, {"GOODSTOTAL", 100.0}, {"VATAMOUNT", 15.0}, {"POSTED", 1},
+                           {"REVERSED", 0}, {"PAIDFLAG", 0}, {"DOCTYPE", 103}});
+    insert("BILLINGDOCS", {{"ID", 4}, {"BILLID", 999999}, {"BILLNO", "BI000003"}, {"BILLDATE", QDate(2026, 2, 28)},
+                           {"INVOICENR", "IN0003"}, {"GOODSTOTAL", 300.0}, {"VATAMOUNT", 45.0}, {"POSTED", 1},
+                           {"REVERSED", 0}, {"PAIDFLAG", 0}, {"DOCTYPE", 103}});
+    const auto run = generate(RangeReportKind::FeesOverdue, march(RangeReportKind::FeesOverdue));
+    EXPECT_EQ(rows("dbFees"), 4);
+    QStringList bills;
+    for (int row = 0; row < rows("dbFees"); ++row)
+        bills << value("dbFees", "BILLNO", row).toString();
+    bills.sort();
+    EXPECT_EQ(bills, QStringList({"BI000001", "BI000002", "BI000003", "CF000001"}));
+}
+
+TEST_F(RangeReportsTest, TheDueDateIsWrittenInTheWorkstationsShortDateFormat)
+{
+    const QString before = maker::ShortDateFormat();
+    for (const auto& [format, expected] : {std::pair{"dd/MM/yyyy", "'31/03/2026'"}, std::pair{"MM/dd/yyyy", "'03/31/2026'"},
+                                          std::pair{"yyyy-MM-dd", "'2026-03-31'"}}) {
+        maker::SetShortDateFormat(format);
+        generate(RangeReportKind::FeesOverdue, march(RangeReportKind::FeesOverdue));
+        EXPECT_EQ(report.Variable("DueDate"), expected) << format;
+    }
+    maker::SetShortDateFormat(before);
 }
 
 TEST_F(RangeReportsTest, PdfOfTheDailySummary)

@@ -19,9 +19,16 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTimeEdit>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -50,8 +57,9 @@ protected:
 
 };
 
-// Goes through the wizard's pages as a user would: PDF into the folder, a daily trigger, an account.
-void FillWizard(TNewTaskWizard* w, const QString& folder)
+// Goes through the wizard's pages as a user would: PDF into the folder, a daily trigger, an account;
+// on the Finish page `atFinish` may do more before Finish is clicked.
+void FillWizard(TNewTaskWizard* w, const QString& folder, const std::function<void(TNewTaskWizard*)>& atFinish = {})
 {
     QTest::mouseClick(w->btnNext, Qt::LeftButton); // Start Page -> Custom Data
     w->cbDestination->setCurrentIndex(1);
@@ -72,6 +80,8 @@ void FillWizard(TNewTaskWizard* w, const QString& folder)
     EXPECT_EQ(w->CurrentPage(), TNewTaskWizard::pgFinish);
     EXPECT_EQ(w->btnNext->text(), "&Finish");
     EXPECT_TRUE(w->grab().save(QDir::currentPath() + "/screenshots/TaskWizard.png"));
+    if (atFinish)
+        atFinish(w);
     QTest::mouseClick(w->btnNext, Qt::LeftButton);
 }
 
@@ -167,6 +177,43 @@ TEST_F(ReportWindowsTest, ScheduleBeforeAnyReportOpensNoWizard)
     EXPECT_EQ(messages.asked()[0].content, "Please run the report with the required parameters first");
 }
 
+TEST_F(ReportWindowsTest, ScheduleReportIsInTheWindowsSystemMenuReachedByKeysAndMouse)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    auto* w = new RangeReportWindow(RangeReportKind::TimeSpent, *data, report, pdf, &ui);
+    QMdiSubWindow* sub = area->addSubWindow(w);
+    main.resize(900, 700);
+    main.show();
+    sub->show();
+    area->setActiveSubWindow(sub); // as a window is once it opens
+    QMenu* menu = sub->systemMenu();
+    ASSERT_TRUE(menu->actions().contains(w->actSchedule));
+    EXPECT_TRUE(menu->actions().at(menu->actions().indexOf(w->actSchedule) - 1)->isSeparator());
+
+    // The frame's menu button opens it for the mouse.
+    const int titleBar = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    const QPoint button(titleBar / 2 + 4, titleBar / 2);
+    QTest::mouseMove(sub, button); // the pointer goes there first, as a hand moves it
+    QTest::mousePress(sub, Qt::LeftButton, {}, button);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w->actSchedule).center());
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].content, "Please run the report with the required parameters first");
+
+    // Alt+- opens the menu from inside the window; the last item is "Schedule Report".
+    w->edtDateStart->setFocus();
+    QTest::keyClick(w->edtDateStart, Qt::Key_Minus, Qt::AltModifier);
+    ASSERT_TRUE(menu->isVisible());
+    screenshot(menu, "ScheduleReportSystemMenu");
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->activeAction(), w->actSchedule);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_EQ(messages.asked().size(), 2);
+    EXPECT_EQ(messages.asked()[1].content, "Please run the report with the required parameters first");
+}
+
 TEST_F(ReportWindowsTest, ScheduleMakesARunnerTaskInTheServicesStore)
 {
     ScheduleService service;
@@ -212,6 +259,63 @@ TEST_F(ReportWindowsTest, ScheduleMakesARunnerTaskInTheServicesStore)
     ASSERT_EQ(settings.datasets.size(), 1u);
     EXPECT_TRUE(settings.datasets[0].sql.contains("BETWEEN ?MonthStart AND ?MonthEnd")) << settings.datasets[0].sql.toStdString();
     EXPECT_EQ(settings.datasets[0].params.size(), 4u);
+}
+
+TEST_F(ReportWindowsTest, TheTaskNamePromptMarksItsKeyAndAdvancedSetsTheTasksProperties)
+{
+    ScheduleService service;
+    ASSERT_TRUE(service.running);
+    auto w = open(RangeReportKind::TimeSpent);
+    w->edtDateStart->setDate(QDate(2026, 3, 1));
+    w->edtDateEnd->setDate(QDate(2026, 3, 31));
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(w->Run().ReportRun());
+
+    testing_support::WhenModal<TNewTaskWizard>(w.get(), [this](TNewTaskWizard* wizard) {
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton); // -> Task Name
+        // The prompt's "&" marks its key: Alt+T reaches the name box, and the "&" is not drawn.
+        QLabel* prompt = nullptr;
+        for (QLabel* label : wizard->findChildren<QLabel*>())
+            if (label->text().startsWith("&Type a name for this task."))
+                prompt = label;
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->buddy(), wizard->edtTaskName);
+        wizard->rbTrigger[wtDaily]->setFocus();
+        QTest::keyClick(wizard, Qt::Key_T, Qt::AltModifier);
+        EXPECT_TRUE(wizard->edtTaskName->hasFocus());
+        screenshot(wizard, "TaskWizardTaskName");
+        QTest::mouseClick(wizard->btnBack, Qt::LeftButton);
+        QTest::mouseClick(wizard->btnBack, Qt::LeftButton);
+        FillWizard(wizard, "/srv/pdf/", [this](TNewTaskWizard* finish) {
+            EXPECT_TRUE(finish->btnAdvanced->isVisible());
+            testing_support::WhenModal<TfrmTaskProperties>(finish, [this](TfrmTaskProperties* properties) {
+                EXPECT_EQ(properties->windowTitle(), "Time Spent on Activities Properties");
+                EXPECT_EQ(properties->edtStartTime->time(), QTime(6, 30));
+                EXPECT_TRUE(properties->chkStopAfter->isChecked());
+                EXPECT_EQ(properties->edtStopHours->value(), 72);
+                properties->edtStartTime->setTime(QTime(7, 45));
+                properties->edtStopHours->setValue(2);
+                properties->edtStopMinutes->setValue(30);
+                screenshot(properties, "frmTaskProperties");
+                QTest::mouseClick(properties->btnOK, Qt::LeftButton);
+            });
+            QTest::mouseClick(finish->btnAdvanced, Qt::LeftButton);
+            EXPECT_TRUE(finish->lblSchedule->text().contains("07:45") || finish->lblSchedule->text().contains("7:45"))
+                << finish->lblSchedule->text().toStdString();
+        });
+    });
+    testing_support::WhenModal<TfrmParamDate>(w.get(), [](TfrmParamDate* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+    messages.answer(maker::mrOK);
+    w->actSchedule->trigger();
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].content, "Report scheduled");
+
+    const auto task = service.store->load("\\", "Time Spent on Activities");
+    ASSERT_TRUE(task.has_value());
+    ASSERT_EQ(task->definition.triggers.size(), 1u);
+    EXPECT_TRUE(task->definition.triggers[0]->startBoundary.endsWith("T07:45:00")) << task->definition.triggers[0]->startBoundary.toStdString();
+    EXPECT_EQ(task->definition.settings.executionTimeLimit, "PT9000S");
 }
 
 TEST_F(ReportWindowsTest, CancelAfterTheTaskNamePageLeavesNoTask)
@@ -271,10 +375,15 @@ TEST_F(ReportWindowsTest, TaskListShowsTheProgramsTasksAndDeletesASelection)
             const char* name;
             const char* creator;
         } tasks[] = {{"Alpha", "Vaza vud Udurivo (ZYN719)"}, {"Beta", "vaza (zyn719)"}, {"Gamma", "ZYN719"},
-                     {"Other", "Backup tool"}};
+                     {"Other", "Backup tool"},
+                     {"Vaza vud Udurivo Summary Activity of every employee for the practice", "Vaza vud Udurivo (ZYN719)"}};
         for (const auto& t : tasks) {
             components::TTaskItem* task = CreateWizardTask(scheduler, {t.name, wtDaily, "/opt/zyn/zynreprun", "\"x\"", t.creator, "/r.fr3"},
                                                            [](const QString&) { return true; });
+            WizardTrigger daily;
+            daily.startTime = QTime(6, 30);
+            daily.startDate = QDate::currentDate();
+            ApplyWizardTrigger(*task, daily, QDate::currentDate());
             QByteArray settings("DataPasssword=c2VjcmV0\r\nDestination=1\r\n");
             QBuffer stream(&settings);
             stream.open(QIODevice::ReadOnly);
@@ -285,11 +394,24 @@ TEST_F(ReportWindowsTest, TaskListShowsTheProgramsTasksAndDeletesASelection)
     TfrmTaskList list;
     list.show();
     list.Refresh();
-    ASSERT_EQ(list.lvTasks->topLevelItemCount(), 3) << "a task of another program is not listed";
+    ASSERT_EQ(list.lvTasks->topLevelItemCount(), 4) << "a task of another program is not listed";
     EXPECT_EQ(list.lvTasks->topLevelItem(0)->text(TfrmTaskList::colName), "Alpha");
     EXPECT_EQ(list.lvTasks->topLevelItem(0)->text(TfrmTaskList::colLastRun), "Never");
     EXPECT_TRUE(list.lvTasks->isColumnHidden(TfrmTaskList::colCreator));
+    // Nothing is cut: every column is as wide as its longest text, the long name and the run times too.
+    EXPECT_NE(list.lvTasks->topLevelItem(3)->text(TfrmTaskList::colNextRun), "Never");
+    const QFontMetrics metrics(list.lvTasks->font());
+    for (int row = 0; row < list.lvTasks->topLevelItemCount(); ++row) {
+        for (int column = TfrmTaskList::colName; column < TfrmTaskList::colCreator; ++column) {
+            const QString text = list.lvTasks->topLevelItem(row)->text(column);
+            const int icon = column == TfrmTaskList::colName ? list.lvTasks->iconSize().width() : 0;
+            EXPECT_GT(list.lvTasks->columnWidth(column), metrics.horizontalAdvance(text) + icon) << text.toStdString();
+        }
+    }
     screenshot(&list, "frmTaskList");
+    service.store->remove("\\", "Vaza vud Udurivo Summary Activity of every employee for the practice");
+    list.Refresh();
+    ASSERT_EQ(list.lvTasks->topLevelItemCount(), 3);
 
     // The viewer shows the settings under their heading, the password masked.
     list.lvTasks->setCurrentItem(list.lvTasks->topLevelItem(0));

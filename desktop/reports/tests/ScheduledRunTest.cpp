@@ -7,19 +7,24 @@
 #include "ReportsFixture.h"
 
 #include "maker/SpecialFolders.h"
+#include "platform/firebird/EmbeddedEngine.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/scheduler/TaskDefinition.h"
 #include "testing/TestPaths.h"
+#include "testing/firebird/SecondWorkstation.h"
 #include "testing/smtp/MailServer.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLockFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QTimeEdit>
+
+#include <csignal>
 
 using namespace desktop;
 
@@ -49,17 +54,20 @@ protected:
 
     QString outFolder() const { return service.home() + "/out/"; }
 
-    // The daily summary of March 2026, scheduled daily at 06:30 into the out folder (destination 2)
-    // or mailed (destination 3) as the wizard's pages are filled in by a user.
-    platform::scheduler::StoredTask Schedule(int destination, const MailChoice& mail = {})
+    // A report of March 2026 (the daily summary unless told), scheduled daily at 06:30 into the out
+    // folder (destination 2) or mailed (destination 3) as the wizard's pages are filled in by a user.
+    platform::scheduler::StoredTask Schedule(int destination, const MailChoice& mail = {},
+                                             RangeReportKind kind = RangeReportKind::DaySummary)
     {
-        RangeReportWindow w(RangeReportKind::DaySummary, *data, report, pdf, &ui);
+        RangeReportWindow w(kind, *data, report, pdf, &ui);
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         w.edtDateStart->setDate(QDate(2026, 3, 1));
         w.edtDateEnd->setDate(QDate(2026, 3, 31));
-        w.cbEmpStart->SetValue("E1");
-        w.cbEmpEnd->SetValue("E2");
+        if (kind == RangeReportKind::DaySummary) {
+            w.cbEmpStart->SetValue("E1");
+            w.cbEmpEnd->SetValue("E2");
+        }
         QTest::mouseClick(w.btnStart, Qt::LeftButton);
         EXPECT_TRUE(w.Run().ReportRun());
 
@@ -95,41 +103,51 @@ protected:
         testing_support::WhenModal<TfrmParamDate>(&w, [](TfrmParamDate* dialog) { static_cast<QDialog*>(dialog)->accept(); });
         messages.answer(maker::mrOK);
         w.actSchedule->trigger();
-        EXPECT_EQ(messages.asked().value(0).content, "Report scheduled");
-        const auto task = service.store->load("\\", "Daily Timesheet Entries");
-        EXPECT_TRUE(task.has_value());
+        EXPECT_EQ(messages.asked().isEmpty() ? QString() : messages.asked().last().content, "Report scheduled");
+        const auto task = service.store->load("\\", w.Run().Report().Name());
+        EXPECT_TRUE(task.has_value()) << w.Run().Report().Name().toStdString();
         return task.value_or(platform::scheduler::StoredTask{});
     }
 
-    // Lets the service's clock reach the task's trigger time and waits until the run has ended.
-    platform::scheduler::RunState RunAtTriggerTime(const platform::scheduler::StoredTask& task)
+    // Lets the run keep its prepared report in the run history: a run that writes to the company
+    // database as well as reading it.
+    void KeepHistory(platform::scheduler::StoredTask task, int reportId)
     {
-        // The runner needs the company database to itself: the embedded engine lets one process in.
-        data->zynDB.Disconnect();
-        // The engine closes the file once its own threads on the database have ended.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !FileOpenHere(company.path()); }, 30000));
-        const QDateTime due = QDateTime::fromString(task.definition.triggers.at(0)->startBoundary, Qt::ISODate);
-        EXPECT_TRUE(due.isValid());
-        service.SetClock(due.addSecs(30));
-        platform::scheduler::RunState state;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                state = service.store->load("\\", task.definition.name)->run;
-                return state.lastRunTime.isValid() && !state.running;
-            },
-            120000));
-        return state;
+        task.definition.data += QStringLiteral("SavePreview=Yes\r\nReportID=%1\r\n").arg(reportId).toLatin1();
+        service.store->save("\\", task.definition);
     }
 
-    // Whether this process holds the file open.
-    static bool FileOpenHere(const QString& path)
+    // Lets the service's clock reach the tasks' trigger time (they share it) and waits until their
+    // runs have ended. The desktop's connection stays open meanwhile.
+    std::vector<platform::scheduler::RunState> RunAtTriggerTime(const std::vector<platform::scheduler::StoredTask>& tasks)
     {
-        const QString file = QFileInfo(path).canonicalFilePath();
-        const QDir descriptors("/proc/self/fd");
-        for (const QString& fd : descriptors.entryList(QDir::Files | QDir::System))
-            if (QFileInfo(descriptors.filePath(fd)).symLinkTarget() == file)
-                return true;
-        return false;
+        const QDateTime due = QDateTime::fromString(tasks.at(0).definition.triggers.at(0)->startBoundary, Qt::ISODate);
+        EXPECT_TRUE(due.isValid());
+        service.SetClock(due.addSecs(30));
+        std::vector<platform::scheduler::RunState> states(tasks.size());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                bool ended = true;
+                for (size_t i = 0; i < tasks.size(); ++i) {
+                    states[i] = service.store->load("\\", tasks[i].definition.name)->run;
+                    ended = ended && states[i].lastRunTime.isValid() && !states[i].running;
+                }
+                return ended;
+            },
+            120000));
+        return states;
+    }
+    platform::scheduler::RunState RunAtTriggerTime(const platform::scheduler::StoredTask& task)
+    {
+        return RunAtTriggerTime(std::vector<platform::scheduler::StoredTask>{task}).at(0);
+    }
+
+    QVariant DesktopScalar(const QString& sql)
+    {
+        platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Read);
+        platform::firebird::Query q(data->zynDB, tr, sql);
+        q.ExecQuery();
+        return q.Eof() ? QVariant() : q.Row().at(0);
     }
 
     QStringList outFiles() const { return QDir(outFolder()).entryList(QDir::Files); }
@@ -160,21 +178,51 @@ protected:
 
 } // namespace
 
-TEST_F(ScheduledRunTest, TheServiceRunsAScheduledReportIntoItsPdfFolder)
+TEST_F(ScheduledRunTest, TwoReportsDueInOneMinuteRunWhileTheDesktopWorksOnTheCompany)
 {
-    const platform::scheduler::StoredTask task = Schedule(2);
-    ASSERT_FALSE(task.definition.name.isEmpty());
+    {
+        platform::firebird::Transaction ddl(data->zynDB, platform::firebird::TransactionKind::Write);
+        platform::firebird::Query(data->zynDB, ddl,
+                                  "CREATE TABLE REPORTHISTORY (ID VARCHAR(32) NOT NULL PRIMARY KEY, REPORTID BIGINT, "
+                                  "RUNBY VARCHAR(20), RUNDATE TIMESTAMP, REPORTPREVIEW BLOB SUB_TYPE TEXT)")
+            .ExecQuery();
+        ddl.Commit();
+    }
+    const platform::scheduler::StoredTask daily = Schedule(2);
+    const platform::scheduler::StoredTask spent = Schedule(2, {}, RangeReportKind::TimeSpent);
+    ASSERT_FALSE(daily.definition.name.isEmpty());
+    ASSERT_FALSE(spent.definition.name.isEmpty());
+    ASSERT_EQ(daily.definition.triggers.at(0)->startBoundary, spent.definition.triggers.at(0)->startBoundary);
+    KeepHistory(daily, 1);
+    KeepHistory(spent, 2);
     ASSERT_TRUE(outFiles().isEmpty());
 
-    const platform::scheduler::RunState state = RunAtTriggerTime(task);
-    EXPECT_EQ(state.lastResult, 0u) << runnerLog().toStdString();
-    const QStringList files = outFiles();
-    ASSERT_EQ(files.size(), 1) << runnerLog().toStdString();
+    // The desktop stays connected, in the middle of its own work on the company, while both run.
+    ASSERT_TRUE(data->zynDB.Connected());
+    platform::firebird::Transaction work(data->zynDB, platform::firebird::TransactionKind::Write);
+    platform::firebird::Query(data->zynDB, work, "UPDATE ZYNUSERS SET FULLNAME = 'Sam Second-Hand' WHERE EMPID = 'E2'")
+        .ExecQuery();
+
+    const auto states = RunAtTriggerTime({daily, spent});
+    for (const auto& state : states)
+        EXPECT_EQ(state.lastResult, 0u) << runnerLog().toStdString();
+    QStringList files = outFiles();
+    ASSERT_EQ(files.size(), 2) << runnerLog().toStdString();
+    files.sort();
     EXPECT_TRUE(QRegularExpression("^zyn_\\d{14}_DailyTS\\.pdf$").match(files[0]).hasMatch()) << files[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^zyn_\\d{14}_Timespent\\.pdf$").match(files[1]).hasMatch()) << files[1].toStdString();
+    // The runs read what was committed, not the desktop's change in progress.
     const QString text = PdfText(outFolder() + files[0]);
     EXPECT_TRUE(text.contains("Eve Employee")) << text.toStdString();
     EXPECT_TRUE(text.contains("Sam Second")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Second-Hand")) << text.toStdString();
     EXPECT_TRUE(runnerLog().isEmpty()) << runnerLog().toStdString();
+
+    // The desktop's connection carries on: its work commits, and it reads what the runs wrote.
+    work.Commit();
+    EXPECT_EQ(DesktopScalar("SELECT FULLNAME FROM ZYNUSERS WHERE EMPID = 'E2'").toString(), "Sam Second-Hand");
+    EXPECT_EQ(DesktopScalar("SELECT COUNT(*) FROM REPORTHISTORY WHERE RUNBY = 'SCHEDULE'").toInt(), 2);
+    EXPECT_EQ(DesktopScalar("SELECT SUM(REPORTID) FROM REPORTHISTORY").toInt(), 3);
 }
 
 TEST_F(ScheduledMailTest, TheServiceMailsAScheduledReportToTheLoopbackServer)
@@ -211,4 +259,43 @@ TEST_F(ScheduledMailTest, TheServiceMailsAScheduledReportToTheLoopbackServer)
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files[0].startsWith("eml_")) << files[0].toStdString();
     EXPECT_TRUE(content.contains(files[0].toUtf8())) << content.left(2000).constData();
+}
+
+TEST_F(RangeReportsTest, TheScheduleServiceTheProgramStartsHoldsNoneOfItsFiles)
+{
+    // The program has its company open when scheduling starts the service, as "Schedule Report" does.
+    ASSERT_TRUE(data->zynDB.Connected());
+    QTemporaryDir home;
+    const QString store = home.filePath("Tasks");
+    const platform::scheduler::ServiceControl control(store, QStringLiteral(ZYNSCHEDD_PATH));
+    ASSERT_FALSE(control.isRunning());
+    ASSERT_TRUE(control.start());
+    qint64 pid = 0;
+    QString host, app;
+    ASSERT_TRUE(QLockFile(store + "/" + platform::scheduler::ServiceControl::lockFileName()).getLockInfo(&pid, &host, &app));
+    ASSERT_GT(pid, 0);
+    struct EndService {
+        qint64 pid;
+        ~EndService() { ::kill(static_cast<pid_t>(pid), SIGTERM); }
+    } endService{pid};
+
+    // Of the program's files it holds standard input, output and error at most: nothing of the
+    // company database or of the engine's lock folder.
+    const QString database = QFileInfo(company.path()).canonicalFilePath();
+    const QString locks = QDir(platform::firebird::EmbeddedEngineLockFolder()).canonicalPath();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    QStringList held;
+    for (const QString& fd : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFileInfo(descriptors.filePath(fd)).symLinkTarget();
+        if (target == database || target.startsWith(locks + "/"))
+            held << fd + " -> " + target;
+    }
+    EXPECT_TRUE(held.isEmpty()) << held.join(", ").toStdString();
+
+    // The program closes; its company opens again, and is worked on, while the service runs.
+    data->zynDB.Disconnect();
+    testing_support::SecondWorkstation again(testing_support::SecondWorkstation::Program("firebird_probe"), company.path());
+    EXPECT_EQ(again.Run("exec UPDATE ZYNUSERS SET FULLNAME = 'Eve Again' WHERE EMPID = 'E1'"), "1");
+    EXPECT_EQ(again.Run("commit"), "");
+    EXPECT_TRUE(control.isRunning());
 }

@@ -1,4 +1,5 @@
 #include "desktop/reports/views/RangeReportWindow.h"
+#include "desktop/reports/views/UpperCaseValidator.h"
 
 #include "desktop/core/Finder.h"
 #include "desktop/core/ufbData.h"
@@ -24,7 +25,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -209,8 +209,7 @@ void RangeReportWindow::addCustomerRange(QFormLayout* form)
         auto* edit = new QLineEdit;
         edit->setObjectName(name);
         edit->setMaxLength(6);
-        // Account numbers are upper case; lower-case letters are refused as they are typed.
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^a-z]*")), edit));
+        edit->setValidator(new UpperCaseValidator(edit)); // account numbers are upper case
         *button = new QPushButton(QStringLiteral("..."));
         (*button)->setFixedWidth(28);
         connect(*button, &QPushButton::clicked, this, [this, edit] { chooseCustomer(edit); });
@@ -405,13 +404,7 @@ void RangeReportWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_painted)
         return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->systemMenu()->addSeparator();
-        sub->systemMenu()->addAction(actSchedule);
-    } else {
-        addAction(actSchedule);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
-    }
+    platform::ui::AddSystemMenuCommand(this, actSchedule);
     platform::ui::PlaceAtTop(this, &m_painted);
     if (RunOnShow)
         btnStartClick();

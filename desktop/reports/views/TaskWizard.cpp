@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -160,8 +161,10 @@ QWidget* TNewTaskWizard::taskNamePage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(wrapped(QStringLiteral("&Type a name for this task.  The task name can be the same name as the program name.")));
+    QLabel* prompt = wrapped(QStringLiteral("&Type a name for this task.  The task name can be the same name as the program name."));
+    layout->addWidget(prompt);
     edtTaskName = new QLineEdit;
+    prompt->setBuddy(edtTaskName); // Alt+T reaches the box; the "&" marks the key, it is not shown
     layout->addWidget(edtTaskName);
     layout->addWidget(new QLabel(QStringLiteral("Perform this task:")));
     auto* group = new QButtonGroup(page);
@@ -317,8 +320,99 @@ QWidget* TNewTaskWizard::finishPage()
     lblSchedule->setWordWrap(true);
     layout->addWidget(lblSchedule);
     layout->addWidget(new QLabel(QStringLiteral("Click Finish to add this task to your schedule.")));
+    layout->addWidget(new QLabel(QStringLiteral("Click Advanced to set up additional properties for this task.")));
+    btnAdvanced = new QPushButton(QStringLiteral("&Advanced..."));
+    btnAdvanced->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addWidget(btnAdvanced);
+    row->addStretch();
+    layout->addLayout(row);
     layout->addStretch();
+    connect(btnAdvanced, &QPushButton::clicked, this, &TNewTaskWizard::showAdvanced);
     return page;
+}
+
+void TNewTaskWizard::showAdvanced()
+{
+    if (!m_task)
+        return;
+    TfrmTaskProperties properties(*m_task, QStringLiteral("%1 Properties").arg(m_task->Name()), this);
+    if (properties.exec() == QDialog::Accepted)
+        ApplyTaskProperties(*m_task, properties.Properties());
+    fillFinish();
+}
+
+TfrmTaskProperties::TfrmTaskProperties(components::TTaskItem& task, const QString& caption, QWidget* parent)
+    : QDialog(parent), m_properties(ReadTaskProperties(task))
+{
+    setObjectName(QStringLiteral("frmTaskProperties"));
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    auto* tabs = new QTabWidget;
+    layout->addWidget(tabs);
+
+    auto* schedule = new QWidget;
+    auto* scheduleForm = new QFormLayout(schedule);
+    lblSchedule = wrapped(task.TriggerString());
+    scheduleForm->addRow(lblSchedule);
+    edtStartTime = new QTimeEdit(m_properties.startTime);
+    edtStartTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    edtStartDate = new QDateEdit(m_properties.startDate);
+    edtStartDate->setCalendarPopup(true);
+    scheduleForm->addRow(QStringLiteral("Start &time:"), edtStartTime);
+    scheduleForm->addRow(QStringLiteral("Start &date:"), edtStartDate);
+    for (QWidget* w : {static_cast<QWidget*>(edtStartTime), static_cast<QWidget*>(edtStartDate)})
+        w->setEnabled(m_properties.hasTrigger);
+    tabs->addTab(schedule, QStringLiteral("Schedule"));
+
+    auto* settings = new QWidget;
+    auto* settingsLayout = new QVBoxLayout(settings);
+    settingsLayout->addWidget(new QLabel(QStringLiteral("Scheduled Task Completed")));
+    chkStopAfter = new QCheckBox(QStringLiteral("&Stop the task if it runs for:"));
+    chkStopAfter->setChecked(m_properties.stopLongRuns);
+    edtStopHours = new QSpinBox;
+    edtStopHours->setRange(0, 999);
+    edtStopHours->setValue(m_properties.stopAfterMinutes / 60);
+    edtStopMinutes = new QSpinBox;
+    edtStopMinutes->setRange(0, 59);
+    edtStopMinutes->setValue(m_properties.stopAfterMinutes % 60);
+    auto* stopRow = new QHBoxLayout;
+    stopRow->addWidget(chkStopAfter);
+    stopRow->addWidget(edtStopHours);
+    stopRow->addWidget(new QLabel(QStringLiteral("hour(s)")));
+    stopRow->addWidget(edtStopMinutes);
+    stopRow->addWidget(new QLabel(QStringLiteral("minute(s).")));
+    stopRow->addStretch();
+    settingsLayout->addLayout(stopRow);
+    settingsLayout->addStretch();
+    const auto enableStop = [this] {
+        edtStopHours->setEnabled(chkStopAfter->isChecked());
+        edtStopMinutes->setEnabled(chkStopAfter->isChecked());
+    };
+    connect(chkStopAfter, &QCheckBox::toggled, this, enableStop);
+    enableStop();
+    tabs->addTab(settings, QStringLiteral("Settings"));
+
+    auto* buttons = new QHBoxLayout;
+    btnOK = new QPushButton(QStringLiteral("OK"));
+    btnCancel = new QPushButton(QStringLiteral("Cancel"));
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TaskProperties TfrmTaskProperties::Properties() const
+{
+    TaskProperties p = m_properties;
+    p.startTime = edtStartTime->time();
+    p.startDate = edtStartDate->date();
+    p.stopLongRuns = chkStopAfter->isChecked();
+    p.stopAfterMinutes = edtStopHours->value() * 60 + edtStopMinutes->value();
+    return p;
 }
 
 TNewTaskWizard::Page TNewTaskWizard::CurrentPage() const { return Page(pages->currentIndex()); }

@@ -37,6 +37,27 @@ public:
     QPlainTextEdit* edtMessage;
 };
 
+// "<task> Properties": the task's schedule and settings pages, shown by "&Advanced..." of the wizard.
+// OK sets what they show on the task (ApplyTaskProperties).
+class TfrmTaskProperties : public QDialog {
+    Q_OBJECT
+public:
+    TfrmTaskProperties(components::TTaskItem& task, const QString& caption, QWidget* parent = nullptr);
+    TaskProperties Properties() const;
+
+    QLabel* lblSchedule;
+    QTimeEdit* edtStartTime;
+    QDateEdit* edtStartDate;
+    QCheckBox* chkStopAfter;
+    QSpinBox* edtStopHours;
+    QSpinBox* edtStopMinutes;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+
+private:
+    TaskProperties m_properties;
+};
+
 // "Scheduled task wizard": makes (or replaces) the task that runs the report runner for the report
 // about to be scheduled, with its trigger, account and output destination. The pages come one at a
 // time: Start Page, Custom Data, Task Name, Trigger Details, Account Info, Finish.
@@ -88,6 +109,7 @@ public:
     // Finish
     QLabel* lblTaskName;
     QLabel* lblSchedule;
+    QPushButton* btnAdvanced;
 
 public slots:
     void Next();
@@ -112,6 +134,7 @@ private:
     void dropTask();
     void showPage(Page page);
     void fillFinish();
+    void showAdvanced();
     bool nextEnabled() const;
 
     components::TTaskScheduler& m_scheduler;

@@ -1,4 +1,5 @@
 #include "desktop/reports/views/ufrmRepMiss.h"
+#include "desktop/reports/views/UpperCaseValidator.h"
 
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/RangeEditors.h"
@@ -38,17 +39,6 @@ void Tell(const QString& text, maker::TTaskDialogIcon icon = maker::tiInformatio
 {
     maker::ShowTaskMessage(QString(), QString(), text, maker::cbOK, icon, 0);
 }
-
-// Bill numbers are typed in upper case.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 } // namespace
 

@@ -50,10 +50,6 @@ TfrmTaskList::TfrmTaskList(QWidget* parent) : QDialog(parent)
     lvTasks->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvTasks->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Schedule"), QStringLiteral("Next Run Time"),
                               QStringLiteral("Last Run Time"), QStringLiteral("Status"), QStringLiteral("Creator")});
-    lvTasks->setColumnWidth(colName, 200);
-    lvTasks->setColumnWidth(colSchedule, 260);
-    lvTasks->setColumnWidth(colNextRun, 130);
-    lvTasks->setColumnWidth(colLastRun, 130);
     lvTasks->setColumnHidden(colCreator, true);
     layout->addWidget(lvTasks);
     btnDelete = new QPushButton(QStringLiteral("&Delete Task"));
@@ -96,6 +92,9 @@ void TfrmTaskList::Refresh()
                                                        row.status, row.creator});
             item->setIcon(colName, icons.icon(QFileInfo(row.program)));
         }
+        // Every column as wide as its longest text: names and run times are read whole.
+        for (int column = colName; column < colCreator; ++column)
+            lvTasks->resizeColumnToContents(column);
     } catch (const std::exception& e) {
         QGuiApplication::restoreOverrideCursor();
         ShowError(e);

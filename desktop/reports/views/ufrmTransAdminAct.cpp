@@ -259,13 +259,7 @@ void TfrmTransAdminAct::showEvent(QShowEvent* event)
     platform::ui::ChildForm::showEvent(event);
     if (m_painted)
         return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->systemMenu()->addSeparator();
-        sub->systemMenu()->addAction(actSchedule);
-    } else {
-        addAction(actSchedule);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
-    }
+    platform::ui::AddSystemMenuCommand(this, actSchedule);
     platform::ui::PlaceAtTop(this, &m_painted);
 }
 

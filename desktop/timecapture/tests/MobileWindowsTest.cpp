@@ -1,4 +1,5 @@
 #include "AndroidDevice.h"
+#include "maker/SpecialFolders.h"
 #include "EntryFixture.h"
 
 #include "desktop/core/SettingsFile.h"
@@ -191,7 +192,7 @@ TEST_F(MobileWindows, WindowsCELinkRunsIntoTheDeviceFolder)
                  "cp \"$3\" \"$(dirname \"$3\")/EZYN90100_$name.PDB\"\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    PrepareSettingsFolder();
+    maker::PrepareSettingsFolder();
     SaveMobileSettings(SettingsFileName(), {"https://mail.example.org/send.php", converter, work.filePath("device")});
 
     TfrmWindowsCE window;
@@ -227,4 +228,22 @@ TEST_F(MobileWindows, WindowsCELinkRunsIntoTheDeviceFolder)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(LoadMobileSettings(SettingsFileName()).mobileEmail, "https://other.example.org/send.php");
     EXPECT_EQ(LoadMobileSettings(SettingsFileName()).ceConverter, converter);
+}
+
+TEST_F(MobileWindows, WindowsCELinkWithoutItsDeviceFolderSaysWhatItNeeds)
+{
+    maker::PrepareSettingsFolder();
+    SaveMobileSettings(SettingsFileName(), {"", "", ""});
+    TfrmWindowsCE window;
+    show(&window);
+    type(window.edtEmpID(), "e1");
+    messages.answer(maker::mrYes).answer(maker::mrOK);
+    click(&window, "btnProcess");
+    ASSERT_EQ(messages.asked().size(), 2);
+    const QString told = messages.asked().last().instruction;
+    EXPECT_TRUE(told.startsWith("Connection can not be made to your device\r")) << told.toStdString();
+    EXPECT_TRUE(told.contains("CE_DEVICE_FOLDER in the section MOBILE_INFO of vozurev.ini")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Activesync")) << told.toStdString();
+    EXPECT_EQ(window.cxResults()->toPlainText().split('\n').last(), "Failed:Connection check");
+    screenshot(&window, "windowsce_nodevice");
 }

@@ -161,8 +161,12 @@ TEST_F(WindowsCETransferTest, StopsAtTheChecksAndNeverReportsASendThatDidNotHapp
         QString converter, folder;
         QString lastLine, message;
     } cases[] = {
-        {"no device folder set", converterScript, "", "Failed:Connection check", "Connection can not be made to your device"},
-        {"device folder missing", converterScript, root.filePath("gone"), "Failed:Connection check", "Connection can not be made"},
+        {"no device folder set", converterScript, "", "Failed:Connection check",
+         "Connection can not be made to your device\rPlease set the folder that stands for your device (CE_DEVICE_FOLDER in the "
+         "section MOBILE_INFO of vozurev.ini) and make sure your device is connected"},
+        {"device folder missing", converterScript, root.filePath("gone"), "Failed:Connection check",
+         "Connection can not be made to your device\rPlease make sure the folder of your device, " + root.filePath("gone") +
+             ", is there and your device is connected"},
         {"application folder missing", converterScript, root.path(), "Failed:CE App folder does not exist", "does not appear to be installed"},
     };
     for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+#include "platform/scheduler/CommandLine.h"
 #include "platform/scheduler/PlatformError.h"
 #include "platform/scheduler/ScheduleService.h"
 #include "platform/scheduler/ServiceControl.h"
@@ -193,6 +194,37 @@ TEST_F(ScheduleServiceTest, ProgramNamesAndArguments)
     EXPECT_EQ(state(QStringLiteral("Exe")).lastResult, 5u);
     EXPECT_EQ(state(QStringLiteral("Missing")).lastResult, ResultCode::FileNotFound);
     EXPECT_FALSE(state(QStringLiteral("Missing")).running);
+}
+
+TEST_F(ScheduleServiceTest, AQuotedTaskNameReachesTheProgramAsOneArgument)
+{
+    QFile script(dir.filePath(QStringLiteral("record")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> args.txt\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+
+    const QStringList names = {QStringLiteral("Fees \"2024\" overdue"),  QStringLiteral("  Two  blanks  "),
+                               QStringLiteral("Ünpaid Ça marché ÆØÅ"),    QStringLiteral("\""),
+                               QStringLiteral("ends in a quote\""),      QStringLiteral("\"\"\" three"),
+                               QStringLiteral("it's; $(rm -rf x) & more")};
+    for (int i = 0; i < names.size(); ++i) {
+        TaskDefinition d = shellTask(QStringLiteral("T%1").arg(i), QString());
+        d.actions[0]->path = script.fileName();
+        d.actions[0]->arguments = QuotedArgument(names[i]);
+        store.save(Root, d);
+    }
+    ScheduleService service(store, Zone);
+    service.pass(T.addSecs(-1), T);
+    service.waitForRuns();
+
+    QStringList received = QString::fromUtf8(output(QStringLiteral("args.txt"))).split(u'\n', Qt::SkipEmptyParts);
+    QStringList expected;
+    for (const QString& name : names)
+        expected << QStringLiteral("1|") + name;
+    received.sort();
+    expected.sort();
+    EXPECT_EQ(received, expected);
 }
 
 TEST_F(ScheduleServiceTest, StartUpAndLogOnTriggersFireWhenTheServiceStarts)

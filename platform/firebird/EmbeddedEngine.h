@@ -1,0 +1,34 @@
+#pragma once
+// How the programs of the suite use the Firebird client library on this machine.
+//
+// A database path without a server opens through the embedded engine inside the program. Every
+// program of the suite (the desktop, the report runner, any other) runs that engine in shared mode
+// (SuperClassic), so that they open one company database at the same time, as workstations on a
+// server do. The engines of several processes agree through the lock files of one lock folder: all
+// of them must use the same one, or two of them would change one database unaware of each other.
+// So the client takes its configuration from a root of the suite's own with a fixed place for each
+// user, whatever a program's environment or settings folder: "/tmp/zyn719-firebird-<uid>/" (as the
+// installed server keeps its locks in "/tmp/firebird"), the user's alone (0700, files 0600). It
+// holds firebird.conf, the lock folder "lock/" and the installation's character-set library, which
+// the installation's own configuration names under the root; plugins (the Engine12 engine),
+// messages and the security database stay where the installation keeps them. The first use of the
+// client in a process prepares the root. The system's Firebird configuration is not touched.
+#include <QString>
+
+namespace platform::firebird {
+
+// The suite's configuration root for the user running this process, and its lock folder.
+QString EmbeddedEngineRoot();
+QString EmbeddedEngineLockFolder();
+
+// Prepares the root and points the client library at it, once per process, before the client library
+// reads its configuration; later calls make the lock folder again should it have gone. The data
+// layer calls it before its first call into the client and before every attachment.
+// Throws FbError when the root cannot be prepared, or when the folder of that name is not the user's
+// own folder (another user made it, or it is a link).
+void PrepareEmbeddedEngine();
+
+// The installed Firebird's own root folder (its configuration, messages and plugins), with "/".
+QString FirebirdInstallationRoot();
+
+} // namespace platform::firebird

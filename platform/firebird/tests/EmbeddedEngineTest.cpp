@@ -1,0 +1,225 @@
+// The embedded engine of the suite's programs: two processes work on one database at once, through a
+// configuration root and a lock folder of the suite's own that are the user's alone.
+#include "platform/firebird/Database.h"
+#include "platform/firebird/EmbeddedEngine.h"
+#include "platform/firebird/FbApi.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+#include "testing/firebird/SecondWorkstation.h"
+#include "testing/firebird/TempDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform::firebird;
+using testing_support::SecondWorkstation;
+using testing_support::TempDatabase;
+
+namespace {
+
+constexpr QFile::Permissions kAnyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                       QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                       QFile::ExeOther;
+constexpr QFile::Permissions kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
+
+QFile::Permissions mode(const QString& path) { return QFileInfo(path).permissions() & kAnyone; }
+
+QString probe() { return SecondWorkstation::Program(QStringLiteral("firebird_probe")); }
+
+QVariant scalar(Database& db, Transaction& tr, const QString& sql)
+{
+    Query q(db, tr, sql);
+    q.ExecQuery();
+    return q.Fields(0).Value();
+}
+
+void exec(Database& db, Transaction& tr, const QString& sql)
+{
+    Query q(db, tr, sql);
+    q.ExecQuery();
+}
+
+} // namespace
+
+TEST(EmbeddedEngine, TwoProgramsWorkOnOneDatabaseAtOnce)
+{
+    const TempDatabase file = TempDatabase::Empty();
+    Database db;
+    file.connect(db);
+    {
+        Transaction ddl(db, TransactionKind::Write);
+        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, WHO VARCHAR(10))");
+        ddl.Commit();
+    }
+    Transaction mine(db, TransactionKind::Write);
+    exec(db, mine, "INSERT INTO T VALUES (1, 'first')");
+
+    // The second program attaches while this one holds the database with work in progress.
+    SecondWorkstation other(probe(), file.path());
+    EXPECT_EQ(other.Run("exec INSERT INTO T VALUES (2, 'second')"), "1");
+    EXPECT_EQ(other.Run("commit"), "");
+    mine.Commit();
+    {
+        Transaction read(db, TransactionKind::Read);
+        EXPECT_EQ(scalar(db, read, "SELECT COUNT(*) FROM T").toInt(), 2);
+    }
+    EXPECT_EQ(other.Run("scalar SELECT COUNT(*) FROM T"), "2");
+
+    // Their engines share the row locks: the other waits for this one's change of the same row.
+    Transaction change(db, TransactionKind::Write);
+    exec(db, change, "UPDATE T SET WHO = 'mine' WHERE ID = 2");
+    other.Send("exec UPDATE T SET WHO = 'theirs' WHERE ID = 2");
+    bool waiting = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!waiting && clock.elapsed() < 60000) {
+        Transaction look(db, TransactionKind::Read);
+        waiting = scalar(db, look,
+                         "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                         "AND MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'theirs'")
+                      .toInt() > 0;
+    }
+    EXPECT_TRUE(waiting) << "the other program's update did not wait for this one";
+    change.Commit();
+    EXPECT_EQ(other.Answer(), "1");
+    EXPECT_EQ(other.Run("commit"), "");
+    Transaction read(db, TransactionKind::Read);
+    EXPECT_EQ(scalar(db, read, "SELECT WHO FROM T WHERE ID = 2").toString(), "theirs");
+}
+
+TEST(EmbeddedEngine, ItsConfigurationIsTheSuitesOwnAndTheUsersAlone)
+{
+    const TempDatabase file = TempDatabase::Empty();
+    Database db;
+    file.connect(db);
+
+    const QString root = EmbeddedEngineRoot();
+    EXPECT_EQ(root, QStringLiteral("/tmp/zyn719-firebird-%1").arg(::getuid()));
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    EXPECT_EQ(env.value("FIREBIRD"), root);
+    EXPECT_EQ(env.value("FIREBIRD_LOCK"), EmbeddedEngineLockFolder());
+    EXPECT_EQ(EmbeddedEngineLockFolder(), root + "/lock");
+    EXPECT_NE(QDir(root).canonicalPath(), QDir(FirebirdInstallationRoot()).canonicalPath());
+
+    EXPECT_EQ(mode(root), kPrivateFolder);
+    EXPECT_EQ(mode(EmbeddedEngineLockFolder()), kPrivateFolder);
+    const QString conf = root + "/firebird.conf";
+    EXPECT_EQ(mode(conf), kPrivateFile);
+
+    // The client reads the suite's configuration and still finds the installation's engine: the
+    // database above opened through it, and its lock table lies in the suite's lock folder.
+    Firebird::IFirebirdConf* config = master()->getConfigManager()->getFirebirdConf();
+    EXPECT_STREQ(config->asString(config->getKey("ServerMode")), "SuperClassic");
+    config->release();
+    EXPECT_EQ(QString::fromLocal8Bit(master()->getConfigManager()->getRootDirectory()), root);
+    EXPECT_FALSE(QDir(EmbeddedEngineLockFolder()).entryList({"fb_lock_*"}, QDir::Files | QDir::System).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(
+        master()->getConfigManager()->getDirectory(Firebird::IConfigManager::DIR_PLUGINS)) + "/libEngine12.so"));
+
+    // The installation's character sets are found through the root.
+    EXPECT_FALSE(QFileInfo(root + "/intl/libfbintl.so").isSymLink());
+    Transaction ddl(db, TransactionKind::Write);
+    exec(db, ddl, "CREATE TABLE CODEPAGE (NAME VARCHAR(10) CHARACTER SET WIN1252, OTHER VARCHAR(10) CHARACTER SET UTF8)");
+    ddl.Commit();
+}
+
+TEST(EmbeddedEngine, AProgramWithAnotherSettingsFolderAndEnvironmentSharesTheLocks)
+{
+    const TempDatabase file = TempDatabase::Empty();
+    Database db;
+    file.connect(db);
+    {
+        Transaction ddl(db, TransactionKind::Write);
+        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, WHO VARCHAR(10))");
+        ddl.Commit();
+    }
+    {
+        Transaction row(db, TransactionKind::Write);
+        exec(db, row, "INSERT INTO T VALUES (1, 'first')");
+        row.Commit();
+    }
+    // Started by something else than this program (a terminal, cron, the service at log-on): its own
+    // settings folder, none of this process's Firebird settings, a Firebird root of the system's.
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.path());
+    env.insert("FIREBIRD", FirebirdInstallationRoot());
+    env.remove("FIREBIRD_LOCK");
+    QProcess other;
+    other.setProcessEnvironment(env);
+    other.start(probe(), {file.path()});
+    ASSERT_TRUE(other.waitForReadyRead(120000));
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+
+    // It takes its locks where this process does: its change of a row waits for this one's.
+    Transaction change(db, TransactionKind::Write);
+    exec(db, change, "UPDATE T SET WHO = 'mine' WHERE ID = 1");
+    other.write("exec UPDATE T SET WHO = 'theirs' WHERE ID = 1\n");
+    ASSERT_TRUE(other.waitForBytesWritten(120000));
+    bool waiting = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!waiting && clock.elapsed() < 60000) {
+        Transaction look(db, TransactionKind::Read);
+        waiting = scalar(db, look,
+                         "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                         "AND MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'theirs'")
+                      .toInt() > 0;
+    }
+    EXPECT_TRUE(waiting);
+    change.Commit();
+    ASSERT_TRUE(other.waitForReadyRead(120000));
+    EXPECT_EQ(other.readLine().trimmed(), "ok 1");
+    other.write("commit\n");
+    other.closeWriteChannel();
+    EXPECT_TRUE(other.waitForFinished(120000));
+    EXPECT_EQ(other.exitCode(), 0);
+    Transaction read(db, TransactionKind::Read);
+    EXPECT_EQ(scalar(db, read, "SELECT WHO FROM T WHERE ID = 1").toString(), "theirs");
+    EXPECT_FALSE(QDir(home.path()).exists("ZYN Tolvan/ZYN719/firebird"));
+}
+
+TEST(EmbeddedEngine, SomethingElseInTheRootsPlaceIsRefused)
+{
+    // Another user may have made the folder of that name before, or put a link there: a program of
+    // that user must not keep its locks in a folder that is not its own.
+    if (::getuid() != 0)
+        GTEST_SKIP() << "starting a program as another user needs the administrator";
+    constexpr int kUser = 65534; // nobody
+    const QString place = QStringLiteral("/tmp/zyn719-firebird-%1").arg(kUser);
+    QTemporaryDir target;
+    ::chmod(QFile::encodeName(target.path()).constData(), 0777);
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"another user's folder", [&] { return QDir().mkdir(place); }},
+        {"a link to a folder", [&] { return QFile::link(target.path(), place); }},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(place);
+        QDir(place).removeRecursively();
+        ASSERT_TRUE(c.make()) << c.what;
+        QProcess other;
+        other.start("setpriv", {"--reuid", QString::number(kUser), "--regid", QString::number(kUser), "--clear-groups",
+                                probe(), target.filePath("any.fdb")});
+        ASSERT_TRUE(other.waitForFinished(120000)) << c.what;
+        const QString said = QString::fromUtf8(other.readAllStandardOutput());
+        EXPECT_EQ(other.exitCode(), 1) << c.what;
+        EXPECT_TRUE(said.startsWith("error The database engine cannot be prepared: " + place +
+                                    " is not a folder of this user's own"))
+            << c.what << ": " << said.toStdString();
+        EXPECT_TRUE(QDir(target.path()).isEmpty()) << c.what; // nothing was written through the link
+    }
+    QFile::remove(place);
+    QDir(place).removeRecursively();
+}

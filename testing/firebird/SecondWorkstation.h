@@ -1,0 +1,47 @@
+#pragma once
+// A second workstation for concurrency tests: another process of its own on the same database, so that
+// both really run at once, each with its own engine (the embedded engine in shared mode, or a server).
+//
+//   SecondWorkstation other(SecondWorkstation::Program("firebird_probe"), company.path());
+//   other.Run("exec UPDATE EMAILSEND SET EMAILSENT = 1 WHERE ID = 1"); // its transaction stays open
+//   ... this process works on the database meanwhile ...
+//   other.Run("rollback");
+//
+// The program is a probe built on RunWorkstationProbe (WorkstationProbe.h). Commands run in one write
+// transaction of the probe, started when a command needs it: "exec <sql>" (answers the rows affected),
+// "scalar <sql>" (the first column of the first row), "commit", "rollback", and what the probe adds.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace testing_support {
+
+class SecondWorkstation {
+public:
+    // Starts the probe on the database and waits until it is attached; login: user, password, role
+    // (the administrator of the test databases when empty).
+    SecondWorkstation(const QString& program, const QString& database, const QStringList& login = {});
+    ~SecondWorkstation();
+    SecondWorkstation(const SecondWorkstation&) = delete;
+    SecondWorkstation& operator=(const SecondWorkstation&) = delete;
+
+    // Sends a command and waits for its answer. A refused command throws std::runtime_error with the
+    // probe's error text.
+    QString Run(const QString& command);
+    // Sends a command and returns at once, for a command that waits on this process; Answer() takes
+    // its answer later.
+    void Send(const QString& command);
+    QString Answer();
+
+    qint64 ProcessId() const { return m_process.processId(); }
+
+    // A probe program built beside the test programs.
+    static QString Program(const QString& name);
+
+private:
+    QString readLine();
+
+    QProcess m_process;
+};
+
+} // namespace testing_support
