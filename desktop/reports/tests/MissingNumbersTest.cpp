@@ -117,20 +117,23 @@ TEST_F(MissingNumbersWindow, BillNumbersAreTypedInUpperCaseAndEightLong)
     EXPECT_EQ(listed(), QStringList({"TB000002", "TB000004"}));
 }
 
-TEST_F(MissingNumbersWindow, ARangeWithoutStoredNumbersListsThemAll)
+TEST_F(MissingNumbersWindow, ARangeWithoutStoredNumbersSaysSoAndKeepsTheList)
 {
-    window->edtStart->setText("NEW01");
-    window->edtEnd->setText("NEW03");
+    window->edtStart->setText("JOB001");
+    window->edtEnd->setText("JOB005");
     QTest::mouseClick(window->btnCheck, Qt::LeftButton);
-    EXPECT_EQ(listed(), QStringList({"NEW01", "NEW02", "NEW03"}));
-    EXPECT_TRUE(messages.asked().isEmpty());
+    ASSERT_EQ(listed(), QStringList({"JOB001", "JOB003", "JOB005"}));
 
-    window->edtStart->setText("NEW09");
-    window->edtEnd->setText("NEW01");
-    QTest::mouseClick(window->btnCheck, Qt::LeftButton);
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_EQ(messages.asked()[0].content, "No records found between the range specified");
-    EXPECT_TRUE(listed().isEmpty());
+    for (const auto& [start, end] : {std::pair{"NEW01", "NEW03"}, std::pair{"NEW09", "NEW01"}}) {
+        const auto before = messages.asked().size();
+        window->edtStart->setText(start);
+        window->edtEnd->setText(end);
+        QTest::mouseClick(window->btnCheck, Qt::LeftButton);
+        ASSERT_EQ(messages.asked().size(), before + 1) << start;
+        EXPECT_EQ(messages.asked().last().content, "No records found between the range specified");
+        EXPECT_EQ(messages.asked().last().icon, maker::tiInformation);
+        EXPECT_EQ(listed(), QStringList({"JOB001", "JOB003", "JOB005"})) << "the list keeps what it showed";
+    }
 }
 
 TEST_F(MissingNumbersWindow, ABlankStartFillsTheEndWithZAndIsRefused)

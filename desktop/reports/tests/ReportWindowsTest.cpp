@@ -281,6 +281,7 @@ TEST_F(ReportWindowsTest, TheTaskNamePromptMarksItsKeyAndAdvancedSetsTheTasksPro
                 prompt = label;
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(prompt->buddy(), wizard->edtTaskName);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard)); // keys go to the window that has the focus
         wizard->rbTrigger[wtDaily]->setFocus();
         QTest::keyClick(wizard, Qt::Key_T, Qt::AltModifier);
         EXPECT_TRUE(wizard->edtTaskName->hasFocus());

@@ -128,6 +128,11 @@ void TfrmRepMiss::CheckNumbers()
     }
     try {
         const QStringList stored = ReadStoredNumbers(m_data.zynDB, Field(), edtStart->text(), edtEnd->text());
+        if (stored.isEmpty()) {
+            // Nothing stored in the range: nothing to check against, and the list stays as it was.
+            Tell(QStringLiteral("No records found between the range specified"));
+            return;
+        }
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const MissingNumbers found = FindMissingNumbers(edtStart->text(), edtEnd->text(), stored);
         std::vector<QVariantList> rows;
@@ -136,9 +141,7 @@ void TfrmRepMiss::CheckNumbers()
             rows.push_back({number});
         lstMissing->showRows({kMissingColumn}, std::move(rows), MissingColumns());
         QGuiApplication::restoreOverrideCursor();
-        if (found.missing.isEmpty() && stored.isEmpty())
-            Tell(QStringLiteral("No records found between the range specified"));
-        else if (found.tooLarge)
+        if (found.tooLarge)
             Tell(QStringLiteral("The range is too large to list: only the first %1 missing numbers are shown.")
                      .arg(kMissingNumbersLimit),
                  maker::tiWarning);
