@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -337,9 +338,23 @@ int16_t DataFile::Create(const std::string& path, const uint8_t* spec, uint64_t 
     return status::Success;
 }
 
+bool IdentifyFile(const std::string& path, FileId& id)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    return true;
+}
+
 DataFile::DataFile(const std::string& path)
     : path_(path), db_(path, false), locks_(path), table_(db_, "main", spec_)
 {
+    // The file the connection opened, should the path have been given to another meanwhile.
+    int moved = 1;
+    if (!IdentifyFile(path, id_) ||
+        sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
+        throw StorageError{status::FileInUse};
     db_.exec("PRAGMA cache_size=-16384");
     loadSpec();
     locks_.holdOpen();
@@ -367,9 +382,6 @@ bool DataFile::resume()
     if (!openHeld_)
         locks_.holdOpen();
     openHeld_ = true;
-    int moved = 1;
-    if (sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
-        return false;
     const std::optional<uint32_t> counter = changeCounter();
     if (!counter)
         return false;

@@ -80,6 +80,18 @@ private:
     std::unordered_map<int, Statement*> prepared_;
 };
 
+// A file on disk, whatever path names it: while a data file is open its inode stays in use, so
+// no other file can take its number.
+struct FileId {
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+struct FileIdHash {
+    size_t operator()(const FileId& id) const { return std::hash<uint64_t>()(id.inode * 31 + id.device); }
+};
+// The file a path names now; false when it names none (errno tells why).
+bool IdentifyFile(const std::string& path, FileId& id);
+
 class DataFile {
 public:
     // Operation 14: makes a data file from a file specification and its key specifications.
@@ -90,14 +102,15 @@ public:
     explicit DataFile(const std::string& path);
 
     // A file that no position has open stays idle for reuse: it holds no lock and nothing of it
-    // blocks another client. Before it serves again it takes its open marker back and must still
-    // be the file at its path (another client may have replaced it); when another client committed
-    // anything meanwhile (keys, owner name, ...) the specification is read again. False: it cannot
-    // serve, a new open must read the file.
+    // blocks another client. It serves again when a path names its file (FileId) once more: it
+    // takes its open marker back and, when another client committed anything meanwhile (keys,
+    // owner name, ...), reads the specification again. False: it cannot serve, a new open must
+    // read the file.
     void becomeIdle();
     bool resume();
 
     const std::string& path() const { return path_; }
+    const FileId& id() const { return id_; }
     FileSpec& spec() { return spec_; }
     Connection& connection() { return db_; }
     Table& table() { return table_; }
@@ -146,6 +159,7 @@ private:
     };
 
     std::string path_;
+    FileId id_;
     Connection db_;
     LockFile locks_;
     FileSpec spec_;

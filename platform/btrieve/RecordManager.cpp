@@ -199,27 +199,35 @@ RecordManager::Position* RecordManager::find(const uint8_t* pos)
     return it == positions_.end() ? nullptr : &it->second;
 }
 
-std::shared_ptr<DataFile> RecordManager::openFile(const std::string& path)
+std::shared_ptr<DataFile> RecordManager::openFile(const FileId& id, const std::string& path)
 {
-    OpenFile& entry = files_[path];
-    std::shared_ptr<DataFile> file = entry.file.lock();
-    if (file && entry.positions == 0) {
-        if (const auto at = std::find(idle_.begin(), idle_.end(), file); at != idle_.end())
-            idle_.erase(at);
-        if (!file->resume())
-            file.reset(); // replaced or changed by another client: read it anew
+    if (const auto known = files_.find(id); known != files_.end()) {
+        std::shared_ptr<DataFile> file = known->second.file.lock();
+        if (file && known->second.positions == 0) {
+            if (const auto at = std::find(idle_.begin(), idle_.end(), file); at != idle_.end())
+                idle_.erase(at);
+            if (!file->resume())
+                file.reset(); // unreadable as it stands now: opened anew
+        }
+        if (file) {
+            ++known->second.positions;
+            return file;
+        }
     }
-    if (!file) {
-        file = std::make_shared<DataFile>(path);
-        entry.file = file;
-    }
+    // The path as the file's own, through every link: its lock file is the one every client uses.
+    char real[PATH_MAX];
+    if (!realpath(path.c_str(), real))
+        throw StorageError{(errno == ENOENT || errno == ENOTDIR) ? status::FileNotFound : status::InvalidFileName};
+    auto file = std::make_shared<DataFile>(real);
+    OpenFile& entry = files_[file->id()];
+    entry.file = file;
     ++entry.positions;
     return file;
 }
 
 void RecordManager::closeFile(const std::shared_ptr<DataFile>& file)
 {
-    const auto entry = files_.find(file->path());
+    const auto entry = files_.find(file->id());
     if (entry == files_.end() || --entry->second.positions > 0)
         return;
     // A file written in the running transaction stays open to it until it ends.
@@ -227,9 +235,9 @@ void RecordManager::closeFile(const std::shared_ptr<DataFile>& file)
         file->becomeIdle();
     idle_.push_front(file);
     while (idle_.size() > IdleFiles) {
-        const std::string path = idle_.back()->path();
+        const FileId id = idle_.back()->id();
         idle_.pop_back();
-        if (const auto gone = files_.find(path); gone != files_.end() && gone->second.file.expired())
+        if (const auto gone = files_.find(id); gone != files_.end() && gone->second.file.expired())
             files_.erase(gone);
     }
 }
@@ -240,9 +248,9 @@ void RecordManager::idleAfterTransaction()
         file->becomeIdle();
 }
 
-void RecordManager::forgetIdle(const std::string& path)
+void RecordManager::forgetIdle(const FileId& id)
 {
-    const auto at = std::find_if(idle_.begin(), idle_.end(), [&](const auto& f) { return f->path() == path; });
+    const auto at = std::find_if(idle_.begin(), idle_.end(), [&](const auto& f) { return f->id() == id; });
     if (at != idle_.end())
         idle_.erase(at);
 }
@@ -294,11 +302,11 @@ int16_t RecordManager::open(Call& c)
         return status::InvalidFileName;
     if (c.keyNum < -3 || c.keyNum > 0)
         return status::InvalidOperation;
-    char real[PATH_MAX];
-    if (!realpath(path.c_str(), real))
+    FileId id;
+    if (!IdentifyFile(path, id))
         return (errno == ENOENT || errno == ENOTDIR) ? status::FileNotFound : status::InvalidFileName;
     Position p;
-    p.file = openFile(real);
+    p.file = openFile(id, path);
     p.readOnly = c.keyNum == -2;
     const FileSpec& spec = p.file->spec();
     if (spec.ownerMode >= 0 && !p.file->ownerMatches(OwnerName(c.data, c.len))) {
@@ -339,9 +347,8 @@ int16_t RecordManager::create(Call& c)
         return status::InvalidFileName;
     if (!c.data)
         return status::DataBufferTooShort;
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real))
-        forgetIdle(real); // the file it replaces
+    if (FileId id; IdentifyFile(path, id))
+        forgetIdle(id); // the file it replaces
     return DataFile::Create(path, c.data, c.len, c.keyNum != -1);
 }
 

@@ -92,23 +92,23 @@ private:
     Table& reader(DataFile& file);
     template <typename Body> void write(const std::shared_ptr<DataFile>& file, Body body);
 
-    // Open files by canonical path. A file whose last position closes stays idle, the most
+    // Open files by the file a path names. A file whose last position closes stays idle, the most
     // recently closed first, so that opening it again costs a check instead of a new file
     // (DataFile::resume); the oldest go beyond the limit.
     struct OpenFile {
         std::weak_ptr<DataFile> file;
         int positions = 0;
     };
-    std::shared_ptr<DataFile> openFile(const std::string& path);
+    std::shared_ptr<DataFile> openFile(const FileId& id, const std::string& path);
     void closeFile(const std::shared_ptr<DataFile>& file);
-    void forgetIdle(const std::string& path);
+    void forgetIdle(const FileId& id);
     void idleAfterTransaction();
     // After a fork the child leaves everything of its parent alone and starts afresh.
     void leaveInheritedState();
 
     std::unordered_map<uint32_t, Position> positions_;
     uint32_t nextHandle_ = 0;
-    std::unordered_map<std::string, OpenFile> files_;
+    std::unordered_map<FileId, OpenFile, FileIdHash> files_;
     std::deque<std::shared_ptr<DataFile>> idle_;
     std::unique_ptr<Transaction> txn_;
     Row found_; // the record a call reads, kept so that its buffers serve the next call

@@ -1,5 +1,6 @@
 #include "components/btrieve/BFile.h"
 #include "components/btrieve/BtrvCall.h"
+#include "components/btrieve/FileNameCase.h"
 #include "platform/btrieve/Statuses.h"
 #include "platform/btrieve/fixture/DataFileBuilder.h"
 
@@ -100,6 +101,32 @@ TEST_F(BFileTest, SetFilePathFindsTheFileWithoutRegardToCase)
     EXPECT_EQ(missing.GetFilePath(), plain);
     EXPECT_EQ(missing.Open(), st::FileNotFound);
     EXPECT_FALSE(missing.IsOpen());
+}
+
+TEST(FileNameCase, EveryPartIsMatchedWithoutRegardToCase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Data/Ärger"));
+    for (const char* name : {"Data/ACCUSER.DAT", "Data/Ärger/Öl.dat", "Data/accprmgl.dat"}) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString root = dir.path();
+    const struct {
+        QString asked, found;
+    } cases[] = {
+        {root + "/Data/accprmgl.dat", root + "/Data/accprmgl.dat"},
+        {root + "/Data/accuser.dat", root + "/Data/ACCUSER.DAT"},
+        {root + "\\data\\AccUser.Dat", root + "/Data/ACCUSER.DAT"},
+        {root + "/Data//accuser.dat", root + "/Data/ACCUSER.DAT"},
+        {root + "/Data/ärger/öl.DAT", root + "/Data/Ärger/Öl.dat"},
+        {root + "/Data/Ärger/ÖL.dat", root + "/Data/Ärger/Öl.dat"},
+        {root + "/Data/./ACCUSER.dat", root + "/Data/./ACCUSER.DAT"},
+        {root + "/Data/payusers.dat", QString()},
+        {root + "/Nothing/accuser.dat", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(components::ResolveFileNameIgnoringCase(c.asked), c.found) << c.asked.toStdString();
 }
 
 TEST_F(BFileTest, LongPathsAreKeptWhole)
