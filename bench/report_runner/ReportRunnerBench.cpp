@@ -1,19 +1,31 @@
-// The scheduled report runner as the schedule service starts it: a process of its own.
-//   BM_ProcessStart:      start to exit for a task name the store does not hold (the program's
-//                         start, the task look-up and the logged failure).
-//   BM_QtProgramStart:    start to exit of a bare Qt Widgets program (the floor under the above).
-//   BM_StartToPdf/10000:  start to exit for a task whose report lists 10,000 rows of the company
-//                         database into a PDF file (about 190 pages).
+// The scheduled report runner as the schedule service starts it, a process of its own, beside the
+// same report produced in the desktop program, which is running and connected already. The
+// desktop's connection to the company stays open while the runner runs, as in a practice.
+//   BM_ProcessStart:          start to exit for a task name the store does not hold (the program's
+//                             start, the task look-up and the logged failure).
+//   BM_QtProgramStart:        start to exit of a bare Qt Widgets program (the floor under the above).
+//   BM_RunnerToFirstQuery:    from the runner's start to the moment its report's first query runs
+//                             in the company database (the database notes the moment).
+//   BM_DesktopToFirstQuery:   the same report in the desktop: from "Generate Report" to that moment.
+//   BM_RunnerToPdf/10000:     start to exit for a task whose report lists 10,000 rows of the company
+//                             database into a PDF file (about 190 pages).
+//   BM_DesktopToPdf/10000:    the same report in the desktop, as a report window makes it: the rows
+//                             read, the report prepared and written as a PDF file.
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
+#include "platform/firebird/Script.h"
 #include "platform/firebird/Transaction.h"
+#include "platform/report/Dataset.h"
+#include "platform/report/Output.h"
+#include "platform/report/Report.h"
 #include "platform/scheduler/TaskStore.h"
 #include "scheduledreports/ReportSettings.h"
 #include "testing/firebird/TempDatabase.h"
 
 #include "maker/ZYNCommon.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -48,14 +60,27 @@ const char* kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
 </zreport>
 )";
 
-// A user's home with a company database of `rows` fee rows, the template and a task that lists them
-// into out/ as a PDF.
+// A report whose one query notes the moment it runs.
+const char* kFirstQueryTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
+<zreport name="First query">
+  <page paper="A4" orientation="portrait" font="DejaVu Sans" size="8">
+    <data name="Rows" dataset="dbMark">
+      <row height="4.5"><text left="0" top="0" width="80" height="4.5">[dbMark.MARKED]</text></row>
+    </data>
+  </page>
+</zreport>
+)";
+
+const char* kFeesSql = "SELECT WORKDATE, ACCOUNTNR, DESCR, AMOUNT FROM FEES WHERE WORKDATE >= :FROMDAY ORDER BY ACCOUNTNR, WORKDATE";
+const char* kMarkSql = "SELECT MARKED FROM MARK_QUERY";
+
+// A user's home with a company database of `rows` fee rows, the templates and the tasks that list
+// them into out/ as a PDF and that note their first query; the desktop's connection to the company.
 class Workstation {
 public:
     explicit Workstation(int rows)
     {
         QDir(home.path()).mkpath("out");
-        platform::firebird::Database db;
         company.connect(db);
         platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Write);
         platform::firebird::Query(db, tr, "CREATE TABLE FEES (WORKDATE DATE, ACCOUNTNR VARCHAR(10), DESCR VARCHAR(60), "
@@ -71,33 +96,21 @@ public:
             insert.ExecQuery();
         }
         tr.Commit();
-        db.Disconnect(); // the runner needs the database to itself
+        // The moment a query runs, kept whatever becomes of the query's own transaction.
+        platform::firebird::RunScript(db, "CREATE TABLE QUERY_MARKS (MARKED TIMESTAMP);\n"
+                                          "SET TERM ^ ;\n"
+                                          "CREATE PROCEDURE MARK_QUERY RETURNS (MARKED TIMESTAMP) AS BEGIN\n"
+                                          "  MARKED = CURRENT_TIMESTAMP;\n"
+                                          "  IN AUTONOMOUS TRANSACTION DO INSERT INTO QUERY_MARKS VALUES (:MARKED);\n"
+                                          "  SUSPEND;\n"
+                                          "END^\n"
+                                          "SET TERM ; ^\n"
+                                          "COMMIT;\n");
 
-        const QString templateFile = home.filePath("feeslisting.fr3");
-        QFile t(templateFile);
-        t.open(QIODevice::WriteOnly);
-        t.write(kTemplate);
-        t.close();
-
-        scheduledreports::ReportSettings s;
-        s.connection = {company.path(), TempDatabase::user(), TempDatabase::password(), {}};
-        s.options.Destination = 2;
-        s.options.DestinationName = outFolder();
-        s.datasets.push_back({"dbFees", "SELECT WORKDATE, ACCOUNTNR, DESCR, AMOUNT FROM FEES WHERE WORKDATE >= :FROMDAY "
-                                        "ORDER BY ACCOUNTNR, WORKDATE",
-                              {{"FROMDAY", "2024-01-01"}}});
-        // The password in the scrambled form older tasks keep, so that no pass phrase is involved.
-        QStringList lines = scheduledreports::WriteReportSettings(s, "bench");
-        for (QString& line : lines) {
-            if (line.startsWith("DataPasssword="))
-                line = "DataPasssword=" + maker::ScrambleText(TempDatabase::password());
-        }
-        platform::scheduler::TaskStore store(home.filePath("ZYN Tolvan/ZYN719/Tasks"));
-        platform::scheduler::TaskDefinition task;
-        task.name = "Fees listing";
-        task.description = templateFile;
-        task.data = scheduledreports::ReportSettingsText(lines);
-        store.save("\\", task);
+        feesTemplate = WriteTemplate("feeslisting.fr3", kTemplate);
+        markTemplate = WriteTemplate("firstquery.fr3", kFirstQueryTemplate);
+        SaveTask("Fees listing", feesTemplate, {"dbFees", kFeesSql, {{"FROMDAY", "2024-01-01"}}});
+        SaveTask("First query", markTemplate, {"dbMark", kMarkSql, {}});
         env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", home.path());
         env.remove("QT_QPA_PLATFORM");
@@ -113,6 +126,39 @@ public:
         return runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
     }
 
+    // The desktop's "Generate Report" of the template over the select, as a report window makes it:
+    // the rows read on its open connection, then the report prepared and written as a PDF file.
+    void DesktopReport(const QString& templateFile, const QString& dataset, const QString& sql,
+                       const QVariantMap& params = {})
+    {
+        platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Read);
+        platform::firebird::Query q(db, tr, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.ExecQuery();
+        platform::report::MemoryTable rows(q.FieldNames());
+        for (; !q.Eof(); q.Next())
+            rows.AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+        tr.Commit();
+        platform::report::Report report;
+        report.LoadFromFile(templateFile);
+        report.RegisterDataset(dataset, &rows);
+        report.Prepare();
+        platform::report::PdfExport pdf;
+        pdf.Options() = {QDir(outFolder()).filePath("desktop.pdf"), false, false, false};
+        platform::report::OutputUi headless;
+        pdf.Export(report.PreparedPages(), headless);
+    }
+
+    // The last moment a query of MARK_QUERY ran.
+    QDateTime LastMark()
+    {
+        platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Read);
+        platform::firebird::Query q(db, tr, "SELECT MAX(MARKED) FROM QUERY_MARKS");
+        q.ExecQuery();
+        return q.Fields(0).Value().toDateTime();
+    }
+
     QString outFolder() const { return home.filePath("out"); }
     void ClearOutput() const
     {
@@ -122,10 +168,45 @@ public:
     }
     int OutputCount() const { return QDir(outFolder()).entryList(QDir::Files).size(); }
 
+    QString feesTemplate, markTemplate;
+
 private:
+    QString WriteTemplate(const QString& name, const char* xml)
+    {
+        const QString file = home.filePath(name);
+        QFile t(file);
+        t.open(QIODevice::WriteOnly);
+        t.write(xml);
+        return file;
+    }
+
+    void SaveTask(const QString& name, const QString& templateFile, const scheduledreports::ReportDataset& dataset)
+    {
+        scheduledreports::ReportSettings s;
+        s.connection = {company.path(), TempDatabase::user(), TempDatabase::password(), {}};
+        s.options.Destination = 2;
+        s.options.DestinationName = outFolder();
+        s.datasets.push_back(dataset);
+        // The password in the scrambled form older tasks keep, so that no pass phrase is involved.
+        QStringList lines = scheduledreports::WriteReportSettings(s, "bench");
+        for (QString& line : lines) {
+            if (line.startsWith("DataPasssword="))
+                line = "DataPasssword=" + maker::ScrambleText(TempDatabase::password());
+        }
+        platform::scheduler::TaskStore store(home.filePath("ZYN Tolvan/ZYN719/Tasks"));
+        platform::scheduler::TaskDefinition task;
+        task.name = name;
+        task.description = templateFile;
+        task.data = scheduledreports::ReportSettingsText(lines);
+        store.save("\\", task);
+    }
+
     QTemporaryDir home;
     TempDatabase company = TempDatabase::Company();
     QProcessEnvironment env;
+
+public:
+    platform::firebird::Database db; // the desktop's, connected while the benchmarks run
 };
 
 void BM_ProcessStart(benchmark::State& state)
@@ -152,7 +233,34 @@ void BM_QtProgramStart(benchmark::State& state)
 }
 BENCHMARK(BM_QtProgramStart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_StartToPdf(benchmark::State& state)
+void BM_RunnerToFirstQuery(benchmark::State& state)
+{
+    Workstation w(0);
+    for (auto _ : state) {
+        const QDateTime start = QDateTime::currentDateTime();
+        const int code = w.Run("First query");
+        const QDateTime mark = w.LastMark();
+        if (code != 0 || !mark.isValid() || mark < start.addSecs(-1)) {
+            state.SkipWithError("the runner's query left no mark");
+            break;
+        }
+        state.SetIterationTime(double(start.msecsTo(mark)) / 1000.0);
+    }
+}
+BENCHMARK(BM_RunnerToFirstQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_DesktopToFirstQuery(benchmark::State& state)
+{
+    Workstation w(0);
+    for (auto _ : state) {
+        const QDateTime start = QDateTime::currentDateTime();
+        w.DesktopReport(w.markTemplate, "dbMark", kMarkSql);
+        state.SetIterationTime(double(start.msecsTo(w.LastMark())) / 1000.0);
+    }
+}
+BENCHMARK(BM_DesktopToFirstQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_RunnerToPdf(benchmark::State& state)
 {
     Workstation w(int(state.range(0)));
     for (auto _ : state) {
@@ -167,13 +275,33 @@ void BM_StartToPdf(benchmark::State& state)
     }
     state.counters["rows"] = double(state.range(0));
 }
-BENCHMARK(BM_StartToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RunnerToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DesktopToPdf(benchmark::State& state)
+{
+    Workstation w(int(state.range(0)));
+    for (auto _ : state) {
+        w.DesktopReport(w.feesTemplate, "dbFees", kFeesSql, {{"FROMDAY", QDate(2024, 1, 1)}});
+        state.PauseTiming();
+        if (w.OutputCount() != 1) {
+            state.SkipWithError("the desktop wrote no PDF");
+            break;
+        }
+        w.ClearOutput();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+BENCHMARK(BM_DesktopToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The desktop's reports are laid out with fonts, as in the program, but drawn offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,7 +2,9 @@
 
 #include "maker/AnsiText.h"
 #include "maker/EZYNError.h"
+#include "maker/SpecialFolders.h"
 #include "maker/ZYNCommon.h"
+#include "maker/ZYNFiles.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -148,11 +150,10 @@ void SplitText(QChar delimiter, const QString& text, QStringList& list)
 
 QString PastelLogFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
+    if (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).isEmpty())
         return {};
-    const QString folder = base + QStringLiteral("/ZYN Tolvan/");
-    return QDir().mkpath(folder) ? folder : QString();
+    const QString folder = maker::SuiteFolder(); // the user's alone, like the logs in it
+    return maker::MakePrivateFolder(folder) ? folder : QString();
 }
 
 void WriteLogLine(const QVariant& value, const QString& fileName)

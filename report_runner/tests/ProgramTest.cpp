@@ -41,6 +41,13 @@ TEST(Program, FailuresGoToTheUsersLogFolderAndTheExitCode)
         const QString text = QString::fromUtf8(log.readAll());
         EXPECT_TRUE(text.startsWith(QStringLiteral(".:: zynreprun.log file created ::."))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String(c.logged))) << text.toStdString();
+        // The log and its folder are the user's alone.
+        const QFile::Permissions anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                          QFile::ExeOther;
+        EXPECT_EQ(log.permissions() & anyone, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(QFile::permissions(home.filePath(QStringLiteral("data/ZYN Tolvan"))) & anyone,
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "components/taskscheduler/TTaskItem.h"
 #include "desktop/core/Deployment.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/scheduler/CommandLine.h"
 #include "scheduledreports/ReportSettings.h"
 #include "testing/ui/WindowTesting.h"
 
@@ -112,6 +113,23 @@ TEST_F(ReportWindowsTest, EveryWindowOpensWithItsDefaults)
     EXPECT_EQ(duties->lstActivity->item(0)->checkState(), Qt::Checked);
     auto fees = open(RangeReportKind::FeesOverdue);
     EXPECT_EQ(fees->edtDueDate->date(), QDate::currentDate().addDays(-7));
+}
+
+TEST_F(ReportWindowsTest, CustomerBoxesTakeLowerCaseAsUpperCase)
+{
+    auto w = open(RangeReportKind::NotPaid);
+    w->edtAccountStart->setFocus();
+    QTest::keyClicks(w->edtAccountStart, "c1");
+    EXPECT_EQ(w->edtAccountStart->text(), "C1") << "typed letters are kept, in upper case";
+    QTest::keyClick(w->edtAccountStart, Qt::Key_Return); // Enter moves on: leaving the start copies it
+    EXPECT_EQ(w->edtAccountEnd->text(), "C1");
+    w->edtAccountEnd->selectAll();
+    QTest::keyClicks(w->edtAccountEnd, "c3zzzzz9");
+    EXPECT_EQ(w->edtAccountEnd->text(), "C3ZZZZ") << "six characters at most";
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_TRUE(w->Run().ReportRun());
+    EXPECT_EQ(rows("dbNotPaid"), 2);
+    screenshot(w.get(), "NotPaidCustomerRange");
 }
 
 TEST_F(ReportWindowsTest, DailySummaryDrivenByKeyboard)
@@ -449,6 +467,9 @@ TEST(TaskWizardRules, NamesPathsAndPages)
 {
     EXPECT_EQ(TaskNameOfTitle("  Fees 2024/25 "), "Fees 202425");
     EXPECT_EQ(TaskParametersOf(" Fees 202425 "), "\"Fees 202425\"");
+    // a quote in the name is written as the schedule service reads it back: the whole name, one argument
+    EXPECT_EQ(TaskParametersOf(" Fees \"Q1\" list "), "\"Fees \"\"\"Q1\"\"\" list\"");
+    EXPECT_EQ(platform::scheduler::SplitArguments(TaskParametersOf("Fees \"Q1\" Ünpaid")), QStringList({"Fees \"Q1\" Ünpaid"}));
     EXPECT_EQ(WizardReportPath("Fees.fr3", "/srv/reports"), "/srv/reports/Fees.fr3");
     EXPECT_EQ(WizardReportPath("/other/Fees.fr3", "/srv/reports/"), "/other/Fees.fr3");
     WizardTrigger weekly;

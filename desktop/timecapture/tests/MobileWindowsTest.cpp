@@ -1,5 +1,6 @@
 #include "AndroidDevice.h"
 #include "maker/SpecialFolders.h"
+#include "platform/ui/TaskDialogPresenter.h"
 #include "EntryFixture.h"
 
 #include "desktop/core/SettingsFile.h"
@@ -246,4 +247,8 @@ TEST_F(MobileWindows, WindowsCELinkWithoutItsDeviceFolderSaysWhatItNeeds)
     EXPECT_FALSE(told.contains("Activesync")) << told.toStdString();
     EXPECT_EQ(window.cxResults()->toPlainText().split('\n').last(), "Failed:Connection check");
     screenshot(&window, "windowsce_nodevice");
+    // The message as the program shows it.
+    platform::ui::TaskDialog shown(messages.asked().last(), &window);
+    shown.show();
+    screenshot(&shown, "windowsce_nodevice_message");
 }

@@ -111,6 +111,8 @@ TEST_F(PastelLog, StartsAgainAboveHalfAMillionBytes)
 {
     const QString folder = PastelLogFolder();
     ASSERT_EQ(folder, home.filePath("data") + "/ZYN Tolvan/") << "under the user's data folder, made when missing";
+    EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions()) << "the user's alone";
     const QString path = folder + "pastel.log";
 
     WriteLogLine("first", "pastel.log");
