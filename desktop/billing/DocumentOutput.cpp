@@ -8,6 +8,7 @@
 #include "desktop/core/MasterData.h"
 
 #include "maker/EZYNError.h"
+#include "maker/zynTaskDialog.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Reader.h"
@@ -319,11 +320,15 @@ void DocumentOutput::Finish(const QString& combinedPrefix)
     case bdPdfCombined: {
         platform::report::ExportOptions& options = m_ports.pdf.Options();
         options.showDialog = false;
-        options.openAfterExport = true;
+        options.openAfterExport = false;
         options.fileName = GetPDFFolder() + combinedPrefix + m_ports.now().toString(QStringLiteral("yyyyMMddhhmmss"))
                            + QStringLiteral(".pdf");
         m_ports.pdf.Export(report.PreparedPages(), m_ports.ui);
         m_files << options.fileName;
+        // Written without a dialog: the user is told where, then it opens.
+        maker::ShowTaskMessage(QString(), QStringLiteral("The documents were written to one PDF file"),
+                               QDir::toNativeSeparators(options.fileName), maker::cbOK, maker::tiInformation, maker::mrOK);
+        m_ports.ui.OpenDocument(options.fileName);
         return;
     }
     default:

@@ -23,11 +23,16 @@ PickList ReadPickList(platform::firebird::Database& db, platform::firebird::Tran
     return list;
 }
 
-bool PostOrReport(Dataset& ds)
+bool PostOrReport(Dataset& ds, QString* refusedColumn)
 {
     try {
         ds.Post();
         return true;
+    } catch (const platform::firebird::FieldRefusal& e) {
+        if (refusedColumn)
+            *refusedColumn = e.column();
+        ShowRefusal(e.message());
+        return false;
     } catch (const std::exception& e) {
         ShowFailure(QString::fromUtf8(e.what()));
         return false;
@@ -60,6 +65,19 @@ bool AskYes(const QString& question, bool noPreselected)
 void ShowFailure(const QString& text)
 {
     maker::ShowTaskMessage(QString(), text, QString(), maker::cbOK, maker::tiInformation, maker::mrOK);
+}
+
+void ShowRefusal(const QString& text)
+{
+    maker::ShowTaskMessage(QString(), text, QString(), maker::cbOK, maker::tiWarning, maker::mrOK);
+}
+
+void ShowWriteFailure(const std::exception& error)
+{
+    if (const auto* refusal = dynamic_cast<const platform::firebird::FieldRefusal*>(&error))
+        ShowRefusal(refusal->message());
+    else
+        ShowFailure(QString::fromUtf8(error.what()));
 }
 
 void QueryToMemoryTable(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,

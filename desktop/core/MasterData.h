@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <exception>
 
 namespace platform::firebird {
 class Database;
@@ -33,9 +34,11 @@ using PickList = QList<PickItem>;
 PickList ReadPickList(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
                       const QVariantMap& params = {});
 
-// Posts a pending edit; a database error is shown with its text and the row stays in edit, so that
-// nothing the user typed is lost. True when posted (or nothing was pending).
-bool PostOrReport(platform::firebird::Dataset& ds);
+// Posts a pending edit; a refusal is shown (a value that does not fit its column or repeats a key, as
+// a warning naming the field; any other error with the database's text) and the row stays in edit,
+// so that nothing the user typed is lost. True when posted (or nothing was pending); a refused
+// column is passed out, so that its editor can take the focus.
+bool PostOrReport(platform::firebird::Dataset& ds, QString* refusedColumn = nullptr);
 // Deletes the current row; a database error is shown with its text and the row stays. True when
 // deleted.
 bool DeleteOrReport(platform::firebird::Dataset& ds);
@@ -46,6 +49,10 @@ bool ConfirmDelete(const QString& question, bool noPreselected = false);
 bool AskYes(const QString& question, bool noPreselected = false);
 // The error text of a failure, information icon and OK.
 void ShowFailure(const QString& text);
+// A value refused as it was to be stored: the warning icon and OK.
+void ShowRefusal(const QString& text);
+// A failed write: a refused value as a warning, anything else as a failure with its text.
+void ShowWriteFailure(const std::exception& error);
 
 // The rows of a read-only statement as a memory table.
 void QueryToMemoryTable(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,

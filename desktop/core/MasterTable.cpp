@@ -70,7 +70,8 @@ void MasterTable::Cancel()
 
 bool MasterTable::Save()
 {
-    PostOrReport(m_data); // a refused row stays in edit on screen, its reason shown
+    m_refusedColumn.clear();
+    PostOrReport(m_data, &m_refusedColumn); // a refused row stays in edit on screen, its reason shown
     return !Editing(m_data);
 }
 

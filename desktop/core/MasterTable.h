@@ -46,6 +46,8 @@ public:
     // Posts a pending row; a refused post is shown with the rule's or the database's text and the
     // row stays in edit. True when nothing is pending afterwards.
     bool Save();
+    // The column whose value the last refused post could not store (empty when none was named).
+    const QString& refusedColumn() const { return m_refusedColumn; }
     // Asks the delete question (unless there is none), runs the use guard and deletes; a refused
     // delete is shown with the database's text. True when the row was deleted.
     bool DeleteAsked();
@@ -53,15 +55,20 @@ public:
     // failure), then reads the list again. True when the rows were deleted.
     bool RemoveAll();
 
-    // Raised by a rule before a post to refuse it with a text of its own.
-    struct Refusal : std::runtime_error {
-        using std::runtime_error::runtime_error;
+    // Raised by a rule before a post to refuse it with a text of its own (shown as a warning); the
+    // column, when given, is the field the user puts right.
+    struct Refusal : platform::firebird::FieldRefusal {
+        explicit Refusal(const std::string& text, const QString& column = QString())
+            : FieldRefusal(QString::fromStdString(text), column)
+        {
+        }
     };
 
 protected:
     MasterTableSpec m_spec;
     platform::firebird::Transaction m_trans;
     platform::firebird::Dataset m_data;
+    QString m_refusedColumn;
 };
 
 // Whether the text field of the row is empty after trimming.

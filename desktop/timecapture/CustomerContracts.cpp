@@ -2,6 +2,7 @@
 
 #include "desktop/core/ufbData.h"
 #include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
 
 #include <QDate>
@@ -74,7 +75,37 @@ void CustomerContracts::prepare()
         else if (m_lastHrsEnd != 0)
             ds.SetField("HRSSTART", m_lastHrsEnd + 0.01);
     };
+    ContractLines.BeforePost = [this](Dataset& ds) { refuseBadBand(ds); };
     ContractLines.AfterPost = [this](Dataset& ds) { m_lastHrsEnd = ds.FieldByName("HRSEND").AsDouble(); };
+}
+
+void CustomerContracts::refuseBadBand(const Dataset& line)
+{
+    const auto start = line.FieldByName("HRSSTART");
+    const auto end = line.FieldByName("HRSEND");
+    if (start.IsNull() || end.IsNull())
+        return;
+    const auto hours = [](double value) { return QString::number(value, 'f', 2); };
+    if (end.AsDouble() < start.AsDouble())
+        throw platform::firebird::FieldRefusal(QStringLiteral("\"Hrs End\" %1 lies below \"Hrs Start\" %2: a band ends at or after its start.")
+                                                   .arg(hours(end.AsDouble()), hours(start.AsDouble())),
+                                               QStringLiteral("HRSEND"));
+    platform::firebird::Reader(m_data.zynDB, m_data.TransRead)
+        .First(QStringLiteral("SELECT HRSSTART, HRSEND FROM CONTRACTLINES WHERE HEADERID = :HEADERID AND ID <> :ID "
+                              "AND HRSSTART <= :HRSEND AND HRSEND >= :HRSSTART ORDER BY HRSSTART ROWS 1"),
+               {{QStringLiteral("HEADERID"), line.FieldByName("HEADERID").Value()},
+                {QStringLiteral("ID"), line.FieldByName("ID").Value()},
+                {QStringLiteral("HRSSTART"), start.AsDouble()},
+                {QStringLiteral("HRSEND"), end.AsDouble()}},
+               [&](const Query& other) {
+                   if (other.Eof())
+                       return;
+                   throw platform::firebird::FieldRefusal(
+                       QStringLiteral("The band %1 to %2 overlaps the band %3 to %4 of this contract: each hour belongs to one band.")
+                           .arg(hours(start.AsDouble()), hours(end.AsDouble()), hours(other.Fields(0).AsDouble()),
+                                hours(other.Fields(1).AsDouble())),
+                       QStringLiteral("HRSSTART"));
+               });
 }
 
 void CustomerContracts::Open()

@@ -97,10 +97,10 @@ void Customers::prepare()
 
 bool Customers::OpenCustomer(const QString& account)
 {
-    if (account.size() > kAccountNrLength) {
-        ShowFailure(QStringLiteral("The account number \"%1\" is too long: an account number holds at most %2 characters.")
-                        .arg(account)
-                        .arg(kAccountNrLength));
+    Customer.SetDisplayLabel("ACCOUNTNR", QStringLiteral("Customer Account"));
+    if (const QString refusal = Customer.Rules().Refusal("ACCOUNTNR", account, {{"ACCOUNTNR", Customer.DisplayLabel("ACCOUNTNR")}});
+        !refusal.isEmpty()) {
+        ShowRefusal(refusal);
         return false;
     }
     if (!CloseCustomer())

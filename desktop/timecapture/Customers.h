@@ -16,9 +16,6 @@ namespace desktop {
 
 class TfbData;
 
-// ACCCUSTOMER.ACCOUNTNR holds at most this many characters.
-constexpr int kAccountNrLength = 15;
-
 // The headless part of the customer window: one account with its additional contacts, its own
 // rates, its contracts and its activity. The editable datasets share one write transaction of
 // the window and commit every post; look-up lists and the activity read through TransRead.
@@ -37,7 +34,7 @@ public:
 
     // Opens the account, or starts it as a new internal customer when ACCCUSTOMER lacks it. The
     // account shown before is closed first (see CloseCustomer); false when that failed or the
-    // account is longer than its column (the user is told), and nothing changes then.
+    // account does not fit its column (the user is told), and nothing changes then.
     bool OpenCustomer(const QString& account);
     // Saves the customer row (only what changed; a blank rate group becomes the default one) and
     // every pending detail row, then closes the datasets. A failure shows its text and leaves the

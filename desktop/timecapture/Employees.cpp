@@ -60,6 +60,34 @@ TUserList::TUserList()
 {
 }
 
+namespace {
+
+// A log-in id belongs to one row: the log-in takes one row, and another with the same id would
+// never be reached.
+void refuseTakenLogin(const Dataset& d)
+{
+    const QString crmId = d.FieldByName(QStringLiteral("CRMID")).AsString().trimmed();
+    if (crmId.isEmpty())
+        return;
+    CoreReads().First(QStringLiteral("SELECT ID, EMPID, FULLNAME FROM ZYNUSERS WHERE UPPER(TRIM(CRMID)) = :CRMID AND ID <> :ID ROWS 1"),
+                      {{QStringLiteral("CRMID"), crmId.toUpper()}, {QStringLiteral("ID"), d.FieldByName(QStringLiteral("ID")).AsInt64()}},
+                      [&](const platform::firebird::Query& q) {
+                          if (q.Eof())
+                              return;
+                          const QString empId = q.FieldByName(QStringLiteral("EMPID")).AsString().trimmed();
+                          throw MasterTable::Refusal(
+                              QStringLiteral("The Firebird ID \"%1\" is already given to the row with Internal ID %2 (\"%3\", Employee ID %4). "
+                                             "Give that row its Employee ID and name instead, or type another Firebird ID.")
+                                  .arg(crmId.toUpper(), q.FieldByName(QStringLiteral("ID")).AsString(),
+                                       q.FieldByName(QStringLiteral("FULLNAME")).AsString().trimmed(),
+                                       empId.isEmpty() ? QStringLiteral("none") : QStringLiteral("\"%1\"").arg(empId))
+                                  .toStdString(),
+                              QStringLiteral("CRMID"));
+                      });
+}
+
+} // namespace
+
 void TUserList::rememberBeforePost(Dataset& d)
 {
     upperCase(d, {QStringLiteral("CRMID"), QStringLiteral("EMPID"), QStringLiteral("NEXTBILLNO"), QStringLiteral("MOBILEBILL"),
@@ -76,6 +104,8 @@ void TUserList::rememberBeforePost(Dataset& d)
         m_enabledBefore =
             CoreReads().Value(QStringLiteral("SELECT ENABLED FROM ZYNUSERS WHERE ID = :ID"), {{QStringLiteral("ID"), key}}).AsInteger() == 1;
     }
+    if (m_inserting || d.FieldByName(QStringLiteral("CRMID")).AsString().trimmed().compare(m_crmIdBefore, Qt::CaseInsensitive) != 0)
+        refuseTakenLogin(d);
 }
 
 void TUserList::addServerUser(Dataset& d)

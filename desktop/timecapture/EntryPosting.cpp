@@ -278,8 +278,32 @@ void EntryPosting::WriteRemainder(Transaction& tr)
         WriteOverflowEntry(tr, remainder.entryId, remainder.hours);
 }
 
+void EntryPosting::refuseWhatDoesNotFit(const EntryRecord& e)
+{
+    if (!m_billingRules)
+        m_billingRules = platform::firebird::TableRules::Read(fbData().zynDB, fbData().TransRead, QStringLiteral("BILLING"));
+    // The fields by their captions in the timesheet window.
+    static const platform::firebird::ColumnLabels labels{
+        {"BILLNO", "Bill Nr"},         {"EXTREF", "External Ref"}, {"ACCOUNTNR", "Bill to"},
+        {"REFERENCE", "Job No"},       {"BRFDESCR", "Brief details"}, {"RATE", "Rate"},
+        {"TERMSPAYMENT", "Quick Pay Value"}, {"HOURS", "Hours"},   {"HOURSNOCHARGE", "Hours no Charge"},
+        {"QTY", "Quantity"},           {"RATEID", "Rate code"},    {"EMPID", "Employee"}};
+    QVariantMap written;
+    for (const BillingColumn& c : BillingColumns())
+        if (c.written)
+            written.insert(c.name, c.get(e));
+    const QString refusal = m_billingRules->Check(written, platform::firebird::TableRules::CheckKind::Update, labels);
+    if (refusal.isEmpty())
+        return;
+    maker::ShowTaskMessage(QString(), refusal, QString(), maker::cbOK, maker::tiWarning, maker::mrOK);
+    throw EntryRefused(refusal);
+}
+
 void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
 {
+    if (!fromDevice)
+        refuseWhatDoesNotFit(e); // before anything of the save is written
+
     if (e.ACCOUNTNR.trimmed().isEmpty() && e.PROJECTID > 0)
         e.ACCOUNTNR = GetProjectAccount(e.PROJECTID);
 
@@ -334,8 +358,10 @@ void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
         e.QTY = RoundTwo(e.HOURS - e.HOURSNOCHARGE);
     if (e.BILLTYPE < 1)
         e.BILLTYPE = 1;
-    if (e.RATE == 0)
+    if (e.RATE == 0 || contractTakesNewHours(e)) {
+        e.RATE = 0.0;
         RateEntry(e, e);
+    }
 
     ApplyChargeRules(e, !defaultItemsMode);
     if (defaultItemsMode) {
@@ -408,6 +434,18 @@ void EntryPosting::splitOutOfHours(EntryRecord& e, bool head, TDateTime boundary
     }
     if (splitNotice)
         splitNotice(false);
+}
+
+bool EntryPosting::contractTakesNewHours(const EntryRecord& e)
+{
+    if (fromDevice || e.RATETYPE != kRateActivity || e.WORKDATE.isNull())
+        return false;
+    const double hours = RoundTwo(e.HOURS - e.HOURSNOCHARGE);
+    if (e.stored && RoundTwo(e.stored->HOURS - e.stored->HOURSNOCHARGE) == hours)
+        return false; // rated for these hours already
+    ContractAnswer answer;
+    return ApplyCustomerContract(e.ID, e.ACCOUNTNR.trimmed(), employeeOf(e), e.WORKDATE.value(), e.RATEID.trimmed(), hours, answer,
+                                 &fbData().TransWrite);
 }
 
 void EntryPosting::RateEntry(BillingEntry& row, const BillingEntry& shown)

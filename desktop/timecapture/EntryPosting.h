@@ -9,6 +9,7 @@
 // stored update stamp is checked with the row locked, so two workstations cannot both win.
 #include "desktop/core/BillingEntry.h"
 #include "maker/EZYNError.h"
+#include "platform/firebird/ColumnRules.h"
 
 #include <QString>
 #include <functional>
@@ -129,6 +130,11 @@ private:
     void beforeWrite(EntryRecord& e, SaveRun& run);
     void outOfHoursRules(EntryRecord& e, SaveRun& run);
     void rateCodeRule(EntryRecord& e);
+    // A typed value that does not fit its column is refused with a message naming the field.
+    void refuseWhatDoesNotFit(const EntryRecord& e);
+    // An activity saved with other hours than it was rated for (its times typed after its code): true
+    // when a contract band takes the hours it is saved with, so that the contract rates it again.
+    bool contractTakesNewHours(const EntryRecord& e);
     void splitOutOfHours(EntryRecord& e, bool head, TDateTime boundary, TDateTime length, SaveRun& run);
     bool lockAndCheckStamp(EntryRecord& e, SaveRun& run);
     QString employeeOf(const BillingEntry& e) const;
@@ -140,6 +146,7 @@ private:
         double hours = 0;
     };
     QString m_windowEmployee;
+    std::optional<platform::firebird::TableRules> m_billingRules;
     bool m_adminExceeded = false;
     Remainder m_remainder;
 };

@@ -3,6 +3,7 @@
 #include "desktop/core/CoreRoutines.h"
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/DocumentNumbers.h"
+#include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/OutOfHours.h"
 #include "desktop/core/Rating.h"
 #include "desktop/core/SettingsFile.h"
@@ -187,6 +188,18 @@ bool TSEntry::DeleteEntry(qint64 id)
                                maker::tiInformation, maker::mrOK);
         return false;
     }
+}
+
+void TSEntry::ShowNoEmployeeAdvice()
+{
+    const QString login = LoginUserID.trimmed().toUpper();
+    maker::ShowTaskMessage(
+        QString(), QStringLiteral("The log-in %1 has no employee to record time for").arg(login),
+        QStringLiteral("Timesheet entries belong to an employee, and no employee row with an Employee ID has the Firebird ID %1.\r\r"
+                       "In Setup > \"Employee / Users details...\", give the row whose Firebird ID is %1 an Employee ID and an "
+                       "Employee Name, tick \"Enabled\", choose its work week and save; then open this window again.")
+            .arg(login),
+        maker::cbOK, maker::tiInformation, maker::mrOK);
 }
 
 bool TSEntry::OfferNewEntry() { return ask(QStringLiteral("Hello, would you like to create an empty timesheet now"), maker::mrYes); }

@@ -70,6 +70,8 @@ public:
     bool DeleteEntry(qint64 id);
     // "Hello, would you like to create an empty timesheet now"
     static bool OfferNewEntry();
+    // Tells a log-in without an employee what to set up before time can be recorded.
+    static void ShowNoEmployeeAdvice();
 
     static int LoadPanelWidth();
     static void SavePanelWidth(int width);

@@ -22,6 +22,15 @@ Dataset::Dataset(Database& database, Transaction& readTransaction, Transaction& 
 
 void Dataset::SetParam(const QString& name, const QVariant& value) { m_params.insert(name.toUpper(), value); }
 
+void Dataset::SetDisplayLabel(const QString& column, const QString& label) { m_labels.insert(column.toUpper(), label); }
+
+const TableRules& Dataset::Rules()
+{
+    if (!m_rules)
+        m_rules = IsPlainIdentifier(TableName) ? TableRules::Read(m_database, m_read, TableName) : TableRules();
+    return *m_rules;
+}
+
 void Dataset::Open()
 {
     Query q(m_database, m_read, SelectSQL);
@@ -228,8 +237,10 @@ void Dataset::Post()
         return;
     if (KeyFields.isEmpty() || !IsPlainIdentifier(TableName))
         throw FbError(QStringLiteral("%1 cannot be written: no table or key").arg(TableName));
+    checkRow(TableRules::CheckKind::Fit); // what the user gave, named as typed, before the rules add to it
     if (BeforePost)
         BeforePost(*this);
+    checkRow(m_state == State::Insert ? TableRules::CheckKind::Insert : TableRules::CheckKind::Update);
     m_update.StartIfNeeded();
     try {
         if (m_state == State::Insert)
@@ -237,10 +248,16 @@ void Dataset::Post()
         else
             writeUpdate();
         commitUpdate();
+    } catch (const FbError& error) {
+        if (AutoCommit && m_update.InTransaction())
+            m_update.Rollback();
+        if (IsDuplicateKey(error))
+            refuseDuplicate(error);
+        throw; // the row stays in edit so nothing typed is lost
     } catch (...) {
         if (AutoCommit && m_update.InTransaction())
             m_update.Rollback();
-        throw; // the row stays in edit so nothing typed is lost
+        throw;
     }
     if (m_state == State::Insert) {
         m_rows.push_back(m_edit);
@@ -253,6 +270,53 @@ void Dataset::Post()
     m_edit.clear();
     if (AfterPost)
         AfterPost(*this);
+}
+
+QVariantMap Dataset::writtenColumns() const
+{
+    QVariantMap written;
+    const QString table = TableName.toUpper();
+    for (qsizetype i = 0; i < m_fieldNames.size(); ++i) {
+        if (m_fieldRelations[i] != table)
+            continue;
+        const QVariant& value = m_edit[static_cast<size_t>(i)];
+        const bool writes = m_state == State::Insert ? !value.isNull()
+                                                     : !sameValue(value, m_rows[static_cast<size_t>(m_current)][static_cast<size_t>(i)]);
+        if (writes)
+            written.insert(m_fieldNames[i], value);
+    }
+    return written;
+}
+
+void Dataset::checkRow(TableRules::CheckKind kind)
+{
+    QString column;
+    const QString refusal = Rules().Check(writtenColumns(), kind, m_labels, &column);
+    if (!refusal.isEmpty())
+        throw FieldRefusal(refusal, column);
+}
+
+void Dataset::refuseDuplicate(const FbError& error)
+{
+    QVariantMap row;
+    const QString table = TableName.toUpper();
+    for (qsizetype i = 0; i < m_fieldNames.size(); ++i)
+        if (m_fieldRelations[i] == table)
+            row.insert(m_fieldNames[i], m_edit[static_cast<size_t>(i)]);
+    QVariantMap ownKey;
+    if (m_state == State::Edit)
+        for (const QString& key : Rules().primaryKey())
+            if (const qsizetype at = m_fieldNames.indexOf(key); at >= 0)
+                ownKey.insert(key, m_rows[static_cast<size_t>(m_current)][static_cast<size_t>(at)]);
+    QString message, column;
+    try {
+        message = DescribeDuplicate(m_database, m_read, Rules(), row, ownKey, m_labels, &column);
+    } catch (const FbError&) {
+        // the look-up failed: the server's own refusal is shown
+    }
+    if (message.isEmpty())
+        throw error;
+    throw FieldRefusal(message, column);
 }
 
 void Dataset::Delete()

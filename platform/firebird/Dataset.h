@@ -1,10 +1,12 @@
 #pragma once
+#include "platform/firebird/ColumnRules.h"
 #include "platform/firebird/Field.h"
 
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform::firebird {
@@ -16,6 +18,10 @@ class Transaction;
 // in the read transaction; Post writes the edited row back by its key in the update transaction,
 // as an INSERT (returning the key a trigger gave it) or an UPDATE of the changed columns only, and
 // commits when AutoCommit is on. A failed post keeps the row in edit and raises the server's error.
+// Before anything is sent, the row is checked against what the table's columns hold (ColumnRules.h):
+// a text too long, a number too large or an empty required field raises FieldRefusal with a message
+// naming the field by its display label; a row the server refuses as a duplicate key raises
+// FieldRefusal naming the record that already holds the key.
 class Dataset {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
@@ -33,6 +39,13 @@ public:
     Hook AfterPost;
     Hook BeforeDelete; // may raise to refuse the delete
     Hook AfterDelete;
+
+    // The name messages give a column: the caption of the field on screen.
+    void SetDisplayLabel(const QString& column, const QString& label);
+    bool HasDisplayLabel(const QString& column) const { return m_labels.contains(column.toUpper()); }
+    QString DisplayLabel(const QString& column) const { return LabelOf(column, m_labels); }
+    // What the table's columns hold (read from the database once, at the first use).
+    const TableRules& Rules();
 
     void SetParam(const QString& name, const QVariant& value);
     void Open();
@@ -69,11 +82,17 @@ private:
     void writeUpdate();
     void commitUpdate();
     QVariantList keyValues(const std::vector<QVariant>& row) const;
+    // The columns of the table this post writes, with their values.
+    QVariantMap writtenColumns() const;
+    void checkRow(TableRules::CheckKind kind);
+    [[noreturn]] void refuseDuplicate(const FbError& error);
 
     Database& m_database;
     Transaction& m_read;
     Transaction& m_update;
     QHash<QString, QVariant> m_params;
+    ColumnLabels m_labels;
+    std::optional<TableRules> m_rules;
     QStringList m_fieldNames;
     QStringList m_fieldRelations;
     std::vector<std::vector<QVariant>> m_rows;

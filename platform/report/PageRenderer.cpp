@@ -22,9 +22,14 @@ QPaintDevice& LayoutDevice()
     return device;
 }
 
-int TextFlags(const ItemStyle& style)
+// Wrapped text breaks between words; a text with a word wider than its column breaks anywhere, so
+// that nothing is cut at the column's edge. widthUnits: the room for the text in layout units.
+int TextFlags(const ItemStyle& style, const QString& text, const QFontMetricsF& metrics, double widthUnits)
 {
-    return int(style.align) | (style.wordWrap ? Qt::TextWordWrap : 0);
+    if (!style.wordWrap)
+        return int(style.align);
+    const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, widthUnits, 1e9), int(style.align) | Qt::TextWordWrap, text);
+    return int(style.align) | (wrapped.width() > widthUnits + 0.5 ? Qt::TextWrapAnywhere : Qt::TextWordWrap);
 }
 
 void PrepareDocument(QTextDocument& doc, const QString& html, const ItemStyle& style, double widthUnits)
@@ -82,9 +87,11 @@ void PaintText(QPainter& painter, const PreparedItem& item, const ItemStyle& sty
         doc.drawContents(&painter, QRectF(0, 0, inner.width(), inner.height()));
         painter.restore();
     } else if (!item.text.isEmpty()) {
-        painter.setFont(LayoutFont(style.font));
+        const QFont font = LayoutFont(style.font);
+        painter.setFont(font);
         painter.setPen(style.color);
-        painter.drawText(inner, TextFlags(style), item.text);
+        const QFontMetricsF metrics(font, &LayoutDevice());
+        painter.drawText(inner, TextFlags(style, item.text, metrics, inner.width()), item.text);
     }
     PaintFrame(painter, r, style.frame);
 }
@@ -110,7 +117,7 @@ double MeasureTextHeight(const QString& text, const ItemStyle& style, double wid
     const QFontMetricsF metrics(LayoutFont(style.font), &LayoutDevice());
     if (text.isEmpty())
         return LayoutToMm(metrics.height());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e9), TextFlags(style), text);
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e9), TextFlags(style, text, metrics, width), text);
     return LayoutToMm(bounds.height());
 }
 

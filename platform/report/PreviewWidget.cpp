@@ -1,9 +1,12 @@
 #include "platform/report/PreviewWidget.h"
 
+#include "maker/zynTaskDialog.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPrintDialog>
@@ -31,7 +34,11 @@ bool WidgetOutputUi::AskPrinter(QPrinter& printer)
 
 void WidgetOutputUi::OpenDocument(const QString& fileName)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+        maker::ShowTaskMessage(QString(), QStringLiteral("The file was written but could not be opened"),
+                               QStringLiteral("%1\r\rNo program on this computer opens it; open it from its folder.")
+                                   .arg(QDir::toNativeSeparators(fileName)),
+                               maker::cbOK, maker::tiWarning, maker::mrOK);
 }
 
 void WidgetOutputUi::Progress(const QString& stage, int done, int total)

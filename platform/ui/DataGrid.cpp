@@ -173,6 +173,10 @@ void DataGrid::showDataset(platform::firebird::Dataset& dataset, const QList<Gri
 void DataGrid::setDataset(platform::firebird::Dataset& dataset)
 {
     m_dataset = &dataset;
+    // A message about a column names it as its header does, unless an editor of it named it already.
+    for (const GridColumn& column : m_model->columns())
+        if (!column.field.isEmpty() && !column.caption.trimmed().isEmpty() && !dataset.HasDisplayLabel(column.field))
+            dataset.SetDisplayLabel(column.field, column.caption.trimmed());
     reload();
 }
 

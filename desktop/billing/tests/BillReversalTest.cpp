@@ -230,8 +230,10 @@ TEST_F(BillReversalTest, AFreeTextBillIsCreditedWholeOnTheFreeTextCreditLayout)
     EXPECT_TRUE(undo->lines[0].undo && undo->lines[1].undo);
     EXPECT_EQ(said(), QStringList{"This is a fixed fee document, you must undo the complete bill"});
 
-    messages.answer(maker::mrYes).answer(maker::mrYes);
+    messages.answer(maker::mrYes).answer(maker::mrOK).answer(maker::mrYes); // undo, where the PDF is, confirm
     ASSERT_TRUE(undo->Undo(ports()));
+    EXPECT_EQ(messages.asked()[2].instruction, "The documents were written to one PDF file");
+    EXPECT_TRUE(messages.asked()[2].content.endsWith(".pdf")) << messages.asked()[2].content.toStdString();
     EXPECT_EQ(column("SELECT BILLID || ',' || INVOICETYPE || ',' || ADJUSTTOTAL || ',' || BILLTOTAL || ',' || NEWTOTAL || ',' || "
                      "FREETEXT FROM BILLINGDOCS WHERE DOCTYPE = 104 ORDER BY BILLID"),
               QStringList({QString("%1,2,-200.00,1000.00,800.00,Agreed fee for March").arg(first),

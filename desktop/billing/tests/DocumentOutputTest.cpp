@@ -2,7 +2,9 @@
 
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
+#include "platform/report/PageRenderer.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <functional>
@@ -74,6 +76,9 @@ TEST_F(DocumentOutputTest, CombinedPdfHoldsEveryDocumentAndOpens)
     const QString file = pdfFolder() + "Bill_20260331140509.pdf";
     ASSERT_EQ(out.Files(), QStringList{file});
     EXPECT_EQ(ui.opened, QStringList{file});
+    ASSERT_FALSE(messages.asked().isEmpty()) << "written without a dialog: the user is told where";
+    EXPECT_EQ(messages.asked().last().instruction, "The documents were written to one PDF file");
+    EXPECT_EQ(messages.asked().last().content, QDir::toNativeSeparators(file));
     const QStringList pages = PdfText(file).split('\f', Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -252,4 +257,44 @@ TEST_F(DocumentOutputTest, ACompanyMovedOrRenamedStillOverwritesItsOwnFiles)
     tr->Rollback();
     data->zynDB.Disconnect();
     QFile::remove(moved);
+}
+
+// A row of the bill grows with its texts: a name that wraps pushes the next row down, and a work text
+// of one long unbroken word is broken inside the word instead of being cut at the column's edge.
+TEST_F(DocumentOutputTest, BillRowsGrowWithAWrappingNameAndAnUnbrokenWorkText)
+{
+    {
+        Transaction rename(data->zynDB, TransactionKind::Write);
+        platform::firebird::Query q(data->zynDB, rename, "UPDATE ZYNUSERS SET FULLNAME = 'Evangeline Maximiliana Employee-Smythe'");
+        q.ExecQuery();
+        rename.Commit();
+    }
+    const QString token = "Reference" + QString(130, 'x') + "End"; // no place to break between words
+    const qint64 first = addEntry("C1", {{"BILLED", 1}});
+    insert("BILLINGNOTES", {{"ID", first}, {"NOTES", token}});
+    const qint64 second = addEntry("C1", {{"BILLED", 1}, {"WORKDATE", QDate(2026, 3, 3)}});
+    for (const qint64 entry : {first, second})
+        writer->InsertDocumentRow({entry, "BI000004", QDate(2026, 3, 31), kDocInvoice, 0.0, ""});
+
+    output = std::make_unique<DocumentOutput>(*writer, OutputPorts{report, pdf, ui, [] { return kNow; }}, bdWindow);
+    output->Start(kBillLayout);
+    output->Document("BI000004", "C1", kRecTypeBill, std::nullopt);
+    output->Finish();
+    const auto& items = report.PreparedPages().Pages().at(0).items;
+    const auto find = [&items](const QString& text) -> const platform::report::PreparedItem* {
+        for (const auto& item : items)
+            if (item.text == text)
+                return &item;
+        return nullptr;
+    };
+    const auto* name = find("Evangeline Maximiliana Employee-Smythe");
+    const auto* notes = find(token);
+    const auto* nextDate = find("03/03/2026");
+    ASSERT_TRUE(name && notes && nextDate);
+    EXPECT_GT(name->rect.height(), 6.0) << "the wrapping name makes its row taller";
+    EXPECT_GT(notes->rect.height(), 2 * 4.0) << "the unbroken work text takes as many lines as it needs";
+    EXPECT_GE(nextDate->rect.top(), name->rect.bottom() - 0.01) << "the next row starts below the name";
+    EXPECT_GE(nextDate->rect.top(), notes->rect.bottom() - 0.01) << "and below the work text";
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    EXPECT_TRUE(platform::report::RenderPageImage(report.PreparedPages(), 0, 100).save(QDir::currentPath() + "/screenshots/bill-rows-grow.png"));
 }

@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFormLayout>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -103,4 +104,54 @@ TEST(TypedEdit, AnEmptyDateOpensItsCalendarAtTodayAndTakesTheChosenDay)
     ASSERT_EQ(messages.asked().size(), 1);
     EXPECT_EQ(messages.asked()[0].instruction, "'31 Feb 2026' is not a valid date for \"Contract End\"");
     EXPECT_EQ(chosen.size(), 2) << "the impossible day was never passed on";
+}
+
+namespace {
+
+// Shows each message as a modal message box does: what arrives while it is up is processed.
+class ModalMessages : public maker::TaskMessagePresenter {
+public:
+    ModalMessages() : m_previous(maker::CurrentTaskMessagePresenter()) { maker::SetTaskMessagePresenter(this); }
+    ~ModalMessages() override { maker::SetTaskMessagePresenter(m_previous); }
+    ModalMessages(const ModalMessages&) = delete;
+    ModalMessages& operator=(const ModalMessages&) = delete;
+    int present(const maker::TaskMessage& message) override
+    {
+        asked << message.instruction;
+        QCoreApplication::processEvents();
+        return maker::mrOK;
+    }
+    QStringList asked;
+
+private:
+    maker::TaskMessagePresenter* m_previous;
+};
+
+} // namespace
+
+TEST(TypedEdit, AButtonClickedWithNoValueInTheEditorGivesOneMessage)
+{
+    auto app = desktop_tests::EnsureWidgetApp();
+    ModalMessages messages;
+    Form f;
+    auto* load = new QPushButton(QStringLiteral("Load Data"), &f.window);
+    load->show();
+    int loads = 0;
+    QObject::connect(load, &QPushButton::clicked, &f.window, [&] {
+        if (AcceptTyped(&f.window))
+            ++loads;
+    });
+    for (const QString& typed : {QStringLiteral("31/02/2026"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(typed.toStdString());
+        messages.asked.clear();
+        f.next->setFocus(Qt::TabFocusReason);
+        f.next->selectAll();
+        QTest::keyClicks(f.next, typed);
+        QTest::mouseClick(load, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(messages.asked, QStringList{QStringLiteral("'%1' is not a valid date for \"Contract End\"").arg(typed)})
+            << "one refusal, one message";
+        EXPECT_EQ(QApplication::focusWidget(), f.next);
+        EXPECT_EQ(loads, 0);
+    }
 }

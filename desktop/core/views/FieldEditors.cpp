@@ -67,9 +67,11 @@ void FieldEditors::write(const QString& field, const QVariant& value)
             d.Edit();
         }
         d.SetField(field, value);
+        for (auto it = m_captions.cbegin(); it != m_captions.cend(); ++it) // messages name the fields as shown here
+            d.SetDisplayLabel(it.key(), it.value());
         emit edited(field);
     } catch (const std::exception& e) {
-        ShowFailure(QString::fromUtf8(e.what()));
+        ShowWriteFailure(e);
     }
 }
 
@@ -81,6 +83,8 @@ QLineEdit* FieldEditors::text(const QString& field, const QString& caption, int 
     connect(e, &QLineEdit::textEdited, this, [this, field](const QString& t) { write(field, t); });
     connect(e, &QLineEdit::returnPressed, e, [e] { maker::PostNextControl(e->window()); });
     add(caption, e, [this, e, field] { e->setText(valueOf(field).AsString()); });
+    name(field, caption);
+    m_byField.insert(field.toUpper(), e);
     return e;
 }
 
@@ -93,6 +97,8 @@ TypedEdit* FieldEditors::typed(const QString& field, const QString& caption, Val
         const auto f = valueOf(field);
         e->setValue(f.IsNull() ? QVariant() : f.Value());
     });
+    name(field, caption);
+    m_byField.insert(field.toUpper(), e);
     return e;
 }
 
@@ -112,6 +118,8 @@ QCheckBox* FieldEditors::check(const QString& field, const QString& caption)
     connect(e, &QCheckBox::toggled, this, [this, field](bool on) { write(field, on ? 1 : 0); });
     add(QString(), e, [this, e, field] { e->setChecked(valueOf(field).AsInteger() == 1); });
     e->setObjectName(QStringLiteral("chk") + field);
+    name(field, caption);
+    m_byField.insert(field.toUpper(), e);
     return e;
 }
 
@@ -138,6 +146,8 @@ QComboBox* FieldEditors::pick(const QString& field, const QString& caption, std:
     e->beforePopup = fill;
     connect(e, &QComboBox::activated, this, [this, e, field](int i) { write(field, e->itemData(i)); });
     add(caption, e, [e, fill] { fill(); });
+    name(field, caption);
+    m_byField.insert(field.toUpper(), e);
     return e;
 }
 
@@ -149,6 +159,8 @@ void FieldEditors::Load()
     m_loading = false;
     SetEnabled(ds().Active() && (!ds().IsEmpty() || Editing(ds())));
 }
+
+QWidget* FieldEditors::editorOf(const QString& field) const { return m_byField.value(field.toUpper()); }
 
 void FieldEditors::SetCaption(QWidget* editor, const QString& caption)
 {

@@ -3,6 +3,7 @@
 #include "desktop/core/TypedValues.h"
 #include "platform/firebird/Field.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -44,6 +45,8 @@ public:
     // Shows the current row (or empty editors when the dataset has none); enables the editors.
     void Load();
     void SetEnabled(bool enabled);
+    // The editor of a field (nullptr when none), for the focus after a refusal.
+    QWidget* editorOf(const QString& field) const;
     // The caption of an editor of this form (a tick box carries its own), and its row shown or hidden.
     void SetCaption(QWidget* editor, const QString& caption);
     void SetRowVisible(QWidget* editor, bool visible);
@@ -55,6 +58,7 @@ private:
     void write(const QString& field, const QVariant& value);
     platform::firebird::Field valueOf(const QString& field) const; // empty while the dataset is closed
     void add(const QString& caption, QWidget* editor, std::function<void()> load);
+    void name(const QString& field, const QString& caption) { m_captions.insert(field, FieldName(caption)); }
     TypedEdit* typed(const QString& field, const QString& caption, ValueKind kind);
 
     platform::firebird::Dataset& ds() const { return m_source(); }
@@ -62,6 +66,8 @@ private:
     QFormLayout* m_layout;
     std::vector<std::function<void()>> m_loaders;
     std::vector<QWidget*> m_editors;
+    QHash<QString, QWidget*> m_byField;
+    QHash<QString, QString> m_captions; // field -> the name messages give it
     bool m_loading = false;
 };
 

@@ -112,6 +112,7 @@ void TMasterTableWindow::setEditors(const QList<FieldEditor>& editors)
     m_editors = editors;
     int at = 0;
     for (const FieldEditor& spec : m_editors) {
+        m_table->data().SetDisplayLabel(spec.field, FieldName(spec.caption));
         QWidget* w = nullptr;
         if (spec.kind == FieldEditor::Check) {
             auto* box = new QCheckBox(spec.caption, this);
@@ -185,7 +186,7 @@ QPushButton* TMasterTableWindow::button(const QString& caption) const
 QWidget* TMasterTableWindow::editor(const QString& field) const
 {
     for (int i = 0; i < m_editors.size(); ++i)
-        if (m_editors[i].field == field)
+        if (!field.isEmpty() && m_editors[i].field.compare(field, Qt::CaseInsensitive) == 0)
             return m_editorWidgets[i];
     return nullptr;
 }
@@ -280,7 +281,13 @@ void TMasterTableWindow::saveClick()
 {
     if (!AcceptTyped(this))
         return;
-    if (m_table->Save() && m_table->data().Active())
+    if (!m_table->Save()) {
+        // The editors keep what was typed, to be put right where it was refused.
+        if (QWidget* refused = editor(m_table->refusedColumn()); refused && refused->isEnabled())
+            refused->setFocus();
+        return;
+    }
+    if (m_table->data().Active())
         m_table->data().Refresh(); // the looked-up columns of the saved row
     showRows();
 }

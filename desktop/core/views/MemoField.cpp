@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,7 +32,7 @@ MemoField::MemoField(const QString& caption, QWidget* parent) : QWidget(parent),
     m_open->setToolTip(caption);
     layout->addWidget(m_open);
     setFocusProxy(m_summary);
-    connect(m_open, &QToolButton::clicked, this, &MemoField::openEditor);
+    connect(m_open, &QToolButton::clicked, this, [this] { openEditor(); });
 }
 
 void MemoField::setText(const QString& text)
@@ -47,7 +48,7 @@ void MemoField::showSummary()
     m_summary->setCursorPosition(0);
 }
 
-void MemoField::openEditor()
+void MemoField::openEditor(const QString& typed)
 {
     if (!isEnabled())
         return;
@@ -56,19 +57,20 @@ void MemoField::openEditor()
     auto* layout = new QVBoxLayout(&popup);
     m_popupEdit = new QPlainTextEdit(&popup);
     m_popupEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_popupEdit->setPlainText(m_text);
+    m_popupEdit->setPlainText(m_text + typed);
+    m_popupEdit->moveCursor(QTextCursor::End); // typing goes on where it began
     layout->addWidget(m_popupEdit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &popup);
     connect(buttons, &QDialogButtonBox::accepted, &popup, &QDialog::accept);
     layout->addWidget(buttons);
     popup.resize(kPopupWidth, kPopupHeight);
     popup.exec(); // closed in any way, the text is kept as typed
-    const QString typed = m_popupEdit->toPlainText();
+    const QString edited = m_popupEdit->toPlainText();
     m_popupEdit = nullptr;
-    if (typed == m_text)
+    if (edited == m_text)
         return;
-    setText(typed);
-    emit valueEdited(typed);
+    setText(edited);
+    emit valueEdited(edited);
 }
 
 bool MemoField::eventFilter(QObject* watched, QEvent* event)
@@ -90,6 +92,12 @@ bool MemoField::eventFilter(QObject* watched, QEvent* event)
         if (key == Qt::Key_Delete && isEnabled() && !m_text.isEmpty()) {
             setText(QString());
             emit valueEdited(QString());
+            return true;
+        }
+        const auto* keys = static_cast<QKeyEvent*>(event);
+        const bool command = keys->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command && !keys->text().isEmpty() && keys->text().at(0).isPrint()) {
+            openEditor(keys->text());
             return true;
         }
     }

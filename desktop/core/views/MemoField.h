@@ -9,7 +9,9 @@ namespace desktop {
 
 // A long text edited in a pop-up: the field shows the text's first line; the button, F2 or a
 // double-click opens an editor 800 pixels wide with a vertical scroll bar, and closing it hands the
-// whole text on. Delete in the field clears the text; Enter moves on to the next control.
+// whole text on. Typing in the field opens the editor with what was typed added at the end of the
+// text, so that no keystroke is lost. Delete in the field clears the text; Enter moves on to the
+// next control.
 //
 //   auto* body = new MemoField(QStringLiteral("Message Body Text"), this);
 //   connect(body, &MemoField::valueEdited, this, [](const QString& text) { ... });
@@ -21,8 +23,9 @@ public:
     // Shows the text without signalling an edit.
     void setText(const QString& text);
     QString text() const { return m_text; }
-    // Opens the pop-up editor; what it holds when it closes is signalled when it changed.
-    void openEditor();
+    // Opens the pop-up editor, with `typed` added at the end of the text; what it holds when it closes
+    // is signalled when it changed.
+    void openEditor(const QString& typed = QString());
     // The pop-up editor while it is open (tests type into it), else nullptr.
     QPlainTextEdit* popupEditor() const { return m_popupEdit; }
 

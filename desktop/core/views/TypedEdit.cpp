@@ -80,8 +80,10 @@ void TypedEdit::focusOutEvent(QFocusEvent* event)
         return;
     // Refused once the focus has moved on: a save that was clicked meanwhile has refused it already
     // and given the focus back.
+    // A save clicked meanwhile may be showing its refusal of this same text right now (its message
+    // runs the event loop): one refusal is enough.
     QTimer::singleShot(0, this, [this] {
-        if (isVisible() && window()->focusWidget() != this && !typed().ok)
+        if (!m_refusing && isVisible() && window()->focusWidget() != this && !typed().ok)
             accept();
     });
 }

@@ -34,11 +34,17 @@ bool RestorePlacement(QWidget* window)
     if (!ini.ValueExists(section, kLeft))
         return false;
     QWidget* frame = platform::ui::ChildFrame(window);
-    const QRect place(ini.ReadInteger(section, kLeft, frame->x()), ini.ReadInteger(section, kTop, frame->y()),
-                      ini.ReadInteger(section, kWidth, frame->width()), ini.ReadInteger(section, kHeight, frame->height()));
-    frame->move(place.topLeft());
-    if (frame->minimumSize() != frame->maximumSize()) // a fixed frame keeps its size
-        frame->resize(place.size().expandedTo(frame->minimumSizeHint()));
+    // The kept place is that of the window in normal state. A frame the main window shows maximised
+    // (as it shows every window while one is) keeps filling the work area.
+    if (!frame->isMaximized() && !frame->isMinimized()) {
+        QRect place(ini.ReadInteger(section, kLeft, frame->x()), ini.ReadInteger(section, kTop, frame->y()),
+                    ini.ReadInteger(section, kWidth, frame->width()), ini.ReadInteger(section, kHeight, frame->height()));
+        if (frame->minimumSize() == frame->maximumSize()) // a fixed frame keeps its size
+            place.setSize(frame->size());
+        else
+            place.setSize(place.size().expandedTo(frame->minimumSizeHint()));
+        frame->setGeometry(platform::ui::WithinWorkArea(place, platform::ui::WorkArea(frame)));
+    }
     switch (ini.ReadInteger(section, kState, 0)) {
     case 1:
         frame->showMinimized();

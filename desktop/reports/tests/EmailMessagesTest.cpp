@@ -7,6 +7,7 @@
 #include "platform/ui/DataGrid.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QLabel>
 #include <QTableView>
@@ -83,7 +84,8 @@ TEST_F(EmailMessages, ASecondMessageOfATypeIsRefusedWithItsErrorAndTheRowIsKeptA
     // refused where the body's pop-up closed and again on Save
     const auto refusals = messages.asked().size();
     ASSERT_EQ(refusals, 2);
-    EXPECT_TRUE(messages.asked()[0].instruction.contains("EMAILMSG")) << messages.asked()[0].instruction.toStdString();
+    EXPECT_EQ(messages.asked()[0].instruction, "Message type \"1\" is already used by the record with Subject for email \"First\".");
+    EXPECT_EQ(messages.asked()[0].icon, maker::tiWarning);
     EXPECT_TRUE(Editing(w->table().data())) << "the refused row stays to be put right";
     EXPECT_EQ(qobject_cast<QLineEdit*>(w->editor("MSGSUBJECT"))->text(), "Second");
     EXPECT_EQ(column("SELECT MSGSUBJECT FROM EMAILMSG"), QStringList({"First"}));
@@ -153,4 +155,27 @@ TEST_F(EmailMessages, DeleteInTheMemoClearsTheBody)
     memo->setFocus();
     QTest::keyClick(memo->focusProxy(), Qt::Key_Delete);
     EXPECT_EQ(scalar("SELECT COALESCE(MSGTEXT, '<null>') FROM EMAILMSG"), "<null>") << "stored at once";
+}
+
+TEST_F(EmailMessages, TypingInTheBodyOpensItsEditorWithWhatWasTyped)
+{
+    run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (1, 'S', 'Dear client')");
+    auto* w = openChild<TfrmEmailMsg>("Setup_EmailMsg");
+    ASSERT_NE(w, nullptr);
+    auto* memo = qobject_cast<MemoField*>(w->editor("MSGTEXT"));
+    QString shownInEditor;
+    testing_support::WhenModal<QDialog>(w, [memo, &shownInEditor](QDialog* popup) {
+        shownInEditor = memo->popupEditor()->toPlainText();
+        QTest::keyClicks(memo->popupEditor(), "ello"); // typing goes on in the editor
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        popup->grab().save(QDir::currentPath() + "/screenshots/emailmsg-body-typed.png");
+        popup->close();
+    });
+    // the user clicks into the body's field and types
+    auto* field = memo->focusProxy();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, ",");
+    EXPECT_EQ(shownInEditor, "Dear client,") << "the first key typed opens the editor holding it";
+    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT MSGTEXT FROM EMAILMSG"), "Dear client,ello") << "nothing typed is lost";
 }

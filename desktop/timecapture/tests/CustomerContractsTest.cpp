@@ -105,6 +105,53 @@ TEST_F(ContractsTest, OnlyOneFeeEntryAndItsBandsFollowOnFromTheLastSaved)
     EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTLINES"), 0);
 }
 
+TEST_F(ContractsTest, AFeeBandEndingBelowItsStartOrOverlappingAnotherIsRefused)
+{
+    contracts.OpenFee();
+    ASSERT_TRUE(contracts.CreateContract());
+    for (const auto& [from, to] : {std::pair{10.01, 20.0}, {20.01, 30.0}}) {
+        contracts.AddRate();
+        contracts.ContractLines.SetField("HRSSTART", from);
+        contracts.ContractLines.SetField("HRSEND", to);
+        ASSERT_TRUE(contracts.SaveRate());
+    }
+    const struct {
+        double from, to;
+        QString refusal; // empty: saved
+    } cases[] = {
+        {10.01, 10.0, "\"Hrs End\" 10.00 lies below \"Hrs Start\" 10.01: a band ends at or after its start."},
+        {15.0, 25.0, "The band 15.00 to 25.00 overlaps the band 10.01 to 20.00 of this contract: each hour belongs to one band."},
+        {30.0, 40.0, "The band 30.00 to 40.00 overlaps the band 20.01 to 30.00 of this contract: each hour belongs to one band."},
+        {5.0, 50.0, "The band 5.00 to 50.00 overlaps the band 10.01 to 20.00 of this contract: each hour belongs to one band."},
+        {30.01, 40.0, ""},
+        {0.0, 10.0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const int before = count("SELECT COUNT(*) FROM CONTRACTLINES");
+        const auto asked = messages.asked().size();
+        contracts.AddRate();
+        contracts.ContractLines.SetField("HRSSTART", c.from);
+        contracts.ContractLines.SetField("HRSEND", c.to);
+        EXPECT_EQ(contracts.SaveRate(), c.refusal.isEmpty());
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTLINES"), before + 1);
+            continue;
+        }
+        ASSERT_EQ(messages.asked().size(), asked + 1);
+        EXPECT_EQ(messages.asked().last().instruction, c.refusal);
+        EXPECT_EQ(messages.asked().last().icon, maker::tiWarning);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTLINES"), before);
+        EXPECT_TRUE(Editing(contracts.ContractLines)) << "the typed band stays to be put right";
+        contracts.ContractLines.Cancel();
+    }
+    // a band changed in place is not compared with itself
+    ASSERT_TRUE(contracts.ContractLines.Locate({"HRSSTART"}, {10.01}));
+    contracts.ContractLines.Edit();
+    contracts.ContractLines.SetField("HRSEND", 19.5);
+    EXPECT_TRUE(contracts.SaveRate());
+}
+
 TEST_F(ContractsTest, ABandWithoutFeeHoursOrSavedLineHasNoProposedStart)
 {
     contracts.OpenFee();

@@ -60,7 +60,7 @@ TEST_F(CustomersTest, AFailedSaveOnCloseIsShownAndKeepsTheEdit)
     customers.Rates.SetField("RATEID", QString(20, 'X')); // longer than the column
     EXPECT_FALSE(customers.CloseCustomer());
     ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_EQ(messages.asked()[0].icon, maker::tiInformation);
+    EXPECT_EQ(messages.asked()[0].icon, maker::tiWarning);
     EXPECT_EQ(customers.Rates.state(), platform::firebird::Dataset::State::Insert);
     EXPECT_EQ(customers.Rates.FieldByName("RATEID").AsString(), QString(20, 'X'));
 
@@ -74,11 +74,13 @@ TEST_F(CustomersTest, AFailedSaveOnCloseIsShownAndKeepsTheEdit)
 
 TEST_F(CustomersTest, AnAccountLongerThanItsColumnIsRefusedWithAMessage)
 {
-    EXPECT_FALSE(customers.OpenCustomer(QString(kAccountNrLength + 1, 'A')));
+    EXPECT_FALSE(customers.OpenCustomer(QString(16, 'A')));
     ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_TRUE(messages.asked()[0].instruction.contains("15"));
+    EXPECT_EQ(messages.asked()[0].instruction,
+              "The text for \"Customer Account\" is too long: at most 15 characters fit, and it has 16.");
+    EXPECT_EQ(messages.asked()[0].icon, maker::tiWarning);
     EXPECT_FALSE(customers.Customer.Active());
-    EXPECT_TRUE(customers.OpenCustomer(QString(kAccountNrLength, 'A')));
+    EXPECT_TRUE(customers.OpenCustomer(QString(15, 'A')));
 }
 
 TEST_F(CustomersTest, NewAccountInputIsTrimmedAndNoOrBlankGivesNothing)

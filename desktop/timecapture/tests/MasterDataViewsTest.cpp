@@ -169,6 +169,32 @@ TEST_F(MasterDataViews, ANewCustomerIsCreatedFromTheListWithoutALedger)
     EXPECT_EQ(list->grid->shownRowCount(), 2);
 }
 
+TEST_F(MasterDataViews, CreateCustomerWithAnAccountTooLongForItsColumnStopsAtOneMessage)
+{
+    auto* list = open<TfrmCustomerList>("Edit_Customers");
+    ASSERT_NE(list, nullptr);
+    bool customerWindowShown = false;
+    testing_support::WhenModal<QDialog>(list, [&](QDialog* input) {
+        auto* e = input->findChild<QLineEdit*>();
+        ASSERT_NE(e, nullptr);
+        QTest::keyClicks(e, QString(300, 'A'));
+        QTest::keyClick(e, Qt::Key_Return);
+        testing_support::WhenModal<TfrmCustomers>(qApp, [&](TfrmCustomers* c) {
+            customerWindowShown = true;
+            c->reject();
+        });
+    });
+    click(list, "Create Customer");
+    ASSERT_EQ(messages.asked().size(), 1) << "one message, and nothing after it";
+    EXPECT_EQ(messages.asked()[0].instruction,
+              "The text for \"Customer Account\" is too long: at most 15 characters fit, and it has 300.");
+    EXPECT_EQ(messages.asked()[0].icon, maker::tiWarning);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(customerWindowShown) << "a refusal stops there: no customer window opens";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCCUSTOMER"), 1);
+    screenshot(list, "customer-list-after-refused-account");
+}
+
 TEST_F(MasterDataViews, AProjectAndATemplateAreTypedInAndSaved)
 {
     const struct {

@@ -394,3 +394,39 @@ TEST_F(SetupWindowsTest, ADeleteOrRemovalTheDatabaseRefusesIsShownAndTheRowsStay
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCPRODUCT"), "2");
     screenshot(*items->parentWidget(), "frmAccProductRemovalRefused");
 }
+
+// A new company holds the row of its first log-in (Firebird ID SYSDBA, "System User", no Employee
+// ID). A second row with that Firebird ID would never be reached by the log-in: it is refused naming
+// the row that has it, and that row takes the employee instead.
+TEST_F(SetupWindowsTest, AFirebirdIdAnotherRowHasIsRefusedNamingThatRow)
+{
+    run("INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('SYSDBA', 'System User', 1)"); // as a new company has it
+    TMasterTableWindow* w = open("Setup_employee");
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w->button("&Append"), Qt::LeftButton);
+    for (const auto& [field, keys] : {std::pair{"EMPID", "e1"}, {"FULLNAME", "Anna Smith"}, {"CRMID", "sysdba"}}) {
+        w->editor(field)->setFocus();
+        QTest::keyClicks(w->editor(field), keys);
+    }
+    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_EQ(shown()[0], "The Firebird ID \"SYSDBA\" is already given to the row with Internal ID 1 (\"System User\", Employee ID "
+                          "none). Give that row its Employee ID and name instead, or type another Firebird ID.");
+    EXPECT_EQ(messages.asked()[0].icon, maker::tiWarning);
+    EXPECT_EQ(w->window()->focusWidget(), w->editor("CRMID")) << "the field to put right has the focus";
+    EXPECT_TRUE(Editing(w->table().data())) << "what was typed stays";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ZYNUSERS"), "1");
+    screenshot(*w->parentWidget(), "frmUsersFirebirdIdTaken");
+
+    // as the message says: the row that has the log-in gets the employee
+    QTest::mouseClick(w->button("Cancel"), Qt::LeftButton);
+    w->grid()->focusRow(0);
+    for (const auto& [field, keys] : {std::pair{"EMPID", "e1"}, {"FULLNAME", " (Anna)"}}) {
+        w->editor(field)->setFocus();
+        QTest::keyClick(w->editor(field), Qt::Key_End);
+        QTest::keyClicks(w->editor(field), keys);
+    }
+    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
+    EXPECT_EQ(shown().size(), 1) << "saved without a word";
+    EXPECT_EQ(scalar("SELECT CRMID || '|' || EMPID || '|' || FULLNAME FROM ZYNUSERS"), "SYSDBA|E1|System User (Anna)");
+}

@@ -1,4 +1,5 @@
 #include "EntryFixture.h"
+#include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/ufrmFinder.h"
 #include "desktop/timecapture/views/PhraseBar.h"
@@ -6,7 +7,9 @@
 #include "maker/ZYNCommon.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QStyleHints>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -86,6 +89,12 @@ protected:
             values << grid->focusedValue(field).toString();
         }
         return values;
+    }
+
+    static void screenshot(QWidget* w, const QString& name)
+    {
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        EXPECT_TRUE(w->grab().save(QDir::currentPath() + "/screenshots/" + name + ".png"));
     }
 
     QTemporaryDir settings;
@@ -276,17 +285,18 @@ TEST_F(TimesheetWindow, HoursAreReadWithEitherSeparatorOrRefusedNamingTheField)
     QLocale::setDefault(QLocale::c());
 }
 
-TEST_F(TimesheetWindow, ASaveTheDatabaseRefusesShowsItsMessageAndKeepsTheEntry)
+TEST_F(TimesheetWindow, ATextLongerThanItsColumnIsRefusedNamingTheFieldAndTheEntryStays)
 {
     TfrmTSEntry* window = open(true);
     type(window->findChild<QLineEdit*>("edtAccount"), "noot");
-    const QString brief(60, 'x'); // the column holds 40
+    const QString brief(41, 'x'); // the column holds 40
     type(window->findChild<QLineEdit*>("edtBrief"), brief);
     messages.answer(maker::mrYes); // the rate code's save assigns a bill number
     pick(window->findChild<QComboBox*>("cbRateCode"), "A3");
     ASSERT_FALSE(messages.asked().isEmpty());
-    EXPECT_EQ(messages.asked().last().instruction, "The entry could not be saved");
-    EXPECT_FALSE(messages.asked().last().content.isEmpty()) << "with the database's own message";
+    EXPECT_EQ(messages.asked().last().instruction,
+              "The text for \"Brief details\" is too long: at most 40 characters fit, and it has 41.");
+    EXPECT_EQ(messages.asked().last().icon, maker::tiWarning);
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(window->findChild<QLineEdit*>("edtBrief")->text(), brief) << "the entry stays as typed";
     EXPECT_EQ(window->findChild<QLineEdit*>("edtAccount")->text(), "NOOT");
@@ -575,4 +585,151 @@ TEST_F(TimesheetWindow, TheSimpleVariantShowsEveryControlAtItsOpeningSize)
     area.grab().save(QDir::currentPath() + "/screenshots/tsentry1-opening-size.png");
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     area.grab().save(QDir::currentPath() + "/screenshots/tsentry1-opening-size-scrolled.png");
+}
+
+TEST_F(TimesheetWindow, TheRateCodeIsPickedFromItsOpenListWithTheMouseOrWithDownAndEnter)
+{
+    // The open list takes a click once the list is shown, as it does for a user.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+    TfrmTSEntry* window = open(true);
+    type(window->findChild<QLineEdit*>("edtAccount"), "noot");
+    auto* codes = window->findChild<QComboBox*>("cbRateCode");
+    const auto rowOf = [codes](const QString& code) {
+        for (int r = 0; r < codes->count(); ++r)
+            if (codes->itemData(r).toString() == code)
+                return r;
+        return -1;
+    };
+
+    // the mouse: a click opens the list, a click on an entry picks it
+    QTest::mouseClick(codes, Qt::LeftButton);
+    QAbstractItemView* list = codes->view();
+    ASSERT_TRUE(list->isVisible()) << "the click opens the list";
+    QCoreApplication::processEvents();
+    const int a3 = rowOf("A3");
+    ASSERT_GE(a3, 0);
+    const QRect item = list->visualRect(list->model()->index(a3, 1));
+    QTest::mouseMove(list->viewport(), item.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(codes->currentData().toString(), "A3") << "the clicked entry stays in the box";
+    screenshot(window, "tsentry-rate-code-picked-by-mouse");
+    messages.answer(maker::mrYes); // leaving the code saves the entry, which asks for a bill number
+    QTest::keyClick(codes, Qt::Key_Tab);
+    EXPECT_EQ(scalar("SELECT RATEID FROM BILLING"), "A3") << "leaving the box rates and saves the entry with it";
+
+    // the keys inside the open list: Down and Enter
+    codes->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(codes, Qt::Key_F4);
+    ASSERT_TRUE(list->isVisible());
+    QCoreApplication::processEvents();
+    list->setCurrentIndex(list->model()->index(rowOf("A1"), 1));
+    QTest::keyClick(list, Qt::Key_Down);
+    const QString below = list->currentIndex().siblingAtColumn(0).data().toString();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(codes->currentData().toString(), below) << "Down and Enter in the list pick the entry below";
+    EXPECT_NE(below, "A1");
+    QTest::keyClick(codes, Qt::Key_Tab);
+    EXPECT_EQ(scalar("SELECT RATEID FROM BILLING"), below);
+    window->close();
+    QApplication::processEvents();
+}
+
+// A customer with 0 to 10 contract hours a month at 900, 1,100 beyond, and 3.5 hours used: an entry of
+// 8 hours takes 6.5 at 900 and the remaining 1.5 follow at 1,100, whether its times were typed before
+// or after its rate code.
+TEST_F(TimesheetWindow, TheContractAppliesToTheHoursTheEntryIsSavedWithInEitherTypingOrder)
+{
+    insert("CUSTCONTRACT", {{"ID", 1}, {"ACCOUNTNR", "NOOT"}, {"EMPID", "-1"}, {"BILLABLE", 0.0}, {"BILLHIGH", 10.0},
+                            {"RATEDEFAULT", 900.0}, {"RATEOVERHRS", 1100.0}, {"CONTRACTSTART", QDate(2026, 1, 1)},
+                            {"CONTRACTEND", QDate(2026, 12, 31)}, {"BLOCKED", 0}, {"CONTRACTTYPE", 1}});
+    insert("BILLING", {{"ID", 900}, {"EMPID", "E2"}, {"ACCOUNTNR", "NOOT"}, {"RATEID", "A3"}, {"RATETYPE", 1}, {"BILLTYPE", 1},
+                       {"WORKDATE", kMonday.addDays(-1)}, {"QTY", 3.5}, {"HOURS", 3.5}, {"RATE", 900.0}, {"BILLED", 0}});
+    for (const bool timesFirst : {false, true}) {
+        SCOPED_TRACE(timesFirst ? "times typed before the code" : "times typed after the code");
+        run("DELETE FROM BILLING WHERE ID <> 900");
+        TfrmTSEntry* window = open(true);
+        type(window->findChild<QLineEdit*>("edtAccount"), "noot");
+        auto* workDate = window->findChild<QLineEdit*>("edtWorkDate");
+        workDate->selectAll();
+        type(workDate, kMonday.toString("dd/MM/yyyy"));
+        const auto typeTimes = [&] {
+            type(window->findChild<QLineEdit*>("edtTimeStart"), "0800");
+            type(window->findChild<QLineEdit*>("edtTimeEnd"), "1600");
+        };
+        if (timesFirst)
+            typeTimes();
+        messages.answer(maker::mrYes); // the rate code's save assigns a bill number
+        pick(window->findChild<QComboBox*>("cbRateCode"), "A3");
+        if (!timesFirst)
+            typeTimes();
+        QTest::mouseClick(window->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+        const QString rows = scalar("SELECT LIST(TIMESTART || '-' || TIMEEND || ' ' || QTY || ' x ' || RATE, '; ') FROM "
+                                    "(SELECT * FROM BILLING WHERE ID <> 900 ORDER BY TIMESTART)");
+        EXPECT_EQ(rows, "08:00:00.0000-14:30:00.0000 6.50 x 900.00; 14:30:00.0000-16:00:00.0000 1.50 x 1100.00")
+            << rows.toStdString();
+        screenshot(window, timesFirst ? "tsentry-contract-times-first" : "tsentry-contract-times-after-code");
+        window->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(TimesheetWindow, ALogInWithoutAnEmployeeIsToldWhatToSetUp)
+{
+    const QString login = LoginUserID;
+    LoginUserID = "SYSDBA";
+    insert("ZYNUSERS", {{"CRMID", "SYSDBA"}, {"FULLNAME", "System User"}, {"ENABLED", 1}});
+    auto* window = new TfrmTSEntry;
+    window->show();
+    window->FormShow();
+    window->FormPaint();
+    ASSERT_EQ(messages.asked().size(), 1) << "no Hello question, but what to set up";
+    EXPECT_EQ(messages.asked()[0].instruction, "The log-in SYSDBA has no employee to record time for");
+    EXPECT_TRUE(messages.asked()[0].content.contains("Setup > \"Employee / Users details...\", give the row whose Firebird ID is "
+                                                    "SYSDBA an Employee ID"))
+        << messages.asked()[0].content.toStdString();
+    QTest::mouseClick(window->findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
+    ASSERT_EQ(messages.asked().size(), 2) << "\"&Add new entry\" says it again instead of doing nothing";
+    EXPECT_EQ(messages.asked()[1].instruction, messages.asked()[0].instruction);
+    EXPECT_EQ(count(), 0);
+    screenshot(window, "tsentry-no-employee");
+    window->close();
+    QApplication::processEvents();
+    LoginUserID = login;
+}
+
+TEST_F(TimesheetWindow, OpenedTheFirstTimeTheWindowIsLargeEnoughToShowItsButtons)
+{
+    QMdiArea area;
+    area.resize(1280, 880); // a 1280 x 1024 screen less the main window's title, menu, tool and status bars
+    auto* window = new TfrmTSEntry;
+    window->EmployeeID = "E1";
+    window->EmployeeName = "Employee E1";
+    QMdiSubWindow* frame = area.addSubWindow(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    window->show();
+    window->FormShow();
+    messages.answer(maker::mrYes); // "Hello, would you like to create an empty timesheet now"
+    window->FormPaint();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(area.viewport()->rect().contains(frame->geometry())) << "the frame fits the work area";
+    auto* scroll = window->findChild<QScrollArea*>("sbEntry");
+    ASSERT_NE(scroll, nullptr);
+    const auto inFrame = [frame](const QWidget* w) { return QRect(w->mapTo(frame, QPoint(0, 0)), w->size()); };
+    const QRect panelView = inFrame(scroll->viewport());
+    QStringList hidden;
+    const QRect inside = inFrame(window);
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->isVisibleTo(window) && !(scroll->widget()->isAncestorOf(b) ? panelView : inside).contains(inFrame(b)))
+            hidden << b->text();
+    EXPECT_TRUE(hidden.isEmpty()) << "buttons out of sight at the first opening: " << hidden.join(", ").toStdString()
+                                  << " panel " << scroll->widget()->sizeHint().width() << "x" << scroll->widget()->sizeHint().height()
+                                  << " frame " << frame->width() << "x" << frame->height();
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    area.grab().save(QDir::currentPath() + "/screenshots/tsentry-first-size.png");
 }

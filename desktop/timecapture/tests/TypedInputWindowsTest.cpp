@@ -8,7 +8,9 @@
 #include "desktop/timecapture/views/SetupWindows.h"
 #include "desktop/timecapture/views/TimecaptureWindows.h"
 #include "desktop/timecapture/views/ufrmCalendar.h"
+#include "desktop/timecapture/views/ufrmRateCodes.h"
 #include "desktop/timecapture/views/ufrmTermCode.h"
+#include "desktop/timecapture/views/ufrmWorkWeek.h"
 #include "desktop/timecapture/views/ufrmCustomerList.h"
 #include "desktop/core/CoreSettings.h"
 #include "platform/ini/IniFile.h"
@@ -267,4 +269,63 @@ TEST_F(TypedInputWindows, AListWindowOpensWhereAndAsLargeAsItWasClosed)
         frame->close();
         settle();
     }
+}
+
+// A kept place is that of a window in normal state: a window opened while another is maximised is
+// maximised as well and fills the work area (no strip above it, not a small frame drawn maximised);
+// a kept place reaching out of the work area comes back within it, title bar showing.
+TEST_F(TypedInputWindows, AKeptPlaceIsRestoredOnlyInTheNormalStateAndWithinTheWorkArea)
+{
+    QMdiArea area;
+    area.resize(1000, 640);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const QRect room = area.viewport()->rect();
+    {
+        platform::ini::IniFile ini(GetDesktopSettingsFile());
+        for (const auto& [section, left, top, width, height] :
+             {std::tuple{"frmTermCode", 2000, -30, 1500, 400}, {"frmRateCodes", 40, 50, 475, 150}}) {
+            ini.WriteInteger(section, "Left", left);
+            ini.WriteInteger(section, "Top", top);
+            ini.WriteInteger(section, "Width", width);
+            ini.WriteInteger(section, "Height", height);
+            ini.WriteInteger(section, "WindowState", 0);
+        }
+        ini.UpdateFile();
+    }
+    const auto open = [&area](QWidget* form, const QString& name) {
+        form->setObjectName(name);
+        QMdiSubWindow* frame = area.addSubWindow(form);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+        QCoreApplication::processEvents();
+        return frame;
+    };
+    const auto screenshot = [&area](const QString& name) {
+        QDir().mkpath(QDir::currentPath() + "/screenshots");
+        EXPECT_TRUE(area.grab().save(QDir::currentPath() + "/screenshots/" + name + ".png"));
+    };
+
+    QMdiSubWindow* terms = open(new TfrmTermCode, "frmTermCode");
+    EXPECT_TRUE(room.contains(terms->geometry())) << "within the work area, title bar showing";
+    EXPECT_EQ(terms->width(), room.width()) << "no wider than the area";
+    EXPECT_EQ(terms->y(), 0);
+    screenshot("placement-kept-place-outside-area");
+
+    terms->showMaximized();
+    QCoreApplication::processEvents();
+    QMdiSubWindow* rates = open(new TfrmRateCodes, "frmRateCodes");
+    EXPECT_TRUE(rates->isMaximized());
+    EXPECT_EQ(rates->geometry(), room) << "maximised over a maximised window, not its kept 475 x 150";
+    QMdiSubWindow* week = open(new TfrmWorkWeek, "frmWorkWeek"); // nothing kept: its first place is at the top
+    EXPECT_TRUE(week->isMaximized());
+    EXPECT_EQ(week->geometry(), room) << "no strip above a maximised window";
+    screenshot("placement-over-maximised");
+
+    week->close();
+    QCoreApplication::processEvents();
+    rates->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(room.contains(rates->geometry())) << "restored, the frame stays within the area";
+    screenshot("placement-restored-normal");
 }

@@ -101,7 +101,8 @@ void TfrmCustomerList::ShowCustomer(const QString& account)
 {
     {
         TfrmCustomers customer(this);
-        customer.OpenCustomer(account);
+        if (!customer.OpenCustomer(account))
+            return; // refused, and the user was told why: no window opens
         customer.exec();
     }
     RefreshList();

@@ -347,16 +347,19 @@ void TfrmCustomers::ShowAll()
     feeEditors->Load();
 }
 
-void TfrmCustomers::OpenCustomer(const QString& account)
+bool TfrmCustomers::OpenCustomer(const QString& account)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool opened = false;
     try {
-        m_customers.OpenCustomer(account);
+        opened = m_customers.OpenCustomer(account);
     } catch (const std::exception& e) {
         ShowFailure(QString::fromUtf8(e.what()));
     }
     QApplication::restoreOverrideCursor();
-    ShowAll();
+    if (m_customers.Customer.Active())
+        ShowAll(); // the account opened, or the one shown before that stays
+    return opened;
 }
 
 void TfrmCustomers::done(int result)

@@ -30,7 +30,8 @@ public:
     explicit TfrmCustomers(QWidget* parent = nullptr);
     ~TfrmCustomers() override;
 
-    void OpenCustomer(const QString& account);
+    // False when the account could not be opened (the user was told why); the window then shows nothing.
+    bool OpenCustomer(const QString& account);
     Customers& Data() { return m_customers; }
     platform::firebird::Dataset& SourceContractCode() { return m_customers.Contracts.ContractCodes; }
 

@@ -290,7 +290,7 @@ void TfrmTSEntry::build(bool showsBilled)
     connect(policies, &QToolButton::clicked, this,
             [this] { EditFormPolicy(this, QStringLiteral("frmTSEntry"), QStringLiteral("Form security policies")); });
     middle->addLayout(buttons);
-    // The entry panel scrolls sideways when the window is narrower than its editors.
+    // The entry panel scrolls when the window is smaller than its editors.
     auto* entryPanel = new QWidget;
     entryPanel->setObjectName(QStringLiteral("pnlEntry"));
     entryPanel->setLayout(middle);
@@ -448,8 +448,11 @@ void TfrmTSEntry::FormPaint()
         const int panel = TSEntry::LoadPanelWidth();
         m_splitter->setSizes({panel, std::max(1, m_splitter->width() - panel)});
     }
-    if (EmployeeID.isEmpty())
+    if (EmployeeID.isEmpty()) {
+        if (m_rules.noEmployee())
+            TSEntry::ShowNoEmployeeAdvice();
         return;
+    }
     loadDayList(0);
     if (TSEntry::OfferNewEntry())
         AddNewEntry();
@@ -664,7 +667,10 @@ bool TfrmTSEntry::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FocusIn:
-        enterEditor(watched);
+        // The focus coming back from the editor's own list (or a message) is no new entering: the
+        // list keeps the entry just picked in it, and the rule still compares with the value before.
+        if (ruleRunsOn(static_cast<QFocusEvent*>(event)))
+            enterEditor(watched);
         break;
     case QEvent::FocusOut:
         if (ruleRunsOn(static_cast<QFocusEvent*>(event)) && !m_closing)
@@ -741,8 +747,10 @@ bool TfrmTSEntry::SaveEntry()
 
 void TfrmTSEntry::AddNewEntry()
 {
-    if (m_rules.noEmployee() && EmployeeID.isEmpty())
+    if (m_rules.noEmployee() && EmployeeID.isEmpty()) {
+        TSEntry::ShowNoEmployeeAdvice(); // nothing to record time for until an employee is set up
         return;
+    }
     // The current entry is saved first, changed or not, so that its rules run once more; one the
     // rules refuse stays on screen rather than being dropped for the new one.
     if (!SaveEntry())
@@ -864,24 +872,34 @@ void TfrmTSEntry::showEvent(QShowEvent* event)
         return;
     m_shown = true;
     QWidget* frame = platform::ui::ChildFrame(this);
-    if (m_storesPanel) {
-        RestorePlacement(this);
+    if (frame == this) {
+        if (m_storesPanel)
+            RestorePlacement(this);
         return;
     }
-    if (frame == this)
+    if (m_storesPanel) {
+        if (!RestorePlacement(this) && !frame->isMaximized()) {
+            // Opened for the first time: as large as the entry panel and its buttons ask.
+            frame->resize(fullSize(frame));
+            platform::ui::KeepInWorkArea(frame);
+        }
         return;
+    }
     // The simple variant: a fixed single border with the system menu and minimise only.
     frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint);
-    // The frame cannot be resized, so it opens as tall as the entry panel asks (its scroll area
-    // alone asks for less), within the main window's room; a shorter room scrolls the panel.
-    const QSize room = frame->parentWidget() ? frame->parentWidget()->size() : screen()->availableGeometry().size();
-    const int panelRest = m_entryScroll->widget()->sizeHint().height() - m_entryScroll->sizeHint().height();
-    const QSize size = (frame->sizeHint() + QSize(0, std::max(0, panelRest))).boundedTo(room).expandedTo(frame->minimumSizeHint());
-    frame->setFixedSize(size);
-    frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - size.width())),
-                std::clamp(frame->y(), 0, std::max(0, room.height() - size.height())));
+    frame->setFixedSize(fullSize(frame));
+    platform::ui::KeepInWorkArea(frame);
     frame->show();
+}
+
+// The frame as large as the entry panel asks (its scroll area alone asks for less), within the main
+// window's work area; a smaller area scrolls the panel.
+QSize TfrmTSEntry::fullSize(const QWidget* frame) const
+{
+    const QSize room = platform::ui::WorkArea(frame).size();
+    const QSize panelRest = m_entryScroll->widget()->sizeHint() - m_entryScroll->sizeHint();
+    return (frame->sizeHint() + panelRest.expandedTo(QSize(0, 0))).boundedTo(room).expandedTo(frame->minimumSizeHint());
 }
 
 TfrmTSEntry1::TfrmTSEntry1(QWidget* parent)

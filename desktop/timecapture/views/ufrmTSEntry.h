@@ -76,6 +76,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QSize fullSize(const QWidget* frame) const;
     void build(bool showsBilled);
     void buildLookups(QFormLayout* form);
     void buildFlags(QFormLayout* form, bool showsBilled);
