@@ -11,7 +11,12 @@
 #include "desktop/core/views/ufrmFBUsersConnected.h"
 #include "desktop/core/views/ufrmFirebird.h"
 #include "desktop/core/views/ufrmLogin.h"
+#include "desktop/core/views/MasterTableWindow.h"
 #include "desktop/core/views/ufrmOpenData.h"
+#include "desktop/timecapture/views/ufrmCustomerList.h"
+#include "desktop/timecapture/views/ufrmCustomers.h"
+#include "platform/firebird/Reader.h"
+#include "platform/ui/DataGrid.h"
 
 #include "maker/SpecialFolders.h"
 #include "maker/zynTaskDialog.h"
@@ -22,6 +27,7 @@
 #include "testing/odbc/OdbcSandbox.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -259,7 +265,7 @@ TEST_F(MainWindow, AMissingReportWriterDriverIsToldOnceAndTheLogInGoesOn)
     window.close();
 }
 
-TEST(MainWindowFirstStart, SettingsThenUpdateFolderThenTheDefaultCompanyThenLogIn)
+TEST(MainWindowFirstStart, SettingsUpdateFolderDefaultCompanyLogInThenTheReadmesSetUpToTheFirstEntry)
 {
     const auto app = testing_support::MakeTestApplication();
     QTemporaryDir xdg;
@@ -316,6 +322,97 @@ TEST(MainWindowFirstStart, SettingsThenUpdateFolderThenTheDefaultCompanyThenLogI
     EXPECT_EQ(LoginFullName, "System User");
     for (const maker::TaskMessage& m : messages.asked()) // only the missing report-writer driver may be told
         EXPECT_TRUE(m.content.contains("is not installed on this workstation")) << m.content.toStdString();
+
+    // The README's set-up of the new company, as a new practice follows it.
+    const auto child = [&window](const QString& action) -> QWidget* {
+        window.Action(action)->trigger();
+        QApplication::processEvents();
+        QMdiSubWindow* sub = window.mdiArea()->activeSubWindow();
+        return sub ? sub->widget() : nullptr;
+    };
+    const auto closeChild = [](QWidget* w) {
+        w->parentWidget()->close();
+        QApplication::processEvents();
+    };
+    const auto typeInto = [](QWidget* editor, const QString& text) {
+        editor->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
+        QTest::keyClicks(editor, text);
+    };
+    const auto stored = [&data](const QString& sql) {
+        return platform::firebird::Reader(data.zynDB, data.TransRead).Value(sql).AsString();
+    };
+    // Before it, the timesheet has no one to record time for, and says what to set up.
+    auto told = messages.asked().size();
+    QWidget* timesheet = child("Process_TSEmp");
+    ASSERT_NE(timesheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.asked().size() > told; }, 10000));
+    EXPECT_EQ(messages.asked().last().instruction, "The log-in SYSDBA has no employee to record time for");
+    closeChild(timesheet);
+    // 5. the practice's work week
+    auto* week = qobject_cast<TMasterTableWindow*>(child("Setup_WorkWeek"));
+    ASSERT_NE(week, nullptr);
+    QTest::mouseClick(week->button("&Append"), Qt::LeftButton);
+    typeInto(week->editor("DESCRIPTION"), "Office");
+    QTest::mouseClick(week->button("&Save"), Qt::LeftButton);
+    closeChild(week);
+    // 6. the log-in's own row gets its Employee ID, name and work week
+    auto* users = qobject_cast<TMasterTableWindow*>(child("Setup_employee"));
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(users->grid()->shownRowCount(), 1) << "the new company holds the log-in's row";
+    users->grid()->focusRow(0);
+    typeInto(users->editor("EMPID"), "e1");
+    typeInto(users->editor("FULLNAME"), "Anna Smith");
+    users->editor("WORKWEEK")->setFocus();
+    QTest::keyClick(users->editor("WORKWEEK"), Qt::Key_Down);
+    told = messages.asked().size();
+    QTest::mouseClick(users->button("&Save"), Qt::LeftButton);
+    EXPECT_EQ(messages.asked().size(), told) << "saved without a word";
+    EXPECT_EQ(stored("SELECT CRMID || '|' || EMPID || '|' || FULLNAME || '|' || WORKWEEK FROM ZYNUSERS"), "SYSDBA|E1|Anna Smith|1");
+    closeChild(users);
+    // 7. an activity code
+    auto* codes = qobject_cast<TMasterTableWindow*>(child("Setup_ActivityCode"));
+    ASSERT_NE(codes, nullptr);
+    QTest::mouseClick(codes->button("&Append"), Qt::LeftButton);
+    typeInto(codes->editor("ACTIVITYCODE"), "cons");
+    typeInto(codes->editor("ACTDESCRIPTION"), "Consulting");
+    QTest::mouseClick(codes->button("&Save"), Qt::LeftButton);
+    closeChild(codes);
+    // 8. the first customer
+    auto* customers = qobject_cast<TfrmCustomerList*>(child("Edit_Customers"));
+    ASSERT_NE(customers, nullptr);
+    testing_support::WhenModal<QDialog>(customers, [](QDialog* input) {
+        QTest::keyClicks(input->findChild<QLineEdit*>(), "ACME");
+        QTest::keyClick(input->findChild<QLineEdit*>(), Qt::Key_Return);
+        testing_support::WhenModal<TfrmCustomers>(qApp, [](TfrmCustomers* c) {
+            auto* name = c->findChild<QLineEdit*>("edtCustomername");
+            name->setFocus();
+            QTest::keyClicks(name, "Acme Ltd");
+            QTest::keyClick(c, Qt::Key_Escape);
+        });
+    });
+    QTest::mouseClick(customers->btnRetrieve, Qt::LeftButton);
+    EXPECT_EQ(stored("SELECT NAME FROM ACCCUSTOMER WHERE ACCOUNTNR = 'ACME'"), "Acme Ltd");
+    closeChild(customers);
+    // Then the timesheet opens for that employee and the first entry is saved.
+    messages.answer(maker::mrYes); // "Hello, would you like to create an empty timesheet now"
+    timesheet = child("Process_TSEmp");
+    ASSERT_NE(timesheet, nullptr);
+    auto* account = timesheet->findChild<QLineEdit*>("edtAccount");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account->isEnabled() && timesheet->focusWidget() == account; }, 10000))
+        << "a new entry waits for its account: " << messages.asked().last().instruction.toStdString();
+    QTest::keyClicks(account, "acme");
+    QTest::keyClick(account, Qt::Key_Return);
+    auto* code = timesheet->findChild<QComboBox*>("cbRateCode");
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_Down);
+    messages.answer(maker::mrYes); // the code's save offers the next bill number
+    QTest::mouseClick(timesheet->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+    EXPECT_EQ(stored("SELECT EMPID || '|' || ACCOUNTNR || '|' || RATEID FROM BILLING"), "E1|ACME|CONS");
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    window.grab().save(QDir::currentPath() + "/screenshots/first-start-first-entry.png");
+    closeChild(timesheet);
     window.close();
 }
 

@@ -75,11 +75,9 @@ void FieldEditors::write(const QString& field, const QVariant& value)
     }
 }
 
-QLineEdit* FieldEditors::text(const QString& field, const QString& caption, int maxLength)
+QLineEdit* FieldEditors::text(const QString& field, const QString& caption)
 {
-    auto* e = new QLineEdit;
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
+    auto* e = new QLineEdit; // a text too long for its column is refused naming the field when the row is saved
     connect(e, &QLineEdit::textEdited, this, [this, field](const QString& t) { write(field, t); });
     connect(e, &QLineEdit::returnPressed, e, [e] { maker::PostNextControl(e->window()); });
     add(caption, e, [this, e, field] { e->setText(valueOf(field).AsString()); });
@@ -164,6 +162,9 @@ QWidget* FieldEditors::editorOf(const QString& field) const { return m_byField.v
 
 void FieldEditors::SetCaption(QWidget* editor, const QString& caption)
 {
+    for (auto it = m_byField.cbegin(); it != m_byField.cend(); ++it)
+        if (it.value() == editor)
+            name(it.key(), caption); // messages name the field as it reads now
     if (auto* box = qobject_cast<QCheckBox*>(editor))
         box->setText(caption);
     else if (auto* label = qobject_cast<QLabel*>(m_layout->labelForField(editor)))

@@ -34,7 +34,7 @@ public:
     // For a window whose dataset is replaced (the project window's template mode).
     FieldEditors(std::function<platform::firebird::Dataset&()> dataset, QFormLayout* layout, QObject* parent = nullptr);
 
-    QLineEdit* text(const QString& field, const QString& caption, int maxLength = 0);
+    QLineEdit* text(const QString& field, const QString& caption);
     TypedEdit* number(const QString& field, const QString& caption, ValueKind kind = ValueKind::Money);
     QLineEdit* readOnly(const QString& field, const QString& caption);
     QCheckBox* check(const QString& field, const QString& caption);

@@ -184,12 +184,10 @@ TfrmSystemOpt::~TfrmSystemOpt() = default;
 
 // ---- fields bound to the settings row
 
-QLineEdit* TfrmSystemOpt::textField(const QString& column, int maxLength)
+QLineEdit* TfrmSystemOpt::textField(const QString& column)
 {
-    auto* edit = new QLineEdit;
+    auto* edit = new QLineEdit; // a text too long for its column is refused naming the field when the row is saved
     edit->setObjectName(QStringLiteral("edt") + column);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
     edit->installEventFilter(this);
     m_texts.insert(column, edit);
     m_loaders << [this, edit, column] { edit->setText(m_rules.settingsRow().FieldByName(column).AsString()); };
@@ -297,9 +295,9 @@ QWidget* TfrmSystemOpt::generalPage()
 {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
-    form->addRow(QStringLiteral("Next timesheet no:"), textField(QStringLiteral("NEXTBILLNO"), 8));
-    form->addRow(QStringLiteral("Next billing no: "), textField(QStringLiteral("BILLINGNO"), 8));
-    form->addRow(QStringLiteral("Next credit / reversal no: "), textField(QStringLiteral("CREDITNO"), 8));
+    form->addRow(QStringLiteral("Next timesheet no:"), textField(QStringLiteral("NEXTBILLNO")));
+    form->addRow(QStringLiteral("Next billing no: "), textField(QStringLiteral("BILLINGNO")));
+    form->addRow(QStringLiteral("Next credit / reversal no: "), textField(QStringLiteral("CREDITNO")));
     for (const char* column : {"DBVERSION", "APVERSION"}) {
         auto* label = new QLabel;
         m_loaders << [this, label, column] { label->setText(m_rules.settingsRow().FieldByName(QString::fromLatin1(column)).AsString()); };

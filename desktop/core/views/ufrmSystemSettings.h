@@ -70,7 +70,7 @@ private:
     QWidget* pop3Page();
     QWidget* reportsPage();
 
-    QLineEdit* textField(const QString& column, int maxLength = 0);
+    QLineEdit* textField(const QString& column);
     QLineEdit* secretField(QString SystemSettings::*field, bool hidden, int maxLength = 0);
     QSpinBox* spinField(const QString& column);
     QCheckBox* checkField(const QString& column, const QString& caption);

@@ -179,3 +179,24 @@ TEST_F(EmailMessages, TypingInTheBodyOpensItsEditorWithWhatWasTyped)
     QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
     EXPECT_EQ(scalar("SELECT MSGTEXT FROM EMAILMSG"), "Dear client,ello") << "nothing typed is lost";
 }
+
+TEST_F(EmailMessages, ASubjectLongerThanItsColumnIsRefusedNamingTheField)
+{
+    auto* w = openChild<TfrmEmailMsg>("Setup_EmailMsg");
+    ASSERT_NE(w, nullptr);
+    typeMessage(*w, 1, QString(313, 's'), "Body");
+    ASSERT_EQ(messages.asked().size(), 2) << "where the body's pop-up closed, and again on Save";
+    for (const auto& m : messages.asked()) {
+        EXPECT_EQ(m.instruction, "The text for \"Subject for email\" is too long: at most 100 characters fit, and it has 313.");
+        EXPECT_EQ(m.icon, maker::tiWarning);
+    }
+    EXPECT_EQ(column("SELECT COUNT(*) FROM EMAILMSG"), QStringList{"0"});
+    EXPECT_EQ(qobject_cast<QLineEdit*>(w->editor("MSGSUBJECT"))->text(), QString(313, 's')) << "what was typed stays";
+    auto* subject = qobject_cast<QLineEdit*>(w->editor("MSGSUBJECT"));
+    subject->setFocus();
+    subject->selectAll();
+    QTest::keyClicks(subject, QString(100, 's'));
+    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
+    EXPECT_EQ(messages.asked().size(), 2);
+    EXPECT_EQ(column("SELECT CHAR_LENGTH(MSGSUBJECT) FROM EMAILMSG"), QStringList{"100"});
+}

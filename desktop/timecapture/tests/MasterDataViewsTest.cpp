@@ -1,5 +1,6 @@
 // The master-data windows under the offscreen platform, opened from the main window and driven
 // with the keyboard and mouse as a user would.
+#include "desktop/core/views/FieldEditors.h"
 #include "desktop/timecapture/views/TimecaptureWindows.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/timecapture/views/MasterDataWindows.h"
@@ -363,4 +364,155 @@ TEST_F(MasterDataViews, AnAmountIsStoredAsTypedWithEitherSeparatorOrRefusedNamin
     click(list, "Customer Details...");
     EXPECT_TRUE(done);
     EXPECT_DOUBLE_EQ(value("SELECT FIXEDFEE FROM ACCCUSTOMER WHERE ACCOUNTNR = 'ACME'").toDouble(), 12.5);
+}
+
+namespace {
+
+QString tooLong(const QString& field, int holds)
+{
+    return QString("The text for \"%1\" is too long: at most %2 characters fit, and it has %3.").arg(field).arg(holds).arg(holds + 1);
+}
+QString tooLarge(const QString& field, const QString& largest)
+{
+    return QString("The value for \"%1\" is too large: at most %2 fits.").arg(field, largest);
+}
+
+// Types into an editor as a user does, replacing what it held.
+void retype(QWidget* editor, const QString& text)
+{
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, text);
+}
+
+} // namespace
+
+// The customer and project windows over their fields: what does not fit is refused naming the field
+// when its row is saved, the window stays with what was typed, and the field put right is kept.
+TEST_F(MasterDataViews, CustomerAndProjectFieldsRefuseWhatDoesNotFitNamingTheField)
+{
+    run("INSERT INTO ACCDELIVERY (ACCOUNTNR, DELCODE, NAME) VALUES ('ACME', 'HQ', 'Head office')");
+    const QString money = "9999999999999999.99";
+    // Saves the row of an editor (its page's "&Save", or closing for the customer itself) and gives the
+    // messages it brought.
+    const auto saved = [this](QWidget*, const std::function<void()>& save) {
+        const auto before = messages.asked().size();
+        save();
+        QStringList texts;
+        for (auto i = before; i < messages.asked().size(); ++i) {
+            texts << messages.asked()[i].instruction;
+            EXPECT_EQ(messages.asked()[i].icon, maker::tiWarning) << messages.asked()[i].instruction.toStdString();
+        }
+        return texts;
+    };
+    auto* list = open<TfrmCustomerList>("Edit_Customers");
+    ASSERT_NE(list, nullptr);
+    testing_support::WhenModal<TfrmCustomers>(list, [&](TfrmCustomers* c) {
+        const auto closing = [c] { QTest::keyClick(c, Qt::Key_Escape); };
+        const auto saveOn = [c](int page) {
+            return [c, page] {
+                c->pages->setCurrentIndex(page);
+                click(c, "&Save");
+            };
+        };
+        // the customer itself is saved when the window closes: a refusal keeps it open
+        const struct {
+            const char* field;
+            QString tooMuch, fits, refusal;
+        } main[] = {
+            {"NAME", QString(51, 'n'), QString(50, 'n'), tooLong("Customer name", 50)},
+            {"ADDRESS5", QString(51, 'a'), QString(50, 'a'), tooLong("Address 5", 50)},
+            {"EMAIL", QString(81, 'e'), QString(80, 'e'), tooLong("Email address", 80)},
+        };
+        for (const auto& f : main) {
+            retype(c->customerEditors->editorOf(f.field), f.tooMuch);
+            EXPECT_EQ(saved(c, closing), QStringList{f.refusal});
+            EXPECT_TRUE(c->isVisible()) << "the window stays with the refused row";
+            EXPECT_EQ(qobject_cast<QLineEdit*>(c->customerEditors->editorOf(f.field))->text(), f.tooMuch);
+            retype(c->customerEditors->editorOf(f.field), f.fits);
+        }
+        retype(c->findChildren<QLineEdit*>("edtSalescode").value(0), QString(11, 's'));
+        EXPECT_EQ(saved(c, closing), QStringList{tooLong("Sales code", 10)});
+        retype(c->findChildren<QLineEdit*>("edtSalescode").value(0), QString(10, 's'));
+        retype(c->findChild<QLineEdit*>("edtFixedInvoiceFee"), "99999999999999999");
+        EXPECT_EQ(saved(c, closing), QStringList{tooLarge("Fixed Invoice Fee", money)});
+        retype(c->findChild<QLineEdit*>("edtFixedInvoiceFee"), money);
+
+        // additional contacts: the delivery code is the key
+        c->pages->setCurrentIndex(1);
+        for (const auto& [code, refusal] : {std::pair<QString, QString>{"", "\"Delivey Code\" must be filled in."},
+                                            {QString(16, 'd'), tooLong("Delivey Code", 15)},
+                                            {"HQ", "Delivey Code \"HQ\" is already used by the record with Name \"Head office\"."}}) {
+            click(c, "&Append");
+            retype(c->delivery.editors->editorOf("NAME"), "Branch");
+            if (!code.isEmpty())
+                retype(c->delivery.editors->editorOf("DELCODE"), code);
+            EXPECT_EQ(saved(c, saveOn(1)), QStringList{refusal});
+            click(c, "&Cancel");
+        }
+        // rates, contract hours and the contract fee
+        c->pages->setCurrentIndex(2);
+        click(c, "&Append");
+        retype(c->rates.editors->editorOf("RATEVALUE"), "99999999999999999");
+        EXPECT_EQ(saved(c, saveOn(2)), QStringList{tooLarge("Rate Value", money)});
+        retype(c->rates.editors->editorOf("RATEVALUE"), money);
+        retype(c->rates.editors->editorOf("HRMIN"), "2147483648");
+        EXPECT_EQ(saved(c, saveOn(2)), QStringList{tooLarge("Hr. Min", "2147483647")});
+        retype(c->rates.editors->editorOf("HRMIN"), "2147483647");
+        EXPECT_TRUE(saved(c, saveOn(2)).isEmpty());
+        c->pages->setCurrentIndex(3);
+        click(c, "&Append");
+        retype(c->contracts.editors->editorOf("BILLHIGH"), "99999999999999999");
+        EXPECT_EQ(saved(c, saveOn(3)), QStringList{tooLarge("Hrs Ending", money)});
+        retype(c->contracts.editors->editorOf("BILLHIGH"), "10");
+        EXPECT_TRUE(saved(c, saveOn(3)).isEmpty());
+        c->pages->setCurrentIndex(4);
+        click(c, "Create Contract");
+        retype(c->feeEditors->editorOf("CONTRACTTXT"), QString(41, 't'));
+        EXPECT_EQ(saved(c, [c] { click(c, "&Add Rate"); }), QStringList{tooLong("Contract text", 40)});
+        retype(c->feeEditors->editorOf("CONTRACTTXT"), QString(40, 't'));
+        screenshot(c, "frmCustomersFieldLimits");
+        EXPECT_TRUE(saved(c, closing).isEmpty());
+    });
+    list->grid->focusRow(0);
+    click(list, "Customer Details...");
+    // (the largest amount comes back as the nearest double, as every amount the editors keep)
+    EXPECT_EQ(value("SELECT CHAR_LENGTH(NAME) || '/' || CHAR_LENGTH(EMAIL) FROM ACCCUSTOMER WHERE ACCOUNTNR = 'ACME'").toString(), "50/80");
+    EXPECT_EQ(value("SELECT FIXEDFEE FROM ACCCUSTOMER WHERE ACCOUNTNR = 'ACME'").toDouble(), money.toDouble());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCDELIVERY"), 1);
+    EXPECT_EQ(value("SELECT RATEVALUE FROM CUSTOMERRATE").toDouble(), money.toDouble());
+    EXPECT_EQ(value("SELECT HRMIN FROM CUSTOMERRATE").toInt(), 2147483647);
+    EXPECT_EQ(value("SELECT CHAR_LENGTH(CONTRACTTXT) FROM CONTRACTHEADER").toInt(), 40);
+
+    // a project and a stage
+    auto* projects = open<TfrmProjects>("Edit_Projects");
+    ASSERT_NE(projects, nullptr);
+    messages.answer(maker::mrYes);
+    click(projects, "Create new project...");
+    const struct {
+        const char* field;
+        QString tooMuch, fits, refusal;
+    } project[] = {
+        {"PROJECTCODE", QString(11, 'p'), QString(10, 'p'), tooLong("Your Project code", 10)},
+        {"PROJECTTITLE", QString(81, 't'), "Year end", tooLong("Project Title", 80)},
+        {"BUDGETVALUE", "99999999999999999", money, tooLarge("Budgeted value", money)},
+    };
+    for (const auto& f : project) {
+        retype(projects->projectEditors->editorOf(f.field), f.tooMuch);
+        EXPECT_EQ(saved(projects, [projects] { click(projects, "Save project..."); }), QStringList{f.refusal});
+        retype(projects->projectEditors->editorOf(f.field), f.fits);
+    }
+    EXPECT_TRUE(saved(projects, [projects] { click(projects, "Save project..."); }).isEmpty());
+    projects->pages->setCurrentIndex(1);
+    click(projects, "Add Stage");
+    retype(projects->stageEditors->editorOf("STAGECODE"), QString(6, 's'));
+    EXPECT_EQ(saved(projects, [projects] { click(projects, "Save Stage"); }), QStringList{tooLong("Stage code", 5)});
+    retype(projects->stageEditors->editorOf("STAGECODE"), QString(5, 's'));
+    EXPECT_TRUE(saved(projects, [projects] { click(projects, "Save Stage"); }).isEmpty());
+    EXPECT_EQ(value("SELECT PROJECTCODE FROM PROJECTS").toString(), QString(10, 'p'));
+    EXPECT_EQ(value("SELECT BUDGETVALUE FROM PROJECTS").toDouble(), money.toDouble());
+    EXPECT_EQ(value("SELECT STAGECODE FROM PROJECTSTAGE").toString(), QString(5, 's'));
 }

@@ -116,7 +116,13 @@ TEST_F(Phrases, BracketsAreTypedByKeyboardAndABadOrderIsRefusedNamingTheField)
     QTest::keyClick(order, Qt::Key_Return);
     title->setFocus();
     QTest::keyClicks(title, QString(60, 'T'));
-    EXPECT_EQ(title->text().size(), 50) << "the title holds what the column holds";
+    EXPECT_EQ(title->text().size(), 60) << "nothing typed is dropped";
+    QTest::mouseClick(dialog.list()->button("&Save"), Qt::LeftButton);
+    EXPECT_EQ(shown().last(), "The text for \"Bracket Title\" is too long: at most 50 characters fit, and it has 60.");
+    EXPECT_EQ(QApplication::focusWidget(), title) << "the title to put right has the focus";
+    QTest::keyClick(title, Qt::Key_End);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(title, Qt::Key_Backspace);
     QTest::mouseClick(dialog.list()->button("&Save"), Qt::LeftButton);
     EXPECT_EQ(scalar("SELECT ORDERSEQ || '/' || CHAR_LENGTH(BRACKETNAME) || '/' || COALESCE(BLOCKED, 'empty') FROM TXTBRACKETS"),
               "2/50/0");

@@ -62,7 +62,6 @@ TfrmTxtBracket::TfrmTxtBracket(QWidget* parent)
     list()->setEditors({{.field = "ORDERSEQ", .caption = "Order Seq. ", .kind = FieldEditor::Integer},
                         {.field = "BRACKETNAME", .caption = "Bracket Title"},
                         {.field = "BLOCKED", .caption = "Block", .kind = FieldEditor::Check}});
-    static_cast<QLineEdit*>(list()->editor(QStringLiteral("BRACKETNAME")))->setMaxLength(50);
 }
 
 TfrmQuickText::TfrmQuickText(QWidget* parent)
@@ -75,7 +74,6 @@ TfrmQuickText::TfrmQuickText(QWidget* parent)
     list()->setEditors({{.field = "ORDERSEQ", .caption = "Order Seq. ", .kind = FieldEditor::Integer},
                         {.field = "TEXTCODE", .caption = "Text / Phrase"},
                         {.field = "BRACKETID", .caption = "Bracket", .kind = FieldEditor::Choice, .readChoices = OfferedBrackets}});
-    static_cast<QLineEdit*>(list()->editor(QStringLiteral("TEXTCODE")))->setMaxLength(255);
     static_cast<QComboBox*>(list()->editor(QStringLiteral("BRACKETID")))->setMaxVisibleItems(10);
     list()->grid()->setFilterRowVisible(true);
 }

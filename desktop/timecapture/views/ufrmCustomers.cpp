@@ -141,18 +141,18 @@ void TfrmCustomers::buildMainPage()
     auto& c = m_customers.Customer;
     customerEditors = new FieldEditors(c, left, this);
     auto* e = customerEditors;
-    e->text("NAME", QStringLiteral("Customer name: "), 50);
+    e->text("NAME", QStringLiteral("Customer name: "));
     for (int i = 1; i <= 5; ++i)
-        e->text(QStringLiteral("ADDRESS%1").arg(i), QStringLiteral("Address %1:").arg(i), 50);
-    e->text("CONTACT", QStringLiteral("Contact: "), 50);
-    e->text("TELEPHONE", QStringLiteral("Telephone: "), 50);
-    e->text("FAX", QStringLiteral("Fax:"), 50);
-    e->text("CELLPHONE", QStringLiteral("Cell phone: "), 50);
-    e->text("EMAIL", QStringLiteral("Email address: "), 80);
+        e->text(QStringLiteral("ADDRESS%1").arg(i), QStringLiteral("Address %1:").arg(i));
+    e->text("CONTACT", QStringLiteral("Contact: "));
+    e->text("TELEPHONE", QStringLiteral("Telephone: "));
+    e->text("FAX", QStringLiteral("Fax:"));
+    e->text("CELLPHONE", QStringLiteral("Cell phone: "));
+    e->text("EMAIL", QStringLiteral("Email address: "));
     // the second column shares the same row
     auto* second = new FieldEditors(c, right, this);
-    second->text("SALESCODE", QStringLiteral("Sales code: "), 10);
-    second->text("VATNO", QStringLiteral("Customer Vat Nr:"), 50);
+    second->text("SALESCODE", QStringLiteral("Sales code: "));
+    second->text("VATNO", QStringLiteral("Customer Vat Nr:"));
     second->pick("RATEID", QStringLiteral("Rate Group:"), [this] { return m_customers.RateGroups(); });
     second->pick("TERMCODE", QStringLiteral("Term code: "), [this] { return m_customers.TermCodes(); });
     second->number("FIXEDFEE", QStringLiteral("Fixed Invoice Fee: "));
@@ -165,8 +165,8 @@ void TfrmCustomers::buildMainPage()
     auto* find = group->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     connect(find, &QAction::triggered, this, [this] { ChooseGroupAccount(); });
     right->addRow(new QLabel(QStringLiteral("Document Contact Details")));
-    second->text("DOCSCONTACT", QStringLiteral("Contact: "), 50);
-    second->text("DOCSEMAIL", QStringLiteral("Email: "), 80);
+    second->text("DOCSCONTACT", QStringLiteral("Contact: "));
+    second->text("DOCSEMAIL", QStringLiteral("Email: "));
     m_secondEditors = second;
     pages->addTab(page, QStringLiteral("Customer Main Contact"));
 }
@@ -178,15 +178,15 @@ void TfrmCustomers::buildDeliveryPage()
                          {.field = "NAME", .caption = "Name", .width = 240},
                          {.field = "CONTACT", .caption = "Contact", .width = 180}});
     auto* e = delivery.editors;
-    e->text("DELCODE", QStringLiteral("Delivey Code: "), 15);
-    e->text("NAME", QStringLiteral("Name: "), 50);
+    e->text("DELCODE", QStringLiteral("Delivey Code: "));
+    e->text("NAME", QStringLiteral("Name: "));
     for (int i = 1; i <= 5; ++i)
-        e->text(QStringLiteral("ADDRESS%1").arg(i), QStringLiteral("Address %1:").arg(i), 50);
-    e->text("CONTACT", QStringLiteral("Contact: "), 50);
-    e->text("TELEPHONE", QStringLiteral("Telephone: "), 50);
-    e->text("FAX", QStringLiteral("Fax:"), 50);
-    e->text("CELLPHONE", QStringLiteral("Cell phone: "), 50);
-    e->text("EMAIL", QStringLiteral("Email address: "), 80);
+        e->text(QStringLiteral("ADDRESS%1").arg(i), QStringLiteral("Address %1:").arg(i));
+    e->text("CONTACT", QStringLiteral("Contact: "));
+    e->text("TELEPHONE", QStringLiteral("Telephone: "));
+    e->text("FAX", QStringLiteral("Fax:"));
+    e->text("CELLPHONE", QStringLiteral("Cell phone: "));
+    e->text("EMAIL", QStringLiteral("Email address: "));
     addButton(delivery.buttons, QStringLiteral("&Append"), [this] { m_customers.AppendDelivery(); });
     addButton(delivery.buttons, QStringLiteral("&Cancel"), [this] { m_customers.Delivery.Cancel(); });
     addButton(delivery.buttons, QStringLiteral("&Save"), [this] {
@@ -286,7 +286,7 @@ void TfrmCustomers::buildFeePage()
     auto* headerForm = new QFormLayout;
     v->insertLayout(0, headerForm);
     feeEditors = new FieldEditors(k.ContractHeader, headerForm, this);
-    feeEditors->text("CONTRACTTXT", QStringLiteral("Contract text: "), 40);
+    feeEditors->text("CONTRACTTXT", QStringLiteral("Contract text: "));
     feeEditors->date("EXPIREDATE", QStringLiteral("Contract expires: "));
     feeEditors->number("FEE", QStringLiteral("Fee:"));
     feeEditors->number("HOURS", QStringLiteral("for the first (hrs)"));

@@ -127,8 +127,8 @@ QWidget* TfrmProjects::buildDetailsPage()
         ShowAll();
     });
     m_captions.append({edtID, "Project ID: ", "Template ID: "});
-    m_captions.append({e->text("PROJECTCODE", QStringLiteral("Your Project code: "), 10), "Your Project code: ", "Template code: "});
-    m_captions.append({e->text("PROJECTTITLE", QStringLiteral("Project Title"), 80), "Project Title", "Template Project Title"});
+    m_captions.append({e->text("PROJECTCODE", QStringLiteral("Your Project code: ")), "Your Project code: ", "Template code: "});
+    m_captions.append({e->text("PROJECTTITLE", QStringLiteral("Project Title")), "Project Title", "Template Project Title"});
     edtAccount = e->readOnly("ACCOUNTNR", QStringLiteral("Invoice to Account Nr:"));
     AddFinderButton(this, edtAccount, [this] {
         ChooseAccount();
@@ -185,8 +185,8 @@ QWidget* TfrmProjects::buildStagePage()
     auto* form = new QFormLayout;
     v->addLayout(form);
     stageEditors = new FieldEditors([this]() -> platform::firebird::Dataset& { return m_projects.Stages(); }, form, this);
-    stageEditors->text("STAGECODE", QStringLiteral("Stage code"), 5);
-    stageEditors->text("STAGETITLE", QStringLiteral("Stage Title"), 80);
+    stageEditors->text("STAGECODE", QStringLiteral("Stage code"));
+    stageEditors->text("STAGETITLE", QStringLiteral("Stage Title"));
     stageEditors->date("STARTDATE", QStringLiteral("Start Date"));
     stageEditors->date("EXPEND", QStringLiteral("Expected End"));
     m_projectOnly << stageEditors->date("ACTUALEND", QStringLiteral("Actual End"));
