@@ -36,6 +36,14 @@ bool isAscii(const QByteArray& bytes)
             return false;
     return true;
 }
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
 } // namespace
 
 void SetAnsiCodePage(const QByteArray& name)
@@ -61,6 +69,9 @@ QByteArray encode(const QString& text, bool* failed)
 
 QByteArray ToAnsi(const QString& text)
 {
+    // Most texts are ASCII, which such a code page holds byte for byte: no converter is needed.
+    if (keepsAscii() && isAscii(text))
+        return text.toLatin1();
     bool failed = false;
     QByteArray bytes = encode(text, &failed);
     if (!failed)

@@ -13,6 +13,7 @@
 
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Reader.h"
+#include "platform/firebird/Script.h"
 #include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Transaction.h"
 #include "testing/firebird/TempDatabase.h"
@@ -245,6 +246,30 @@ BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The same look-up prepared anew each time, as every look-up was before statements were kept.
 void BM_BareLookupPreparedEachTime(benchmark::State& state) { runBareLookup(state, true); }
 BENCHMARK(BM_BareLookupPreparedEachTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor under both: the same look-up run inside the engine, 10,000 times in one PSQL block with
+// the keys of the look-ups above; us_per_lookup is one look-up's share (the block is prepared once).
+void BM_InEngineLookup(benchmark::State& state)
+{
+    RatingCompany company;
+    constexpr int kLookups = 10000;
+    const QString block =
+        QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE FOUND INTEGER = 0; DECLARE V DOUBLE PRECISION; BEGIN "
+                       "WHILE (I < %1) DO BEGIN V = NULL; "
+                       "SELECT FIRST 1 RATEVALUE FROM CUSTOMERRATE WHERE ACCOUNTNR = 'C' || LPAD(MOD(:I, 30), 3, '0')"
+                       " AND RATETYPE = 1 AND RATEID = 'A' || LPAD(2 * MOD(:I, 10), 2, '0') AND RATEVALUE <> 0 ORDER BY ID INTO :V; "
+                       "IF (V IS NOT NULL) THEN FOUND = FOUND + 1; I = I + 1; END "
+                       "IF (FOUND <> %1) THEN FOUND = 1 / 0; END") // every look-up finds its rate, or the block fails
+            .arg(kLookups);
+    double perLookup = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        platform::firebird::ExecuteImmediate(company.data.zynDB, block);
+        perLookup = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kLookups;
+    }
+    state.counters["us_per_lookup"] = perLookup; // the last run's
+}
+BENCHMARK(BM_InEngineLookup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The same look-up through the read helper, as the core routines run it (transaction already running).
 void BM_ReaderLookup(benchmark::State& state)

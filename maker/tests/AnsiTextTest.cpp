@@ -3,6 +3,7 @@
 #include "maker/EZYNError.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace maker;
@@ -32,7 +33,7 @@ TEST(AnsiText, UnknownCodePageIsRefused)
     EXPECT_EQ(AnsiCodePage(), QByteArray("windows-1252"));
 }
 
-TEST(AnsiText, PlainTextReadsTheSameInEveryCodePage)
+TEST(AnsiText, PlainTextReadsAndWritesTheSameInEveryCodePage)
 {
     // An EBCDIC page reads the bytes of plain ASCII as other letters; the 8-bit Windows pages do not.
     const QByteArray plain = "Consulting 2026";
@@ -40,6 +41,8 @@ TEST(AnsiText, PlainTextReadsTheSameInEveryCodePage)
         SetAnsiCodePage(page);
         QStringDecoder decoder(page, QStringConverter::Flag::Stateless);
         EXPECT_EQ(FromAnsi(plain), decoder.decode(plain)) << page;
+        QStringEncoder encoder(page, QStringConverter::Flag::Stateless);
+        EXPECT_EQ(ToAnsi(QString::fromLatin1(plain)), QByteArray(encoder.encode(QString::fromLatin1(plain)))) << page;
     }
     SetAnsiCodePage("IBM037");
     EXPECT_NE(FromAnsi(plain), QString::fromLatin1(plain)) << "the case the plain-text shortcut must not take";

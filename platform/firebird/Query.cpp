@@ -116,17 +116,18 @@ QString ParseParams(const QString& sql, QStringList* names)
 
 struct Query::Impl {
     std::unique_ptr<PreparedStatement> prepared; // taken from the cache, or prepared for it
-    std::string cacheKey;
+    std::shared_ptr<const ParsedText> text;
+    const std::string* cacheKey = nullptr;
     std::weak_ptr<StatementCache> cache; // the database's; gone when the database is
     FbRef<Firebird::IResultSet> cursor;
     std::vector<unsigned char> outBuffer;
-    QByteArray preparedText;
 };
 
 Query::Query(Database& database, Transaction& transaction, const QString& sql)
     : m_impl(std::make_unique<Impl>()), m_database(database), m_transaction(transaction), m_sql(sql)
 {
-    m_impl->preparedText = maker::ToAnsi(ParseParams(sql, &m_paramNames));
+    m_impl->text = database.statements().Parse(sql);
+    m_paramNames = m_impl->text->names;
 }
 
 Query::~Query()
@@ -138,7 +139,7 @@ Query::~Query()
     }
     if (m_impl->prepared)
         if (const auto cache = m_impl->cache.lock())
-            cache->Give(m_impl->cacheKey, std::move(m_impl->prepared));
+            cache->Give(*m_impl->cacheKey, std::move(m_impl->prepared));
 }
 
 void Query::SetParam(const QString& name, const QVariant& value)
@@ -159,10 +160,10 @@ void Query::Prepare()
     Firebird::IAttachment* att = m_database.attachment();
     StatementCache& cache = m_database.statements();
     m_impl->cache = m_database.sharedStatements();
-    m_impl->cacheKey = StatementCache::Key(m_transaction.kind() == TransactionKind::Read ? 0 : 1, m_impl->preparedText);
-    m_impl->prepared = cache.Take(m_impl->cacheKey);
+    m_impl->cacheKey = &m_impl->text->keys[m_transaction.kind() == TransactionKind::Read ? 0 : 1];
+    m_impl->prepared = cache.Take(*m_impl->cacheKey);
     if (!m_impl->prepared) {
-        m_impl->prepared = guarded(m_database, [&] { return PrepareStatement(att, m_transaction.handle(), m_impl->preparedText); });
+        m_impl->prepared = guarded(m_database, [&] { return PrepareStatement(att, m_transaction.handle(), m_impl->text->text); });
         cache.Prepared(*m_impl->prepared);
     }
     m_impl->outBuffer.assign(m_impl->prepared->outLength, 0);

@@ -1,4 +1,7 @@
 #include "platform/firebird/StatementCache.h"
+#include "platform/firebird/Query.h"
+
+#include "maker/AnsiText.h"
 
 namespace platform::firebird {
 
@@ -73,19 +76,31 @@ std::string StatementCache::Key(int transactionKind, const QByteArray& text)
     return key;
 }
 
+std::shared_ptr<const ParsedText> StatementCache::Parse(const QString& sql)
+{
+    const QByteArray codePage = maker::AnsiCodePage();
+    if (const auto it = m_parsed.constFind(sql); it != m_parsed.constEnd() && (*it)->codePage == codePage)
+        return *it;
+    auto parsed = std::make_shared<ParsedText>();
+    parsed->text = maker::ToAnsi(ParseParams(sql, &parsed->names));
+    parsed->keys[0] = Key(0, parsed->text);
+    parsed->keys[1] = Key(1, parsed->text);
+    parsed->codePage = codePage;
+    if (m_parsed.size() >= kParsedTexts)
+        m_parsed.clear(); // texts built with their values in them would grow it without end
+    m_parsed.insert(sql, parsed);
+    return parsed;
+}
+
 std::unique_ptr<PreparedStatement> StatementCache::Take(const std::string& key)
 {
     const auto it = m_slots.find(key);
-    if (it == m_slots.end())
+    if (it == m_slots.end() || it->second.idle.empty())
         return nullptr;
     Slot& slot = it->second;
     std::unique_ptr<PreparedStatement> statement = std::move(slot.idle.back());
     slot.idle.pop_back();
     --m_kept;
-    if (slot.idle.empty()) {
-        m_recent.erase(slot.use);
-        m_slots.erase(it);
-    }
     ++m_reused;
     return statement;
 }
@@ -117,7 +132,8 @@ void StatementCache::Give(const std::string& key, std::unique_ptr<PreparedStatem
 
 void StatementCache::evict()
 {
-    while (m_kept > kCapacity) {
+    // Slots whose statements are all taken count towards the limit as well, at one each.
+    while (m_kept > kCapacity || m_slots.size() > 2 * kCapacity) {
         const auto it = m_slots.find(m_recent.back());
         m_kept -= it->second.idle.size();
         m_recent.pop_back();

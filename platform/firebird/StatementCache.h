@@ -14,10 +14,12 @@
 //   would keep the metadata it was prepared with). A statement handed out before the cache was
 //   emptied is freed, not kept, when it comes back.
 // - At most kCapacity statements are kept; the least recently used go first.
+// - The texts of Queries are kept as the server takes them (parsed and encoded once per text).
 // - One thread per Database, as for the rest of the data layer.
 #include "platform/firebird/Database.h"
 #include "platform/firebird/FbApi.h"
 
+#include <QHash>
 #include <QStringList>
 #include <list>
 #include <memory>
@@ -74,6 +76,15 @@ struct PreparedStatement {
     bool keepable() const;
 };
 
+// The text of a Query as the server takes it: placeholders made "?", in the connection's bytes, with
+// the placeholders' names and the statement's cache key per transaction kind.
+struct ParsedText {
+    QByteArray text;
+    QStringList names;
+    std::string keys[2];
+    QByteArray codePage; // the code page the text was encoded in
+};
+
 // Prepares text (placeholders already "?", in the connection's bytes) on the attachment.
 std::unique_ptr<PreparedStatement> PrepareStatement(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
                                                     const QByteArray& text);
@@ -82,6 +93,7 @@ class StatementCache {
 public:
     static constexpr size_t kCapacity = 256;
     static constexpr size_t kPerText = 4;
+    static constexpr int kParsedTexts = 1024;
 
     struct Stats {
         size_t kept = 0;      // statements waiting to be used again
@@ -91,6 +103,10 @@ public:
 
     // The key of a text and a transaction kind (0 read, 1 write).
     static std::string Key(int transactionKind, const QByteArray& text);
+
+    // The text of sql as the server takes it, kept from the last Query of the same text (a text the
+    // code page cannot hold raises EZYNError).
+    std::shared_ptr<const ParsedText> Parse(const QString& sql);
 
     // A kept statement for the key, taken out of the cache; null when none is waiting.
     std::unique_ptr<PreparedStatement> Take(const std::string& key);
@@ -110,7 +126,8 @@ private:
     };
     void evict();
 
-    std::unordered_map<std::string, Slot> m_slots;
+    QHash<QString, std::shared_ptr<const ParsedText>> m_parsed;
+    std::unordered_map<std::string, Slot> m_slots; // a slot stays when its statements are taken
     std::list<std::string> m_recent; // most recently given back first
     size_t m_kept = 0;
     quint64 m_generation = 0;

@@ -6,6 +6,9 @@
 #include "platform/firebird/Transaction.h"
 #include "testing/firebird/TempDatabase.h"
 
+#include "maker/AnsiText.h"
+#include "maker/EZYNError.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform::firebird;
@@ -68,6 +71,25 @@ TEST_F(StatementCacheTest, ALookUpRunAgainIsPreparedOnceAndBindsEachRunsValues)
     update.ExecQuery();
     write.Commit();
     EXPECT_EQ(nameOf(tr, 1), "renamed");
+}
+
+TEST_F(StatementCacheTest, ATextKeptEncodedIsEncodedAgainInAnotherCodePage)
+{
+    // "¹" is byte 0xB9 in windows-1252; windows-1250 has no such character (its 0xB9 is "ą").
+    const QString sql = QString::fromUtf8("SELECT COUNT(*) FROM ITEMS WHERE NAME = '¹' AND ID = :ID");
+    Transaction tr(db, TransactionKind::Read);
+    auto count = [&] {
+        Query q(db, tr, sql);
+        q.SetParam("ID", 1);
+        q.ExecQuery();
+        return q.Fields(0).AsInteger();
+    };
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(count(), 0);
+    maker::SetAnsiCodePage("windows-1250");
+    EXPECT_THROW(count(), maker::EZYNError) << "the text kept in the bytes of the other code page";
+    maker::SetAnsiCodePage("windows-1252");
+    EXPECT_EQ(count(), 0);
 }
 
 TEST_F(StatementCacheTest, TwoOpenQueriesOfOneTextEachHaveTheirOwnStatement)
