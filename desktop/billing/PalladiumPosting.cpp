@@ -5,6 +5,7 @@
 #include "desktop/core/CoreRoutines.h"
 #include "desktop/core/DocumentAmounts.h"
 #include "desktop/core/DocumentNumbers.h"
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/LedgerLink.h"
 #include "desktop/core/LedgerServers.h"
@@ -45,7 +46,7 @@ public:
 const QString kEntriesSQL = QStringLiteral(
     "SELECT B.BILLNO, A.ACCOUNTNR, A.TAXCODE, A.QTY, A.RATE, B.BILLDISCOUNT, A.BILLTYPE, A.CONTRACTTIME, "
     "B.INVOICETYPE, B.NEWTOTAL FROM BILLING A, BILLINGDOCS B WHERE A.ID = B.BILLID AND B.BILLNO = :BILLNO "
-    "AND (A.BILLTYPE = 1 OR A.BILLTYPE = 2 OR A.BILLTYPE = 4) ORDER BY A.TAXCODE");
+    "AND (A.BILLTYPE = 1 OR A.BILLTYPE = 2 OR A.BILLTYPE = 4) AND COALESCE(B.NOTTRANSFER, 0) = 0 ORDER BY A.TAXCODE");
 
 void ShowLedgerMessage(const QString& text)
 {
@@ -66,21 +67,6 @@ void CheckCustomerTexts(const QString& account, const QString& name, const QStri
     CheckLedgerLineText(QStringLiteral("customer account"), account);
     CheckLedgerLineText(QStringLiteral("name of customer %1").arg(account.trimmed()), name);
     CheckLedgerLineText(QStringLiteral("address of customer %1").arg(account.trimmed()), address);
-}
-
-// A free-text document goes to the ledger as one line worth its NEWTOTAL; its entries keep their own
-// values, which the document no longer shows.
-QList<PalladiumEntry> PostedEntries(const QList<PalladiumEntry>& entries)
-{
-    if (entries.isEmpty() || entries.first().invoiceType != 2)
-        return entries;
-    PalladiumEntry whole = entries.first();
-    whole.qty = 1;
-    whole.rate = whole.newTotal;
-    whole.billDiscount = 0;
-    whole.billType = 1;
-    whole.contractTime = false;
-    return {whole};
 }
 
 QString SqlError(Izyntbpalladium& ledger)
@@ -104,7 +90,7 @@ public:
     DocumentPosting(Izyntbpalladium& ledger, const QList<PalladiumEntry>& entries, const QString& glCode,
                     const QString& customerRef, const QDate& documentDate, int docType, const QString& itemCode,
                     const QString& narrative)
-        : m_ledger(ledger), m_entries(PostedEntries(entries)), m_glCode(glCode), m_customerRef(customerRef),
+        : m_ledger(ledger), m_entries(entries), m_glCode(glCode), m_customerRef(customerRef),
           m_itemCode(itemCode), m_narrative(narrative), m_invoice(docType != kDocCreditNote),
           m_date(DateText(documentDate)), m_oleDate(ToOleDate(documentDate)), m_today(DateText(QDate::currentDate())),
           m_user(LoginUserID)
@@ -118,7 +104,25 @@ public:
             m_customerName = GetCustomerName(m_account);
             m_customerAddress = GetCustomerAddress(m_account);
             QHash<int, QString> extCodes;
+            QHash<int, double> rates;
+            std::vector<AmountLine> lines;
             for (const PalladiumEntry& entry : m_entries) {
+                auto rate = rates.find(entry.taxCode);
+                if (rate == rates.end())
+                    rate = rates.insert(entry.taxCode, GetTaxRate(entry.taxCode));
+                lines.push_back({entry.billType, entry.contractTime, entry.qty, entry.rate, entry.billDiscount, *rate});
+            }
+            // Each entry is worth what the printed document shows of it; a free-text document goes to
+            // the ledger as one line per tax rate, worth that rate's share of its new total.
+            const bool freeText = m_entries.first().invoiceType == 2;
+            const std::vector<LineAmounts> amounts =
+                DocumentLineAmounts(lines, freeText ? std::optional<double>(m_entries.first().newTotal) : std::nullopt);
+            qint64 goods = 0, tax = 0;
+            for (int i = 0; i < m_entries.size(); ++i) {
+                const PalladiumEntry& entry = m_entries[i];
+                const LineAmounts& amount = amounts[size_t(i)];
+                if (freeText && amount.goods == 0 && amount.tax == 0 && !(i == m_entries.size() - 1 && m_lines.isEmpty()))
+                    continue;
                 PostedLine line;
                 line.taxCode = entry.taxCode;
                 auto known = extCodes.find(entry.taxCode);
@@ -126,12 +130,14 @@ public:
                     known = extCodes.insert(entry.taxCode, GetTaxExtCode(entry.taxCode));
                 line.extCode = *known;
                 CheckLedgerLineText(QStringLiteral("Palladium tax code of tax code %1").arg(entry.taxCode), line.extCode);
-                line.value = PalladiumEntryValue(entry);
-                line.tax = line.value != 0 ? CalcTaxAmount(entry.taxCode, line.value) : 0.0;
-                m_goods += line.value;
-                m_taxTotal += line.tax;
+                line.value = amount.goods;
+                line.tax = amount.tax;
+                goods += std::llround(line.value * 100);
+                tax += std::llround(line.tax * 100);
                 m_lines.append(line);
             }
+            m_goods = double(goods) / 100;
+            m_taxTotal = double(tax) / 100;
         });
     }
 
@@ -478,14 +484,6 @@ QList<PalladiumEntry> ReadPalladiumEntries(platform::firebird::Transaction& tr, 
         entries.append(e);
     }
     return entries;
-}
-
-double PalladiumEntryValue(const PalladiumEntry& entry)
-{
-    if (entry.billType == 2 || entry.contractTime)
-        return 0;
-    const double gross = entry.qty * entry.rate;
-    return gross - maker::RoundHalfUp(entry.billDiscount / 100.0 * gross, -2);
 }
 
 void CheckPalladiumTexts(const QString& glCode, const QString& customerRef, const QString& itemCode,

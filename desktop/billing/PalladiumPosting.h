@@ -44,12 +44,9 @@ struct PalladiumEntry {
 };
 
 // The document's entries of bill type 1, 2 and 4 in tax-code order (those of bill type 3 are never
-// posted); empty for a document of do-not-bill entries only.
+// posted, nor a line credited before the document was transferred); empty for a document of
+// do-not-bill entries only. Each is posted at what the printed document shows of it.
 QList<PalladiumEntry> ReadPalladiumEntries(platform::firebird::Transaction& tr, const QString& billNo);
-
-// The value of an entry: quantity x rate less the document's discount (rounded to cents, halves up);
-// 0 for a not-chargeable entry and for one paid by a contract fee.
-double PalladiumEntryValue(const PalladiumEntry& entry);
 
 // Refuses, before anything reaches the ledger, a text of the document that would break its posting
 // lines: the typed texts and the customer's account, name and address.

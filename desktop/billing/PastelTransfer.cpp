@@ -4,7 +4,7 @@
 #include "desktop/billing/RunMessages.h"
 
 #include "desktop/core/CoreSettings.h"
-#include "desktop/core/DocumentAmounts.h"
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/EZYNError.h"
@@ -38,43 +38,40 @@ void inform(const QString& content)
     maker::ShowTaskMessage(QString(), QString(), content, maker::cbOK, maker::tiInformation, 0);
 }
 
-// One charged entry of a document, with the document's columns that the transfer needs.
+// One entry of a document, with what it is worth on the printed document.
 struct DocumentRow {
     QString account;
-    int billType = 0;
     int taxCode = 0;
-    double taxRate = 0;
-    double value = 0; // QTY x RATE less the document's discount; 0 when not charged
-    int invoiceType = 1;
-    double newTotal = 0;
+    LineAmounts amounts;
 };
 
+// The document's entries of bill type 1, 2 and 4 that go to the ledger (not those of a line credited
+// before the document was transferred), in tax-code order, each worth what the printed document
+// shows of it: a free-text document's new total stands, per tax rate, on the first entry of that rate.
 std::vector<DocumentRow> readDocumentRows(Transaction& tr, const QString& billNo)
 {
     std::vector<DocumentRow> rows;
+    std::vector<AmountLine> lines;
+    std::optional<double> freeTextTotal;
     Reader(tr.database(), tr).Rows(
         QStringLiteral("SELECT A.ACCOUNTNR, A.BILLTYPE, A.TAXCODE, A.QTY, A.RATE, A.CONTRACTTIME, B.BILLDISCOUNT,"
                        " B.INVOICETYPE, B.NEWTOTAL, T.TAXRATE"
                        " FROM BILLING A JOIN BILLINGDOCS B ON A.ID = B.BILLID"
                        " LEFT JOIN ACCTAXCODES T ON T.TAXCODE = A.TAXCODE"
                        " WHERE B.BILLNO = :BILLNO AND (A.BILLTYPE = 1 OR A.BILLTYPE = 2 OR A.BILLTYPE = 4)"
+                       " AND COALESCE(B.NOTTRANSFER, 0) = 0"
                        " ORDER BY A.TAXCODE, A.ID"),
         {{QStringLiteral("BILLNO"), billNo}}, [&](const Query& q) {
-            DocumentRow row;
-            row.account = q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString().trimmed();
-            row.billType = q.FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
-            row.taxCode = q.FieldByName(QStringLiteral("TAXCODE")).AsInteger();
-            row.taxRate = q.FieldByName(QStringLiteral("TAXRATE")).AsDouble();
-            row.invoiceType = q.FieldByName(QStringLiteral("INVOICETYPE")).AsInteger();
-            row.newTotal = q.FieldByName(QStringLiteral("NEWTOTAL")).AsDouble();
-            if (row.billType != 2 && !q.FieldByName(QStringLiteral("CONTRACTTIME")).AsBoolean()) {
-                const double amount = q.FieldByName(QStringLiteral("QTY")).AsDouble() * q.FieldByName(QStringLiteral("RATE")).AsDouble();
-                const double discount =
-                    maker::RoundStepwise(q.FieldByName(QStringLiteral("BILLDISCOUNT")).AsDouble() / 100.0 * amount, 4, 2);
-                row.value = amount - discount;
-            }
-            rows.push_back(row);
+            const auto field = [&q](const char* name) { return q.FieldByName(QString::fromLatin1(name)); };
+            rows.push_back({field("ACCOUNTNR").AsString().trimmed(), field("TAXCODE").AsInteger(), {}});
+            lines.push_back({field("BILLTYPE").AsInteger(), field("CONTRACTTIME").AsBoolean(), field("QTY").AsDouble(),
+                             field("RATE").AsDouble(), field("BILLDISCOUNT").AsDouble(), field("TAXRATE").AsDouble()});
+            if (field("INVOICETYPE").AsInteger() == 2)
+                freeTextTotal = field("NEWTOTAL").AsDouble();
         });
+    const std::vector<LineAmounts> amounts = DocumentLineAmounts(lines, freeTextTotal);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].amounts = amounts[i];
     return rows;
 }
 
@@ -208,23 +205,17 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     const int user = m_options.userNo;
     const QString gl = m_options.glCode.trimmed();
 
-    // The fee lines of the document, in the order they are sent, and the bill's own totals, from
-    // the very amounts sent.
+    // The fee lines of the document, in the order they are sent, and the bill's own totals: the
+    // amounts of its printed document.
     std::vector<FeeLine> lines;
-    double billGoods = 0, billTax = 0;
-    if (first.invoiceType == 2) {
-        lines.push_back(FeeLine(first.account, gl, first.newTotal, FindTaxCodeByRate(date, m_options.taxRate)));
-        billGoods = first.newTotal;
-        billTax = maker::RoundStepwise(first.newTotal / 100.0 * m_options.taxRate, 4, 2);
-    } else {
-        for (const DocumentRow& row : rows) {
-            if (row.value == 0)
-                continue;
-            lines.push_back(FeeLine(row.account, gl, row.value, row.taxCode));
-            billGoods += row.value;
-            billTax += maker::RoundStepwise(row.value * row.taxRate / 100.0, 4, 2);
-        }
+    qint64 goodsCents = 0, taxCents = 0;
+    for (const DocumentRow& row : rows) {
+        goodsCents += Cents(row.amounts.goods);
+        taxCents += Cents(row.amounts.tax);
+        if (row.amounts.goods != 0)
+            lines.push_back(FeeLine(row.account, gl, row.amounts.goods, row.taxCode));
     }
+    double billGoods = double(goodsCents) / 100, billTax = double(taxCents) / 100;
 
     const auto sendLine = [&](const QString& documentNo, const QString& account, const QString& line) {
         if (!PastelCreateDocumentLine(account, documentNo, docType, date, user, line, m_options.salesCode))

@@ -98,12 +98,13 @@ void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTerms
     });
 }
 
-double CalcTaxAmount(int taxCode, double amount)
+double CalcTaxAmount(int taxCode, double amount) { return maker::RoundHalfUp(amount * GetTaxRate(taxCode) / 100.0, -2); }
+
+double GetTaxRate(int taxCode)
 {
     return CoreReads().First(QStringLiteral("SELECT TAXRATE FROM ACCTAXCODES WHERE TAXCODE = :TAXCODE"),
-                             {{QStringLiteral("TAXCODE"), taxCode}}, [&](const platform::firebird::Query& q) {
-                                 return q.Eof() ? 0.0 : maker::RoundHalfUp(amount * q.Fields(0).AsDouble() / 100.0, -2);
-                             });
+                             {{QStringLiteral("TAXCODE"), taxCode}},
+                             [](const platform::firebird::Query& q) { return q.Eof() ? 0.0 : q.Fields(0).AsDouble(); });
 }
 
 QString GetTaxExtCode(int taxCode)

@@ -16,6 +16,8 @@ void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTerms
 
 // amount x the tax code's rate / 100, to cents; 0 when the tax code is unknown.
 double CalcTaxAmount(int taxCode, double amount);
+// The tax code's rate; 0 when the tax code is unknown.
+double GetTaxRate(int taxCode);
 QString GetTaxExtCode(int taxCode);
 // The lowest tax code with that rate valid on the date (both ends inclusive); 0 when none.
 int FindTaxCodeByRate(const QDate& date, double taxRate);

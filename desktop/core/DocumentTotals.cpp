@@ -42,7 +42,8 @@ std::vector<LineAmounts> ordinaryDocument(const std::vector<AmountLine>& lines)
 }
 
 // The new total shared among the tax rates by the chargeable value of their lines; what the rounding
-// of the shares leaves goes to the rate of the largest value, so that the shares add up to the total.
+// of the shares leaves goes to the rate of the largest value (of two equal values, the higher rate),
+// so that the shares add up to the total whatever order the lines come in.
 std::vector<LineAmounts> freeTextDocument(const std::vector<AmountLine>& lines, double newTotal)
 {
     struct Share {
@@ -72,10 +73,11 @@ std::vector<LineAmounts> freeTextDocument(const std::vector<AmountLine>& lines, 
         if (weights != 0)
             shares[i].goods = std::llround(double(total) * double(shares[i].weight) / double(weights));
         shared += shares[i].goods;
-        if (std::llabs(shares[i].weight) > std::llabs(shares[largest].weight))
+        const qint64 weight = std::llabs(shares[i].weight), most = std::llabs(shares[largest].weight);
+        if (weight > most || (weight == most && shares[i].taxRate > shares[largest].taxRate))
             largest = i;
     }
-    shares[largest].goods += total - shared; // nothing chargeable: all of it at the first line's rate
+    shares[largest].goods += total - shared; // nothing chargeable: all of it at the highest rate
     for (const Share& s : shares) {
         LineAmounts& first = amounts[s.firstLine];
         first.value = first.goods = fromCents(s.goods);
@@ -104,7 +106,7 @@ DocumentTotals SumOf(const std::vector<LineAmounts>& amounts)
 
 QString DocumentLineCondition(bool credit)
 {
-    return credit ? QStringLiteral("D.DOCTYPE = 104 AND B.BILLTYPE IN (1, 2)")
+    return credit ? QStringLiteral("D.DOCTYPE = 104 AND B.BILLTYPE IN (1, 2, 4)")
                   : QStringLiteral("D.DOCTYPE = 103 AND B.BILLED = 1 AND B.BILLTYPE IN (1, 2, 4)");
 }
 

@@ -7,7 +7,8 @@
 // the document's discount (to cents, halves up), with the tax of each line's own rate (to cents,
 // halves up); not-chargeable lines and lines paid by a contract fee are worth 0. A free-text document
 // is worth its new total: the total is shared among the tax rates of its chargeable lines in
-// proportion to their quantity x rate, and each share is taxed at its rate.
+// proportion to their quantity x rate, and each share is taxed at its rate. The amounts do not depend
+// on the order of the lines, so that the printed document, the lists and the ledgers agree.
 //
 //   std::vector<AmountLine> lines = ...;                      // the lines the document prints
 //   auto amounts = DocumentLineAmounts(lines, newTotal);     // newTotal only for a free-text document
@@ -69,7 +70,7 @@ void ReadDocumentLines(platform::firebird::Database& db, platform::firebird::Tra
                        const QVariantMap& params, platform::report::MemoryTable& lines);
 
 // Which of a document's entries it prints: a bill its billed entries of bill type 1, 2 and 4, a
-// credit note its entries of bill type 1 and 2. A condition on the document rows D and the entries
+// credit note its entries of the same types (a credited correction takes its amount back too). A condition on the document rows D and the entries
 // B, for the document number :BILLNO.
 QString DocumentLineCondition(bool credit);
 

@@ -8,7 +8,7 @@
 #include "desktop/reports/FeesDue.h"
 
 #include "BillingFixture.h"
-#include "OutputRecorder.h"
+#include "MonthOfBills.h"
 
 #include <QRegularExpression>
 
@@ -17,51 +17,6 @@ using namespace desktop;
 namespace {
 
 const QDate kBillDate(2026, 3, 31);
-
-// The figures a printed document shows beside its labels ("VAT", "Total"), read from its pages.
-struct Printed {
-    double tax = 0;
-    double total = 0;
-    double goods() const { return total - tax; }
-};
-
-double printedNumber(QString text)
-{
-    text = text.trimmed().remove(u',');
-    if (text == u"-")
-        return 0;
-    const bool negative = text.startsWith(u'(');
-    const double value = text.remove(u'(').remove(u')').toDouble();
-    return negative ? -value : value;
-}
-
-Printed printedTotals(const QStringList& texts)
-{
-    Printed p;
-    for (int i = 0; i + 1 < texts.size(); ++i) {
-        if (texts[i] == u"VAT")
-            p.tax = printedNumber(texts[i + 1]);
-        else if (texts[i] == u"Total" || texts[i] == u"Total credited")
-            p.total = printedNumber(texts[i + 1]);
-    }
-    return p;
-}
-
-// Keeps the texts of the documents shown in the preview (not those of the summary list).
-class DocumentPreviews : public OutputRecorder {
-public:
-    QList<QStringList> documents;
-    void ShowPreview(platform::report::Report& report) override
-    {
-        OutputRecorder::ShowPreview(report);
-        if (report.Name() == u"Summary List")
-            return;
-        QStringList texts;
-        for (int page = 0; page < report.PreparedPages().PageCount(); ++page)
-            texts << report.PreparedPages().PageTexts(page);
-        documents << texts;
-    }
-};
 
 class DocumentTotalsTest : public BillingFixture {
 protected:
@@ -180,8 +135,11 @@ TEST(DocumentLineAmounts, LinesOfOrdinaryAndFreeTextDocuments)
          100.0, {"50.00/0.00/50.00/7.50", "25.00/0.00/25.00/0.00", "25.00/0.00/25.00/3.50"}},
         {"free text of thirds", {{1, false, 1, 10, 0, 15}, {1, false, 1, 10, 0, 0}, {1, false, 1, 10, 0, 14}}, 100.0,
          {"33.34/0.00/33.34/5.00", "33.33/0.00/33.33/0.00", "33.33/0.00/33.33/4.67"}},
-        {"free text without a chargeable line: at the first line's rate", {noCharge, {1, true, 1, 10, 0, 0}}, 80.0,
-         {"80.00/0.00/80.00/12.00", "0.00/0.00/0.00/0.00"}},
+        {"free text of equal values: the cent left over goes to the highest rate, whatever the order",
+         {{1, false, 1, 10, 0, 0}, {1, false, 1, 10, 0, 15}, {1, false, 1, 10, 0, 14}}, 0.10,
+         {"0.03/0.00/0.03/0.00", "0.04/0.00/0.04/0.01", "0.03/0.00/0.03/0.00"}},
+        {"free text without a chargeable line: at the highest rate", {{1, true, 1, 10, 0, 0}, noCharge}, 80.0,
+         {"0.00/0.00/0.00/0.00", "80.00/0.00/80.00/12.00"}},
     };
     for (const Case& c : cases) {
         QStringList amounts;
@@ -205,7 +163,7 @@ TEST_F(DocumentTotalsTest, EveryKindOfDocumentClosesAtWhatItPrinted)
     QList<Kind> kinds;
     auto made = [&](const char* name, const QString& number, double goods, double tax) {
         ASSERT_FALSE(previews.documents.isEmpty()) << name;
-        kinds.append({name, number, printedTotals(previews.documents.takeLast()), goods, tax});
+        kinds.append({name, number, PrintedTotals(previews.documents.takeLast()), goods, tax});
     };
 
     // A bill of two tax rates with a discount of 10 %.

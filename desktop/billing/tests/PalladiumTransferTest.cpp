@@ -21,6 +21,7 @@
 #include "testing/ui/EnterKey.h"
 
 #include "BillingFixture.h"
+#include "MonthOfBills.h"
 #include "OutputRecorder.h"
 
 #include <QFile>
@@ -544,6 +545,63 @@ TEST_F(PalladiumTransferTest, ADocumentWhoseMarkWasLostIsNotPostedASecondTime)
                      "FROM BILLINGDOCS ORDER BY 1"),
               QStringList({numbers[0] + "|1|" + numbers[0] + "|200.00|30.00", numbers[1] + "|1|" + numbers[1] + "|200.00|30.00",
                            numbers[2] + "|1|" + numbers[2] + "|200.00|30.00"}));
+}
+
+// A month of documents as a practice makes them (bills of several tax rates, a discount, a correction,
+// a written-down bill, a bill credited in part before its transfer, credit notes), transferred as they
+// come: what Palladium holds of each (invoice and its lines, tax lines, journal, customer transaction)
+// and the totals posted here are those of the printed document (of the invoice summary for the bill
+// credited in part), to the cent, and no amount in Palladium has a fraction of a cent.
+TEST_F(PalladiumTransferTest, AMonthOfDocumentsAgreesToTheCentInPrintListsAndPalladium)
+{
+    palladium->Exec("INSERT INTO tblTaxCodes VALUES ('02', 'Old rate', 0)");
+    palladium->Exec("INSERT INTO tblTaxCodeExt VALUES ('02', 14.5, 'VAT', 1)");
+    run("UPDATE ACCTAXCODES SET TAXRATE = 14.5, EXTCODE = '02' WHERE TAXCODE = 2");
+    DocumentMaker make(*data, kBillDate);
+    const QList<LedgerDocument> documents = MakeMonthOfDocuments(
+        make, "ACME", [&](const QVariantMap& changes) { addEntry("ACME", changes); },
+        [&] {
+            auto t = transfer();
+            messages.answer(maker::mrYes);
+            ASSERT_EQ(t->Run(), PalladiumTransfer::Outcome::Completed) << messages.asked().last().content.toStdString();
+        });
+    ASSERT_EQ(documents.size(), 5);
+
+    // Amounts as Palladium keeps them (four decimals).
+    const auto amount = [](qint64 cents) { return QString::number(double(cents) / 100, 'f', 4); };
+    for (const LedgerDocument& d : documents) {
+        SCOPED_TRACE(d.number.toStdString());
+        const qint64 sign = d.docType == kDocCreditNote ? -1 : 1;
+        const QString goods = amount(sign * d.goods), tax = amount(sign * d.tax), total = amount(sign * (d.goods + d.tax));
+        EXPECT_EQ(column("SELECT DISTINCT GOODSTOTAL || '|' || VATAMOUNT FROM BILLINGDOCS WHERE BILLNO = '" + d.number + "'"),
+                  QStringList({goods.chopped(2) + "|" + tax.chopped(2)}))
+            << "posted totals";
+        const QString number = "'" + d.number + "'";
+        EXPECT_EQ(ledger("SELECT printf('%.4f|%.4f|%.4f', decSubTotal, decVAT, decTotal) FROM tblInvoiceDoc WHERE strInvDocID = " +
+                         number),
+                  QStringList({goods + "|" + tax + "|" + total}))
+            << "invoice";
+        EXPECT_EQ(ledger("SELECT printf('%.4f|%.4f', SUM(decLineTotExc), SUM(decLineTaxAmt)) FROM tblInvoiceDocDt "
+                         "WHERE strInvDocID = " + number),
+                  QStringList({goods + "|" + tax}))
+            << "invoice lines";
+        EXPECT_EQ(ledger("SELECT printf('%.4f|%.4f', SUM(T.decAmtSubTax), SUM(T.decTaxAmt)) FROM tblTaxDT T JOIN tblTax H "
+                         "ON H.lngTaxID = T.lngTaxID WHERE H.strDocNumber = " + number),
+                  QStringList({goods + "|" + tax}))
+            << "tax lines";
+        EXPECT_EQ(ledger("SELECT printf('%.4f', SUM(E.decAmount)) FROM tblJournalEnt E JOIN tblJournal J "
+                         "ON J.lngJourID = E.lngJourID WHERE J.strSource = " + number + " AND E.intGLNumber = 8400"),
+                  QStringList({total}))
+            << "debtors control";
+        EXPECT_EQ(ledger("SELECT printf('%.4f', D.decAmount) FROM tblCustTransDT D JOIN tblCustTrans C "
+                         "ON C.lngCustTrID = D.lngCustTrID WHERE C.strInvDocID = " + number),
+                  QStringList({total}))
+            << "customer transaction";
+        EXPECT_EQ(ledger("SELECT COUNT(*) FROM tblJournalEnt E JOIN tblJournal J ON J.lngJourID = E.lngJourID "
+                         "WHERE J.strSource = " + number + " AND abs(E.decAmount * 100 - round(E.decAmount * 100)) > 1e-6"),
+                  QStringList({"0"}))
+            << "journal amounts in whole cents";
+    }
 }
 
 // The ledger commits a document, then is locked by another program while its totals are read back:

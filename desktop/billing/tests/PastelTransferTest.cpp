@@ -8,6 +8,7 @@
 #include "desktop/core/views/DesktopWindows.h"
 #include "desktop/core/views/TypedEdit.h"
 
+#include "MonthOfBills.h"
 #include "PastelLedgerFixture.h"
 
 #include "desktop/billing/PastelDocuments.h"
@@ -439,6 +440,47 @@ TEST_F(PastelTransferTest, TaxRatesExemptEntriesAndDiscountsAgreeToTheCent)
     EXPECT_DOUBLE_EQ(PastelDocumentHCTotal(bill, 103), linesTotal);
     EXPECT_DOUBLE_EQ(PastelDocumentHCTax(bill, 103), linesTax);
     EXPECT_EQ(posted(bill), QStringList(3, "1 " + bill + " 1272.00 178.50").join(" ; "));
+}
+
+// A month of documents as a practice makes them (bills of several tax rates, a discount, a correction,
+// a written-down bill, a bill credited in part before its transfer, credit notes), transferred as they
+// come: what Pastel holds of each (header totals and lines) and the totals posted here are those of
+// the printed document (of the invoice summary for the bill credited in part), to the cent.
+TEST_F(PastelTransferTest, AMonthOfDocumentsAgreesToTheCentInPrintListsAndPastel)
+{
+    linkPastel();
+    insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Old VAT"}, {"TAXRATE", 14.5}, {"TAXSTART", QDate(2000, 1, 1)},
+                           {"TAXEND", QDate(2099, 12, 31)}});
+    insert("ACCTAXCODES", {{"TAXCODE", 3}, {"TAXDESCR", "Exempt"}, {"TAXRATE", 0.0}, {"TAXSTART", QDate(2000, 1, 1)},
+                           {"TAXEND", QDate(2099, 12, 31)}});
+    DocumentMaker make(*data, QDate(2026, 3, 31));
+    const QList<LedgerDocument> documents = MakeMonthOfDocuments(
+        make, Customer, [&](const QVariantMap& changes) { addEntry(Customer, changes); },
+        [&] {
+            PastelTransfer t(*data, options());
+            ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
+        });
+    ASSERT_EQ(documents.size(), 5);
+    EXPECT_TRUE(LoadTransferDocuments().isEmpty());
+
+    const auto money = [](qint64 cents) { return QString::number(double(cents) / 100, 'f', 2); };
+    for (const LedgerDocument& d : documents) {
+        SCOPED_TRACE(d.number.toStdString());
+        const QString expected = money(d.goods) + "/" + money(d.tax);
+        EXPECT_EQ(column("SELECT DISTINCT GOODSTOTAL || '/' || VATAMOUNT FROM BILLINGDOCS WHERE BILLNO = '" + d.number + "'"),
+                  QStringList{expected})
+            << "posted totals";
+        EXPECT_EQ(money(std::llround(PastelDocumentHCTotal(d.number, d.docType) * 100)) + "/" +
+                      money(std::llround(PastelDocumentHCTax(d.number, d.docType) * 100)),
+                  expected)
+            << "Pastel's header";
+        qint64 goods = 0, tax = 0;
+        for (const PastelLine& l : pastelLines(d.number)) {
+            goods += std::llround(l.total * 100);
+            tax += std::llround(l.tax * 100);
+        }
+        EXPECT_EQ(money(goods) + "/" + money(tax), expected) << "Pastel's lines";
+    }
 }
 
 TEST_F(PastelTransferTest, TransferSettingsThatCannotBeSavedAreShownAsTheWindowCloses)
