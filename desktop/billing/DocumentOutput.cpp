@@ -218,7 +218,9 @@ void DocumentOutput::ClaimFiles(const QStringList& billNos)
     QStringList refused;
     for (const QString& billNo : billNos) {
         const QString reason = refusedTarget(billNo.trimmed(), targetOf(billNo));
-        if (!reason.isEmpty())
+        if (reason.isEmpty())
+            m_claimed.insert(billNo.trimmed(), QFileInfo(targetOf(billNo)).lastModified());
+        else
             refused << reason;
     }
     if (!refused.isEmpty())
@@ -232,7 +234,10 @@ QString DocumentOutput::targetOf(const QString& billNo) const { return GetPDFFol
 void DocumentOutput::exportDocument(const QString& billNo, const QString& file)
 {
     platform::report::PdfExport& pdf = m_ports.pdf;
-    if (!refusedTarget(billNo, file).isEmpty())
+    // A file claimed by the run is looked at again only when it changed since.
+    const auto claim = m_claimed.constFind(billNo);
+    const bool unchanged = claim != m_claimed.cend() && QFileInfo(file).lastModified() == *claim;
+    if (!unchanged && !refusedTarget(billNo, file).isEmpty())
         throw maker::EZYNError(QStringLiteral("The file %1 already exists and belongs to another document; it was not "
                                               "overwritten. Move or rename it, then run again.")
                                    .arg(QDir::toNativeSeparators(file)));

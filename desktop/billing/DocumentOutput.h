@@ -15,6 +15,7 @@
 #include "platform/report/Report.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -106,6 +107,9 @@ private:
     int m_destination;
     DocumentLayout m_layout = kBillLayout;
     QStringList m_companyMarks;
+    // The numbers whose files ClaimFiles found free to write, with the files' times then (invalid
+    // when there was none).
+    QHash<QString, QDateTime> m_claimed;
     QString m_account; // whose customer and contracts the tables hold
     QStringList m_printedInstead;
     QStringList m_files;
