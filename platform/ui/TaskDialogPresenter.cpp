@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -72,7 +73,8 @@ TaskDialog::TaskDialog(const TaskMessage& message, QWidget* parent)
         instruction->setStyleSheet("color: #003399;");
         texts->addWidget(instruction);
     }
-    texts->addWidget(TextLabel("lblContent", PlainLines(message.content)));
+    QLabel* content = TextLabel("lblContent", PlainLines(message.content));
+    texts->addWidget(content);
     texts->addStretch();
     body->addLayout(texts, 1);
 
@@ -95,10 +97,34 @@ TaskDialog::TaskDialog(const TaskMessage& message, QWidget* parent)
     setMinimumWidth(360);
     setMaximumWidth(640);
     adjustSize();
+    keepToScreen(content, texts);
 
     for (const TaskButton& b : TaskButtonsOf(message.buttons))
         if (b.result == message.defaultButton)
             button(b.button)->setFocus(Qt::OtherFocusReason);
+}
+
+// A text taller than the screen allows (a long list of names, say) scrolls inside the dialog, so
+// that the dialog and its buttons stay on the screen.
+void TaskDialog::keepToScreen(QLabel* content, QBoxLayout* texts)
+{
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Room for the window's title bar and frame, which the window system adds.
+    const int highest = screen->availableGeometry().height() * 4 / 5;
+    if (height() <= highest)
+        return;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("sbContent");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    delete texts->replaceWidget(content, scroll);
+    texts->setStretchFactor(scroll, 1);
+    scroll->setWidget(content);
+    layout()->activate(); // the dialog's least height is now the scroll area's
+    resize(width(), highest);
 }
 
 QPushButton* TaskDialog::button(TCommonButton which) const
@@ -114,6 +140,12 @@ void TaskDialog::showEvent(QShowEvent* event)
     if (m_centreArea.isValid()) {
         QRect frame = frameGeometry();
         frame.moveCenter(m_centreArea.center());
+        // Centred on a window near the screen's edge, it still keeps to the screen.
+        if (const QScreen* s = screen()) {
+            const QRect room = s->availableGeometry();
+            frame.moveBottomRight(QPoint(std::min(frame.right(), room.right()), std::min(frame.bottom(), room.bottom())));
+            frame.moveTopLeft(QPoint(std::max(frame.left(), room.left()), std::max(frame.top(), room.top())));
+        }
         move(frame.topLeft());
     }
 }

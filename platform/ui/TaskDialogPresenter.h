@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class QBoxLayout;
+class QLabel;
 class QPushButton;
 
 namespace platform::ui {
@@ -25,6 +27,8 @@ protected:
     void reject() override;
 
 private:
+    void keepToScreen(QLabel* content, QBoxLayout* texts);
+
     maker::TCommonButtons m_buttons;
     QRect m_centreArea;
 };

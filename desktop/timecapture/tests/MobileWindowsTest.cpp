@@ -127,6 +127,8 @@ TEST_F(MobileWindows, AndroidTimesheetsLoadTickAndTransfer)
     EXPECT_EQ(messages.asked().last().instruction, "Time sheets not transferred");
     EXPECT_TRUE(messages.asked().last().content.contains("1 time sheet(s) on the device have not been transferred"));
     EXPECT_TRUE(messages.asked().last().content.contains("Row 3 (NOBODY / 2026-03-02)")) << messages.asked().last().content.toStdString();
+    EXPECT_LT(messages.asked().last().content.indexOf("Delete them as well?"), messages.asked().last().content.indexOf("Row 3"))
+        << "the question stays above a list that scrolls";
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, TfrmAndroidTbl::colEmp)->text(), "NOBODY");
     EXPECT_EQ(device.rows("SELECT EmpID FROM Timesheet"), QStringList({"NOBODY"}));

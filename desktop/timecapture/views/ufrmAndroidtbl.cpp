@@ -244,8 +244,9 @@ void TfrmAndroidTbl::btnEmptyClick()
                 rows << DescribeDeviceRow(row);
             const int answer = maker::ShowTaskMessage(
                 QString(), QStringLiteral("Time sheets not transferred"),
-                QStringLiteral("%1 time sheet(s) on the device have not been transferred to the billing database:\r%2\r\r"
-                               "Delete them as well? No keeps them on the device; Cancel deletes nothing.")
+                // The question first: a long list scrolls below it.
+                QStringLiteral("%1 time sheet(s) on the device have not been transferred to the billing database. "
+                               "Delete them as well? No keeps them on the device; Cancel deletes nothing.\r\r%2")
                     .arg(waiting.size())
                     .arg(rows.join(QLatin1Char('\r'))),
                 maker::cbYes | maker::cbNo | maker::cbCancel, maker::tiQuestion, maker::mrNo);

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -100,6 +103,53 @@ TEST_F(TaskDialogPresenterTest, EscapeAnswersCancelWhenCancelIsShown)
 {
     WhenDialogShows([](TaskDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     EXPECT_EQ(ShowTaskMessage("Retry", "", "Could not copy", cbRetry | cbCancel, tiError, mrRetry), mrCancel);
+}
+
+TEST_F(TaskDialogPresenterTest, ALongListScrollsInsideADialogThatStaysOnTheScreen)
+{
+    // A question that names many rows (the device rows an emptying would delete, say): every row is
+    // there to read, and the dialog and every button stay on the screen for the mouse, also when
+    // the window it centres on stands near the bottom of the screen.
+    QStringList rows;
+    for (int i = 1; i <= 200; ++i)
+        rows << QString("Row %1 (E1 / 2024-05-%2)").arg(i).arg(i % 28 + 1, 2, 10, QChar('0'));
+    const QString content = "200 time sheet(s) on the device have not been transferred:\r" + rows.join('\r');
+    QMainWindow low;
+    const struct {
+        TCommonButton button;
+        int result;
+        QMainWindow* owner;
+    } cases[] = {{cbYes, mrYes, nullptr}, {cbNo, mrNo, nullptr}, {cbCancel, mrCancel, &low}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        if (c.owner) {
+            const QRect screen = QApplication::primaryScreen()->availableGeometry();
+            c.owner->setGeometry(screen.left(), screen.bottom() - 250, 400, 200);
+            c.owner->show();
+            c.owner->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(c.owner));
+        }
+        WhenDialogShows([&](TaskDialog* dialog) {
+            EXPECT_EQ(dialog->parentWidget(), c.owner);
+            const QRect screen = dialog->screen()->availableGeometry();
+            const QRect frame = dialog->frameGeometry();
+            EXPECT_TRUE(screen.contains(frame)) << frame.top() << " " << frame.height() << " on a screen " << screen.height() << " high";
+            QPushButton* button = dialog->button(c.button);
+            EXPECT_TRUE(screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+            EXPECT_TRUE(dialog->findChild<QLabel*>("lblContent")->text().endsWith("\nRow 200 (E1 / 2024-05-05)"));
+            auto* scroll = dialog->findChild<QScrollArea*>("sbContent");
+            EXPECT_TRUE(scroll && scroll->verticalScrollBar()->maximum() > 0) << "the rows scroll";
+            SaveScreenshot(dialog, "long-question");
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        EXPECT_EQ(ShowTaskMessage("", "Delete them as well?", content, cbYes | cbNo | cbCancel, tiQuestion, mrNo), c.result);
+    }
+    // A short text does not scroll.
+    WhenDialogShows([](TaskDialog* dialog) {
+        EXPECT_EQ(dialog->findChild<QScrollArea*>("sbContent"), nullptr);
+        QTest::mouseClick(dialog->button(cbOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(ShowTaskMessage("t", "", "short", cbOK, tiInformation, 0), mrOK);
 }
 
 TEST_F(TaskDialogPresenterTest, CentresOnTheActiveWindow)
