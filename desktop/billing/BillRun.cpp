@@ -80,13 +80,16 @@ void BillRun::Load()
 QList<BillRun::Entry> BillRun::unbilledEntries(DocumentWriter& writer, const QString& account) const
 {
     Query& q = writer.Prepared(readyToBillOnly ? QStringLiteral("run.readyentries") : QStringLiteral("run.entries"),
-                               QStringLiteral("SELECT ID, BILLED, BILLSEP, BILLTYPE, RATEID FROM BILLING WHERE ACCOUNTNR = :ACCOUNT "
+                               QStringLiteral("SELECT ID, BILLED, BILLSEP, RATEID, PROJECTID, PROJECTSTAGE, RATETYPE, BILLTYPE, "
+                                              "QTY, RATE FROM BILLING WHERE ACCOUNTNR = :ACCOUNT "
                                               "AND BILLED <> 1 %1ORDER BY BILLSEP, BILLTYPE, RATEID")
                                    .arg(readyToBillOnly ? QStringLiteral("AND READYTOBILL = 1 ") : QString()));
     q.SetParam(QStringLiteral("ACCOUNT"), account);
     QList<Entry> entries;
-    for (q.ExecQuery(); !q.Eof(); q.Next())
-        entries.append({q.Fields(0).AsInt64(), q.Fields(2).AsInteger() == 1, q.Fields(3).AsInteger(), q.Fields(4).AsString()});
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        const EntryActuals actuals = ReadEntryActuals(q, 4);
+        entries.append({q.Fields(0).AsInt64(), q.Fields(2).AsInteger() == 1, actuals.billType, q.Fields(3).AsString(), actuals});
+    }
     q.Close();
     return entries;
 }
@@ -121,7 +124,7 @@ bool BillRun::CreateAccountBill(const BillAccount& account, DocumentWriter& writ
                 finishDocument(entry);
             writer.InsertDocumentRow({entry.id, number, billDate, kDocInvoice, account.discount, account.info});
             writer.MarkEntryBilled(entry.id);
-            writer.UpdateProjectActuals(entry.id, +1);
+            writer.AddProjectActuals(entry.actuals, +1);
         }
         documentWritten(number, account);
         return true;

@@ -90,6 +90,7 @@ private:
         bool billSep;
         int billType;
         QString rateId;
+        EntryActuals actuals;
     };
     // A document written in the run, to be output once all are written.
     struct WrittenDocument {

@@ -161,38 +161,51 @@ void DocumentWriter::UpdateProjectActuals(qint64 entryId, int sign)
         entry.Close();
         return;
     }
-    const qint64 projectId = entry.FieldByName(QStringLiteral("PROJECTID")).AsInt64();
-    const qint64 stageId = entry.FieldByName(QStringLiteral("PROJECTSTAGE")).AsInt64();
-    const int rateType = entry.FieldByName(QStringLiteral("RATETYPE")).AsInteger();
-    const int billType = entry.FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
-    const double qty = entry.FieldByName(QStringLiteral("QTY")).AsDouble();
-    const double rate = entry.FieldByName(QStringLiteral("RATE")).AsDouble();
+    const EntryActuals actuals = ReadEntryActuals(entry, 0);
     entry.Close();
-    if (projectId <= 0 || rateType != 1)
+    AddProjectActuals(actuals, sign);
+}
+
+void DocumentWriter::AddProjectActuals(const EntryActuals& entry, int sign)
+{
+    if (entry.projectId <= 0 || entry.rateType != 1)
         return;
 
-    const QString columns = actualsOf(billType);
+    const QString columns = actualsOf(entry.billType);
     const bool totals = columns.contains(u':');
     const auto bind = [&](Query& q) {
         if (!totals)
             return;
-        q.SetParam(QStringLiteral("HRS"), sign * qty);
-        q.SetParam(QStringLiteral("VAL"), sign * qty * rate);
+        q.SetParam(QStringLiteral("HRS"), sign * entry.qty);
+        q.SetParam(QStringLiteral("VAL"), sign * entry.qty * entry.rate);
     };
-    const QString kind = totals ? QString::number(billType) : QStringLiteral("stamp");
+    const QString kind = totals ? QString::number(entry.billType) : QStringLiteral("stamp");
     Query& project = Prepared(QStringLiteral("project") + kind,
                                QStringLiteral("UPDATE PROJECTS SET %1 WHERE ID = :PID").arg(columns));
     bind(project);
-    project.SetParam(QStringLiteral("PID"), projectId);
+    project.SetParam(QStringLiteral("PID"), entry.projectId);
     project.ExecQuery();
-    if (project.RowsAffected() == 0)
-        return; // no such project: its stage stays as it is
+    if (project.RowsAffected() == 0 || !entry.stageId)
+        return; // no such project: its stage stays as it is; an entry without a stage has none to change
     Query& stage = Prepared(QStringLiteral("stage") + kind,
                              QStringLiteral("UPDATE PROJECTSTAGE SET %1 WHERE ID = :SID AND PROJECTID = :PID").arg(columns));
     bind(stage);
-    stage.SetParam(QStringLiteral("SID"), stageId);
-    stage.SetParam(QStringLiteral("PID"), projectId);
+    stage.SetParam(QStringLiteral("SID"), *entry.stageId);
+    stage.SetParam(QStringLiteral("PID"), entry.projectId);
     stage.ExecQuery();
+}
+
+EntryActuals ReadEntryActuals(const Query& q, int first)
+{
+    EntryActuals a;
+    a.projectId = q.Fields(first).AsInt64();
+    if (!q.Fields(first + 1).IsNull())
+        a.stageId = q.Fields(first + 1).AsInt64();
+    a.rateType = q.Fields(first + 2).AsInteger();
+    a.billType = q.Fields(first + 3).AsInteger();
+    a.qty = q.Fields(first + 4).AsDouble();
+    a.rate = q.Fields(first + 5).AsDouble();
+    return a;
 }
 
 void DocumentWriter::QueueEmail(const DocumentEmail& email)

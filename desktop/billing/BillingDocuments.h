@@ -83,6 +83,19 @@ struct DocumentEmail {
     std::optional<qint64> attachmentGroup; // EMLATTACHMENT; not written when absent
 };
 
+// What an entry gives its project's actuals.
+struct EntryActuals {
+    qint64 projectId = 0;
+    std::optional<qint64> stageId; // none: the entry has no stage
+    int rateType = 0;
+    int billType = 0;
+    double qty = 0;
+    double rate = 0;
+};
+// The actuals of the current row of q, read from its columns PROJECTID, PROJECTSTAGE, RATETYPE,
+// BILLTYPE, QTY and RATE, in that order from column `first`.
+EntryActuals ReadEntryActuals(const platform::firebird::Query& q, int first);
+
 class DocumentWriter {
 public:
     // The run's write transaction; it is started when needed and never committed here.
@@ -116,6 +129,8 @@ public:
     // 3 NOBILLHRS/NOBILLVALUE. Only activity entries with a project count; a missing project leaves
     // the stage alone too; other bill types change nothing.
     void UpdateProjectActuals(qint64 entryId, int sign);
+    // The same for an entry whose figures the caller has read in the run.
+    void AddProjectActuals(const EntryActuals& entry, int sign);
     // Queues one document e-mail (EMAILSENT 0).
     void QueueEmail(const DocumentEmail& email);
 

@@ -129,7 +129,8 @@ void DocumentOutput::UseLayout(const DocumentLayout& layout)
     QString file = QString::fromLatin1(layout.file);
     QString title = QString::fromLatin1(layout.title);
     GetReportFile(QString::fromLatin1(layout.reportId), file, title);
-    if (QFileInfo::exists(file))
+    m_layoutFound = QFileInfo::exists(file);
+    if (m_layoutFound)
         report.LoadFromFile(file);
     else // a missing layout gives an empty report
         report.LoadFromText(QByteArrayLiteral("<zreport><page/></zreport>"), file);
@@ -291,7 +292,8 @@ void DocumentOutput::printAlone(const QString& billNo)
 void DocumentOutput::Document(const QString& billNo, const QString& account, int recType,
                               std::optional<qint64> attachmentGroup)
 {
-    readDocument(billNo, account);
+    if (m_layoutFound) // the empty report of a missing layout shows none of the document
+        readDocument(billNo, account);
     platform::report::Report& report = m_ports.report;
     if (m_destination != bdPdfIndividual && m_destination != bdEmailPdf) {
         report.Prepare(false);

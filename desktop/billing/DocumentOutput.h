@@ -111,6 +111,7 @@ private:
     // when there was none).
     QHash<QString, QDateTime> m_claimed;
     QString m_account; // whose customer and contracts the tables hold
+    bool m_layoutFound = false;
     QStringList m_printedInstead;
     QStringList m_files;
     platform::report::MemoryTable m_lines, m_notes, m_customer, m_contracts;
