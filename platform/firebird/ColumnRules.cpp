@@ -35,13 +35,21 @@ QString storageLargest(int type)
     }
 }
 
+// Amounts and rates (numbers with decimal places) travel through the program's editors and rules as
+// doubles, which keep 15 significant digits exactly; a 16th may come back as another number
+// (9999999999999999.99 as 1e16). Whole numbers travel as 64-bit integers and keep every digit.
+constexpr int kExactDigits = 15;
+
 // The largest value of a number column: all nines in its declared digits, else what its storage
-// holds, with `scale` of them after the decimal point.
+// holds, with `scale` of them after the decimal point; a number with decimals has never more digits
+// than are kept exactly, so that what fits is stored and shown as it was typed.
 QString largestNumber(int type, int precision, int scale)
 {
     QString digits = precision > 0 ? QString(precision, QLatin1Char('9')) : storageLargest(type);
     if (scale <= 0)
         return digits;
+    if (digits.size() > kExactDigits)
+        digits = QString(kExactDigits, QLatin1Char('9'));
     if (digits.size() <= scale)
         digits = QString(scale - digits.size() + 1, QLatin1Char('0')) + digits;
     return digits.left(digits.size() - scale) + QLatin1Char('.') + digits.right(scale);

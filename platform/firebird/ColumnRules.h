@@ -30,7 +30,8 @@ struct ColumnRule {
     Kind kind = Kind::Other;
     int length = 0;          // Text: the characters it holds
     int scale = 0;           // Number: its decimal places
-    double largest = 0;      // Number: the largest value it holds (its declared digits, else its storage)
+    double largest = 0;      // Number: the largest value it holds (its declared digits, else its storage;
+                             // with decimals, at most the 15 digits a double keeps exactly)
     QString largestText;     // the same, written out exactly
     bool required = false;   // an inserted row must give it: NOT NULL, no default, no trigger fills it
     bool key = false;        // part of the primary key

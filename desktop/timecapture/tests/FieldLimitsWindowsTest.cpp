@@ -40,8 +40,9 @@ QString tooLong(const QString& field, int holds) { return QString("The text for 
 QString tooLarge(const QString& field, const QString& largest) { return QString("The value for \"%1\" is too large: at most %2 fits.").arg(field, largest); }
 QString mustFill(const QString& field) { return QString("\"%1\" must be filled in.").arg(field); }
 
-const QString kMoney = "9999999999999999.99";
-const QString kPercent = "999999999999999.999";
+// Amounts and rates as large as they are kept exactly (15 digits), whatever their columns declare.
+const QString kMoney = "9999999999999.99";
+const QString kPercent = "999999999999.999";
 const QString kInteger = "2147483647";
 
 // One field tried in one window: the fields typed before it (a choice takes its first entry, a tick
@@ -142,6 +143,13 @@ protected:
     }
 
     int rows(const QString& table) { return scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+    // The rows whose field holds the typed text (a key in upper case), as the database writes it.
+    int stored(const QString& table, const QString& field, const QString& typed)
+    {
+        QString literal = typed.toUpper();
+        literal.replace('\'', "''");
+        return scalar(QString("SELECT COUNT(*) FROM %1 WHERE UPPER(TRIM(CAST(%2 AS VARCHAR(200)))) = '%3'").arg(table, field, literal)).toInt();
+    }
 
     QTemporaryDir settings;
     std::unique_ptr<QApplication> app;
@@ -262,6 +270,8 @@ TEST_F(FieldLimitsWindows, EveryFieldRefusesWhatDoesNotFitNamingTheField)
         {"Setup_employee", {{"ENABLED", ""}}, "ALLOWEDADMIN", "2147483648", tooLarge("% Daily admin allowed", kInteger)},
         {"Setup_employee", {{"ENABLED", ""}}, "OVERHEAD", kMoney, ""},
         {"Setup_employee", {{"ENABLED", ""}}, "OVERHEAD", "99999999999999999", tooLarge("Employee Overhead cost", kMoney)},
+        {"Setup_employee", {{"ENABLED", ""}}, "OVERHEAD", "10000000000000", tooLarge("Employee Overhead cost", kMoney)},
+        {"Setup_employee", {{"ENABLED", ""}}, "OVERHEAD", "9999999999999999.99", tooLarge("Employee Overhead cost", kMoney)},
         // rates: the code is chosen first
         {"Edit_ActivityRate", {{"ACTIVITYCODE", ""}}, "RATE", kMoney, ""},
         {"Edit_ActivityRate", {{"ACTIVITYCODE", ""}}, "RATE", "99999999999999999", tooLarge("Standard Rate", kMoney)},
@@ -304,6 +314,7 @@ TEST_F(FieldLimitsWindows, EveryFieldRefusesWhatDoesNotFitNamingTheField)
             EXPECT_EQ(messages.asked().size(), shown) << "kept without a word: " << (messages.asked().size() > shown ? messages.asked().last().instruction.toStdString() : "");
             EXPECT_FALSE(Editing(w->table().data()));
             EXPECT_GE(rows(spec.table), before);
+            EXPECT_EQ(stored(spec.table, c.field, c.typed), 1) << "stored as typed";
             continue;
         }
         ASSERT_EQ(messages.asked().size(), shown + 1) << "one message";

@@ -395,7 +395,7 @@ void retype(QWidget* editor, const QString& text)
 TEST_F(MasterDataViews, CustomerAndProjectFieldsRefuseWhatDoesNotFitNamingTheField)
 {
     run("INSERT INTO ACCDELIVERY (ACCOUNTNR, DELCODE, NAME) VALUES ('ACME', 'HQ', 'Head office')");
-    const QString money = "9999999999999999.99";
+    const QString money = "9999999999999.99"; // the largest amount kept exactly
     // Saves the row of an editor (its page's "&Save", or closing for the customer itself) and gives the
     // messages it brought.
     const auto saved = [this](QWidget*, const std::function<void()>& save) {
@@ -479,11 +479,10 @@ TEST_F(MasterDataViews, CustomerAndProjectFieldsRefuseWhatDoesNotFitNamingTheFie
     });
     list->grid->focusRow(0);
     click(list, "Customer Details...");
-    // (the largest amount comes back as the nearest double, as every amount the editors keep)
     EXPECT_EQ(value("SELECT CHAR_LENGTH(NAME) || '/' || CHAR_LENGTH(EMAIL) FROM ACCCUSTOMER WHERE ACCOUNTNR = 'ACME'").toString(), "50/80");
-    EXPECT_EQ(value("SELECT FIXEDFEE FROM ACCCUSTOMER WHERE ACCOUNTNR = 'ACME'").toDouble(), money.toDouble());
+    EXPECT_EQ(value("SELECT CAST(FIXEDFEE AS VARCHAR(30)) FROM ACCCUSTOMER WHERE ACCOUNTNR = 'ACME'").toString(), money);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCDELIVERY"), 1);
-    EXPECT_EQ(value("SELECT RATEVALUE FROM CUSTOMERRATE").toDouble(), money.toDouble());
+    EXPECT_EQ(value("SELECT CAST(RATEVALUE AS VARCHAR(30)) FROM CUSTOMERRATE").toString(), money);
     EXPECT_EQ(value("SELECT HRMIN FROM CUSTOMERRATE").toInt(), 2147483647);
     EXPECT_EQ(value("SELECT CHAR_LENGTH(CONTRACTTXT) FROM CONTRACTHEADER").toInt(), 40);
 
@@ -513,6 +512,6 @@ TEST_F(MasterDataViews, CustomerAndProjectFieldsRefuseWhatDoesNotFitNamingTheFie
     retype(projects->stageEditors->editorOf("STAGECODE"), QString(5, 's'));
     EXPECT_TRUE(saved(projects, [projects] { click(projects, "Save Stage"); }).isEmpty());
     EXPECT_EQ(value("SELECT PROJECTCODE FROM PROJECTS").toString(), QString(10, 'p'));
-    EXPECT_EQ(value("SELECT BUDGETVALUE FROM PROJECTS").toDouble(), money.toDouble());
+    EXPECT_EQ(value("SELECT CAST(BUDGETVALUE AS VARCHAR(30)) FROM PROJECTS").toString(), money);
     EXPECT_EQ(value("SELECT STAGECODE FROM PROJECTSTAGE").toString(), QString(5, 's'));
 }

@@ -19,6 +19,7 @@ namespace {
 const char* kSchema = R"(
 CREATE GENERATOR GEN_CODES;
 CREATE DOMAIN MONEYVALUE AS NUMERIC(18,2);
+CREATE DOMAIN NOID AS BIGINT;
 CREATE TABLE CODES (
   CODE    VARCHAR(8) NOT NULL,
   TITLE   VARCHAR(20),
@@ -29,7 +30,7 @@ CREATE TABLE CODES (
   FLAG    SMALLINT DEFAULT 0 NOT NULL,
   GROUPNO INTEGER NOT NULL,
   SEQ     INTEGER,
-  ID      INTEGER NOT NULL,
+  ID      NOID NOT NULL,
   NOTES   BLOB SUB_TYPE 1,
   CONSTRAINT PK_CODES PRIMARY KEY (CODE)
 );
@@ -96,12 +97,20 @@ TEST_F(ColumnRulesTest, EachColumnRefusesWhatDoesNotFitNamingTheField)
         {"CODE", QVariant(), "\"Code\" must be filled in."},
         {"TITLE", QString(20, QChar(0x00E9)), ""}, // characters, not bytes
         {"TITLE", QString(21, 'x'), "The text for \"TITLE\" is too long: at most 20 characters fit, and it has 21."},
-        {"AMOUNT", 9999999999999999.99, ""},
-        {"AMOUNT", -9999999999999999.99, ""},
-        {"AMOUNT", 99999999999999999.0, "The value for \"Amount\" is too large: at most 9999999999999999.99 fits."},
-        {"AMOUNT", -99999999999999999.0, "The value for \"Amount\" is too small: at least -9999999999999999.99 fits."},
-        {"SHARE", 999999999999999.999, ""},
-        {"SHARE", 9999999999999999.0, "The value for \"SHARE\" is too large: at most 999999999999999.999 fits."},
+        // numbers with decimals: no more digits than a double keeps exactly, whatever the column declares
+        {"AMOUNT", 9999999999999.99, ""},
+        {"AMOUNT", -9999999999999.99, ""},
+        {"AMOUNT", "9999999999999.99", ""},
+        {"AMOUNT", 10000000000000.0, "The value for \"Amount\" is too large: at most 9999999999999.99 fits."},
+        {"AMOUNT", 9999999999999999.99, "The value for \"Amount\" is too large: at most 9999999999999.99 fits."},
+        {"AMOUNT", 99999999999999999.0, "The value for \"Amount\" is too large: at most 9999999999999.99 fits."},
+        {"AMOUNT", -99999999999999999.0, "The value for \"Amount\" is too small: at least -9999999999999.99 fits."},
+        {"SHARE", 999999999999.999, ""},
+        {"SHARE", 999999999999999.999, "The value for \"SHARE\" is too large: at most 999999999999.999 fits."},
+        // whole numbers: what their storage holds
+        {"ID", 1000000000000001LL, ""},
+        {"ID", 9223372036854775807LL, ""},
+        {"ID", 1e19, "The value for \"ID\" is too large: at most 9223372036854775807 fits."},
         {"COUNTER", 2147483647, ""},
         {"COUNTER", 2147483648.0, "The value for \"Counter\" is too large: at most 2147483647 fits."},
         {"SMALL", 32768, "The value for \"SMALL\" is too large: at most 32767 fits."},
@@ -141,6 +150,56 @@ TEST_F(ColumnRulesTest, APostThatDoesNotFitIsRefusedBeforeItIsSentAndStaysInEdit
     codes.SetField("AMOUNT", 12.5);
     codes.Post();
     EXPECT_EQ(count("AMOUNT = 12.5"), 1);
+}
+
+// The largest value a number column takes comes back as it was given, to the last decimal; one
+// more is refused before anything is sent.
+TEST_F(ColumnRulesTest, TheLargestNumberIsStoredAsGivenAndOneMoreIsRefused)
+{
+    const TableRules rules = TableRules::Read(db, read, "CODES");
+    const struct {
+        const char* column;
+        QString largest, tooLarge;
+    } cases[] = {
+        {"AMOUNT", "9999999999999.99", "10000000000000.00"},
+        {"SHARE", "999999999999.999", "1000000000000.000"},
+    };
+    int group = 0;
+    for (const auto& c : cases) {
+        ASSERT_NE(rules.column(c.column), nullptr);
+        EXPECT_EQ(rules.column(c.column)->largestText, c.largest);
+        for (const QString& sign : {QString(), QStringLiteral("-")}) {
+            const QString code = QStringLiteral("N%1").arg(++group);
+            append(code, QString(), group);
+            codes.SetField(c.column, (sign + c.tooLarge).toDouble());
+            EXPECT_THROW(codes.Post(), FieldRefusal) << c.column;
+            codes.SetField(c.column, (sign + c.largest).toDouble()); // as an editor carries what was typed
+            codes.Post();
+            EXPECT_EQ(Reader(db, read)
+                          .Value(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM CODES WHERE CODE = :C").arg(c.column),
+                                 {{QStringLiteral("C"), code}})
+                          .AsString(),
+                      sign + c.largest);
+            codes.Refresh();
+            ASSERT_TRUE(codes.Locate({QStringLiteral("CODE")}, {code}));
+            EXPECT_EQ(QString::number(codes.FieldByName(c.column).AsDouble(), 'f', rules.column(c.column)->scale), sign + c.largest)
+                << "read back as stored";
+        }
+    }
+}
+
+// A key the program takes from a generator is a whole number and keeps every digit, also past the
+// 15 that an amount keeps.
+TEST_F(ColumnRulesTest, AGeneratedKeyPastFifteenDigitsIsStoredExactly)
+{
+    RunScript(db, QStringLiteral("SET GENERATOR GEN_CODES TO 999999999999999;"));
+    for (const QString& code : {QStringLiteral("A"), QStringLiteral("B")}) {
+        append(code, QString(), code == QLatin1String("A") ? 1 : 2);
+        codes.SetField("ID", Reader(db, read).Value(QStringLiteral("SELECT GEN_ID(GEN_CODES, 1) FROM RDB$DATABASE")).Value());
+        codes.Post();
+    }
+    EXPECT_EQ(Reader(db, read).Value(QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM CODES ORDER BY ID)")).AsString(),
+              "1000000000000000,1000000000000001");
 }
 
 TEST_F(ColumnRulesTest, ADuplicateKeyNamesTheRecordThatHasIt)
