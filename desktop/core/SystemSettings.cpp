@@ -29,8 +29,11 @@ const QString kPastelBillNumberMessage = QStringLiteral(
 
 namespace {
 
-// Raised by the post check to abandon a post without a further message.
-struct PostAbandoned : std::exception {};
+// Raised by the post check to abandon a post without a further message; column: the field to put right.
+struct PostAbandoned : std::exception {
+    explicit PostAbandoned(QString column) : column(std::move(column)) {}
+    QString column;
+};
 
 // The Palladium ledger's edition that document transfers need.
 constexpr int kPalladiumEnterprise = 3;
@@ -57,17 +60,26 @@ QList<SystemSettings::Choice> readChoices(const QString& sql, Read&& read)
     return choices;
 }
 
-// Posts a pending edit; a refusal of the database is shown with its text (the post check shows
-// its own). The row stays in edit either way, to be put right.
-void postOrNotice(Dataset& dataset)
+// Posts a pending edit; a value that does not fit is shown as a warning naming its field, a refusal
+// of the database with its text (the post check shows its own). The row stays in edit either way,
+// to be put right. True when nothing is left in edit; `refused` gets the column of a value that
+// does not fit.
+bool postOrNotice(Dataset& dataset, QString* refused = nullptr)
 {
     try {
         dataset.Post();
-    } catch (const PostAbandoned&) {
+    } catch (const PostAbandoned& e) {
         // the post check has told the user why
+        if (refused)
+            *refused = e.column;
+    } catch (const platform::firebird::FieldRefusal& e) {
+        notice(e.message(), QString(), maker::tiWarning);
+        if (refused)
+            *refused = e.column();
     } catch (const std::exception& e) {
         notice(QString::fromUtf8(e.what()));
     }
+    return dataset.state() == Dataset::State::Browse || dataset.state() == Dataset::State::Inactive;
 }
 
 } // namespace
@@ -120,7 +132,7 @@ void SystemSettings::beforePost(Dataset& row)
 {
     if (GetAccountsLink() == 1 && row.FieldByName(QStringLiteral("BILLINGNO")).AsString().trimmed().size() < 8) {
         notice(kPastelBillNumberMessage);
-        throw PostAbandoned();
+        throw PostAbandoned(QStringLiteral("BILLINGNO"));
     }
     row.SetField(QStringLiteral("SMTPPWD"), maker::ScrambleText(smtpPassword));
     row.SetField(QStringLiteral("POP3PWD"), maker::ScrambleText(pop3Password));
@@ -140,10 +152,14 @@ void SystemSettings::SetValue(const QString& column, const QVariant& value)
     m_row.SetField(column, upper ? QVariant(value.toString().toUpper()) : value);
 }
 
-bool SystemSettings::PostRow()
+void SystemSettings::SetLabel(const QString& column, const QString& label)
 {
-    postOrNotice(m_row);
-    if (m_row.state() != Dataset::State::Browse)
+    m_row.SetDisplayLabel(column, label);
+}
+
+bool SystemSettings::PostRow(QString* refused)
+{
+    if (!postOrNotice(m_row, refused))
         return false;
     keepPdfFolderForMail();
     return true;
@@ -312,12 +328,12 @@ void SystemSettings::FillReportTables(platform::report::MemoryTable& systemOpt, 
     copy(m_reports, reports, true);
 }
 
-void SystemSettings::Save()
+bool SystemSettings::Save(QString* refused)
 {
-    PostRow();
-    postOrNotice(m_reports);
+    if (!PostRow(refused) || !postOrNotice(m_reports))
+        return false;
     if (m_row.FieldByName(QStringLiteral("ACCOUNTSLINK")).AsInteger() != 2)
-        return;
+        return true;
     if (!m_row.FieldByName(QStringLiteral("CREDITNO")).AsString().startsWith(QStringLiteral("CN")))
         notice(QStringLiteral("Credit notes should begin CN, so that the correct title appears on the customer document screen"));
     try {
@@ -332,13 +348,15 @@ void SystemSettings::Save()
     } catch (const std::exception& e) {
         notice(QString::fromStdString(e.what()));
     }
+    return true;
 }
 
-void SystemSettings::Close()
+bool SystemSettings::Close(QString* refused)
 {
-    PostRow();
-    postOrNotice(m_reports);
+    if (!PostRow(refused) || !postOrNotice(m_reports))
+        return false;
     m_reports.Close();
+    return true;
 }
 
 } // namespace desktop

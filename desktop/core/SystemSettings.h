@@ -41,9 +41,11 @@ public:
     void SetValue(const QString& column, const QVariant& value);
     // Puts the row into edit (a change of an unbound field).
     void EditRow();
+    // Names a column in the messages of the row's refusals (the caption of its field).
+    void SetLabel(const QString& column, const QString& label);
     // Posts a pending edit of the row; a refusal is shown and the row stays in edit. True when the
-    // row is no longer in edit.
-    bool PostRow();
+    // row is no longer in edit; `refused` gets the column of a value that does not fit.
+    bool PostRow(QString* refused = nullptr);
     void CancelAll();
 
     // Lists that are read again whenever they drop down.
@@ -81,10 +83,12 @@ public:
     void FillReportTables(platform::report::MemoryTable& systemOpt, platform::report::MemoryTable& reports);
 
     // "Save ": posts the row and the registry (refusals shown); with link 2 the credit-number
-    // notice and the Palladium version check. The window closes afterwards whatever happened.
-    void Save();
-    // Closing in any way: posts what is pending (refusals shown) and closes the registry.
-    void Close();
+    // notice and the Palladium version check. False when a refusal keeps the row or the registry in
+    // edit: the window stays, so that what was typed can be put right or cancelled.
+    bool Save(QString* refused = nullptr);
+    // Closing in any way: posts what is pending (refusals shown) and closes the registry. False, and
+    // nothing closed, when a refusal keeps something in edit.
+    bool Close(QString* refused = nullptr);
 
     // The values the ledger server gets: the stored server, the typed user, password, database
     // and port (1433 when the port does not read as a number).

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -211,9 +212,75 @@ TEST_F(SystemSettingsWindow, ASettingOrRegistrationTheDatabaseRefusesIsShownWith
     billing->selectAll();
     QTest::keyClicks(billing, "bi000777");
     QTest::mouseClick(find<QPushButton>(window, "btnSave"), Qt::LeftButton);
-    ASSERT_GT(messages.asked().size(), 2) << "the row and the registration are refused on Save";
+    ASSERT_EQ(messages.asked().size(), 2) << "the row is refused on Save, once";
     for (const auto& m : messages.asked())
         EXPECT_TRUE(m.content.contains("Not taken by the office")) << m.content.toStdString();
+    EXPECT_TRUE(window.isVisible()) << "the refused edit stays to be put right or cancelled";
     EXPECT_EQ(scalar("SELECT BILLINGNO FROM SYSTEMOPT").toString(), "BI000001");
     EXPECT_EQ(scalar("SELECT REPORTTITLE FROM REPORTS").toString(), "Billing Document");
+}
+
+// A value the row cannot take, typed and saved with the mouse as a user does: one message, the
+// window stays with the field shown, focused and holding what was typed; Escape does not drop it;
+// put right, Save stores it and closes.
+TEST_F(SystemSettingsWindow, ARefusedValueGivesOneMessageAndTheWindowKeepsItToBePutRight)
+{
+    const struct {
+        const char* setup; // SQL run before the window opens (empty: none)
+        int page;
+        const char* field;
+        QString typed, fixed;
+        QString message;
+        maker::TTaskDialogIcon icon;
+    } cases[] = {
+        {"", 3, "edtPOP3SUBJECT", QString(101, 's'), QString(100, 's'),
+         "The text for \"Process with subject\" is too long: at most 100 characters fit, and it has 101.", maker::tiWarning},
+        {"", 2, "edtSMTPSERVER", QString(313, 'm'), "mail.practice.test",
+         "The text for \"SMTP Server\" is too long: at most 100 characters fit, and it has 313.", maker::tiWarning},
+        {"", 0, "edtBILLINGNO", "BI0000001", "BI000002",
+         "The text for \"Next billing no\" is too long: at most 8 characters fit, and it has 9.", maker::tiWarning},
+        {"UPDATE SYSTEMOPT SET ACCOUNTSLINK = 1", 0, "edtBILLINGNO", "BI0001", "BI000003", kPastelBillNumberMessage,
+         maker::tiInformation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        if (*c.setup)
+            exec(c.setup);
+        const QString column = QString::fromLatin1(c.field).mid(3);
+        const QString before = scalar("SELECT COALESCE(" + column + ", '') FROM SYSTEMOPT").toString();
+        TfrmSystemOpt window;
+        window.resize(720, 560);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTabBar* tabs = window.pages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(c.page).center());
+        auto* field = find<QLineEdit>(window, c.field);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, c.typed);
+        QTest::mouseClick(window.pages()->tabBar(), Qt::LeftButton, {}, tabs->tabRect(4).center()); // looks elsewhere
+        const qsizetype shown = messages.asked().size();
+        QTest::mouseClick(find<QPushButton>(window, "btnSave"), Qt::LeftButton);
+        ASSERT_EQ(messages.asked().size(), shown + 1) << "one message for one refusal";
+        EXPECT_EQ(messages.asked().last().content, c.message);
+        EXPECT_EQ(messages.asked().last().icon, c.icon);
+        EXPECT_TRUE(window.isVisible()) << "the window keeps what was typed";
+        EXPECT_EQ(window.pages()->currentIndex(), c.page);
+        EXPECT_EQ(field->text(), c.typed);
+        EXPECT_EQ(scalar("SELECT COALESCE(" + column + ", '') FROM SYSTEMOPT").toString(), before);
+        window.grab().save(QDir::currentPath() + "/screenshots/system_settings_refused_" + column.toLower() + ".png");
+
+        EXPECT_TRUE(field->hasFocus());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_EQ(messages.asked().size(), shown + 2);
+        EXPECT_TRUE(window.isVisible()) << "Escape does not drop it either";
+
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, c.fixed);
+        QTest::mouseClick(find<QPushButton>(window, "btnSave"), Qt::LeftButton);
+        EXPECT_EQ(messages.asked().size(), shown + 2);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(scalar("SELECT " + column + " FROM SYSTEMOPT").toString(), c.fixed);
+    }
 }

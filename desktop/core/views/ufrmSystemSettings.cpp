@@ -21,6 +21,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -107,9 +108,22 @@ QWidget* withButton(QWidget* field, QPushButton* button)
     return box;
 }
 
+// The caption a form gives the field (or the box that holds it), without its colon and accelerator.
+QString captionOf(QWidget* field)
+{
+    for (QWidget* w = field; w && w->parentWidget(); w = w->parentWidget())
+        if (auto* form = qobject_cast<QFormLayout*>(w->parentWidget()->layout()))
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(w)))
+                return label->text().remove(QLatin1Char('&')).trimmed().remove(QRegularExpression(QStringLiteral(":$"))).trimmed();
+    return QString();
+}
+
+// A value that does not fit is a warning; the database's own refusal shows with its text.
 void showRefusal(const std::exception& refusal)
 {
-    maker::ShowTaskMessage(QString(), QString(), QString::fromUtf8(refusal.what()), maker::cbOK, maker::tiInformation, 0);
+    const bool doesNotFit = dynamic_cast<const platform::firebird::FieldRefusal*>(&refusal) != nullptr;
+    maker::ShowTaskMessage(QString(), QString(), QString::fromUtf8(refusal.what()), maker::cbOK,
+                           doesNotFit ? maker::tiWarning : maker::tiInformation, 0);
 }
 
 // A registry row the database refuses is shown and stays in edit, to be put right.
@@ -176,11 +190,25 @@ TfrmSystemOpt::TfrmSystemOpt(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_pages);
     layout->addLayout(buttons);
 
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        if (const QString caption = captionOf(it.value()); !caption.isEmpty())
+            m_rules.SetLabel(it.key(), caption);
     loadFields();
     loadReports();
 }
 
 TfrmSystemOpt::~TfrmSystemOpt() = default;
+
+void TfrmSystemOpt::showRefused(const QString& column)
+{
+    QLineEdit* field = m_texts.value(column);
+    if (!field)
+        return;
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->widget(i)->isAncestorOf(field))
+            m_pages->setCurrentIndex(i);
+    field->setFocus();
+}
 
 // ---- fields bound to the settings row
 
@@ -444,6 +472,8 @@ QWidget* TfrmSystemOpt::reportsPage()
     m_reports = new QTableWidget(0, 3);
     m_reports->setObjectName(QStringLiteral("grdReports"));
     m_reports->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Report Name"), QStringLiteral("Report Title")});
+    for (int c = 0; c < kReportColumns.size(); ++c)
+        m_rules.reports().SetDisplayLabel(kReportColumns[c], m_reports->horizontalHeaderItem(c)->text());
     m_reports->horizontalHeader()->setStretchLastSection(true);
     m_reports->verticalHeader()->hide();
     connect(m_reports, &QTableWidget::cellChanged, this, &TfrmSystemOpt::reportEdited);
@@ -602,8 +632,11 @@ void TfrmSystemOpt::PrintSettings()
 
 void TfrmSystemOpt::Save()
 {
-    m_rules.Save();
-    accept();
+    QString refused;
+    if (m_rules.Save(&refused))
+        accept();
+    else
+        showRefused(refused); // the refusal was shown once; what was typed stays to be put right
 }
 
 void TfrmSystemOpt::Cancel()
@@ -615,8 +648,12 @@ void TfrmSystemOpt::Cancel()
 void TfrmSystemOpt::done(int result)
 {
     if (!m_closed) {
+        QString refused;
+        if (!m_rules.Close(&refused)) {
+            showRefused(refused); // a refused edit keeps the window open; Cancel drops it
+            return;
+        }
         m_closed = true;
-        m_rules.Close();
         if (showAccountsLinkActions)
             showAccountsLinkActions(ShowAccountsLinkActions());
     }

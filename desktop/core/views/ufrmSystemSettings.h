@@ -84,6 +84,8 @@ private:
     void linkChanged();
     void smtpServerChanged();
     void reportEdited(int row, int column);
+    // Shows the page of a refused field and puts the focus in it.
+    void showRefused(const QString& column);
 
     SystemSettings m_rules;
     QTabWidget* m_pages = nullptr;

@@ -199,4 +199,13 @@ TEST_F(EmailMessages, ASubjectLongerThanItsColumnIsRefusedNamingTheField)
     QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
     EXPECT_EQ(messages.asked().size(), 2);
     EXPECT_EQ(column("SELECT CHAR_LENGTH(MSGSUBJECT) FROM EMAILMSG"), QStringList{"100"});
+
+    // the stored row's subject made one too long and saved with the mouse: one message
+    QTest::mouseClick(subject, Qt::LeftButton);
+    QTest::keyClick(subject, Qt::Key_End);
+    QTest::keyClicks(subject, "s");
+    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
+    ASSERT_EQ(messages.asked().size(), 3) << "one message for one click";
+    EXPECT_EQ(messages.asked().last().instruction, "The text for \"Subject for email\" is too long: at most 100 characters fit, and it has 101.");
+    EXPECT_EQ(column("SELECT CHAR_LENGTH(MSGSUBJECT) FROM EMAILMSG"), QStringList{"100"});
 }
