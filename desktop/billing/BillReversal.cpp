@@ -202,6 +202,7 @@ void BillReversal::RecreateTimesheetEntry(DocumentWriter& writer, qint64 entryId
 
 void BillReversal::output(DocumentOutput& documents, const QString& creditNo)
 {
+    documents.ClaimFiles({creditNo});
     documents.Document(creditNo, lines.first().account, kRecTypeCredit, std::nullopt);
     documents.Finish(QStringLiteral("Credit_"));
 }

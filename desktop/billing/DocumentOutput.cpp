@@ -16,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QDir>
 #include <QFile>
@@ -212,10 +213,29 @@ QString DocumentOutput::refusedTarget(const QString& billNo, const QString& file
     return QDir::toNativeSeparators(file);
 }
 
+void DocumentOutput::removeUnfinishedFiles(const QStringList& billNos)
+{
+    QDir folder(GetPDFFolder());
+    const QStringList partials = folder.entryList({QStringLiteral("*.pdf.*.part")}, QDir::Files);
+    if (partials.isEmpty())
+        return;
+    QSet<QString> numbers;
+    for (const QString& billNo : billNos)
+        numbers.insert(billNo.trimmed());
+    for (const QString& name : partials) {
+        const QString number = name.left(name.lastIndexOf(QStringLiteral(".pdf.")));
+        // A number no committed document has is this run's alone (the run holds the counters): what
+        // another run left under it is unfinished for good.
+        if (numbers.contains(number) && !committedDocument(number))
+            folder.remove(name);
+    }
+}
+
 void DocumentOutput::ClaimFiles(const QStringList& billNos)
 {
     if (m_destination != bdPdfIndividual && m_destination != bdEmailPdf)
         return;
+    removeUnfinishedFiles(billNos);
     QStringList refused;
     for (const QString& billNo : billNos) {
         const QString reason = refusedTarget(billNo.trimmed(), targetOf(billNo));

@@ -67,8 +67,9 @@ public:
     // Loads another layout for the documents that follow (the reprint's free-text documents); the
     // pages collected so far stay.
     void UseLayout(const DocumentLayout& layout);
-    // Before a run of several documents writes any PDF (3 and 4): raises, naming them, when files of
-    // their names belong to other documents (see Document).
+    // Before a run writes any PDF (3 and 4): raises, naming them, when files of their names belong to
+    // other documents (see Document). What a stopped run left half-written of numbers no committed
+    // document has goes.
     void ClaimFiles(const QStringList& billNos);
     // One document, after its rows are written: 0, 1 and 2 append it to the collected pages; 3 and 4
     // prepare it alone and export it as PDF folder + trimmed number + ".pdf", written whole under a
@@ -96,6 +97,7 @@ private:
     void exportDocument(const QString& billNo, const QString& file);
     void printAlone(const QString& billNo);
     QString targetOf(const QString& billNo) const;
+    void removeUnfinishedFiles(const QStringList& billNos);
     // The marks this company database leaves in its PDFs, the current one first.
     QStringList companyMarks();
     // Why the file may not be written for the document (its shown name); empty when it may.

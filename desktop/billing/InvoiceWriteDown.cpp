@@ -269,6 +269,7 @@ void InvoiceWriteDown::output(DocumentOutput& documents, OutputPorts& ports, con
     SetReportVarFloat(&ports.report, QStringLiteral("BILLADJUST"), m_adjustment);
     SetReportVarFloat(&ports.report, QStringLiteral("BILLNEW"), m_newTotal);
     ports.report.SetVariable(QStringLiteral("SUMMARY"), summary ? QStringLiteral("True") : QStringLiteral("False"));
+    documents.ClaimFiles({number});
     documents.Document(number, account.trimmed(), kRecTypeBill, attachmentGroup.value_or(0));
     documents.Finish();
 }

@@ -3,6 +3,9 @@
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
 
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/SchemaUpgrade.h"
+
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -91,5 +94,66 @@ TEST_F(BillRunKillTest, TheRunAfterOneKilledWhileWritingPdfsBillsEverythingWhole
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << number.toStdString();
             EXPECT_TRUE(file.readAll().right(64).contains("%%EOF")) << number.toStdString() << " is whole";
         }
+        EXPECT_EQ(QDir(pdfFolder()).entryList({"*.part"}, QDir::Files), QStringList())
+            << "the run cleared what the killed one left unfinished of its numbers";
     }
+}
+
+// Two workstations, each with an ordinary user who holds only the program's role, start their bill
+// runs at the same moment on the embedded default: the one that gets the counters first bills, the
+// other waits for it and then bills what is left or is told that another workstation is billing.
+// Every entry is billed once, the numbers follow each other and every document's PDF is whole.
+TEST_F(BillRunKillTest, TwoWorkstationsBillAtOnceAsOrdinaryUsers)
+{
+    for (const char* user : {"ANNA", "BEN"}) {
+        platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Write);
+        GrantProgramRole(data->zynDB, tr, user);
+        tr.Commit();
+    }
+    for (int a = 1; a <= kAccounts; ++a)
+        for (int e = 0; e < 3; ++e)
+            addEntry(account(a), {{"BRFDESCR", QString("Item %1").arg(e)}});
+
+    QProcess workstations[2];
+    const char* users[2] = {"ANNA", "BEN"};
+    for (int w = 0; w < 2; ++w) {
+        workstations[w].start(QStringLiteral(BILLRUN_PROBE),
+                              {company.path(), users[w], "secret", kProgramRole, "wait"});
+        ASSERT_TRUE(workstations[w].waitForStarted());
+    }
+    // Both have their account list before either bills; then both start.
+    for (QProcess& w : workstations) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.canReadLine() || w.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(w.readLine(), "loaded\n") << w.readAllStandardError().toStdString();
+    }
+    for (QProcess& w : workstations)
+        w.write("go\n");
+    int confirmed = 0;
+    for (QProcess& w : workstations) {
+        ASSERT_TRUE(w.waitForFinished(180000));
+        const QString said = QString::fromLocal8Bit(w.readAllStandardError());
+        ASSERT_EQ(w.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        if (w.exitCode() == 0)
+            ++confirmed;
+        else
+            EXPECT_TRUE(said.contains("Another workstation is billing")) << said.toStdString();
+    }
+    EXPECT_GE(confirmed, 1);
+
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLING WHERE BILLED <> 1"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGDOCS"), QString::number(kAccounts * 3)) << "every entry billed once";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM (SELECT D.BILLNO FROM BILLINGDOCS D JOIN BILLING B ON B.ID = D.BILLID "
+                     "GROUP BY D.BILLNO HAVING COUNT(DISTINCT B.ACCOUNTNR) > 1)"),
+              "0")
+        << "no document mixes accounts";
+    QStringList numbers;
+    for (int n = 1; n <= kAccounts; ++n)
+        numbers << QString("BI%1").arg(n, 6, 10, QChar('0'));
+    EXPECT_EQ(column("SELECT DISTINCT TRIM(BILLNO) FROM BILLINGDOCS ORDER BY 1"), numbers) << "the numbers follow each other";
+    for (const QString& number : numbers) {
+        QFile file(pdfFolder() + number + ".pdf");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << number.toStdString();
+        EXPECT_TRUE(file.readAll().right(64).contains("%%EOF")) << number.toStdString() << " is whole";
+    }
+    EXPECT_EQ(QDir(pdfFolder()).entryList({"*.part"}, QDir::Files), QStringList()) << "nothing half-written is left";
 }

@@ -239,6 +239,23 @@ TEST_F(DocumentOutputTest, ARunClaimsItsFilesBeforeItWritesAny)
     out.ClaimFiles({"BI000001", "BI000003"}); // its own and free names are claimed without a word
 }
 
+// What a stopped run left half-written goes when the next run claims the number, unless a committed
+// document has it (another workstation may be reprinting that one) or the run does not write it.
+TEST_F(DocumentOutputTest, AClaimClearsWhatAStoppedRunLeftHalfWrittenOfItsNumbers)
+{
+    insert("BILLINGDOCS", {{"BILLID", -1}, {"BILLNO", "BI000005"}, {"DOCTYPE", 103}});
+    const QStringList left{"BI000001.pdf.aB3dE9.part", "BI000005.pdf.Qw12eR.part", "BI000009.pdf.zX98cV.part"};
+    for (const QString& name : left) {
+        QFile file(pdfFolder() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n1 0 obj <<");
+    }
+    DocumentOutput out(*writer, {report, pdf, ui, [] { return kNow; }}, bdPdfIndividual);
+    out.Start(kBillLayout);
+    out.ClaimFiles({"BI000001", "BI000005"});
+    EXPECT_EQ(QDir(pdfFolder()).entryList({"*.part"}, QDir::Files), QStringList({left[1], left[2]}));
+}
+
 TEST_F(DocumentOutputTest, ACompanyMovedOrRenamedStillOverwritesItsOwnFiles)
 {
     outputAll(bdPdfIndividual);

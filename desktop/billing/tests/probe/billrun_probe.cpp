@@ -1,6 +1,8 @@
-// Stands in for a workstation's bill run in the tests that stop one at a random point: bills every
-// unbilled entry of the company database named by its argument, one PDF per document, answering Yes
-// to every question. Ends with 0 when the run was confirmed.
+// Stands in for a workstation's bill run in the tests that stop one at a random point or run two at
+// once: bills every unbilled entry of the company database named by its arguments (database, user,
+// password, and optionally the role), one PDF per document, answering Yes to every question. With
+// "wait" after the role it writes "loaded" once its account list is read and starts the run when a
+// line comes on its input. Ends with 0 when the run was confirmed.
 #include "desktop/billing/BillRun.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -17,9 +21,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (argc < 4)
         return 2;
+    const QString role = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    const bool wait = argc > 5 && QByteArray(argv[5]) == "wait";
     desktop::FBServerAddress.clear();
     desktop::TfbData data;
-    data.zynDB.Connect(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    data.zynDB.Connect(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), role);
     maker::ScriptedTaskMessages yes;
     for (int i = 0; i < 4; ++i)
         yes.answer(maker::mrYes);
@@ -27,8 +33,19 @@ int main(int argc, char* argv[])
     run.readyToBillOnly = false;
     run.destination = desktop::bdPdfIndividual;
     run.Load();
+    if (wait) {
+        std::fputs("loaded\n", stdout);
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 2;
+    }
     platform::report::Report report;
     platform::report::PdfExport pdf;
     platform::report::OutputUi headless;
-    return run.Create({report, pdf, headless, {}}) ? 0 : 1;
+    const bool confirmed = run.Create({report, pdf, headless, {}});
+    // What the run said, for the test to read.
+    for (const maker::TaskMessage& message : yes.asked())
+        std::fprintf(stderr, "message: %s\n", qPrintable(message.content.section(u'\r', 0, 0)));
+    return confirmed ? 0 : 1;
 }
