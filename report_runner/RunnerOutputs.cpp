@@ -1,5 +1,6 @@
 #include "report_runner/RunnerOutputs.h"
 
+#include "report_runner/OutputFile.h"
 #include "report_runner/OutputFileName.h"
 #include "report_runner/ReportRun.h"
 #include "report_runner/RunnerLog.h"
@@ -58,10 +59,23 @@ QString Export(OutputRun& run, const FileDestination& d, bool pdf)
         run.log.Error(QStringLiteral("The output folder %1 does not exist; nothing is written").arg(d.folder));
         return {};
     }
-    QString fileName = QFileInfo(run.reportFile).fileName();
-    if (!MakeOutputFileName(fileName, d.prefix, d.folder, d.extension, run.ports.now)) {
+    const QString reportName = QFileInfo(run.reportFile).fileName();
+    const auto nextFree = [&](QString& name) {
+        name = reportName;
+        return MakeOutputFileName(name, d.prefix, d.folder, d.extension, run.ports.now);
+    };
+    const auto noFreeName = [&] {
         run.log.Error(QStringLiteral("No free file name is left for the report %1 in %2; nothing is written")
                           .arg(run.reportFile, d.folder));
+        return QString();
+    };
+    QString fileName;
+    if (!nextFree(fileName))
+        return noFreeName();
+    OutputFile out(d.folder);
+    if (out.Path().isEmpty()) {
+        run.log.Error(QStringLiteral("The report %1 cannot be written into %2: %3; nothing is written")
+                          .arg(run.reportFile, d.folder, out.Error()));
         return {};
     }
     std::unique_ptr<platform::report::ReportExport> exporter;
@@ -69,10 +83,17 @@ QString Export(OutputRun& run, const FileDestination& d, bool pdf)
         exporter = std::make_unique<platform::report::PdfExport>();
     else
         exporter = std::make_unique<platform::report::XlsxExport>();
-    exporter->Options() = {fileName, false, false, false};
+    exporter->Options() = {out.Path(), false, false, false};
     run.report.Prepare();
     platform::report::OutputUi headless;
     exporter->Export(run.report.PreparedPages(), headless);
+    if (!out.Place(fileName, nextFree)) {
+        if (out.Error().isEmpty())
+            return noFreeName();
+        run.log.Error(QStringLiteral("The report %1 cannot be put in place in %2: %3; nothing is written")
+                          .arg(run.reportFile, d.folder, out.Error()));
+        return {};
+    }
     return fileName;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::firebird {
 
@@ -33,7 +34,9 @@ void Database::attachOrCreate(const QString& databaseName, const QString& user, 
     if (databaseName.trimmed().isEmpty())
         throw FbError(QStringLiteral("No database name was given"));
     const QByteArray name = maker::ToAnsi(databaseName);
-    PrepareEmbeddedEngine();
+    const quint32 generation = PrepareEmbeddedEngine();
+    // A database file is marked before the engine opens it, a new one once the engine has made it.
+    std::unique_ptr<EngineClaim> claim = create ? nullptr : std::make_unique<EngineClaim>(name, generation);
     m_attachment = fbCall([&](auto* st) {
         Firebird::IXpbBuilder* builder = util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0);
         struct Disposer {
@@ -59,6 +62,16 @@ void Database::attachOrCreate(const QString& databaseName, const QString& user, 
         return create ? provider()->createDatabase(st, name.constData(), len, buf)
                       : provider()->attachDatabase(st, name.constData(), len, buf);
     });
+    if (create) {
+        try {
+            claim = std::make_unique<EngineClaim>(name, generation);
+        } catch (const FbError&) {
+            Firebird::IAttachment* made = std::exchange(m_attachment, nullptr);
+            fbCall([&](auto* st) { made->detach(st); });
+            throw;
+        }
+    }
+    m_claim = std::move(claim);
     m_databaseName = databaseName;
     m_user = user;
 }
@@ -80,6 +93,7 @@ void Database::Disconnect()
     m_statements->Clear(); // freed while the attachment can still take them
     Firebird::IAttachment* att = m_attachment;
     m_attachment = nullptr;
+    const std::unique_ptr<EngineClaim> claim = std::move(m_claim); // given up once the engine let go
     try {
         fbCall([&](auto* st) { att->detach(st); });
     } catch (const FbError&) {
@@ -104,6 +118,7 @@ void Database::Drop()
     m_statements->Clear();
     fbCall([&](auto* st) { m_attachment->dropDatabase(st); });
     m_attachment = nullptr;
+    m_claim.reset();
 }
 
 QString Database::SiteName() const

@@ -8,6 +8,7 @@ class IAttachment;
 
 namespace platform::firebird {
 
+class EngineClaim;
 class StatementCache;
 
 // One attachment to a Firebird database. A path without a server ("/data/tb.fdb") opens through
@@ -63,6 +64,7 @@ private:
                         const CreateOptions* create, int forcedWrites = -1);
 
     Firebird::IAttachment* m_attachment = nullptr;
+    std::unique_ptr<EngineClaim> m_claim; // this process's mark on a database file of the embedded engine
     std::shared_ptr<StatementCache> m_statements;
     QString m_databaseName;
     QString m_user;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -102,13 +103,97 @@ void mirrorCharacterSets(const QString& root)
     }
 }
 
+// The lock folder's generation: a number drawn when the folder is made, kept in a file of its own
+// there. Put in place whole (a link), so that programs starting at once agree on the first one made.
+const QString kGenerationFile = QStringLiteral("zyn719-generation");
+constexpr quint32 kGenerations = 1u << 24;
+
+bool readGeneration(const QString& path, quint32& generation)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    generation = QString::fromLatin1(file.read(16)).trimmed().toUInt(&ok, 16);
+    return ok && generation < kGenerations;
+}
+
+quint32 lockFolderGeneration(const QString& lockFolder)
+{
+    const QString path = lockFolder + QLatin1Char('/') + kGenerationFile;
+    quint32 generation = 0;
+    if (readGeneration(path, generation))
+        return generation;
+    const QString drawn = path + QStringLiteral(".%1").arg(::getpid());
+    QFile file(drawn);
+    const QByteArray text = QByteArray::number(QRandomGenerator::system()->bounded(kGenerations), 16) + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.setPermissions(kOwnerOnlyFile) ||
+        file.write(text) != text.size() || !file.flush())
+        fail(QStringLiteral("%1 cannot be written: %2").arg(drawn, file.errorString()));
+    file.close();
+    const bool placed = ::link(QFile::encodeName(drawn).constData(), QFile::encodeName(path).constData()) == 0 || errno == EEXIST;
+    QFile::remove(drawn);
+    if (!placed || !readGeneration(path, generation))
+        fail(QStringLiteral("%1 cannot be written").arg(path));
+    return generation;
+}
+
+// Where the marks lie: far beyond any database's end, one byte per generation.
+constexpr off_t kMarks = off_t(1) << 62;
+
+// Whether a mark of another open file lies in [start, start + length).
+bool markedElsewhere(int file, off_t start, off_t length)
+{
+    if (length <= 0)
+        return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = start;
+    probe.l_len = length;
+    return ::fcntl(file, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 } // namespace
+
+EngineClaim::EngineClaim(const QByteArray& databaseFile, quint32 generation)
+{
+    const int file = ::open(databaseFile.constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return; // a server's database ("host:path"), or none: the engine says which
+    struct stat st {};
+    struct flock mark {};
+    mark.l_type = F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = kMarks + generation;
+    mark.l_len = 1;
+    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(file, F_OFD_SETLK, &mark) != 0) {
+        ::close(file); // not a file, or a file system without locks: nothing to compare with
+        return;
+    }
+    // Marked first, then looked: of two programs starting at once, one at least sees the other.
+    if (markedElsewhere(file, kMarks, generation) ||
+        markedElsewhere(file, mark.l_start + 1, off_t(kGenerations) - generation - 1)) {
+        ::close(file);
+        throw FbError(QStringLiteral("The database %1 is open in a program that does not share its locks with this one (a "
+                                     "program of another user, or one started before the engine folder %2 was removed). "
+                                     "Close that program, or open the database through a server.")
+                          .arg(QFile::decodeName(databaseFile), EmbeddedEngineRoot()));
+    }
+    m_file = file;
+}
+
+EngineClaim::~EngineClaim()
+{
+    if (m_file >= 0)
+        ::close(m_file);
+}
 
 QString EmbeddedEngineRoot() { return QStringLiteral("/tmp/zyn719-firebird-%1").arg(::getuid()); }
 
 QString EmbeddedEngineLockFolder() { return EmbeddedEngineRoot() + QStringLiteral("/lock"); }
 
-void PrepareEmbeddedEngine()
+quint32 PrepareEmbeddedEngine()
 {
     const std::lock_guard<std::mutex> lock(engineMutex());
     const QString root = EmbeddedEngineRoot();
@@ -118,7 +203,7 @@ void PrepareEmbeddedEngine()
             privateFolder(root);
             privateFolder(EmbeddedEngineLockFolder());
         }
-        return;
+        return lockFolderGeneration(EmbeddedEngineLockFolder());
     }
     privateFolder(root);
     privateFolder(EmbeddedEngineLockFolder());
@@ -127,6 +212,7 @@ void PrepareEmbeddedEngine()
     qputenv("FIREBIRD", QFile::encodeName(root));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(EmbeddedEngineLockFolder()));
     prepared = true;
+    return lockFolderGeneration(EmbeddedEngineLockFolder());
 }
 
 QString FirebirdInstallationRoot() { return QStringLiteral(ZYN_FIREBIRD_INSTALLATION_ROOT "/"); }

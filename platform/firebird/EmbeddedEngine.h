@@ -13,6 +13,14 @@
 // the installation's own configuration names under the root; plugins (the Engine12 engine),
 // messages and the security database stay where the installation keeps them. The first use of the
 // client in a process prepares the root. The system's Firebird configuration is not touched.
+//
+// A lock folder removed while programs run (a cleaner of /tmp, a user) is made again by the next
+// program, whose engine would then keep locks of its own beside the older programs' for the same
+// database. So each lock folder has a generation, and a program marks each database file it opens
+// with the generation of its lock folder (an open-file-description lock at a far offset, which the
+// engine's own locks of the file ignore); a program finding another generation's mark on the file
+// refuses it. The same keeps out another user's program, whose engine has locks of its own too.
+#include <QByteArray>
 #include <QString>
 
 namespace platform::firebird {
@@ -26,7 +34,22 @@ QString EmbeddedEngineLockFolder();
 // layer calls it before its first call into the client and before every attachment.
 // Throws FbError when the root cannot be prepared, or when the folder of that name is not the user's
 // own folder (another user made it, or it is a link).
-void PrepareEmbeddedEngine();
+// Gives the generation of the lock folder.
+quint32 PrepareEmbeddedEngine();
+
+// This process's mark on a database file it opens through the embedded engine, for as long as it
+// lives. A name that is no local file (a server's database) is left alone. Throws FbError when a
+// program of another generation or user has the file open through its engine.
+class EngineClaim {
+public:
+    EngineClaim(const QByteArray& databaseFile, quint32 generation);
+    ~EngineClaim();
+    EngineClaim(const EngineClaim&) = delete;
+    EngineClaim& operator=(const EngineClaim&) = delete;
+
+private:
+    int m_file = -1;
+};
 
 // The installed Firebird's own root folder (its configuration, messages and plugins), with "/".
 QString FirebirdInstallationRoot();

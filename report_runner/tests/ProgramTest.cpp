@@ -5,11 +5,18 @@
 #include "maker/ZYNCommon.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <thread>
+#include <vector>
 
 // The program as the schedule service or cron starts it: no display, the user's folders only.
 TEST(Program, FailuresGoToTheUsersLogFolderAndTheExitCode)
@@ -76,9 +83,9 @@ protected:
         db.Disconnect(); // the program opens the database through its own embedded engine
     }
 
-    int Run(const QString& program, QString* errors)
+    // Starts the program on the task, as the schedule service does.
+    void Start(QProcess& p, const QString& program = QStringLiteral(ZYNREPRUN_PATH))
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -86,6 +93,12 @@ protected:
         env.remove(QStringLiteral("DISPLAY"));
         p.setProcessEnvironment(env);
         p.start(program, {QStringLiteral("Runner rows")});
+    }
+
+    int Run(const QString& program, QString* errors)
+    {
+        QProcess p;
+        Start(p, program);
         EXPECT_TRUE(p.waitForFinished(120000));
         *errors = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -123,4 +136,71 @@ TEST_F(ProgramRun, AMissingRunLibraryIsLoggedAndRunsNothing)
     QFile log(home.filePath(QStringLiteral("data/ZYN Tolvan/")) + runner::RunLog::FileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QLatin1String("cannot be loaded")));
+}
+
+// The schedule service stops a run at its time limit (SIGKILL), or the machine goes down, while the
+// report is being written: no cut-off report is left under a report's name, and the next run
+// delivers the whole report and removes what the stopped one left.
+TEST_F(ProgramRun, ARunKilledWhileWritingLeavesNoCutOffReportAndTheNextRunDelivers)
+{
+    // Enough rows that writing the report takes a while (some 400 pages).
+    db.Connect(temp.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+    Exec("INSERT INTO RUNROWS (NAME, WORKDAY) SELECT FIRST 20000 'Many ' || A.RDB$TYPE || '.' || B.RDB$TYPE, "
+         "DATE '2024-03-15' FROM RDB$TYPES A CROSS JOIN RDB$TYPES B");
+    db.Disconnect();
+    const QDir out(outFolder());
+    const auto everything = [&out] { return out.entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+
+    const auto writing = [&out] {
+        const QFileInfoList files = out.entryInfoList(QDir::Files | QDir::Hidden);
+        return std::any_of(files.begin(), files.end(), [](const QFileInfo& f) { return f.size() > 0; });
+    };
+
+    // Killed once the report is being written into the folder.
+    QProcess killed;
+    Start(killed);
+    QElapsedTimer clock;
+    clock.start();
+    while (!writing() && killed.state() != QProcess::NotRunning && clock.elapsed() < 120000)
+        std::this_thread::yield();
+    ASSERT_TRUE(writing()) << "the run wrote nothing";
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(120000));
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit) << "the run ended before it was killed";
+    const auto finishedPdf = [&out](const QString& name) {
+        QFile file(out.filePath(name));
+        return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.readAll().right(1024).contains("%%EOF");
+    };
+    for (const QString& name : outFiles())
+        EXPECT_TRUE(finishedPdf(name)) << name.toStdString() << " is cut off";
+
+    QString errors;
+    ASSERT_EQ(Run(QStringLiteral(ZYNREPRUN_PATH), &errors), 0) << errors.toStdString();
+    const QStringList files = everything();
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        EXPECT_TRUE(name.startsWith(QLatin1String("zyn_"))) << name.toStdString() << " was left";
+        EXPECT_TRUE(finishedPdf(name)) << name.toStdString() << " is cut off";
+    }
+    EXPECT_TRUE(PdfText(out.filePath(files.last())).contains(QLatin1String("Many "))) << files.last().toStdString();
+}
+
+// Tasks of one report due at the same moment (the same report for several recipients, or kept under
+// two names) run at once into one folder: each run's report is a file of its own, none overwritten.
+TEST_F(ProgramRun, RunsOfOneReportAtOnceEachDeliverAFileOfTheirOwn)
+{
+    constexpr int kRuns = 6;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        Start(*runs.back());
+    }
+    for (const auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(120000));
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    }
+    const QStringList files = QDir(outFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(files.size(), kRuns) << files.join(QLatin1String(", ")).toStdString();
+    for (const QString& name : files)
+        EXPECT_TRUE(PdfText(QDir(outFolder()).filePath(name)).contains(QLatin1String("Row 10"))) << name.toStdString();
 }

@@ -206,13 +206,14 @@ TEST_F(ScheduledRunTest, TwoReportsDueInOneMinuteRunWhileTheDesktopWorksOnTheCom
     const auto states = RunAtTriggerTime({daily, spent});
     for (const auto& state : states)
         EXPECT_EQ(state.lastResult, 0u) << runnerLog().toStdString();
-    QStringList files = outFiles();
+    const QStringList files = outFiles();
     ASSERT_EQ(files.size(), 2) << runnerLog().toStdString();
-    files.sort();
-    EXPECT_TRUE(QRegularExpression("^zyn_\\d{14}_DailyTS\\.pdf$").match(files[0]).hasMatch()) << files[0].toStdString();
-    EXPECT_TRUE(QRegularExpression("^zyn_\\d{14}_Timespent\\.pdf$").match(files[1]).hasMatch()) << files[1].toStdString();
+    // Each run names its file by the second it wrote it in, which need not be the same second.
+    const QStringList dailyFiles = files.filter(QRegularExpression("^zyn_\\d{14}_DailyTS\\.pdf$"));
+    ASSERT_EQ(dailyFiles.size(), 1) << files.join(", ").toStdString();
+    EXPECT_EQ(files.filter(QRegularExpression("^zyn_\\d{14}_Timespent\\.pdf$")).size(), 1) << files.join(", ").toStdString();
     // The runs read what was committed, not the desktop's change in progress.
-    const QString text = PdfText(outFolder() + files[0]);
+    const QString text = PdfText(outFolder() + dailyFiles[0]);
     EXPECT_TRUE(text.contains("Eve Employee")) << text.toStdString();
     EXPECT_TRUE(text.contains("Sam Second")) << text.toStdString();
     EXPECT_FALSE(text.contains("Second-Hand")) << text.toStdString();

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,5 +222,122 @@ TEST(EmbeddedEngine, SomethingElseInTheRootsPlaceIsRefused)
         EXPECT_TRUE(QDir(target.path()).isEmpty()) << c.what; // nothing was written through the link
     }
     QFile::remove(place);
+    QDir(place).removeRecursively();
+}
+
+namespace {
+
+// A database of one table T (ID 1, V 0) in a folder of its own, both given to `user`.
+QString sharedDatabase(const QTemporaryDir& folder, int user)
+{
+    const QString path = folder.filePath("shared.fdb");
+    Database db;
+    db.Create(path, TempDatabase::user(), TempDatabase::password());
+    Transaction ddl(db, TransactionKind::Write);
+    exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
+    ddl.Commit();
+    Transaction row(db, TransactionKind::Write);
+    exec(db, row, "INSERT INTO T VALUES (1, 0)");
+    row.Commit();
+    for (const QString& p : {folder.path(), path})
+        EXPECT_EQ(::chown(QFile::encodeName(p).constData(), user, user), 0) << p.toStdString();
+    return path;
+}
+
+// A probe run as another user on a database: its first answer ("ready" or why it cannot open the
+// database), then one answer per command.
+struct ProgramOf {
+    QProcess process;
+    ProgramOf(int user, const QString& database)
+    {
+        process.start("setpriv", {"--reuid", QString::number(user), "--regid", QString::number(user), "--clear-groups",
+                                  probe(), database, TempDatabase::user(), TempDatabase::password()});
+    }
+    ~ProgramOf()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(120000))
+            process.kill();
+    }
+    QString answer()
+    {
+        while (!process.canReadLine() && process.waitForReadyRead(120000)) {
+        }
+        return QString::fromUtf8(process.readLine()).trimmed();
+    }
+    QString run(const QString& command)
+    {
+        process.write((command + "\n").toUtf8());
+        return answer();
+    }
+};
+
+const QString kRefused = QStringLiteral(" is open in a program that does not share its locks with this one");
+
+} // namespace
+
+TEST(EmbeddedEngine, AProgramWhoseLockFolderWasRemovedKeepsTheDatabaseToItselfUntilItEnds)
+{
+    // The engine folder is removed (a cleaner of /tmp, a user) while a program has a database open:
+    // the next program makes a new one, whose locks the first program's engine does not see. That
+    // program is refused instead of changing the database unaware of the first one. Run as another
+    // user, whose engine folder this test may remove.
+    if (::getuid() != 0)
+        GTEST_SKIP() << "starting a program as another user needs the administrator";
+    constexpr int kUser = 65533;
+    const QString place = QStringLiteral("/tmp/zyn719-firebird-%1").arg(kUser);
+    QDir(place).removeRecursively();
+    QTemporaryDir folder;
+    const QString path = sharedDatabase(folder, kUser);
+
+    auto first = std::make_unique<ProgramOf>(kUser, path);
+    ASSERT_EQ(first->answer(), "ready");
+    ASSERT_EQ(first->run("exec UPDATE T SET V = V + 1 WHERE ID = 1"), "ok 1"); // its change in progress
+
+    ASSERT_TRUE(QDir(place).removeRecursively());
+    {
+        ProgramOf second(kUser, path);
+        const QString said = second.answer();
+        EXPECT_TRUE(said.startsWith("error The database " + path + kRefused)) << said.toStdString();
+        EXPECT_TRUE(said.contains(place + " was removed")) << said.toStdString();
+    }
+    EXPECT_EQ(first->run("commit"), "ok");
+    first.reset();
+
+    // Once the first program has ended, the database opens again, with its change.
+    ProgramOf again(kUser, path);
+    ASSERT_EQ(again.answer(), "ready");
+    EXPECT_EQ(again.run("exec UPDATE T SET V = V + 10 WHERE ID = 1"), "ok 1");
+    EXPECT_EQ(again.run("scalar SELECT V FROM T WHERE ID = 1"), "ok 11");
+    EXPECT_EQ(again.run("commit"), "ok");
+    QDir(place).removeRecursively();
+}
+
+TEST(EmbeddedEngine, AnotherUsersProgramIsRefusedADatabaseThisUsersProgramHasOpen)
+{
+    // Each user's engine keeps its locks in that user's own folder, so a program of another user
+    // (the administrator's, or one of a second log-on, on a file both may write) would change the
+    // database unaware of this one.
+    if (::getuid() != 0)
+        GTEST_SKIP() << "starting a program as another user needs the administrator";
+    constexpr int kUser = 65532;
+    const QString place = QStringLiteral("/tmp/zyn719-firebird-%1").arg(kUser);
+    QTemporaryDir folder;
+    const QString path = sharedDatabase(folder, kUser);
+    {
+        Database mine;
+        mine.Connect(path, TempDatabase::user(), TempDatabase::password());
+        Transaction change(mine, TransactionKind::Write);
+        exec(mine, change, "UPDATE T SET V = V + 1 WHERE ID = 1");
+
+        ProgramOf other(kUser, path);
+        const QString said = other.answer();
+        EXPECT_TRUE(said.startsWith("error The database " + path + kRefused)) << said.toStdString();
+        change.Commit();
+    }
+    // Closed here, the database is the other user's to open.
+    ProgramOf other(kUser, path);
+    ASSERT_EQ(other.answer(), "ready");
+    EXPECT_EQ(other.run("scalar SELECT V FROM T WHERE ID = 1"), "ok 1");
     QDir(place).removeRecursively();
 }

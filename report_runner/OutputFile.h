@@ -1,0 +1,44 @@
+#pragma once
+// A report file the runner writes into an output folder. It is written under a hidden name of its
+// own (".zynreprun-<n>.part", locked while its run writes it) and put in place whole, under a name no
+// other run has taken: a run stopped while writing (killed by its time limit, or the machine going
+// down) leaves no cut-off report under a report's name, and two runs of one report at once never
+// write over each other. What a stopped run left is removed by the next run into the folder.
+//
+//   OutputFile out(folder);
+//   if (out.Path().isEmpty()) ... out.Error() ...
+//   ... write the report to out.Path() ...
+//   out.Place(name, nextFreeName);   // name: the file the report now is
+#include <QString>
+#include <functional>
+
+namespace runner {
+
+class OutputFile {
+public:
+    // Removes what stopped runs left in the folder and makes the file to write.
+    explicit OutputFile(const QString& folder);
+    // Removes the written file unless it was put in place.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The file to write; empty when it could not be made (Error() says why).
+    const QString& Path() const { return m_path; }
+    const QString& Error() const { return m_error; }
+
+    // Puts the written file in place as `name`. When another run took that name meanwhile,
+    // `nextFree` gives the next name to try (false: none is left). False when no name was left (Error()
+    // empty) or the file cannot be placed (Error() says why).
+    bool Place(QString& name, const std::function<bool(QString&)>& nextFree);
+
+private:
+    enum class Outcome { Placed, Taken, Failed };
+    Outcome putAs(const QString& name);
+
+    QString m_path;
+    QString m_error;
+    int m_lock = -1;
+};
+
+} // namespace runner
