@@ -214,6 +214,18 @@ bool Table::step(Step how, int64_t fromId, Row& row)
     return readOne(st, false, row);
 }
 
+int Table::bindKeys(Statement& s, std::string_view data)
+{
+    keys_.resize(spec_.keys.size());
+    int param = 2;
+    for (const auto& [number, key] : spec_.keys) {
+        std::string& value = keys_[size_t(param - 2)];
+        value = EncodeRecordKey(key, data);
+        s.bindStatic(param++, value);
+    }
+    return param;
+}
+
 int64_t Table::insert(std::string_view data)
 {
     Statement& st = prepared(InsertKind, nullptr, [&] {
@@ -228,9 +240,7 @@ int64_t Table::insert(std::string_view data)
     });
     Cursor c(st);
     c->bindStatic(1, data);
-    int param = 2;
-    for (const auto& [number, key] : spec_.keys)
-        c->bind(param++, EncodeRecordKey(key, data));
+    bindKeys(st, data);
     c->step();
     return db_.lastRowId();
 }
@@ -251,10 +261,7 @@ void Table::update(int64_t id, std::string_view data)
     });
     Cursor c(st);
     c->bindStatic(1, data);
-    int param = 2;
-    for (const auto& [number, key] : spec_.keys)
-        c->bind(param++, EncodeRecordKey(key, data));
-    c->bind(param, id);
+    c->bind(bindKeys(st, data), id);
     c->step();
 }
 

@@ -73,11 +73,15 @@ private:
     std::string columns(const KeyDef* key) const;
     static void read(Statement& s, bool withKey, Row& row);
     bool readOne(Statement& s, bool withKey, Row& row);
+    // Binds the record's key values from parameter 2 on (encoded into keys_, which they stay in
+    // until the statement is reset); gives the next parameter.
+    int bindKeys(Statement& s, std::string_view data);
 
     Connection& db_;
     std::string schema_;
     const FileSpec& spec_;
     std::unordered_map<int, Statement*> prepared_;
+    std::vector<std::string> keys_;
 };
 
 // A file on disk, whatever path names it: while a data file is open its inode stays in use, so

@@ -44,11 +44,13 @@ int16_t CheckSegment(const KeySegment& s, int recordLength)
 
 void AppendText(const uint8_t* p, int n, bool caseInsensitive, std::string& out)
 {
-    for (int i = 0; i < n; ++i) {
-        uint8_t c = p[i];
-        if (caseInsensitive && c >= 'a' && c <= 'z')
-            c = uint8_t(c - 'a' + 'A');
-        out.push_back(char(c));
+    const size_t start = out.size();
+    out.append(reinterpret_cast<const char*>(p), size_t(n));
+    if (!caseInsensitive)
+        return;
+    for (size_t i = start; i < out.size(); ++i) {
+        if (out[i] >= 'a' && out[i] <= 'z')
+            out[i] = char(out[i] - 'a' + 'A');
     }
 }
 
