@@ -602,9 +602,11 @@ TEST_F(TimesheetWindow, TheRateCodeIsPickedFromItsOpenListWithTheMouseOrWithDown
     };
 
     // the mouse: a click opens the list, a click on an entry picks it
+    const qsizetype asked = messages.asked().size();
     QTest::mouseClick(codes, Qt::LeftButton);
     QAbstractItemView* list = codes->view();
     ASSERT_TRUE(list->isVisible()) << "the click opens the list";
+    EXPECT_EQ(messages.asked().size(), asked) << "opening the list leaves nothing: no save, no \"valid Rate code\" message over it";
     QCoreApplication::processEvents();
     const int a3 = rowOf("A3");
     ASSERT_GE(a3, 0);

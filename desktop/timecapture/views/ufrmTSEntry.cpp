@@ -16,6 +16,7 @@
 #include "platform/ui/ChildWindow.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -81,9 +82,12 @@ void fillLookup(QComboBox* box, const QList<LookupItem>& items, bool description
     }
 }
 
+// An editor's rules run when the user enters or leaves it, not when the focus only goes into a pop-up
+// (a box's own list, whose first opening hands the focus to the list) or another window and back.
 bool ruleRunsOn(const QFocusEvent* event)
 {
-    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
+           !QApplication::activePopupWidget();
 }
 
 } // namespace
