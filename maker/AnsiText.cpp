@@ -29,7 +29,7 @@ bool readsAsAscii(const QByteArray& name)
     return decoder.decode(ascii) == QString::fromLatin1(ascii);
 }
 
-bool isAscii(const QByteArray& bytes)
+bool isAscii(QByteArrayView bytes)
 {
     for (const char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -87,7 +87,7 @@ QByteArray ToAnsi(const QString& text)
     throw EZYNError(QStringLiteral("The text cannot be stored in code page %1").arg(QString::fromLatin1(codePageName())));
 }
 
-QString FromAnsi(const QByteArray& bytes)
+QString FromAnsi(QByteArrayView bytes)
 {
     if (keepsAscii() && isAscii(bytes))
         return QString::fromLatin1(bytes);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace maker {
@@ -12,6 +13,6 @@ QByteArray AnsiCodePage();
 // Text to code-page bytes; a character the code page cannot hold raises EZYNError naming it.
 QByteArray ToAnsi(const QString& text);
 // Code-page bytes to text.
-QString FromAnsi(const QByteArray& bytes);
+QString FromAnsi(QByteArrayView bytes);
 
 } // namespace maker

@@ -1,7 +1,8 @@
 // The non-billed list over 100,000 unbilled entries (20 employees, 200 customers, every tenth
 // entry with notes): the window opened as the user opens it (the list read and shown), then
 // filtered on one employee; open_ms and filter_ms are those two steps (the rest of a run is the
-// window being freed). Run with QT_QPA_PLATFORM=offscreen.
+// window being freed); beside it the list's read alone and the bare select under both.
+// Run with QT_QPA_PLATFORM=offscreen.
 #include "desktop/billing/views/ufrmNonBill.h"
 #include "desktop/billing/NonBilledList.h"
 
@@ -9,7 +10,9 @@
 #include "desktop/core/ufbData.h"
 
 #include "maker/zynTaskDialog.h"
+#include "platform/firebird/Query.h"
 #include "platform/firebird/Script.h"
+#include "platform/firebird/Transaction.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
@@ -67,6 +70,7 @@ void BM_NonBilledListOpenAndFilter(benchmark::State& state)
     platform::report::OutputUi ui;
     int shown = 0, filtered = 0;
     double opened = 0, filterMs = 0;
+    int runs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -76,20 +80,21 @@ void BM_NonBilledListOpenAndFilter(benchmark::State& state)
         QApplication::processEvents();
         shown = window.cxGridBilling->shownRowCount();
         benchmark::DoNotOptimize(window.cxGridBilling->footerText(QStringLiteral("LINETOTAL")));
-        opened = double(clock.restart());
+        opened += double(clock.restart());
         window.cxGridBilling->setFilterText(QStringLiteral("EMPID"), QStringLiteral("E05"));
         filtered = window.cxGridBilling->shownRowCount();
         benchmark::DoNotOptimize(window.cxGridBilling->footerText(QStringLiteral("LINETOTAL")));
-        filterMs = double(clock.elapsed());
+        filterMs += double(clock.elapsed());
+        ++runs;
     }
     state.counters["rows"] = shown;
     state.counters["filtered_rows"] = filtered;
-    state.counters["open_ms"] = opened; // the last run's
-    state.counters["filter_ms"] = filterMs;
+    state.counters["open_ms"] = opened / runs; // the mean of the runs
+    state.counters["filter_ms"] = filterMs / runs;
     if (shown != kEntries || filtered != kEntries / 20)
         state.SkipWithError("the list does not hold the entries");
 }
-BENCHMARK(BM_NonBilledListOpenAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NonBilledListOpenAndFilter)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The part of it that reads the list from the database.
 void BM_NonBilledListRead(benchmark::State& state)
@@ -102,6 +107,31 @@ void BM_NonBilledListRead(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_NonBilledListRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor under both: the same entry columns of the same 100,000 rows selected and fetched through
+// the data layer in one read transaction, nothing kept, named, totalled or sorted.
+void BM_BareSelect(benchmark::State& state)
+{
+    Company company;
+    platform::firebird::Database& db = company.data.zynDB;
+    int rows = 0;
+    for (auto _ : state) {
+        platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Read);
+        platform::firebird::Query q(db, tr, QStringLiteral(
+            "SELECT B.ID, B.BILLNO, B.EXTREF, B.ACCOUNTNR, B.EMPID, B.WORKDATE, B.REFERENCE, B.TIMESTART, B.TIMEEND, "
+            "B.MINCHARGE, B.HOURS, B.HOURSNOCHARGE, B.QTY, B.RATE, B.TERMSPAYMENT, B.BRFDESCR, B.RATETYPE, B.READYTOBILL, "
+            "B.OTRATE, B.BILLSEP, B.BILLTYPE, B.RATEID, B.PROJECTID, B.PROJECTSTAGE FROM BILLING B WHERE B.BILLED <> 1"));
+        rows = 0;
+        for (q.ExecQuery(); !q.Eof(); q.Next())
+            ++rows;
+        q.Close();
+        tr.Commit();
+    }
+    state.counters["rows"] = rows;
+    if (rows != kEntries)
+        state.SkipWithError("the select does not give the entries");
+}
+BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 
 } // namespace

@@ -115,7 +115,9 @@ EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap
         if (withNotes)
             result.fields << QStringLiteral("NOTES");
         for (; !q.Eof(); q.Next()) {
-            QVariantList row(q.Row().begin(), q.Row().end());
+            QVariantList row;
+            row.reserve(result.fields.size()); // the entry's columns and the added ones, grown once
+            q.MoveRowTo(row);
             const int type = row[rateType].toInt();
             const int bill = row[billType].toInt();
             QVariant lineTotal;
@@ -169,8 +171,12 @@ EntryRows readRows(TfbData& data, const QString& sql, const QVariantMap& params)
         q.ExecQuery();
         EntryRows result;
         result.fields = q.FieldNames();
-        for (; !q.Eof(); q.Next())
-            result.rows.emplace_back(q.Row().begin(), q.Row().end());
+        for (; !q.Eof(); q.Next()) {
+            QVariantList row;
+            row.reserve(result.fields.size());
+            q.MoveRowTo(row);
+            result.rows.push_back(std::move(row));
+        }
         q.Close();
         return result;
     });

@@ -33,10 +33,10 @@ QByteArray encodeText(const QString& text, unsigned charset)
 
 QVariant decodeText(const char* data, unsigned length, unsigned charset)
 {
-    const QByteArray bytes(data, static_cast<qsizetype>(length));
+    const QByteArrayView bytes(data, static_cast<qsizetype>(length));
     switch (charset) {
     case CS_OCTETS:
-        return bytes;
+        return bytes.toByteArray();
     case CS_UTF8:
         return QString::fromUtf8(bytes);
     default:
@@ -494,6 +494,12 @@ void Query::Next()
         }
         return 0;
     });
+}
+
+void Query::MoveRowTo(QVariantList& out)
+{
+    for (QVariant& value : m_row)
+        out.append(std::move(value));
 }
 
 void Query::Close()

@@ -50,6 +50,9 @@ public:
     Field FieldByName(const QString& name) const;
     Field Fields(int index) const;
     const std::vector<QVariant>& Row() const { return m_row; }
+    // Moves the current row's values to the end of `out` (one list per row, no copies); the
+    // row's fields are then NULL until the next row is fetched.
+    void MoveRowTo(QVariantList& out);
 
 private:
     const QStringList& fieldNames() const;

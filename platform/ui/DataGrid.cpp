@@ -258,13 +258,15 @@ void DataGrid::updateFooter() const
 {
     m_footerStale = false;
     bool anySummary = false;
+    const int shown = m_proxy->rowCount();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn& column = m_model->columns()[c];
         double sum = 0;
         if (column.summary == GridSummary::Sum)
-            for (int r = 0; r < m_proxy->rowCount(); ++r)
-                sum += m_proxy->index(r, c).data(Qt::EditRole).toDouble();
-        const QString text = SummaryText(column, sum, m_proxy->rowCount());
+            for (int r = 0; r < shown; ++r) // the shown rows' values, read in place
+                if (const QVariant* v = m_model->rawValue(m_proxy->mapToSource(m_proxy->index(r, c)).row(), c))
+                    sum += v->toDouble();
+        const QString text = SummaryText(column, sum, shown);
         anySummary = anySummary || column.summary != GridSummary::None;
         if (auto* label = static_cast<QLabel*>(m_footer->cell(c)))
             label->setText(text);
