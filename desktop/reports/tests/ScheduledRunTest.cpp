@@ -1,5 +1,6 @@
 // A report scheduled from its window is run by the schedule service at its trigger time, through the
 // report runner, into its destination: a PDF file, or a PDF mailed to a loopback SMTP server.
+#include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/reports/views/RangeReportWindow.h"
 #include "desktop/reports/views/TaskWizard.h"
 #include "desktop/reports/views/ufrmParamDate.h"
@@ -224,6 +225,37 @@ TEST_F(ScheduledRunTest, TwoReportsDueInOneMinuteRunWhileTheDesktopWorksOnTheCom
     EXPECT_EQ(DesktopScalar("SELECT FULLNAME FROM ZYNUSERS WHERE EMPID = 'E2'").toString(), "Sam Second-Hand");
     EXPECT_EQ(DesktopScalar("SELECT COUNT(*) FROM REPORTHISTORY WHERE RUNBY = 'SCHEDULE'").toInt(), 2);
     EXPECT_EQ(DesktopScalar("SELECT SUM(REPORTID) FROM REPORTHISTORY").toInt(), 3);
+}
+
+TEST_F(ScheduledRunTest, AUserWhoHoldsOnlyTheProgramsRoleSchedulesAReportThatRunsWhileTheyWork)
+{
+    // A clerk, not the administrator, holding nothing but the program's role, logs on to the
+    // company on the embedded default, schedules the report from its window and keeps working.
+    {
+        platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Write);
+        desktop::GrantProgramRole(data->zynDB, tr, "CLERK");
+        tr.Commit();
+    }
+    data->zynDB.Disconnect();
+    desktop::LoginPassword = "clerk's pw";
+    desktop::ConnectCompanyDatabase(data->zynDB, company.path(), "CLERK", desktop::LoginPassword);
+    ASSERT_EQ(DesktopScalar("SELECT CURRENT_USER FROM RDB$DATABASE").toString().trimmed(), "CLERK");
+    const platform::scheduler::StoredTask task = Schedule(2);
+    ASSERT_FALSE(task.definition.name.isEmpty());
+    ASSERT_TRUE(task.definition.data.contains("\r\nDataUserName=CLERK\r\n")) << task.definition.data.constData();
+
+    platform::firebird::Transaction work(data->zynDB, platform::firebird::TransactionKind::Write);
+    platform::firebird::Query(data->zynDB, work, "UPDATE ZYNUSERS SET FULLNAME = 'Eve Edited' WHERE EMPID = 'E1'")
+        .ExecQuery();
+    const platform::scheduler::RunState state = RunAtTriggerTime(task);
+    EXPECT_EQ(state.lastResult, 0u) << runnerLog().toStdString();
+    const QStringList files = outFiles();
+    ASSERT_EQ(files.size(), 1) << runnerLog().toStdString();
+    const QString text = PdfText(outFolder() + files[0]);
+    EXPECT_TRUE(text.contains("Eve Employee")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Sam Second")) << text.toStdString();
+    EXPECT_TRUE(runnerLog().isEmpty()) << runnerLog().toStdString();
+    work.Commit();
 }
 
 TEST_F(ScheduledMailTest, TheServiceMailsAScheduledReportToTheLoopbackServer)
