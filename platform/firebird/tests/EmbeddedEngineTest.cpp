@@ -15,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -97,6 +98,42 @@ TEST(EmbeddedEngine, TwoProgramsWorkOnOneDatabaseAtOnce)
     EXPECT_EQ(scalar(db, read, "SELECT WHO FROM T WHERE ID = 2").toString(), "theirs");
 }
 
+
+TEST(EmbeddedEngine, AProgramKilledInTheMiddleOfItsChangeHoldsNoOneBack)
+{
+    // A program of the suite is killed (a scheduled run stopped at its time limit, a crash) with a
+    // change in progress while this one works on the same database: its change is undone, and
+    // the row it had changed is free for this one and for the next program.
+    const TempDatabase file = TempDatabase::Empty();
+    Database db;
+    file.connect(db);
+    {
+        Transaction ddl(db, TransactionKind::Write);
+        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, WHO VARCHAR(10))");
+        ddl.Commit();
+        Transaction row(db, TransactionKind::Write);
+        exec(db, row, "INSERT INTO T VALUES (1, 'first')");
+        row.Commit();
+    }
+    Transaction reading(db, TransactionKind::Read);
+    EXPECT_EQ(scalar(db, reading, "SELECT WHO FROM T WHERE ID = 1").toString(), "first");
+    {
+        SecondWorkstation killed(probe(), file.path());
+        EXPECT_EQ(killed.Run("exec UPDATE T SET WHO = 'killed' WHERE ID = 1"), "1");
+        EXPECT_EQ(killed.Run("exec INSERT INTO T VALUES (2, 'killed')"), "1");
+        ASSERT_EQ(::kill(static_cast<pid_t>(killed.ProcessId()), SIGKILL), 0);
+    }
+    // This one's change waits until the engine finds the program gone (its deadlock scan, some 10 s).
+    Transaction change(db, TransactionKind::Write);
+    exec(db, change, "UPDATE T SET WHO = 'mine' WHERE ID = 1");
+    exec(db, change, "INSERT INTO T VALUES (2, 'mine')");
+    change.Commit();
+
+    SecondWorkstation next(probe(), file.path());
+    EXPECT_EQ(next.Run("scalar SELECT LIST(WHO, ',') FROM (SELECT WHO FROM T ORDER BY ID)"), "mine,mine");
+    EXPECT_EQ(next.Run("exec UPDATE T SET WHO = 'next' WHERE ID = 2"), "1");
+    EXPECT_EQ(next.Run("commit"), "");
+}
 TEST(EmbeddedEngine, ItsConfigurationIsTheSuitesOwnAndTheUsersAlone)
 {
     const TempDatabase file = TempDatabase::Empty();
@@ -162,6 +199,7 @@ TEST(EmbeddedEngine, AProgramWithAnotherSettingsFolderAndEnvironmentSharesTheLoc
     ASSERT_EQ(other.readLine().trimmed(), "ready");
 
     // It takes its locks where this process does: its change of a row waits for this one's.
+    // This one's change waits until the engine finds the program gone (its deadlock scan, some 10 s).
     Transaction change(db, TransactionKind::Write);
     exec(db, change, "UPDATE T SET WHO = 'mine' WHERE ID = 1");
     other.write("exec UPDATE T SET WHO = 'theirs' WHERE ID = 1\n");
