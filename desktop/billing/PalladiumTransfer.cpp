@@ -30,15 +30,6 @@ void Tell(const QString& text)
     maker::ShowTaskMessage(QString(), QString(), text, maker::cbOK, maker::tiInformation, 0);
 }
 
-// Locks the document's unposted rows in tr; false when there are none (posted meanwhile).
-bool HoldUnposted(Transaction& tr, const QString& billNo)
-{
-    Query q(tr.database(), tr, QStringLiteral("UPDATE BILLINGDOCS SET POSTED = 0 WHERE BILLNO = :BILLNO AND POSTED = 0"));
-    q.SetParam(QStringLiteral("BILLNO"), billNo);
-    q.ExecQuery();
-    return q.RowsAffected() > 0;
-}
-
 // A failure after Palladium committed the document: it is in the ledger but not marked here.
 class PostedButNotMarked : public maker::EZYNError {
 public:
@@ -98,6 +89,7 @@ PalladiumTransfer::Outcome PalladiumTransfer::Run(const std::function<void(const
     m_first.clear();
     m_last.clear();
     m_alreadyInLedger.clear();
+    m_takenElsewhere.clear();
     m_totalsNotRead.clear();
     m_accounts.clear();
     const QList<TransferDocument> ticked = DocumentsToTransfer(documents, glCode);
@@ -118,7 +110,7 @@ PalladiumTransfer::Outcome PalladiumTransfer::Run(const std::function<void(const
         platform::com::ComPtr<ledger::Izyntbpalladium> ledger;
         for (const TransferDocument& d : ticked) {
             Transaction tr(m_data.zynDB, TransactionKind::Write);
-            tr.StartWithLockTimeout(kBillingLockTimeout);
+            StartDocumentTransaction(tr);
             CreatePalladiumDocument(tr, d.billNo, d.docType, ledger, show); // commits; a failure rolls back
         }
     } catch (const std::exception& e) {
@@ -147,10 +139,12 @@ void PalladiumTransfer::CreatePalladiumDocument(Transaction& tr, const QString& 
         return;
     }
     // The document's rows are held before anything goes to the ledger, so that marking them afterwards
-    // cannot wait on another workstation; a document posted elsewhere since the list was loaded is
-    // left alone.
-    if (!HoldUnposted(tr, billNo))
+    // cannot wait on another workstation; a document that another workstation transfers or has
+    // transferred since the list was loaded is left to it.
+    if (!HoldUnposted(tr, billNo)) {
+        m_takenElsewhere << billNo;
         return;
+    }
 
     if (!ledger) {
         ledger = OpenPalladiumForPosting(); // empty when it cannot be made, which has been shown
@@ -192,6 +186,8 @@ void PalladiumTransfer::CreatePalladiumDocument(Transaction& tr, const QString& 
 
 void PalladiumTransfer::TellAboutLedgerDocuments() const
 {
+    if (!m_takenElsewhere.isEmpty())
+        Tell(TakenByAnotherWorkstationText(m_takenElsewhere));
     if (!m_alreadyInLedger.isEmpty())
         Tell(QStringLiteral("These documents were already in Palladium, from a transfer whose posted marks were lost, "
                             "and were not posted again: %1.\r\rThey are now marked posted with Palladium's totals; "

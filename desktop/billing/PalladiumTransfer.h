@@ -69,6 +69,8 @@ public:
     // each with the reason); the run tells the user of both.
     QStringList alreadyInLedger() const { return m_alreadyInLedger; }
     QStringList totalsNotRead() const { return m_totalsNotRead; }
+    // Documents of the run that another workstation transferred meanwhile (named to the user).
+    QStringList takenByAnotherWorkstation() const { return m_takenElsewhere; }
 
     // Previews the documents of the last run ("createdinvoice.fr3", dataset dbInvoiceCreated); nothing
     // when the run posted none.
@@ -88,6 +90,7 @@ private:
     QString m_first;
     QString m_last;
     QStringList m_alreadyInLedger;
+    QStringList m_takenElsewhere; // left to another workstation's transfer
     QStringList m_totalsNotRead;
     QStringList m_accounts; // Palladium's customers, read once per run
 };

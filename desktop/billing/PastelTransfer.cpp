@@ -138,6 +138,8 @@ bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Stat
     LastInvoiceNr.clear();
     AlreadyInPastel.clear();
     CompletedInPastel.clear();
+    MarkedFromPastel.clear();
+    TakenByAnotherWorkstation.clear();
     const QList<TransferDocument> ticked = DocumentsToTransfer(documents, m_options.glCode);
     if (ticked.isEmpty())
         return false;
@@ -176,10 +178,17 @@ bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Stat
         inform(QStringLiteral("These documents were left unfinished in Pastel by a transfer that stopped part-way and "
                               "have now been completed and marked posted: %1.\r\rPlease check them in Pastel.")
                    .arg(CompletedInPastel.join(QStringLiteral(", "))));
+    if (!MarkedFromPastel.isEmpty())
+        inform(QStringLiteral("These documents were already in Pastel as billed, from a transfer that stopped before "
+                              "marking them, and were not sent again: %1.\r\rThey are now marked posted with Pastel's "
+                              "totals; please check them in Pastel.")
+                   .arg(MarkedFromPastel.join(QStringLiteral(", "))));
+    if (!TakenByAnotherWorkstation.isEmpty())
+        inform(TakenByAnotherWorkstationText(TakenByAnotherWorkstation));
     if (!AlreadyInPastel.isEmpty())
-        inform(QStringLiteral("These documents were already in Pastel, from a transfer that stopped part-way, and were not "
-                              "sent again: %1.\r\rPlease check them in Pastel; they stay on the list until they are "
-                              "transferred.")
+        inform(QStringLiteral("These documents were already in Pastel, but not as billed, and were not sent again: %1."
+                              "\r\rPlease check them in Pastel; they stay on the list until they are closed in the "
+                              "Invoice Summary Listing.")
                    .arg(AlreadyInPastel.join(QStringLiteral(", "))));
     return true;
 }
@@ -187,10 +196,15 @@ bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Stat
 void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
 {
     Transaction tr(m_data.zynDB, TransactionKind::Write);
-    tr.Start();
+    StartDocumentTransaction(tr);
     const int defaultTaxCode = GetDefaultTaxCode();
     const QString taxAdjustGL = GetTaxAdjustGLCode().trimmed();
     status(QStringLiteral("Creating invoice for bill nr ") + billNo);
+    // Held before anything goes to Pastel: another workstation's transfer never sends it meanwhile.
+    if (!HoldUnposted(tr, billNo)) {
+        TakenByAnotherWorkstation.append(billNo);
+        return;
+    }
 
     const std::vector<DocumentRow> rows = readDocumentRows(tr, billNo);
     if (rows.empty()) {
@@ -215,7 +229,12 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
         if (row.amounts.goods != 0)
             lines.push_back(FeeLine(row.account, gl, row.amounts.goods, row.taxCode));
     }
-    double billGoods = double(goodsCents) / 100, billTax = double(taxCents) / 100;
+    // Pastel keeps a credit note's amounts without their sign.
+    const double billGoods = std::abs(double(goodsCents) / 100), billTax = std::abs(double(taxCents) / 100);
+    const double billTotal = maker::RoundStepwise(billGoods + billTax, 2, 2);
+    const auto sameTotal = [&](double goods, double tax) {
+        return Cents(billTotal) == Cents(maker::RoundStepwise(goods + tax, 2, 2));
+    };
 
     const auto sendLine = [&](const QString& documentNo, const QString& account, const QString& line) {
         if (!PastelCreateDocumentLine(account, documentNo, docType, date, user, line, m_options.salesCode))
@@ -224,6 +243,19 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     QString documentNo;
     // The header carries the bill number, so Pastel's document of this bill has that number.
     if (PastelDocumentExists(billNo, docType)) {
+        const double heldGoods = PastelDocumentHCTotal(billNo, docType), heldTax = PastelDocumentHCTax(billNo, docType);
+        if (heldGoods != 0 || heldTax != 0) {
+            // Finished in Pastel. When it is the bill as billed, the run that sent it stopped before
+            // marking it: it is marked now. Any other is left for the user to check.
+            if (!sameTotal(heldGoods, heldTax)) {
+                AlreadyInPastel.append(billNo);
+                return;
+            }
+            MarkDocumentPosted(tr, billNo, billNo, heldGoods, heldTax);
+            tr.Commit();
+            MarkedFromPastel.append(billNo);
+            return;
+        }
         // An earlier run stopped inside this document: finished when it can be told where.
         const std::optional<size_t> sent = LinesOfInterruptedDocument(billNo, docType, lines);
         if (!sent) {
@@ -251,13 +283,8 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     PastelDocumentTotal(documentNo, docType);
     double goods = PastelDocumentHCTotal(documentNo, docType);
     double tax = PastelDocumentHCTax(documentNo, docType);
-    const double pastelTotal = maker::RoundStepwise(goods + tax, 2, 2);
-
-    billGoods = std::abs(billGoods);
-    billTax = std::abs(billTax);
-    const double billTotal = maker::RoundStepwise(billGoods + billTax, 2, 2);
     // Amounts are compared to the cent: the two sides' roundings may differ in the last binary digit.
-    if (!taxAdjustGL.isEmpty() && Cents(billTotal) != Cents(pastelTotal)) {
+    if (!taxAdjustGL.isEmpty() && !sameTotal(goods, tax)) {
         if (Cents(billTax) != Cents(tax))
             sendLine(documentNo, first.account,
                      FeeLine(first.account, taxAdjustGL, billTax - tax, defaultTaxCode, QStringLiteral("Rounding correction")).text);
@@ -275,9 +302,6 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
 std::optional<size_t> PastelTransfer::LinesOfInterruptedDocument(const QString& billNo, int docType,
                                                                   const std::vector<FeeLine>& lines)
 {
-    // A document with totals was finished, by this program or in Pastel: it is not touched.
-    if (PastelDocumentHCTotal(billNo, docType) != 0 || PastelDocumentHCTax(billNo, docType) != 0)
-        return std::nullopt;
     // Never totalled: a run stopped between its calls. Its lines are totalled as they stand (they
     // are numbered with the lines still to come); the lines went in one after another, so they are
     // the first k of this document's, and their goods total tells k when only one k gives it.

@@ -6,12 +6,16 @@
 // totals.
 //
 // Each document is marked posted in its own local transaction as soon as Pastel has it, so a run
-// that stops part-way leaves the documents already in Pastel posted. A document that Pastel already
+// that stops part-way leaves the documents already in Pastel posted. That transaction holds the
+// document's rows before anything goes to Pastel: a document that another workstation's transfer
+// holds or posted meanwhile is left to it (and named). A document that Pastel already
 // holds is never sent again. When an earlier run stopped between its calls (the header and some of
 // the lines in Pastel, never totalled), the lines it holds are numbered and totalled, the lines it
-// lacks sent, and the document marked posted; the run names it. Any other document Pastel holds
-// (totalled already, or one whose lines cannot be told apart) stays unposted and the run names it,
-// for the user to check in Pastel. So no line is ever written into Pastel twice.
+// lacks sent, and the document marked posted; the run names it. A document Pastel holds totalled
+// as billed (a run stopped before marking it) is marked posted with Pastel's totals and named. Any
+// other document Pastel holds (totalled otherwise, or one whose lines cannot be told apart) stays
+// unposted and the run names it, for the user to check in Pastel. So no line is ever written into
+// Pastel twice.
 //
 //   PastelTransfer transfer(fbData(), options);
 //   QList<TransferDocument> list = LoadTransferDocuments();   // each ticked
@@ -62,10 +66,15 @@ public:
 
     // The first and the last Pastel document number the run created (empty when none).
     QString FirstInvoiceNr, LastInvoiceNr;
-    // Bills that Pastel already held, left unposted by the run.
+    // Bills that Pastel already held otherwise than billed, left unposted by the run.
     QStringList AlreadyInPastel;
+    // Bills that Pastel already held whole and as billed (a run stopped before marking them), marked
+    // posted by this run with Pastel's totals.
+    QStringList MarkedFromPastel;
     // Bills that a run which stopped part-way had left unfinished in Pastel, finished by this run.
     QStringList CompletedInPastel;
+    // Bills of the run that another workstation transferred meanwhile, left to it.
+    QStringList TakenByAnotherWorkstation;
     // The last Create got past its checks and question (the list is then out of date).
     bool RunStarted = false;
 
@@ -80,8 +89,8 @@ public:
 
 private:
     void status(const QString& text) const;
-    // How many of `lines` the document of an earlier run that stopped part-way already holds;
-    // nothing when the document is not such a one (it has totals) or when that cannot be told.
+    // How many of `lines` a document that an earlier run left without totals already holds; nothing
+    // when that cannot be told.
     std::optional<size_t> LinesOfInterruptedDocument(const QString& billNo, int docType, const std::vector<FeeLine>& lines);
 
     TfbData& m_data;

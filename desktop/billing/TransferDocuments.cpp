@@ -1,10 +1,12 @@
 #include "desktop/billing/TransferDocuments.h"
+#include "desktop/billing/BillingDocuments.h"
 
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/frreportlib.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/zynTaskDialog.h"
+#include "platform/firebird/FbError.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
@@ -71,6 +73,31 @@ QList<TransferDocument> DocumentsToTransfer(const QList<TransferDocument>& docum
     if (ticked.isEmpty())
         inform(QStringLiteral("Please select some Documents to transfer."));
     return ticked;
+}
+
+void StartDocumentTransaction(Transaction& tr) { tr.StartWithLockTimeout(kBillingLockTimeout); }
+
+bool HoldUnposted(Transaction& tr, const QString& billNo)
+{
+    Query q(tr.database(), tr, QStringLiteral("UPDATE BILLINGDOCS SET POSTED = 0 WHERE BILLNO = :BILLNO AND POSTED = 0"));
+    q.SetParam(QStringLiteral("BILLNO"), billNo);
+    try {
+        q.ExecQuery();
+    } catch (const platform::firebird::FbError& e) {
+        if (IsLockWait(e))
+            return false;
+        throw;
+    }
+    return q.RowsAffected() > 0;
+}
+
+QString TakenByAnotherWorkstationText(const QStringList& billNos)
+{
+    if (billNos.isEmpty())
+        return {};
+    return QStringLiteral("These documents were transferred by another workstation while this transfer ran, and were "
+                          "left to it: %1.")
+        .arg(billNos.join(QStringLiteral(", ")));
 }
 
 void MarkDocumentPosted(Transaction& tr, const QString& billNo, const QString& documentNo, double goods, double vat)

@@ -38,6 +38,20 @@ QString DocumentTypeText(int docType);
 // listed (nothing said), no GL code or none ticked (the user is told).
 QList<TransferDocument> DocumentsToTransfer(const QList<TransferDocument>& documents, const QString& glCode);
 
+// Starts the transaction of one document of a transfer: it waits for rows that another workstation
+// holds as long as a billing run waits for them.
+void StartDocumentTransaction(platform::firebird::Transaction& tr);
+
+// Takes the document's unposted rows in tr (started by StartDocumentTransaction) before anything of it
+// goes to the ledger, so that no other workstation's transfer sends it meanwhile. False when the
+// document is not this run's to send: posted since the list was loaded, or taken by another
+// workstation's transfer (held beyond the wait, or changed while this one waited).
+bool HoldUnposted(platform::firebird::Transaction& tr, const QString& billNo);
+
+// The message naming the documents that another workstation transferred while this run went on;
+// empty when there are none.
+QString TakenByAnotherWorkstationText(const QStringList& billNos);
+
 // Marks the document posted in tr, with the ledger's document number and totals.
 void MarkDocumentPosted(platform::firebird::Transaction& tr, const QString& billNo, const QString& documentNo,
                         double goods, double vat);

@@ -8,6 +8,7 @@
 #include "desktop/core/ActionRegistry.h"
 #include "desktop/core/views/DesktopWindows.h"
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/StoredSecret.h"
 #include "desktop/core/views/TypedEdit.h"
 #include "desktop/core/views/ufrmFinder.h"
@@ -23,12 +24,14 @@
 #include "BillingFixture.h"
 #include "MonthOfBills.h"
 #include "OutputRecorder.h"
+#include "TransferProbe.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <dlfcn.h>
@@ -602,6 +605,126 @@ TEST_F(PalladiumTransferTest, AMonthOfDocumentsAgreesToTheCentInPrintListsAndPal
                   QStringList({"0"}))
             << "journal amounts in whole cents";
     }
+}
+
+// The tests that run other workstations' transfers: each bill run bills ACME, BETA and GAMMA 200.00,
+// tax 30.00 each.
+class PalladiumWorkstationsTest : public PalladiumTransferTest {
+protected:
+    void SetUp() override
+    {
+        PalladiumTransferTest::SetUp();
+        transfer()->SaveSettings();
+    }
+
+    QStringList makeBills()
+    {
+        const QStringList before = column("SELECT DISTINCT BILLNO FROM BILLINGDOCS ORDER BY BILLNO");
+        for (const char* account : {"ACME", "BETA", "GAMMA"})
+            addEntry(account);
+        QStringList made = billRun();
+        for (const QString& bill : before)
+            made.removeAll(bill);
+        return made;
+    }
+
+    std::unique_ptr<TransferProbe> otherWorkstation(const QString& user = testing_support::TempDatabase::user(),
+                                                    const QString& role = QString())
+    {
+        return std::make_unique<TransferProbe>("palladium", home.filePath("vozurev.ini"), kBillDate, company.path(), user,
+                                               role);
+    }
+
+    // Runs the other workstation's transfer and stops it with SIGKILL after `steps` of its steps. This
+    // process is detached meanwhile: the embedded engine's processes share a lock table whose mutex a
+    // killed process can leave held, which would stop this one.
+    void killAfter(int steps)
+    {
+        data->zynDB.Disconnect();
+        {
+            auto other = otherWorkstation();
+            ASSERT_TRUE(other->waitForSteps(steps)) << other->errors().toStdString();
+            other->kill();
+        }
+        data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+    }
+
+    // Each bill once in every ledger table, its journal balanced, and posted here with its totals.
+    void expectEachOnceAndWhole(const QStringList& bills)
+    {
+        for (const QString& bill : bills) {
+            SCOPED_TRACE(bill.toStdString());
+            const QString number = "'" + bill + "'";
+            EXPECT_EQ(ledger("SELECT printf('%.2f|%.2f', decSubTotal, decVAT) FROM tblInvoiceDoc WHERE strInvDocID = " + number),
+                      QStringList{"200.00|30.00"});
+            EXPECT_EQ(ledger("SELECT COUNT(*) FROM tblInvoiceDocDt WHERE strInvDocID = " + number), QStringList{"1"});
+            EXPECT_EQ(ledger("SELECT COUNT(*) FROM tblCustTrans WHERE strInvDocID = " + number), QStringList{"1"});
+            EXPECT_EQ(ledger("SELECT COUNT(*) || '|' || printf('%.2f|%.2f', SUM(E.decDebits), SUM(E.decCredits)) "
+                             "FROM tblJournalEnt E JOIN tblJournal J ON J.lngJourID = E.lngJourID WHERE J.strSource = " + number),
+                      QStringList{"3|230.00|230.00"});
+            EXPECT_EQ(column("SELECT DISTINCT POSTED || '|' || INVOICENR || '|' || GOODSTOTAL || '|' || VATAMOUNT FROM "
+                             "BILLINGDOCS WHERE BILLNO = " + number),
+                      QStringList{"1|" + bill + "|200.00|30.00"});
+        }
+        EXPECT_EQ(ledgerCount("tblInvoiceDoc"), bills.size());
+        EXPECT_EQ(ledgerCount("tblJournal"), bills.size());
+        EXPECT_TRUE(column("SELECT BILLNO FROM BILLINGDOCS WHERE POSTED = 0").isEmpty());
+    }
+};
+
+// Another workstation's transfer, stopped by SIGKILL at a random step of its run, again and again:
+// nothing half-written in Palladium or here, nothing it left blocks the next run, and that run
+// posts every document left, each once.
+TEST_F(PalladiumWorkstationsTest, ATransferKilledAtARandomPointIsFinishedByTheNextRun)
+{
+    QStringList bills;
+    for (int round = 0; round < 4; ++round) {
+        bills << makeBills();
+        const int steps = 1 + int(QRandomGenerator::global()->bounded(2 * 3));
+        SCOPED_TRACE(QString("round %1, killed after %2 steps").arg(round).arg(steps).toStdString());
+        killAfter(steps);
+        for (const QString& state : column("SELECT BILLNO || '|' || POSTED || '|' || COALESCE(INVOICENR, '-') FROM BILLINGDOCS")) {
+            const QString bill = state.section('|', 0, 0);
+            EXPECT_TRUE(state == bill + "|0|-" || state == bill + "|1|" + bill) << state.toStdString();
+        }
+        auto t = transfer();
+        if (!t->documents.isEmpty()) { // not when it was killed after its last document
+            messages.answer(maker::mrYes);
+            ASSERT_EQ(t->Run(), PalladiumTransfer::Outcome::Completed) << messages.asked().last().content.toStdString();
+        }
+        expectEachOnceAndWhole(bills);
+    }
+}
+
+// Two workstations transfer the same list at the same time: every document reaches Palladium once,
+// and neither run reports a failure.
+TEST_F(PalladiumWorkstationsTest, TwoWorkstationsTransferringAtOnceSendEachDocumentOnce)
+{
+    QStringList bills = makeBills();
+    bills << makeBills();
+    auto other = otherWorkstation();
+    ASSERT_TRUE(other->waitForSteps(1)) << other->errors().toStdString();
+    auto t = transfer();
+    messages.answer(maker::mrYes);
+    const PalladiumTransfer::Outcome mine = t->Run();
+    const int theirs = other->finish();
+    EXPECT_EQ(mine, PalladiumTransfer::Outcome::Completed) << messages.asked().last().content.toStdString();
+    EXPECT_EQ(theirs, 0) << other->messages().join(" / ").toStdString() << other->errors().toStdString();
+    expectEachOnceAndWhole(bills);
+}
+
+// A user who holds only the program's role transfers as the administrator does.
+TEST_F(PalladiumWorkstationsTest, AnOrdinaryUserWithTheProgramsRoleTransfers)
+{
+    const QStringList bills = makeBills();
+    {
+        platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Write);
+        GrantProgramRole(data->zynDB, tr, "ANNA");
+        tr.Commit();
+    }
+    auto anna = otherWorkstation("ANNA", kProgramRole);
+    EXPECT_EQ(anna->finish(), 0) << anna->messages().join(" / ").toStdString() << anna->errors().toStdString();
+    expectEachOnceAndWhole(bills);
 }
 
 // The ledger commits a document, then is locked by another program while its totals are read back:

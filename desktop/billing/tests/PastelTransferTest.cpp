@@ -10,9 +10,12 @@
 
 #include "MonthOfBills.h"
 #include "PastelLedgerFixture.h"
+#include "TransferProbe.h"
 
 #include "desktop/billing/PastelDocuments.h"
 #include "desktop/core/DocumentAmounts.h"
+#include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/SchemaUpgrade.h"
 #include "ledger_pastel/core/testing/Workstation.h"
 
 #include "maker/EZYNError.h"
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace desktop;
@@ -278,13 +282,38 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
             EXPECT_EQ(posted(third), "1 " + third + " 300.00 45.00");
             EXPECT_TRUE(LoadTransferDocuments().isEmpty());
         } else {
-            // a finished document whose mark was refused stays listed for the user to settle in Pastel
-            EXPECT_EQ(second.AlreadyInPastel, QStringList{third});
+            // a document Pastel holds as billed, whose mark was refused, is marked with Pastel's totals
+            // and named; nothing is sent again
+            EXPECT_EQ(second.MarkedFromPastel, QStringList{third});
+            EXPECT_TRUE(second.AlreadyInPastel.isEmpty());
             EXPECT_EQ(pastelLines(third).size(), 2u);
-            ASSERT_EQ(LoadTransferDocuments().size(), 1);
-            EXPECT_EQ(LoadTransferDocuments()[0].billNo, third);
+            EXPECT_EQ(posted(third), "1 " + third + " 300.00 45.00");
+            EXPECT_TRUE(LoadTransferDocuments().isEmpty());
         }
     }
+}
+
+// A document Pastel holds under the bill's number with other totals (made or changed in Pastel) is
+// neither sent again nor marked: it stays listed, and the run names it.
+TEST_F(PastelTransferTest, ADocumentPastelHoldsOtherwiseThanBilledIsLeftListedAndNamed)
+{
+    linkPastel();
+    addEntry(Customer);
+    const QString bill = billRun();
+    ASSERT_TRUE(PastelCreateDocumentLine(Customer, PastelCreateDocumentHeader(Customer, pastel_documents::InPeriod4, 103, 3,
+                                                                              true, bill, "BY HAND", "ADMIN"),
+                                         103, pastel_documents::InPeriod4, 3, "1000000|6|1|150.00|1|Typed in Pastel", "ADMIN"));
+    ASSERT_TRUE(PastelDocumentLineNo(bill, 103));
+    ASSERT_TRUE(PastelDocumentTotal(bill, 103));
+
+    PastelTransfer t(*data, options());
+    ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
+    EXPECT_EQ(t.AlreadyInPastel, QStringList{bill});
+    EXPECT_TRUE(t.MarkedFromPastel.isEmpty());
+    EXPECT_TRUE(lastMessage().contains(bill) && lastMessage().contains("not as billed")) << lastMessage().toStdString();
+    EXPECT_EQ(lineTexts(bill), QStringList{"1000000|1|150.00|1|Typed in Pastel"});
+    EXPECT_EQ(posted(bill), "0 - -1.00 -1.00");
+    EXPECT_EQ(LoadTransferDocuments().size(), 1);
 }
 
 // A member that fails gives the caller the server's own text whichever way it is called: through
@@ -405,6 +434,145 @@ TEST_F(PastelTransferTest, ATransferKilledBetweenItsCallsIsCompletedByTheNextRun
         EXPECT_EQ(posted(bill), QStringList(3, "1 " + bill + " 653.33 78.33").join(" ; "));
         EXPECT_TRUE(LoadTransferDocuments().isEmpty());
     }
+}
+
+// The documents of the tests that run other workstations' transfers: each bill 200.00 at 15 %,
+// 333.33 at 14.5 % and 120.00 exempt (653.33, tax 78.33), four lines in Pastel with its comment.
+class PastelWorkstationsTest : public PastelTransferTest {
+protected:
+    void SetUp() override
+    {
+        PastelTransferTest::SetUp();
+        linkPastel();
+        insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Old VAT"}, {"TAXRATE", 14.5}, {"TAXSTART", QDate(2000, 1, 1)},
+                               {"TAXEND", QDate(2099, 12, 31)}});
+        insert("ACCTAXCODES", {{"TAXCODE", 3}, {"TAXDESCR", "Exempt"}, {"TAXRATE", 0.0}, {"TAXSTART", QDate(2000, 1, 1)},
+                               {"TAXEND", QDate(2099, 12, 31)}});
+        WritePastelInvoiceSettings(settings, options());
+    }
+
+    QStringList makeBills(int count)
+    {
+        QStringList bills;
+        for (int i = 0; i < count; ++i) {
+            addEntry(Customer);
+            addEntry(Customer, {{"QTY", 1.0}, {"RATE", 333.33}, {"TAXCODE", 2}});
+            addEntry(Customer, {{"QTY", 1.5}, {"RATE", 80.0}, {"TAXCODE", 3}});
+            bills << billRun();
+        }
+        return bills;
+    }
+
+    std::unique_ptr<TransferProbe> otherWorkstation(const QString& user = testing_support::TempDatabase::user(),
+                                                    const QString& role = QString())
+    {
+        return std::make_unique<TransferProbe>("pastel", settings, pastel_documents::InPeriod4, company.path(), user, role);
+    }
+
+    // Runs the other workstation's transfer and stops it with SIGKILL after `steps` of its steps. This
+    // process is detached meanwhile: the embedded engine's processes share a lock table whose mutex a
+    // killed process can leave held, which would stop this one.
+    void killAfter(int steps)
+    {
+        data->zynDB.Disconnect();
+        {
+            auto other = otherWorkstation();
+            ASSERT_TRUE(other->waitForSteps(steps)) << other->errors().toStdString();
+            other->kill();
+        }
+        data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+    }
+
+    // Each bill once in Pastel, whole (its fee lines once each, numbered from 1, and its totals), and
+    // posted here with those totals. The comment line comes first, once; a run killed between the
+    // header and the comment line leaves the document without it (which lines are there is told by
+    // their amounts, and the comment line has none).
+    void expectEachOnceAndWhole(const QStringList& bills)
+    {
+        QStringList lines{"'|1|0.00|0|For consulting services provided:-", "1000000|1|200.00|1|Consulting fees >>>",
+                          "1000000|1|333.33|2|Consulting fees >>>", "1000000|1|120.00|3|Consulting fees >>>"};
+        const QStringList withoutComment = lines.mid(1);
+        for (const QString& bill : bills) {
+            SCOPED_TRACE(bill.toStdString());
+            EXPECT_EQ(headersNumbered(bill), 1);
+            const QStringList texts = lineTexts(bill);
+            EXPECT_TRUE(texts == lines || texts == withoutComment) << texts.join(" / ").toStdString();
+            QList<int> numbers, counted;
+            for (const PastelLine& l : pastelLines(bill))
+                numbers << l.lineNumber;
+            for (int n = 1; n <= texts.size(); ++n)
+                counted << n;
+            EXPECT_EQ(numbers, counted);
+            EXPECT_DOUBLE_EQ(PastelDocumentHCTotal(bill, 103), 653.33);
+            EXPECT_DOUBLE_EQ(PastelDocumentHCTax(bill, 103), 78.33);
+            EXPECT_EQ(posted(bill), QStringList(3, "1 " + bill + " 653.33 78.33").join(" ; "));
+        }
+        EXPECT_TRUE(LoadTransferDocuments().isEmpty());
+    }
+
+    // Every document row of the billing database either untouched or posted whole.
+    void expectNothingHalfPosted()
+    {
+        for (const QString& state : column("SELECT BILLNO || ' ' || POSTED || ' ' || COALESCE(INVOICENR, '-') || ' ' || "
+                                           "COALESCE(GOODSTOTAL, 0) || ' ' || COALESCE(VATAMOUNT, 0) FROM BILLINGDOCS")) {
+            const QString bill = state.section(' ', 0, 0);
+            EXPECT_TRUE(state == bill + " 0 - 0.00 0.00" || state == bill + " 1 " + bill + " 653.33 78.33")
+                << state.toStdString();
+        }
+    }
+
+    QString settings = home.filePath("transfer.ini");
+};
+
+// Another workstation's transfer, stopped by SIGKILL at a random step of its run, again and again:
+// the billing database holds no document half-posted, nothing it left blocks the next run, and that
+// run finishes every document, each once and whole in Pastel.
+TEST_F(PastelWorkstationsTest, ATransferKilledAtARandomPointIsFinishedByTheNextRun)
+{
+    QStringList bills;
+    for (int round = 0; round < 4; ++round) {
+        bills << makeBills(3);
+        const int steps = 1 + int(QRandomGenerator::global()->bounded(3 * 3));
+        SCOPED_TRACE(QString("round %1, killed after %2 steps").arg(round).arg(steps).toStdString());
+        killAfter(steps);
+        expectNothingHalfPosted();
+
+        if (!LoadTransferDocuments().isEmpty()) { // not when it was killed after its last document
+            PastelTransfer t(*data, options());
+            ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
+            EXPECT_TRUE(t.AlreadyInPastel.isEmpty()) << lastMessage().toStdString();
+        }
+        expectEachOnceAndWhole(bills);
+    }
+}
+
+// Two workstations transfer the same list at the same time: every document reaches Pastel once and
+// whole, and neither run reports a failure as done.
+TEST_F(PastelWorkstationsTest, TwoWorkstationsTransferringAtOnceSendEachDocumentOnce)
+{
+    const QStringList bills = makeBills(6);
+    auto other = otherWorkstation();
+    ASSERT_TRUE(other->waitForSteps(1)) << other->errors().toStdString();
+    PastelTransfer t(*data, options());
+    const bool mine = transfer(t);
+    const int theirs = other->finish();
+    EXPECT_TRUE(mine) << lastMessage().toStdString();
+    EXPECT_EQ(theirs, 0) << other->messages().join(" / ").toStdString() << other->errors().toStdString();
+    expectEachOnceAndWhole(bills);
+}
+
+// A user who holds only the program's role transfers as the administrator does.
+TEST_F(PastelWorkstationsTest, AnOrdinaryUserWithTheProgramsRoleTransfers)
+{
+    const QStringList bills = makeBills(2);
+    {
+        platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Write);
+        GrantProgramRole(data->zynDB, tr, "ANNA");
+        tr.Commit();
+    }
+    auto anna = otherWorkstation("ANNA", kProgramRole);
+    EXPECT_EQ(anna->finish(), 0) << anna->messages().join(" / ").toStdString() << anna->errors().toStdString();
+    expectEachOnceAndWhole(bills);
 }
 
 // Two tax rates, an exempt entry and a document discount: the bill's own totals, the document's rows
