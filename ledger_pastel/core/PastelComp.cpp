@@ -7,7 +7,13 @@
 #include "maker/AnsiText.h"
 #include "maker/ZYNFiles.h"
 
+#include <QFile>
+
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
 
 namespace pastel {
 
@@ -102,20 +108,93 @@ QString PastelFilePath(const QString& companyPath, PastelFile file)
     return maker::FixTrailingBackslash(companyPath, 0) + PastelFileName(file);
 }
 
+namespace {
+
+// The version that the version byte of the ledger parameters names, with the company's name;
+// nothing when the byte names none (an older company) or the file cannot be read.
+std::optional<DetectedVersion> VersionByteDetection(const QString& companyPath)
+{
+    ParameterProbe probe(companyPath, RecordLength(PastelFile::AccPrmGl, 5));
+    if (!probe.opened())
+        return std::nullopt;
+    probe.table().GetFirst(); // a record longer than the data length still fills it
+    const char* record = probe.table().buffer();
+    if (const int version = VersionOfByte(uint8_t(record[3941])))
+        return DetectedVersion{version, CompanyNameAt(record, 3524)};
+    return std::nullopt;
+}
+
+// The ledger parameter file as it stands: any write moves its times or its size, a file put in
+// its place has another number.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+
+    bool operator==(const FileStamp& o) const
+    {
+        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return device == o.device && inode == o.inode && size == o.size && same(modified, o.modified) &&
+               same(changed, o.changed);
+    }
+};
+
+std::optional<FileStamp> StampOf(const QByteArray& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// A file written in the last moments is not trusted to show its next write: a write within the
+// same tick of the file system's clock leaves its time as it was.
+bool Settled(const FileStamp& stamp)
+{
+    constexpr time_t SettledSeconds = 2;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return stamp.modified.tv_sec + SettledSeconds < now.tv_sec;
+}
+
+// The version byte detection of the last company, kept while its parameter file stays as it was
+// before the detection read it.
+std::optional<DetectedVersion> KeptVersionByteDetection(const QString& companyPath)
+{
+    struct Kept {
+        QString companyPath;
+        QByteArray parameters;
+        FileStamp stamp;
+        DetectedVersion found;
+    };
+    static std::mutex mutex;
+    static std::optional<Kept> kept;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (kept && kept->companyPath == companyPath && StampOf(kept->parameters) == kept->stamp)
+            return kept->found;
+    }
+    const QByteArray parameters = QFile::encodeName(
+        components::ResolveFileNameIgnoringCase(PastelFilePath(companyPath, PastelFile::AccPrmGl)));
+    const std::optional<FileStamp> stamp = StampOf(parameters);
+    const std::optional<DetectedVersion> found = VersionByteDetection(companyPath);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (found && stamp && Settled(*stamp))
+        kept = Kept{companyPath, parameters, *stamp, *found};
+    else if (kept && kept->companyPath == companyPath)
+        kept.reset();
+    return found;
+}
+
+} // namespace
+
 DetectedVersion GetPastelDataVersion(const QString& companyPath)
 {
     if (FileExistsIn(companyPath, QStringLiteral("Payusers.dat")))
         return {99, QStringLiteral("Payroll Data set")};
-
-    {
-        ParameterProbe probe(companyPath, RecordLength(PastelFile::AccPrmGl, 5));
-        if (probe.opened()) {
-            probe.table().GetFirst(); // a record longer than the data length still fills it
-            const char* record = probe.table().buffer();
-            if (const int version = VersionOfByte(uint8_t(record[3941])))
-                return {version, CompanyNameAt(record, 3524)};
-        }
-    }
+    if (const std::optional<DetectedVersion> found = KeptVersionByteDetection(companyPath))
+        return *found;
 
     int version = 0;
     if (FileExistsIn(companyPath, QStringLiteral("Accusstr.dat")))

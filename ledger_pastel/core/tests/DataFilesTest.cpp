@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 
 using namespace pastel;
 using namespace pastel::testing;
@@ -39,6 +44,32 @@ void WriteParameters(const QString& folder, int length, const std::function<void
 }
 
 void PutName(QByteArray& record, int offset, const QByteArray& name) { record.replace(offset, name.size(), name); }
+
+// Dates the file's last write an hour back, as a file written long ago (or copied with its times) has it.
+void WrittenLongAgo(const QString& path)
+{
+    timespec times[2]{};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// Rewrites the version byte of the parameter record in place, as an upgrade of the company does.
+void RewriteVersionByte(const QString& folder, int length, char versionByte)
+{
+    TACCPRMGL table;
+    table.Init();
+    table.SetFilePath(folder + "accprmgl.dat");
+    table.SetDataBuffer(table.buffer());
+    table.SetDataLength(uint16_t(length));
+    table.SetKey(0);
+    ASSERT_EQ(table.Open(), 0);
+    ASSERT_EQ(table.GetFirst(), 0);
+    table.buffer()[3941] = versionByte;
+    EXPECT_EQ(table.Update(), 0);
+    table.Close();
+}
 
 } // namespace
 
@@ -88,6 +119,42 @@ TEST_F(PastelDataFiles, DetectionFallbacksAndErrors)
     const DetectedVersion missing = GetPastelDataVersion(home.filePath("nowhere"));
     EXPECT_EQ(missing.version, -1);
     EXPECT_EQ(missing.companyName, "Error opening Pastel Data");
+}
+
+TEST_F(PastelDataFiles, ADetectionIsRepeatedWhenTheCompanysFilesChange)
+{
+    constexpr int length = 4044;
+    auto parameters = [&](const QString& folder, char versionByte) {
+        WriteParameters(folder, length, [&](QByteArray& r) {
+            PutName(r, 3524, "Rand Traders");
+            r[3941] = versionByte;
+        });
+        WrittenLongAgo(folder + "accprmgl.dat");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder)> change;
+        int expected;
+    } cases[] = {
+        {"the version byte rewritten in place", [&](const QString& folder) { RewriteVersionByte(folder, length, char(140)); }, 9},
+        {"the parameter file replaced by one written long ago",
+         [&](const QString& folder) {
+             const QString other = home.filePath("other") + "/";
+             parameters(other, char(200));
+             ASSERT_EQ(std::rename(QFile::encodeName(other + "accprmgl.dat").constData(),
+                                   QFile::encodeName(folder + "accprmgl.dat").constData()), 0);
+         }, 20},
+        {"a payroll data set added", [&](const QString& folder) { WriteMarkerFile(folder, "Payusers.dat"); }, 99},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString folder = home.filePath(QString("kept%1").arg(n++)) + "/";
+        parameters(folder, char(120));
+        EXPECT_EQ(GetPastelDataVersion(folder).version, 8) << c.what;
+        EXPECT_EQ(GetPastelDataVersion(folder).version, 8) << c.what;
+        c.change(folder);
+        EXPECT_EQ(GetPastelDataVersion(folder).version, c.expected) << c.what;
+    }
 }
 
 TEST_F(PastelDataFiles, OpenRoutinesUseTheRecordLengthOfTheVersion)
