@@ -22,8 +22,8 @@ ReportQuery FeesDueQuery(const QDate& from)
                                // A row kept from transfer was closed without posting (the credit note of
                                // a bill never posted): nothing of it is due.
                                "WHERE D.BILLDATE >= :Date AND D.POSTED = 1 AND D.REVERSED = 0 AND D.PAIDFLAG <> 1\n"
-                               "  AND COALESCE(D.NOTTRANSFER, 0) = 0\n"
-                               "ORDER BY C.ACCOUNTNR, 5 DESC"),
+                               "  AND COALESCE(D.NOTTRANSFER, 0) = 0\n")
+                + FeesNotSettledByReversal() + QStringLiteral("ORDER BY C.ACCOUNTNR, 5 DESC"),
             {{QStringLiteral("Date"), from.toString(QStringLiteral("yyyy-MM-dd")), false}}};
 }
 

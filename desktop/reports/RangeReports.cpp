@@ -203,8 +203,8 @@ ReportQuery FeesOverdue(const RangeInputs& in)
                                "  LEFT JOIN BILLING B ON B.ID = D.BILLID\n"
                                "  LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR\n"
                                "WHERE D.BILLDATE <= :Date AND D.GOODSTOTAL + D.VATAMOUNT >= :Value AND D.POSTED = 1\n"
-                               "  AND (D.REVERSED = 0 OR D.REVERSED IS NULL) AND (D.PAIDFLAG IS NULL OR D.PAIDFLAG <> 1)\n"
-                               "ORDER BY C.ACCOUNTNR, 5 DESC"),
+                               "  AND (D.REVERSED = 0 OR D.REVERSED IS NULL) AND (D.PAIDFLAG IS NULL OR D.PAIDFLAG <> 1)\n")
+                + FeesNotSettledByReversal() + QStringLiteral("ORDER BY C.ACCOUNTNR, 5 DESC"),
             {TextParam("Date", in.dueDate.toString(QStringLiteral("yyyy-MM-dd"))), {QStringLiteral("Value"), in.overValue, false}}};
 }
 
@@ -220,6 +220,13 @@ QString FeesDocumentColumns()
                           "    AS OUTSTANDING,\n"
                           "  C.ACCOUNTNR, C.NAME, C.EMAIL, C.TELEPHONE, D.DOCTYPE\n")
         .arg(sign);
+}
+
+QString FeesNotSettledByReversal()
+{
+    return QStringLiteral("  AND NOT (D.DOCTYPE = 104 AND EXISTS (SELECT 1 FROM BILLINGDOCS O WHERE O.BILLID = D.BILLID\n"
+                          "    AND O.DOCTYPE = 103 AND NOT EXISTS (SELECT 1 FROM BILLINGDOCS R WHERE R.BILLNO = O.BILLNO\n"
+                          "      AND R.DOCTYPE = 103 AND COALESCE(R.REVERSED, 0) = 0)))\n");
 }
 
 const std::vector<RangeReportDef>& RangeReportDefs()

@@ -198,10 +198,11 @@ private:
 // is waiting to come up is noted.
 class User : public QObject {
 public:
-    explicit User(int confirm) : m_confirm(confirm)
+    // cancel: clicks Cancel on the progress box as soon as it shows.
+    explicit User(int confirm, bool cancel = false) : m_confirm(confirm), m_cancel(cancel)
     {
         connect(&m_timer, &QTimer::timeout, this, &User::look);
-        m_timer.start(20);
+        m_timer.start(cancel ? 0 : 20); // one who cancels watches the progress without pause
     }
 
     QStringList seen; // the first line of every message, and what blocked it
@@ -219,7 +220,11 @@ private:
     {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
-            if (questionOpen() && !progress->wasCanceled()) {
+            if (m_cancel && !progress->wasCanceled()) {
+                seen << "progress: " + progress->labelText();
+                progress->grab().save(QDir::currentPath() + "/screenshots/billitems_progress.png");
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+            } else if (questionOpen() && !progress->wasCanceled()) {
                 seen << "a progress box over the question";
                 QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
             }
@@ -231,6 +236,10 @@ private:
         dialog->setProperty("answered", true);
         const QString content = dialog->findChild<QLabel*>("lblContent")->text();
         seen << content.section(u'\n', 0, 0);
+        if (content.startsWith("Operation Aborted")) {
+            seen << content.section(u'\n', 2, 2);
+            dialog->grab().save(QDir::currentPath() + "/screenshots/billitems_aborted.png");
+        }
         maker::TCommonButton answer = maker::cbOK;
         if (content.startsWith("This will create the selected bills")) {
             // A progress box made before the answer comes up over the question once its time is up,
@@ -249,6 +258,7 @@ private:
     }
 
     int m_confirm;
+    bool m_cancel;
     QTimer m_timer;
 };
 
@@ -270,7 +280,7 @@ TEST_F(BillItemsWindow, TheRunAsksFirstThenShowsProgressAndKeepsWhatWasTypedWhen
         EXPECT_EQ(user.seen, QStringList({"This will create the selected bills dated " +
                                               QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
                                           "Bills have been created, are you happy to confirm bill creation",
-                                          "Operation Aborted"}));
+                                          "Operation Aborted", "Billing aborted by user"}));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGDOCS"), "0");
     QTableWidget* grid = window->cxGridBilling;
@@ -288,4 +298,38 @@ TEST_F(BillItemsWindow, TheRunAsksFirstThenShowsProgressAndKeepsWhatWasTypedWhen
     EXPECT_EQ(column("SELECT BILLNO || ',' || BILLDISCOUNT || ',' || BILLINFO FROM BILLINGDOCS ORDER BY ID"),
               QStringList({"BI000001,10.00,Year end", "BI000001,10.00,Year end"}));
     EXPECT_EQ(grid->rowCount(), 0) << "billed accounts must be loaded again";
+}
+
+// Cancel on the progress box stops the run: nothing is billed, the user is told so, and the grid keeps
+// what was typed for the next try.
+TEST_F(BillItemsWindow, CancelOnTheProgressStopsTheRunAndKeepsWhatWasTyped)
+{
+    QTest::mouseClick(window->btnLoad, Qt::LeftButton);
+    ASSERT_EQ(window->cxGridBilling->rowCount(), 2);
+    typeInto(1, TfrmBillItems::colBillDiscount, QLocale().toString(5));
+    {   // The narrative's editor is still open when the user clicks the button.
+        QTableWidget* grid = window->cxGridBilling;
+        grid->setCurrentCell(1, TfrmBillItems::colBillInfo);
+        QTest::keyClick(grid, Qt::Key_F2);
+        ASSERT_NE(cellEditor(), nullptr);
+        QTest::keyClicks(cellEditor(), "Retainer");
+    }
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    const MessageDialogs dialogs;
+    {
+        User user(maker::mrYes, true);
+        QTest::mouseClick(window->btnCreate, Qt::LeftButton);
+        EXPECT_EQ(user.seen.value(0).left(41), "This will create the selected bills dated");
+        EXPECT_TRUE(user.seen.value(1).startsWith("progress: ")) << user.seen.join(" / ").toStdString();
+        EXPECT_EQ(user.seen.mid(2), QStringList({"Operation Aborted", "Billing cancelled by the user"}))
+            << user.seen.join(" / ").toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGDOCS"), "0");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no progress box stays";
+    QTableWidget* grid = window->cxGridBilling;
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(cell(1, TfrmBillItems::colBillDiscount), QLocale().toString(5.0, 'f', 2));
+    EXPECT_EQ(cell(1, TfrmBillItems::colBillInfo), "Retainer");
+    EXPECT_EQ(grid->item(0, TfrmBillItems::colBill)->checkState(), Qt::Checked);
+    window->grab().save(QDir::currentPath() + "/screenshots/billitems_after_cancel.png");
 }

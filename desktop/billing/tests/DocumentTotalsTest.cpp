@@ -265,6 +265,44 @@ TEST_F(DocumentTotalsTest, ACreditNoteFromARealReversalPrintsListsAndFallsDueNeg
     EXPECT_EQ(rows, QStringList({"BI000001 452.25 452.25 452.25", "CF000001 -297.00 -297.00 -297.00"}));
 }
 
+// What the fees-due list says a customer owes equals what was billed less what was credited: a bill
+// credited whole is not due, and neither are its credit notes; a bill credited in part is due in full
+// beside its credit note.
+TEST_F(DocumentTotalsTest, TheFeesDueOfACustomerAreWhatWasBilledLessWhatWasCredited)
+{
+    const auto owed = [&] {
+        platform::report::MemoryTable due;
+        ReadFeesDue(data->zynDB, kBillDate, due);
+        std::map<QString, double> perAccount;
+        QStringList numbers;
+        for (bool more = due.First(); more; more = due.Next()) {
+            perAccount[due.Value(due.FieldIndex("ACCOUNTNR")).toString().trimmed()] +=
+                due.Value(due.FieldIndex("OUTSTANDING")).toDouble();
+            numbers << due.Value(due.FieldIndex("BILLNO")).toString().trimmed();
+        }
+        return std::make_pair(perAccount, numbers);
+    };
+    // C1: a bill of 330.00 credited whole in two credit notes; C3: a bill of 330.00 whose fee is
+    // credited (230.00 credited, 100.00 owed).
+    addEntry("C1");
+    disbursement("C1");
+    const QString whole = billRun("C1", 0);
+    addEntry("C3");
+    disbursement("C3");
+    const QString part = billRun("C3", 0);
+    closeAll();
+    const QString firstCredit = reverse(whole, bdWindow, {0});
+    closeAll();
+    const QString secondCredit = reverse(whole, bdWindow, {0});
+    const QString partCredit = reverse(part, bdWindow, {0});
+    closeAll();
+    ASSERT_EQ(QStringList({firstCredit, secondCredit, partCredit}), QStringList({"CF000001", "CF000002", "CF000003"}));
+    const auto [perAccount, numbers] = owed();
+    EXPECT_NEAR(perAccount.count("C1") ? perAccount.at("C1") : 0.0, 0.0, 0.001) << numbers.join(' ').toStdString();
+    EXPECT_NEAR(perAccount.count("C3") ? perAccount.at("C3") : 0.0, 100.0, 0.001) << numbers.join(' ').toStdString();
+    EXPECT_EQ(numbers, QStringList({part, partCredit})) << "a bill credited whole is not listed, nor are its credit notes";
+}
+
 TEST_F(DocumentTotalsTest, TheCreditOfABillNeverPostedTakesItsLinesOutOfTheSummaryAndIsNeverDue)
 {
     addEntry("C1");

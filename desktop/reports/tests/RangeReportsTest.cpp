@@ -104,6 +104,41 @@ TEST_F(RangeReportsTest, FeesOverdueReportsADocumentWhoseCustomerOrEntryIsGone)
     EXPECT_EQ(bills, QStringList({"BI000001", "BI000002", "BI000003", "CF000001"}));
 }
 
+// A bill credited whole is settled with its credit notes: the overdue list shows neither, while a
+// credit note of a bill credited in part stays beside its bill.
+TEST_F(RangeReportsTest, FeesOverdueLeavesOutABillCreditedWholeAndItsCreditNotes)
+{
+    const qint64 fee = addEntry("C1", {{"BILLED", 1}, {"WORKDATE", QDate(2026, 2, 22)}});
+    const qint64 disbursement = addEntry("C1", {{"BILLED", 1}, {"WORKDATE", QDate(2026, 2, 22)}, {"RATETYPE", 2}, {"RATEID", "X1"}});
+    const QVariantMap bill{{"BILLNO", "BI000007"}, {"BILLDATE", QDate(2026, 2, 28)}, {"INVOICENR", "IN0007"},
+                           {"GOODSTOTAL", 300.0}, {"VATAMOUNT", 30.0}, {"POSTED", 1}, {"REVERSED", 1}, {"PAIDFLAG", 0},
+                           {"DOCTYPE", 103}};
+    const QVariantMap credit{{"BILLDATE", QDate(2026, 3, 2)}, {"POSTED", 1}, {"REVERSED", 0}, {"PAIDFLAG", 0}, {"DOCTYPE", 104}};
+    int id = 10;
+    for (const qint64 entry : {fee, disbursement}) {
+        QVariantMap row = bill;
+        row.insert({{"ID", id++}, {"BILLID", entry}});
+        insert("BILLINGDOCS", row);
+    }
+    const struct {
+        qint64 entry;
+        const char* number;
+        double goods, tax;
+    } credits[] = {{fee, "CF000007", 200.0, 30.0}, {disbursement, "CF000008", 100.0, 0.0}};
+    for (const auto& c : credits) {
+        QVariantMap row = credit;
+        row.insert({{"ID", id++}, {"BILLID", c.entry}, {"BILLNO", c.number}, {"INVOICENR", QString(c.number).replace("CF", "CN")},
+                    {"GOODSTOTAL", c.goods}, {"VATAMOUNT", c.tax}});
+        insert("BILLINGDOCS", row);
+    }
+    const auto run = generate(RangeReportKind::FeesOverdue, march(RangeReportKind::FeesOverdue));
+    QStringList bills;
+    for (int row = 0; row < rows("dbFees"); ++row)
+        bills << value("dbFees", "BILLNO", row).toString();
+    bills.sort();
+    EXPECT_EQ(bills, QStringList({"BI000001", "CF000001"}));
+}
+
 TEST_F(RangeReportsTest, TheDueDateIsWrittenInTheWorkstationsShortDateFormat)
 {
     const QString before = maker::ShortDateFormat();
