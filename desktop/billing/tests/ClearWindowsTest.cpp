@@ -130,6 +130,56 @@ TEST_F(ClearWindows, DoNotBillFlagsActOnTheFilteredRowsAndTheGridKeepsItsLayout)
     EXPECT_EQ(window->btnReset->toolTip(), "Reset Grid");
 }
 
+// The flags of the shown rows are set whatever the rows' order: sorted or filtered on the tick itself,
+// a row that changes moves, and every shown row is still flagged once.
+TEST_F(ClearWindows, DoNotBillFlagsEveryShownRowWhenTheGridIsSortedOrFilteredOnTheTick)
+{
+    for (int e = 0; e < 4; ++e)
+        addEntry("C1", {{"WORKDATE", first.addDays(e)}});
+    auto window = open<TfrmClearDNB>();
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    platform::ui::DataGrid* grid = window->cxGridDNB;
+    ASSERT_EQ(grid->model()->rowCount(), 4);
+    QHeaderView* header = grid->view()->horizontalHeader();
+    const int tick = grid->model()->columnOf("FLAG");
+    const auto flags = [&] {
+        QString all;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            all += grid->model()->value(row, "FLAG").toString();
+        return all;
+    };
+    const auto untickTwo = [&] {
+        for (int row = 0; row < 4; ++row)
+            grid->model()->setValue(row, "FLAG", row % 2 == 0 ? 1 : 0);
+        ASSERT_EQ(flags(), "1010");
+    };
+    const auto clickTickHeader = [&] {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(tick) + 5, header->height() / 2));
+    };
+
+    // Sorted on the tick, ascending then descending, by clicks on its header.
+    untickTwo();
+    clickTickHeader();
+    QTest::mouseClick(window->btnFlagAll, Qt::LeftButton);
+    EXPECT_EQ(flags(), "1111") << "sorted ascending";
+    untickTwo();
+    clickTickHeader();
+    QTest::mouseClick(window->btnFlagOff, Qt::LeftButton);
+    EXPECT_EQ(flags(), "0000") << "sorted descending";
+
+    // Filtered on the tick: the ticked rows only.
+    untickTwo();
+    ASSERT_NE(grid->filterEditor("FLAG"), nullptr);
+    grid->setFilterText("FLAG", "1");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->shownRowCount(), 2);
+    QTest::mouseClick(window->btnFlagOff, Qt::LeftButton);
+    grid->setFilterText("FLAG", "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(flags(), "0000") << "filtered on the tick";
+}
+
 TEST_F(ClearWindows, DoNotBillWithEverythingUntickedReportsNothing)
 {
     addEntry("C1", {{"WORKDATE", first}});

@@ -180,10 +180,14 @@ void TfrmClearDNB::btnAbandonClick() { emptyGrid(); }
 
 void TfrmClearDNB::FlagShown(bool flag)
 {
+    // The shown rows are taken first: a grid sorted or filtered on the tick moves a row once it changes.
     const QAbstractItemModel* shown = cxGridDNB->view()->model();
     const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(shown);
+    QList<int> rows;
     for (int r = 0; r < shown->rowCount(); ++r)
-        cxGridDNB->model()->setValue(proxy ? proxy->mapToSource(proxy->index(r, 0)).row() : r, kFlag, flag ? 1 : 0);
+        rows << (proxy ? proxy->mapToSource(proxy->index(r, 0)).row() : r);
+    for (const int row : rows)
+        cxGridDNB->model()->setValue(row, kFlag, flag ? 1 : 0);
 }
 
 void TfrmClearDNB::emptyGrid()
