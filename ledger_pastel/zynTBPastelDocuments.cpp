@@ -134,7 +134,13 @@ HRESULT TzynTBPastel::get_getOpenItemAlloc(VARIANT DC, VARIANT AccountNo, VARIAN
     ZYN_OUT(Allocated);
     *Allocated = 0;
     return Guard([&] {
-        *Allocated = OpenItemAllocation(m_companyPath, TextOf(DC), TextOf(AccountNo), TextOf(DocumentNo), DocumentType);
+        // The answer stays 0 when the open-item file cannot be read; the error text tells a caller
+        // that must not take that for "nothing allocated".
+        const std::optional<double> allocated =
+            OpenItemAllocation(m_companyPath, TextOf(DC), TextOf(AccountNo), TextOf(DocumentNo), DocumentType);
+        if (!allocated)
+            m_errorMsg = documentmessage::OpenFailed;
+        *Allocated = allocated.value_or(0);
     });
 }
 

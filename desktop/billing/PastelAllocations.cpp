@@ -4,6 +4,7 @@
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/ufbData.h"
 
+#include "maker/EZYNError.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
@@ -86,7 +87,10 @@ void PastelAllocations::GetAllocations(QList<AllocationRow>& rows, const std::fu
 {
     for (int i = 0; i < rows.size(); ++i) {
         AllocationRow& r = rows[i];
-        r.allocated = std::abs(PastelOpenItemAlloc(r.invoiceNr, r.account, r.docType));
+        const std::optional<double> allocated = PastelOpenItemAlloc(r.invoiceNr, r.account, r.docType);
+        if (!allocated)
+            throw maker::EZYNError(QStringLiteral("The allocations could not be read from Pastel."));
+        r.allocated = std::abs(*allocated);
         r.writeOff = SmallBalanceWriteOff(r.total(), r.allocated, SmallBalance);
         r.paid = AllocationPaid(r.allocated, r.writeOff, r.total());
         if (progress)

@@ -53,7 +53,8 @@ public:
     QList<AllocationRow> LoadNotPaid() const;
     // Every posted document of the range (accounts or document numbers), paid or not.
     QList<AllocationRow> LoadRange(AllocationRange range, const QString& start, const QString& end) const;
-    // Fills allocated, write-off and paid of every row from Pastel; `progress` hears of each row.
+    // Fills allocated, write-off and paid of every row from Pastel; `progress` hears of each row. Raises
+    // EZYNError at the first row Pastel cannot answer (the rows from there keep what they held).
     void GetAllocations(QList<AllocationRow>& rows, const std::function<void(int)>& progress = {}) const;
     // Writes every row's allocation, write-off and paid flag by document number in one transaction;
     // raises after rolling back.

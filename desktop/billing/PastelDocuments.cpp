@@ -3,6 +3,7 @@
 #include "desktop/core/LedgerLink.h"
 #include "desktop/core/LedgerServers.h"
 
+#include "maker/EZYNError.h"
 #include "platform/com/Variant.h"
 
 namespace desktop {
@@ -109,15 +110,21 @@ bool PastelDocumentExists(const QString& documentNo, int documentType)
     });
 }
 
-double PastelOpenItemAlloc(const QString& documentNo, const QString& account, int documentType)
+std::optional<double> PastelOpenItemAlloc(const QString& documentNo, const QString& account, int documentType)
 {
-    return onPastel(0.0, [&](ledger::IzynTBPastel& pastel) {
+    return onPastel(std::optional<double>(), [&](ledger::IzynTBPastel& pastel) {
         double allocated = 0;
         const Variant debtor(QStringLiteral("D"));
         CheckLedgerCall(pastel.get_getOpenItemAlloc(debtor.value(), text(account).value(), text(documentNo).value(),
                                                     documentType, &allocated),
                         "getOpenItemAlloc");
-        return allocated;
+        // A fresh object: any error text is this call's.
+        Variant error;
+        CheckLedgerCall(pastel.getErrorMsg(error.get()), "getErrorMsg");
+        if (!error.toText().trimmed().isEmpty())
+            throw maker::EZYNError(QStringLiteral("Pastel could not give the allocations of document %1: %2")
+                                       .arg(documentNo.trimmed(), error.toText().trimmed()));
+        return std::optional<double>(allocated);
     });
 }
 

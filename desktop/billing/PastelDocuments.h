@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 namespace desktop {
 
 // The number of the header written, or the empty text when Pastel refused it.
@@ -23,8 +25,9 @@ double PastelDocumentHCTax(const QString& documentNo, int documentType);
 // True when Pastel holds a document of that number and type (or of its counterpart type).
 bool PastelDocumentExists(const QString& documentNo, int documentType);
 // The amount allocated against the customer's document in Pastel's open items, with the sign Pastel
-// stores; 0 when the server cannot be created.
-double PastelOpenItemAlloc(const QString& documentNo, const QString& account, int documentType);
+// stores; nothing when the server cannot be created (which has been shown). Pastel answers 0 when it
+// cannot read its open items: that raises EZYNError with Pastel's text instead.
+std::optional<double> PastelOpenItemAlloc(const QString& documentNo, const QString& account, int documentType);
 
 // A date as the ledger servers take it (days since 30 December 1899).
 double LedgerDate(const QDate& date);

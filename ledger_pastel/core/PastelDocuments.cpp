@@ -325,12 +325,12 @@ std::optional<bool> HeaderExists(const QString& companyPath, const QString& docu
     return test();
 }
 
-double OpenItemAllocation(const QString& companyPath, const QString& dc, const QString& account,
-                          const QString& documentNo, int32_t documentType)
+std::optional<double> OpenItemAllocation(const QString& companyPath, const QString& dc, const QString& account,
+                                         const QString& documentNo, int32_t documentType)
 {
     FileSession files(companyPath, OpenItemFiles());
     if (!files.opened())
-        return 0;
+        return std::nullopt;
     switch (documentType) {
     case 103: return OpenItemAllocated(dc, account, documentNo);
     case 104: return OpenItemAllocatedByKind(dc, account, documentNo);

@@ -76,9 +76,9 @@ QString NextDocumentNumber(const QString& companyPath, int16_t documentType, int
 std::optional<bool> HeaderExists(const QString& companyPath, const QString& documentNo, int16_t documentType,
                                  bool anyType);
 
-// The allocations of an invoice (103) or credit note (104) of the account; 0 for other types and
-// when the open-item file cannot be opened.
-double OpenItemAllocation(const QString& companyPath, const QString& dc, const QString& account,
-                          const QString& documentNo, int32_t documentType);
+// The allocations of an invoice (103) or credit note (104) of the account; 0 for other types;
+// nothing when the open-item file cannot be opened.
+std::optional<double> OpenItemAllocation(const QString& companyPath, const QString& dc, const QString& account,
+                                         const QString& documentNo, int32_t documentType);
 
 } // namespace pastel

@@ -242,5 +242,16 @@ TEST_F(PastelDocuments, AllocationsOfInvoicesAndCreditNotes)
         EXPECT_DOUBLE_EQ(allocated("CRN5", 104), 80.0) << "an item without a reference is not counted";
         EXPECT_DOUBLE_EQ(allocated("ZZZ5", 102), 0.0);
         EXPECT_DOUBLE_EQ(allocated("NOSUCH", 103), 0.0);
+
+        // Without its open-item file the answer is still 0; the error text tells it from an answer.
+        ComPtr<IzynTBPastel> p = On(folder);
+        EXPECT_TRUE(ErrorMsg(p.get()).isEmpty());
+        ASSERT_TRUE(QFile::rename(folder + "accoi.dat", folder + "accoi.away"));
+        double value = 7;
+        EXPECT_EQ(p->get_getOpenItemAlloc(Variant(QStringLiteral("D")).value(), Variant(standard::Customer).value(),
+                                          Variant(QStringLiteral("ZZZ5")).value(), 103, &value),
+                  S_OK);
+        EXPECT_DOUBLE_EQ(value, 0.0);
+        EXPECT_EQ(ErrorMsg(p.get()), "Failed to open required Pastel tables");
     }
 }

@@ -604,6 +604,10 @@ TEST_F(PalladiumTransferTest, AMonthOfDocumentsAgreesToTheCentInPrintListsAndPal
                          "WHERE J.strSource = " + number + " AND abs(E.decAmount * 100 - round(E.decAmount * 100)) > 1e-6"),
                   QStringList({"0"}))
             << "journal amounts in whole cents";
+        EXPECT_EQ(ledger("SELECT printf('%.4f|%.4f', SUM(E.decDebits), SUM(E.decCredits)) FROM tblJournalEnt E "
+                         "JOIN tblJournal J ON J.lngJourID = E.lngJourID WHERE J.strSource = " + number),
+                  QStringList({amount(d.goods + d.tax) + "|" + amount(d.goods + d.tax)}))
+            << "journal balanced";
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "PastelLedgerFixture.h"
 
+#include "maker/EZYNError.h"
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,6 +129,31 @@ TEST_F(PastelAllocationsTest, AllocationsWithAndWithoutWriteOffAreReadBackAndSav
     const QList<AllocationRow> second = alloc.LoadRange(AllocationRange::InvoiceNr, "BI000002", "ZZZZZZZZ");
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(describe(second[0]), "BI000002 HOME01 115.00 100.00 0.00 open");
+}
+
+// Pastel cannot read its open items (the file gone, or not the user's to read): the allocations are
+// not taken for "nothing paid". The run stops naming the document and Pastel's reason, and saving
+// keeps what was stored.
+TEST_F(PastelAllocationsTest, AllocationsPastelCannotReadAreNotTakenForNothingPaid)
+{
+    postTwoBills();
+    PastelAllocations alloc(*data);
+    QList<AllocationRow> rows = alloc.LoadRange(AllocationRange::Account, "HOME01", "HOME01");
+    alloc.GetAllocations(rows);
+    alloc.Save(rows);
+    ASSERT_EQ(stored("BI000002"), "100.00 0.00 0");
+
+    ASSERT_TRUE(QFile::rename(companyFolder + "accoi.dat", companyFolder + "accoi.away"));
+    rows = alloc.LoadRange(AllocationRange::Account, "HOME01", "HOME01");
+    try {
+        alloc.GetAllocations(rows);
+        ADD_FAILURE() << "the allocations were read";
+    } catch (const maker::EZYNError& e) {
+        EXPECT_EQ(e.message(), "Pastel could not give the allocations of document BI000001: Failed to open required Pastel tables");
+    }
+    alloc.Save(rows);
+    EXPECT_EQ(stored("BI000001"), "229.70 0.30 1");
+    EXPECT_EQ(stored("BI000002"), "100.00 0.00 0");
 }
 
 // A document whose reversed or transfer mark is missing (NULL) is not listed, as one marked is not.
