@@ -373,8 +373,12 @@ bool SendQueuedEmails(bool saveCopies, const MailContext& context)
         const QStringList folders = MailDocumentFolders();
         for (const QueuedEmail& row : rows) {
             const QString address = GetCustomerDocEmail(row.account);
-            if (address.trimmed().isEmpty() || !QFile::exists(row.attachFile))
+            if (address.trimmed().isEmpty())
+                continue; // it waits for an address; the queue window shows it so
+            if (!QFile::exists(row.attachFile)) {
+                refusals << QStringLiteral("%1: the document's file cannot be found").arg(QDir::toNativeSeparators(row.attachFile));
                 continue;
+            }
             const RowFiles files = checkedFiles(row, folders);
             if (!files.refused.isEmpty()) {
                 logRefusal(files.refused);

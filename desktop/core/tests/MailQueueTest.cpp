@@ -255,8 +255,14 @@ TEST_F(MailQueue, RowsWithoutAnAddressOrAFileStayQueued)
     QFile::remove(gone);
     queue("BI000123", "ACME");
 
+    maker::ScriptedTaskMessages messages;
     EXPECT_TRUE(SendQueuedEmails(false, context));
     EXPECT_EQ(server.messages().size(), 1);
+    // The user who asked for the queue to go is told what did not go and why; a row that waits
+    // for an address is shown so in the queue window.
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].instruction, "Some queued emails were not sent");
+    EXPECT_EQ(messages.asked()[0].content, QDir::toNativeSeparators(gone) + ": the document's file cannot be found");
     EXPECT_EQ(sentFlag("BI000200"), "0");
     EXPECT_EQ(sentFlag("BI000201"), "0");
     EXPECT_EQ(sentFlag("BI000123"), "1");
