@@ -77,6 +77,14 @@ std::vector<DocumentRow> readDocumentRows(Transaction& tr, const QString& billNo
 
 qint64 Cents(double amount) { return std::llround(amount * 100); }
 
+// Pastel did not number or total the document: its totals are not there to check or to store.
+[[noreturn]] void CannotTotal(const QString& documentNo)
+{
+    throw maker::EZYNError(QStringLiteral("Pastel could not number and total document %1 (another user may be working on "
+                                          "it). It is left unposted; the next transfer finishes it.")
+                               .arg(documentNo));
+}
+
 } // namespace
 
 PastelTransferOptions ReadPastelInvoiceSettings(const QString& iniFile, const QDate& today)
@@ -279,8 +287,8 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     }
     status(QStringLiteral("Invoice lines created ") + documentNo);
 
-    PastelDocumentLineNo(documentNo, docType);
-    PastelDocumentTotal(documentNo, docType);
+    if (!PastelDocumentLineNo(documentNo, docType) || !PastelDocumentTotal(documentNo, docType))
+        CannotTotal(documentNo);
     double goods = PastelDocumentHCTotal(documentNo, docType);
     double tax = PastelDocumentHCTax(documentNo, docType);
     // Amounts are compared to the cent: the two sides' roundings may differ in the last binary digit.
@@ -305,7 +313,8 @@ std::optional<size_t> PastelTransfer::LinesOfInterruptedDocument(const QString& 
     // Never totalled: a run stopped between its calls. Its lines are totalled as they stand (they
     // are numbered with the lines still to come); the lines went in one after another, so they are
     // the first k of this document's, and their goods total tells k when only one k gives it.
-    PastelDocumentTotal(billNo, docType);
+    if (!PastelDocumentTotal(billNo, docType))
+        CannotTotal(billNo);
     const qint64 goods = Cents(PastelDocumentHCTotal(billNo, docType));
     std::optional<size_t> found;
     qint64 sum = 0;

@@ -316,6 +316,39 @@ TEST_F(PastelTransferTest, ADocumentPastelHoldsOtherwiseThanBilledIsLeftListedAn
     EXPECT_EQ(LoadTransferDocuments().size(), 1);
 }
 
+// Another workstation holds the document's header while the transfer numbers and totals it: the run
+// stops naming the document and Pastel's reason, sends no correction line for totals Pastel never
+// made, and leaves the document unposted; the next run finishes it.
+TEST_F(PastelTransferTest, ADocumentPastelCannotTotalStopsTheRunAndTheNextRunFinishesIt)
+{
+    linkPastel();
+    addEntry(Customer);
+    const QString bill = billRun();
+    pastel::testing::Workstation other(QStringLiteral(PASTEL_WRITER));
+    const auto holdHeader = [&](const QString& step) {
+        if (step == "Invoice lines created " + bill) {
+            ASSERT_EQ(other.send("lock-header " + companyFolder + " " + bill + " 103"), "locked");
+        }
+    };
+    PastelTransfer first(*data, options());
+    EXPECT_FALSE(transfer(first, holdHeader));
+    EXPECT_TRUE(lastMessage().contains("Bill nr " + bill + ": ") && lastMessage().contains("Pastel could not number and total document " + bill))
+        << lastMessage().toStdString();
+    EXPECT_EQ(lineTexts(bill), QStringList({"'|1|0.00|0|For consulting services provided:-",
+                                            "1000000|1|200.00|1|Consulting fees >>>"}));
+    EXPECT_EQ(posted(bill), "0 - -1.00 -1.00");
+    ASSERT_EQ(other.send("release"), "released");
+
+    PastelTransfer second(*data, options());
+    ASSERT_TRUE(transfer(second)) << lastMessage().toStdString();
+    EXPECT_EQ(second.CompletedInPastel, QStringList{bill});
+    EXPECT_EQ(lineTexts(bill), QStringList({"'|1|0.00|0|For consulting services provided:-",
+                                            "1000000|1|200.00|1|Consulting fees >>>"}));
+    EXPECT_DOUBLE_EQ(PastelDocumentHCTotal(bill, 103), 200.0);
+    EXPECT_DOUBLE_EQ(PastelDocumentHCTax(bill, 103), 30.0);
+    EXPECT_EQ(posted(bill), "1 " + bill + " 200.00 30.00");
+}
+
 // A member that fails gives the caller the server's own text whichever way it is called: through
 // its slot (early bound, as the ledger link calls it) and through Invoke. A later call that does
 // not fail finds nothing left over.
