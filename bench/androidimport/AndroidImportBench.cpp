@@ -1,7 +1,8 @@
 // The Android timesheet import of a device file holding 10,000 rows (weekday entries of one employee
 // inside working hours, one customer, one activity rated per quarter hour): load, tick all and
 // transfer them, one transaction for the whole transfer. Beside it, the floor set by the database:
-// the same rows and their notes inserted bare with one prepared statement each, in one transaction.
+// the same rows and their notes inserted bare with one prepared statement each, their keys taken from
+// the generator as one block, in one transaction.
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/timecapture/AndroidImport.h"
@@ -131,8 +132,9 @@ void BM_InsertSameRowsBare(benchmark::State& state)
                                            "TERMSPAYMENT, MINCHARGE) VALUES (:ID, 'C1', 'E1', 'A1', :WORKDATE, 1, 1, 'J1', :TIMESTART, "
                                            ":TIMEEND, 1, 0, 1, 0, 100, :BILLNO, 1, 0, 0, 0)"));
         Query notes(db, tr, QStringLiteral("INSERT INTO BILLINGNOTES (ID, NOTES) VALUES (:ID, :NOTES)"));
+        const qint64 firstId = db.GenId(QStringLiteral("GEN_BILLING"), tr, kRows) - kRows + 1;
         for (int i = 0; i < kRows; ++i) {
-            const qint64 id = db.GenId(QStringLiteral("GEN_BILLING"));
+            const qint64 id = firstId + i;
             entry.SetParam(QStringLiteral("ID"), id);
             entry.SetParam(QStringLiteral("WORKDATE"), workDate(i));
             entry.SetParam(QStringLiteral("TIMESTART"), startTime(i));

@@ -9,6 +9,9 @@
 
 #include <ibase.h>
 
+#include <QMap>
+#include <algorithm>
+
 namespace desktop {
 
 using platform::firebird::FbError;
@@ -29,12 +32,12 @@ bool isConcurrentChange(const FbError& error)
 
 enum class Draw { Drawn, NoCounter, NotStored };
 
-// Takes the number that the counter column of the first row (by key) of `from` holds and stores its
-// successor, in the transaction. A blank counter hands out firstNumber, or counts as no counter when
-// firstNumber is empty. The successor is stored only over the value that was read, so a number is
-// never handed out twice.
-Draw drawNumber(Transaction& tr, const QString& table, const QString& column, const QString& where,
-                const QVariantMap& params, const QString& firstNumber, QString* number)
+// Takes the `count` numbers from the one the counter column of the first row (by key) of `from`
+// holds and stores the successor of the last, in the transaction. A blank counter hands out
+// firstNumber, or counts as no counter when firstNumber is empty. The successor is stored only over
+// the value that was read, so a number is never handed out twice.
+Draw drawNumbers(Transaction& tr, const QString& table, const QString& column, const QString& where,
+                 const QVariantMap& params, const QString& firstNumber, int count, QStringList* numbers)
 {
     platform::firebird::Database& db = tr.database();
     for (int attempt = 0; attempt < kDrawAttempts; ++attempt) {
@@ -48,11 +51,13 @@ Draw drawNumber(Transaction& tr, const QString& table, const QString& column, co
         const bool blank = stored.AsString().trimmed().isEmpty();
         if (blank && firstNumber.isEmpty())
             return Draw::NoCounter;
-        const QString candidate = blank ? firstNumber : stored.AsString();
+        QStringList drawn{blank ? firstNumber : stored.AsString()};
+        while (drawn.size() < count)
+            drawn << maker::NextCode(drawn.last());
 
         Query write(db, tr, QStringLiteral("UPDATE %1 SET %2 = :NEXT WHERE ID = :ID AND %2 IS NOT DISTINCT FROM :OLD")
                                 .arg(table, column));
-        write.SetParam(QStringLiteral("NEXT"), maker::NextCode(candidate));
+        write.SetParam(QStringLiteral("NEXT"), maker::NextCode(drawn.last()));
         write.SetParam(QStringLiteral("ID"), read.FieldByName(QStringLiteral("ID")).Value());
         write.SetParam(QStringLiteral("OLD"), stored.Value());
         try {
@@ -63,11 +68,21 @@ Draw drawNumber(Transaction& tr, const QString& table, const QString& column, co
             continue;
         }
         if (write.RowsAffected() == 1) {
-            *number = candidate;
+            *numbers = drawn;
             return Draw::Drawn;
         }
     }
     return Draw::NotStored;
+}
+
+Draw drawNumber(Transaction& tr, const QString& table, const QString& column, const QString& where,
+                const QVariantMap& params, const QString& firstNumber, QString* number)
+{
+    QStringList numbers;
+    const Draw draw = drawNumbers(tr, table, column, where, params, firstNumber, 1, &numbers);
+    if (draw == Draw::Drawn)
+        *number = numbers.first();
+    return draw;
 }
 
 // Bill and credit-note numbers: an empty text when the counter could not be stored.
@@ -88,15 +103,39 @@ QString GetNextBillNo(const QString& empId)
 
 QString GetNextBillNo(const QString& empId, Transaction& tr)
 {
+    return DrawBillNos({empId}, tr).first();
+}
+
+QStringList DrawBillNos(const QStringList& empIds, Transaction& tr)
+{
     tr.StartIfNeeded();
-    QString number;
-    Draw draw = drawNumber(tr, QStringLiteral("ZYNUSERS"), QStringLiteral("NEXTBILLNO"), QStringLiteral("WHERE EMPID = :EMPID"),
-                           {{QStringLiteral("EMPID"), empId}}, {}, &number);
-    if (draw == Draw::NoCounter)
-        draw = drawNumber(tr, QStringLiteral("SYSTEMOPT"), QStringLiteral("NEXTBILLNO"), {}, {}, QStringLiteral("TB000001"), &number);
-    if (draw != Draw::Drawn)
-        throw maker::EZYNError(QStringLiteral("The next bill number could not be assigned"));
-    return number;
+    const auto refuse = [] { return maker::EZYNError(QStringLiteral("The next bill number could not be assigned")); };
+    QMap<QString, QList<int>> entriesOf; // by employee: the places of the employee's entries
+    for (int i = 0; i < empIds.size(); ++i)
+        entriesOf[empIds[i]] << i;
+    QStringList numbers(empIds.size());
+    QList<int> fromSettings; // the places whose employee has no counter of its own, in order
+    for (auto it = entriesOf.cbegin(); it != entriesOf.cend(); ++it) {
+        QStringList own;
+        const Draw draw = drawNumbers(tr, QStringLiteral("ZYNUSERS"), QStringLiteral("NEXTBILLNO"), QStringLiteral("WHERE EMPID = :EMPID"),
+                                      {{QStringLiteral("EMPID"), it.key()}}, {}, int(it->size()), &own);
+        if (draw == Draw::NotStored)
+            throw refuse();
+        if (draw == Draw::NoCounter)
+            fromSettings << *it;
+        for (int n = 0; n < own.size(); ++n)
+            numbers[(*it)[n]] = own[n];
+    }
+    if (fromSettings.isEmpty())
+        return numbers;
+    std::sort(fromSettings.begin(), fromSettings.end());
+    QStringList shared;
+    if (drawNumbers(tr, QStringLiteral("SYSTEMOPT"), QStringLiteral("NEXTBILLNO"), {}, {}, QStringLiteral("TB000001"),
+                    int(fromSettings.size()), &shared) != Draw::Drawn)
+        throw refuse();
+    for (int n = 0; n < shared.size(); ++n)
+        numbers[fromSettings[n]] = shared[n];
+    return numbers;
 }
 
 QString GetNextBillingNo(Transaction& transaction)

@@ -7,6 +7,7 @@
 // that draws it: a second workstation waits for that transaction and then draws the following
 // number, so two workstations never receive the same one; a run that rolls back gives its number back.
 #include <QString>
+#include <QStringList>
 
 namespace platform::firebird {
 class Transaction;
@@ -23,6 +24,10 @@ constexpr int kDocCreditNote = 104;
 QString GetNextBillNo(const QString& empId);
 // The same, drawn inside the caller's write transaction (given back when it rolls back).
 QString GetNextBillNo(const QString& empId, platform::firebird::Transaction& transaction);
+// The references of many entries, one for each employee given (an employee once per entry), inside
+// the caller's write transaction: the numbers GetNextBillNo would hand out drawing them one by one in
+// this order, each counter read and stored once.
+QStringList DrawBillNos(const QStringList& empIds, platform::firebird::Transaction& transaction);
 // The next bill number, drawn inside the caller's write transaction; empty when the counter could not
 // be stored (callers treat an empty number as a failure).
 QString GetNextBillingNo(platform::firebird::Transaction& transaction);

@@ -121,7 +121,9 @@ bool IsCallOutActivity(const QString& activityCode)
 
 bool IsPublicHoliday(const QDate& date)
 {
-    return CoreReads().Any(QStringLiteral("SELECT FIRST 1 ID FROM CALENDAR WHERE CALDATE = :CALDATE"), {{QStringLiteral("CALDATE"), date}});
+    // The calendar is read with the rate tables: once per date while a rating scope lives.
+    return !RatingLookup(QStringLiteral("SELECT FIRST 1 ID FROM CALENDAR WHERE CALDATE = :CALDATE"), {{QStringLiteral("CALDATE"), date}})
+                .empty();
 }
 
 bool IsWeekend(const QDate& date) { return date.dayOfWeek() >= 6; }

@@ -156,13 +156,20 @@ QSet<QString> TransferredDeviceRows(SqliteFile& file)
     return keys;
 }
 
-void MarkDeviceRowTransferred(SqliteFile& file, const QString& rowKey, qint64 billingId)
+DeviceRowMarks::DeviceRowMarks(SqliteFile& file) : m_transferredOn(QDateTime::currentDateTime().toString(Qt::ISODate))
 {
     file.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ROWKEY TEXT PRIMARY KEY, BILLINGID INTEGER, TRANSFERREDON TEXT)")
                   .arg(kMarksTable));
-    SqliteStatement insert(file, QStringLiteral("INSERT INTO %1 (ROWKEY, BILLINGID, TRANSFERREDON) VALUES (?, ?, ?)").arg(kMarksTable));
-    insert.Bind({rowKey, billingId, QDateTime::currentDateTime().toString(Qt::ISODate)});
-    insert.Run();
+    m_insert = std::make_unique<SqliteStatement>(
+        file, QStringLiteral("INSERT INTO %1 (ROWKEY, BILLINGID, TRANSFERREDON) VALUES (?, ?, ?)").arg(kMarksTable));
+}
+
+DeviceRowMarks::~DeviceRowMarks() = default;
+
+void DeviceRowMarks::Mark(const QString& rowKey, qint64 billingId)
+{
+    m_insert->Bind({rowKey, billingId, m_transferredOn});
+    m_insert->Run();
 }
 
 } // namespace desktop

@@ -6,11 +6,13 @@
 // The file is opened for each call and closed again; every change runs in one SQLite transaction.
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace platform::sqlite {
 class SqliteFile;
+class SqliteStatement;
 }
 
 namespace desktop {
@@ -62,7 +64,18 @@ QString DeviceRowKey(const DeviceTimesheetRow& row);
 
 // The rows of the file already transferred, by DeviceRowKey (none for a file never transferred from).
 QSet<QString> TransferredDeviceRows(platform::sqlite::SqliteFile& file);
-// Marks the row as transferred into the BILLING row of that id, in the file's running transaction.
-void MarkDeviceRowTransferred(platform::sqlite::SqliteFile& file, const QString& rowKey, qint64 billingId);
+// Marks rows as transferred in the file's running transaction, all with the moment the marks
+// began (the transfer's); the table of marks is made when missing, and its insert prepared once.
+class DeviceRowMarks {
+public:
+    explicit DeviceRowMarks(platform::sqlite::SqliteFile& file);
+    ~DeviceRowMarks();
+    // The row went into the BILLING row of that id.
+    void Mark(const QString& rowKey, qint64 billingId);
+
+private:
+    QString m_transferredOn;
+    std::unique_ptr<platform::sqlite::SqliteStatement> m_insert;
+};
 
 } // namespace desktop

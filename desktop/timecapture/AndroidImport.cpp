@@ -38,9 +38,40 @@ QString quoted(const QString& field, const QString& value)
     return QStringLiteral("%1 \"%2\"").arg(field, value);
 }
 
+// The number the digits of text[from, from + count) spell; -1 unless all are digits.
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (const QChar c : text.mid(from, count)) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// The fixed forms the device writes ("2026-01-05", "08:00", "08:00:00") are read digit by digit;
+// anything else goes through the general parser.
+QDate fixedDate(QStringView t)
+{
+    if (t.size() != 10 || t[4] != u'-' || t[7] != u'-')
+        return {};
+    const int y = digitsAt(t, 0, 4), m = digitsAt(t, 5, 2), d = digitsAt(t, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+QTime fixedTime(QStringView t)
+{
+    if ((t.size() != 5 && t.size() != 8) || t[2] != u':' || (t.size() == 8 && t[5] != u':'))
+        return {};
+    return QTime(digitsAt(t, 0, 2), digitsAt(t, 3, 2), t.size() == 8 ? digitsAt(t, 6, 2) : 0); // invalid when one is -1
+}
+
 QDate parseDate(const QString& field, const QString& text)
 {
-    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    QDate date = fixedDate(QStringView(text).trimmed());
+    if (!date.isValid())
+        date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         refuse(quoted(field, text) + QStringLiteral(" is not a date (yyyy-mm-dd)"));
     return date;
@@ -52,7 +83,9 @@ Nullable<QTime> parseTime(const QString& field, const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    QTime time = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+    QTime time = fixedTime(t);
+    if (!time.isValid())
+        time = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
     if (!time.isValid())
         time = QTime::fromString(t, QStringLiteral("HH:mm"));
     if (!time.isValid())
@@ -140,8 +173,7 @@ void writeEntry(EntryPosting& posting, Transaction& tr, EntryRecord& e)
 {
     const QString empId = e.EMPID;
     const QString code = e.RATEID;
-    e.ID = tr.database().GenId(QStringLiteral("GEN_BILLING"));
-    e.BILLNO = GetNextBillNo(empId, tr);
+
     // A public holiday is after-hours work before the rate is looked up.
     e.OTRATE = IsPublicHoliday(e.WORKDATE.value());
     e.RATE = 0.0;
@@ -206,11 +238,23 @@ TransferOutcome AndroidImport::Transfer(const QString& path, const std::vector<D
     const RatingScope rating; // one transfer rates with one view of the rate tables
     try {
         tr.StartIfNeeded();
-        for (Accepted& a : accepted) {
+        // Each entry's bill reference as drawn one by one, each counter read and stored once.
+        QStringList empIds;
+        for (const Accepted& a : accepted)
+            empIds << a.entry.EMPID;
+        const QStringList numbers = DrawBillNos(empIds, tr);
+        // The entries' keys, taken from the generator as one block (no other insert can take any of them).
+        const qint64 count = qint64(accepted.size());
+        const qint64 firstId = tr.database().GenId(QStringLiteral("GEN_BILLING"), tr, count) - count + 1;
+        DeviceRowMarks transferred(file);
+        for (size_t i = 0; i < accepted.size(); ++i) {
+            Accepted& a = accepted[i];
             if (status)
                 status(a.entry.EMPID.trimmed() + QStringLiteral(" / ") + a.entry.WORKDATE.value().toString(QStringLiteral("yyyy-MM-dd")));
+            a.entry.ID = firstId + qint64(i);
+            a.entry.BILLNO = numbers[qsizetype(i)];
             writeEntry(posting, tr, a.entry);
-            MarkDeviceRowTransferred(file, a.key, a.entry.ID);
+            transferred.Mark(a.key, a.entry.ID);
             ++out.transferred;
         }
         tr.Commit();

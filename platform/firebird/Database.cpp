@@ -145,15 +145,21 @@ QString Database::SiteName() const
 
 qint64 Database::GenId(const QString& generator, qint64 step)
 {
-    if (!IsPlainIdentifier(generator))
-        throw FbError(QStringLiteral("Invalid generator name \"%1\"").arg(generator));
     Transaction tr(*this, TransactionKind::Write);
     tr.Start();
-    Query q(*this, tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step));
+    const qint64 value = GenId(generator, tr, step);
+    tr.Commit();
+    return value;
+}
+
+qint64 Database::GenId(const QString& generator, Transaction& transaction, qint64 step)
+{
+    if (!IsPlainIdentifier(generator))
+        throw FbError(QStringLiteral("Invalid generator name \"%1\"").arg(generator));
+    Query q(*this, transaction, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step));
     q.ExecQuery();
     const qint64 value = q.FieldByName("GEN_ID").AsInt64();
     q.Close();
-    tr.Commit();
     return value;
 }
 

@@ -10,6 +10,7 @@ namespace platform::firebird {
 
 class EngineClaim;
 class StatementCache;
+class Transaction;
 
 // One attachment to a Firebird database. A path without a server ("/data/tb.fdb") opens through
 // the embedded engine; "host:path" (or "host/port:path") goes to a Firebird server. The connection
@@ -51,6 +52,9 @@ public:
 
     // The next value of a generator (GEN_ID with the step), in a transaction of its own.
     qint64 GenId(const QString& generator, qint64 step = 1);
+    // The same in the caller's running transaction (a generator's value is not given back when the
+    // transaction rolls back).
+    qint64 GenId(const QString& generator, Transaction& transaction, qint64 step = 1);
 
     Firebird::IAttachment* attachment() const;
 

@@ -12,13 +12,20 @@ const QDateTime& epoch()
 }
 } // namespace
 
+namespace {
+// Wall-clock arithmetic: a day is always 86400 seconds here, whatever the time zone does.
+TDateTime wallClock(const QDate& date, const QTime& time)
+{
+    const qint64 ms = epoch().date().daysTo(date) * 86400000 + time.msecsSinceStartOfDay();
+    return static_cast<double>(ms) / 86400000.0;
+}
+} // namespace
+
 TDateTime ToTDateTime(const QDateTime& value)
 {
     if (!value.isValid())
         return 0;
-    // Wall-clock arithmetic: a day is always 86400 seconds here, whatever the time zone does.
-    const qint64 ms = epoch().msecsTo(QDateTime(value.date(), value.time(), Qt::UTC));
-    return static_cast<double>(ms) / 86400000.0;
+    return wallClock(value.date(), value.time());
 }
 
 QDateTime FromTDateTime(TDateTime value)
@@ -89,7 +96,20 @@ QDateTime Field::AsDateTime() const
     }
 }
 
-TDateTime Field::AsTDateTime() const { return IsNull() ? 0 : ToTDateTime(AsDateTime()); }
+TDateTime Field::AsTDateTime() const
+{
+    if (IsNull())
+        return 0;
+    // A date or a time of day is counted as it stands, without a local date and time built for it.
+    switch (m_value.typeId()) {
+    case QMetaType::QDate:
+        return m_value.toDate().isValid() ? wallClock(m_value.toDate(), QTime(0, 0)) : 0;
+    case QMetaType::QTime:
+        return m_value.toTime().isValid() ? wallClock(epoch().date(), m_value.toTime()) : 0;
+    default:
+        return ToTDateTime(AsDateTime());
+    }
+}
 
 QByteArray Field::AsBytes() const
 {

@@ -5,7 +5,9 @@ namespace platform::firebird {
 
 Field ReadTable::field(int row, const QString& column) const
 {
-    const qsizetype index = m_names.indexOf(column.toUpper());
+    qsizetype index = m_names.indexOf(column); // the names are upper case, as most callers spell them
+    if (index < 0)
+        index = m_names.indexOf(column.toUpper());
     if (index < 0)
         throw FbError(QStringLiteral("Field \"%1\" not found among: %2").arg(column, m_names.join(QStringLiteral(", "))));
     return field(row, static_cast<int>(index));
@@ -16,7 +18,7 @@ Field ReadTable::field(int row, int column) const
     const QString name = m_names.value(column);
     if (row < 0 || row >= size() || column < 0 || column >= m_names.size())
         return Field(name, QVariant());
-    return Field(name, m_rows[static_cast<size_t>(row)][static_cast<size_t>(column)]);
+    return Field(name, (*m_rows)[static_cast<size_t>(row)][static_cast<size_t>(column)]);
 }
 
 void Reader::bind(Query& q, const QVariantMap& params)

@@ -22,6 +22,7 @@
 #include "platform/firebird/Transaction.h"
 
 #include <QVariantMap>
+#include <memory>
 #include <vector>
 #include <type_traits>
 #include <utility>
@@ -34,18 +35,22 @@ class Database;
 class ReadTable {
 public:
     ReadTable() = default;
-    ReadTable(QStringList names, std::vector<std::vector<QVariant>> rows) : m_names(std::move(names)), m_rows(std::move(rows)) {}
+    ReadTable(QStringList names, std::vector<std::vector<QVariant>> rows)
+        : m_names(std::move(names)), m_rows(std::make_shared<const Rows>(std::move(rows)))
+    {
+    }
 
-    bool empty() const { return m_rows.empty(); }
-    int size() const { return static_cast<int>(m_rows.size()); }
+    bool empty() const { return size() == 0; }
+    int size() const { return m_rows ? static_cast<int>(m_rows->size()) : 0; }
     const QStringList& names() const { return m_names; }
     // A column of a row; a NULL field when there is no such row. An unknown column name raises FbError.
     Field field(int row, const QString& column) const;
     Field field(int row, int column) const;
 
 private:
+    using Rows = std::vector<std::vector<QVariant>>;
     QStringList m_names;
-    std::vector<std::vector<QVariant>> m_rows;
+    std::shared_ptr<const Rows> m_rows; // shared by the copies: a kept look-up is handed out without copying its rows
 };
 
 class Reader {

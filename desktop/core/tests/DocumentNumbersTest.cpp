@@ -135,6 +135,46 @@ TEST_F(DocumentNumbers, TwoWorkstationsNeverShareANumber)
     }
 }
 
+TEST_F(DocumentNumbers, ManyReferencesAtOnceAreTheOnesDrawnOneByOneAndNoWorkstationSharesThem)
+{
+    settingsRow({{"NEXTBILLNO", "TB000001"}});
+    addEmployee("OWN", {{"NEXTBILLNO", "AB000010"}});
+    addEmployee("BLANK", {{"NEXTBILLNO", "   "}});
+    // Employees interleaved: OWN draws from its own counter, the others share the settings row's.
+    const QStringList empIds{"OWN", "BLANK", "NOBODY", "OWN", "BLANK", "NOBODY", "NOBODY", "OWN"};
+    const QStringList expected{"AB000010", "TB000001", "TB000002", "AB000011", "TB000003", "TB000004", "TB000005", "AB000012"};
+    {
+        Transaction oneByOne(data.zynDB, TransactionKind::Write);
+        QStringList drawn;
+        for (const QString& empId : empIds)
+            drawn << GetNextBillNo(empId, oneByOne);
+        EXPECT_EQ(drawn, expected);
+        oneByOne.Rollback(); // gives every number back
+    }
+    EXPECT_EQ(stored("NEXTBILLNO"), "TB000001");
+
+    Transaction run(data.zynDB, TransactionKind::Write);
+    EXPECT_EQ(DrawBillNos(empIds, run), expected);
+    EXPECT_EQ(GetNextBillNo("BLANK", run), "TB000006"); // the counters hold the numbers after them
+
+    // A second workstation drawing while the run is open waits for it and then draws after it.
+    testing_support::SecondWorkstation other(testing_support::SecondWorkstation::Program("workstation_probe"), company.path());
+    other.Send("billno NOBODY");
+    bool waiting = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!waiting && clock.elapsed() < 60000)
+        waiting = scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
+                         " AND MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'SYSTEMOPT'")
+                      .toInt() > 0;
+    EXPECT_TRUE(waiting);
+    run.Commit();
+    EXPECT_EQ(other.Answer(), "TB000007");
+    EXPECT_EQ(other.Run("commit"), "");
+    EXPECT_EQ(stored("NEXTBILLNO"), "TB000008");
+    EXPECT_EQ(stored("NEXTBILLNO", "ZYNUSERS", "EMPID = 'OWN'"), "AB000013");
+}
+
 TEST_F(DocumentNumbers, ACounterThatCannotBeStoredHandsOutNoNumber)
 {
     EXPECT_EQ(committedDraw(GetNextBillingNo), ""); // no settings row
