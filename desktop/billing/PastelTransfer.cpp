@@ -181,7 +181,9 @@ bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Stat
         return false;
     }
     m_status = {};
-    inform(QStringLiteral("Operation completed. Pastel Invoices created"));
+    // Documents left on the list are a failure of theirs, not a completed run.
+    if (AlreadyInPastel.isEmpty())
+        inform(QStringLiteral("Operation completed. Pastel Invoices created"));
     if (!CompletedInPastel.isEmpty())
         inform(QStringLiteral("These documents were left unfinished in Pastel by a transfer that stopped part-way and "
                               "have now been completed and marked posted: %1.\r\rPlease check them in Pastel.")
@@ -194,10 +196,13 @@ bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Stat
     if (!TakenByAnotherWorkstation.isEmpty())
         inform(TakenByAnotherWorkstationText(TakenByAnotherWorkstation));
     if (!AlreadyInPastel.isEmpty())
-        inform(QStringLiteral("These documents were already in Pastel, but not as billed, and were not sent again: %1."
-                              "\r\rPlease check them in Pastel; they stay on the list until they are closed in the "
-                              "Invoice Summary Listing.")
-                   .arg(AlreadyInPastel.join(QStringLiteral(", "))));
+        maker::ShowTaskMessage(QString(), QString(),
+                               QStringLiteral("Not every document was transferred. These documents were already in "
+                                              "Pastel, but not as billed, and were not sent again: %1.\r\rPlease check "
+                                              "them in Pastel; they stay on the list until they are closed in the "
+                                              "Invoice Summary Listing.")
+                                   .arg(AlreadyInPastel.join(QStringLiteral(", "))),
+                               maker::cbOK, maker::tiWarning, 0);
     return true;
 }
 

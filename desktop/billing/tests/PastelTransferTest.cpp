@@ -310,7 +310,11 @@ TEST_F(PastelTransferTest, ADocumentPastelHoldsOtherwiseThanBilledIsLeftListedAn
     ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
     EXPECT_EQ(t.AlreadyInPastel, QStringList{bill});
     EXPECT_TRUE(t.MarkedFromPastel.isEmpty());
-    EXPECT_TRUE(lastMessage().contains(bill) && lastMessage().contains("not as billed")) << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().startsWith("Not every document was transferred.") && lastMessage().contains(bill) &&
+                lastMessage().contains("not as billed"))
+        << lastMessage().toStdString();
+    for (const maker::TaskMessage& m : messages.asked())
+        EXPECT_FALSE(m.content.startsWith("Operation completed")) << "a document left is not a completed run";
     EXPECT_EQ(lineTexts(bill), QStringList{"1000000|1|150.00|1|Typed in Pastel"});
     EXPECT_EQ(posted(bill), "0 - -1.00 -1.00");
     EXPECT_EQ(LoadTransferDocuments().size(), 1);
