@@ -50,6 +50,19 @@ void exec(Database& db, Transaction& tr, const QString& sql)
     q.ExecQuery();
 }
 
+// Makes the table T (ID, WHO) the programs below work on, with `firstRow` committed when given.
+void makeTable(Database& db, const QString& firstRow = {})
+{
+    Transaction ddl(db, TransactionKind::Write);
+    exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, WHO VARCHAR(10))");
+    ddl.Commit();
+    if (firstRow.isEmpty())
+        return;
+    Transaction row(db, TransactionKind::Write);
+    exec(db, row, "INSERT INTO T VALUES " + firstRow);
+    row.Commit();
+}
+
 } // namespace
 
 TEST(EmbeddedEngine, TwoProgramsWorkOnOneDatabaseAtOnce)
@@ -57,11 +70,7 @@ TEST(EmbeddedEngine, TwoProgramsWorkOnOneDatabaseAtOnce)
     const TempDatabase file = TempDatabase::Empty();
     Database db;
     file.connect(db);
-    {
-        Transaction ddl(db, TransactionKind::Write);
-        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, WHO VARCHAR(10))");
-        ddl.Commit();
-    }
+    makeTable(db);
     Transaction mine(db, TransactionKind::Write);
     exec(db, mine, "INSERT INTO T VALUES (1, 'first')");
 
@@ -98,7 +107,6 @@ TEST(EmbeddedEngine, TwoProgramsWorkOnOneDatabaseAtOnce)
     EXPECT_EQ(scalar(db, read, "SELECT WHO FROM T WHERE ID = 2").toString(), "theirs");
 }
 
-
 TEST(EmbeddedEngine, AProgramKilledInTheMiddleOfItsChangeHoldsNoOneBack)
 {
     // A program of the suite is killed (a scheduled run stopped at its time limit, a crash) with a
@@ -107,14 +115,7 @@ TEST(EmbeddedEngine, AProgramKilledInTheMiddleOfItsChangeHoldsNoOneBack)
     const TempDatabase file = TempDatabase::Empty();
     Database db;
     file.connect(db);
-    {
-        Transaction ddl(db, TransactionKind::Write);
-        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, WHO VARCHAR(10))");
-        ddl.Commit();
-        Transaction row(db, TransactionKind::Write);
-        exec(db, row, "INSERT INTO T VALUES (1, 'first')");
-        row.Commit();
-    }
+    makeTable(db, "(1, 'first')");
     Transaction reading(db, TransactionKind::Read);
     EXPECT_EQ(scalar(db, reading, "SELECT WHO FROM T WHERE ID = 1").toString(), "first");
     {
@@ -134,6 +135,7 @@ TEST(EmbeddedEngine, AProgramKilledInTheMiddleOfItsChangeHoldsNoOneBack)
     EXPECT_EQ(next.Run("exec UPDATE T SET WHO = 'next' WHERE ID = 2"), "1");
     EXPECT_EQ(next.Run("commit"), "");
 }
+
 TEST(EmbeddedEngine, ItsConfigurationIsTheSuitesOwnAndTheUsersAlone)
 {
     const TempDatabase file = TempDatabase::Empty();
@@ -175,16 +177,7 @@ TEST(EmbeddedEngine, AProgramWithAnotherSettingsFolderAndEnvironmentSharesTheLoc
     const TempDatabase file = TempDatabase::Empty();
     Database db;
     file.connect(db);
-    {
-        Transaction ddl(db, TransactionKind::Write);
-        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, WHO VARCHAR(10))");
-        ddl.Commit();
-    }
-    {
-        Transaction row(db, TransactionKind::Write);
-        exec(db, row, "INSERT INTO T VALUES (1, 'first')");
-        row.Commit();
-    }
+    makeTable(db, "(1, 'first')");
     // Started by something else than this program (a terminal, cron, the service at log-on): its own
     // settings folder, none of this process's Firebird settings, a Firebird root of the system's.
     QTemporaryDir home;
