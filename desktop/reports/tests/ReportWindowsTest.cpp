@@ -125,11 +125,30 @@ TEST_F(ReportWindowsTest, CustomerBoxesTakeLowerCaseAsUpperCase)
     EXPECT_EQ(w->edtAccountEnd->text(), "C1");
     w->edtAccountEnd->selectAll();
     QTest::keyClicks(w->edtAccountEnd, "c3zzzzz9");
-    EXPECT_EQ(w->edtAccountEnd->text(), "C3ZZZZ") << "six characters at most";
+    EXPECT_EQ(w->edtAccountEnd->text(), "C3ZZZZZ9");
     QTest::mouseClick(w->btnStart, Qt::LeftButton);
     EXPECT_TRUE(w->Run().ReportRun());
     EXPECT_EQ(rows("dbNotPaid"), 2);
     screenshot(w.get(), "NotPaidCustomerRange");
+}
+
+// An account longer than six characters (the customer window takes fifteen) is typed whole, and the
+// report for it holds its document.
+TEST_F(ReportWindowsTest, ACustomerRangeTakesTheWholeAccount)
+{
+    insert("ACCCUSTOMER", {{"ACCOUNTNR", "ACME0001"}, {"NAME", "Acme"}});
+    insert("BILLINGDOCS", {{"ID", 3}, {"BILLID", addEntry("ACME0001", {{"BILLED", 1}, {"WORKDATE", QDate(2026, 2, 22)}})},
+                           {"BILLNO", "BI000002"}, {"BILLDATE", QDate(2026, 2, 28)}, {"INVOICENR", "IN0002"},
+                           {"GOODSTOTAL", 100.0}, {"VATAMOUNT", 15.0}, {"POSTED", 1}, {"REVERSED", 0}, {"PAIDFLAG", 0},
+                           {"DOCTYPE", 103}});
+    auto w = open(RangeReportKind::NotPaid);
+    QTest::mouseClick(w->edtAccountStart, Qt::LeftButton);
+    QTest::keyClicks(w->edtAccountStart, "acme0001");
+    QTest::keyClick(w->edtAccountStart, Qt::Key_Return); // leaving the start copies it to the end
+    EXPECT_EQ(w->edtAccountEnd->text(), "ACME0001");
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(w->Run().ReportRun());
+    EXPECT_EQ(rows("dbNotPaid"), 1) << "the account's document, not the empty range of its first six characters";
 }
 
 TEST_F(ReportWindowsTest, DailySummaryDrivenByKeyboard)

@@ -9,6 +9,7 @@
 #include "desktop/reports/views/TaskWizard.h"
 #include "desktop/reports/views/ufrmParamDate.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/firebird/ColumnRules.h"
 #include "platform/firebird/Reader.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/ui/ChildWindow.h"
@@ -47,6 +48,15 @@ QList<QPair<QString, QString>> ReadLookup(TfbData& data, const QString& sql, con
                                                                                   : shown.arg(text)});
     });
     return rows;
+}
+
+// The characters a customer account holds, so that a range box takes any account whole (0: unknown).
+int AccountLength(TfbData& data)
+{
+    platform::firebird::Transaction tr(data.zynDB, platform::firebird::TransactionKind::Read);
+    const auto rules = platform::firebird::TableRules::Read(data.zynDB, tr, QStringLiteral("ACCCUSTOMER"));
+    const platform::firebird::ColumnRule* account = rules.column(QStringLiteral("ACCOUNTNR"));
+    return account ? account->length : 0;
 }
 
 QDateEdit* DateBox(const QString& name)
@@ -205,10 +215,12 @@ void RangeReportWindow::addCodeLists(QFormLayout* form)
 
 void RangeReportWindow::addCustomerRange(QFormLayout* form)
 {
-    const auto box = [this](const QString& name, QPushButton** button) {
+    const int accountLength = AccountLength(m_data);
+    const auto box = [this, accountLength](const QString& name, QPushButton** button) {
         auto* edit = new QLineEdit;
         edit->setObjectName(name);
-        edit->setMaxLength(6);
+        if (accountLength > 0)
+            edit->setMaxLength(accountLength);
         edit->setValidator(new UpperCaseValidator(edit)); // account numbers are upper case
         *button = new QPushButton(QStringLiteral("..."));
         (*button)->setFixedWidth(28);
