@@ -29,13 +29,21 @@ Result onPastel(Result fallback, Call&& call)
 
 bool flagOf(VARIANT_BOOL value) { return value != VARIANT_FALSE; }
 
+// The error text the object keeps (a fresh object: that of its one call).
+QString errorOf(ledger::IzynTBPastel& pastel)
+{
+    Variant error;
+    CheckLedgerCall(pastel.getErrorMsg(error.get()), "getErrorMsg");
+    return error.toText().trimmed();
+}
+
 } // namespace
 
 double LedgerDate(const QDate& date) { return double(QDate(1899, 12, 30).daysTo(date)); }
 
 QString PastelCreateDocumentHeader(const QString& account, const QDate& date, int documentType, int user,
                                    bool useBillNo, const QString& billNo, const QString& customerRef,
-                                   const QString& salesCode)
+                                   const QString& salesCode, QString* refusal)
 {
     return onPastel(QString(), [&](ledger::IzynTBPastel& pastel) {
         VARIANT_BOOL done = VARIANT_FALSE;
@@ -44,8 +52,11 @@ QString PastelCreateDocumentHeader(const QString& account, const QDate& date, in
                                                     text(billNo).value(), text(customerRef).value(),
                                                     text(salesCode).value(), &done),
                         "CreateDocumentHeader");
-        if (!flagOf(done))
+        if (!flagOf(done)) {
+            if (refusal)
+                *refusal = errorOf(pastel);
             return QString();
+        }
         Variant number;
         CheckLedgerCall(pastel.get_DocumentNo(number.get()), "DocumentNo");
         return number.toText().trimmed();
@@ -53,7 +64,7 @@ QString PastelCreateDocumentHeader(const QString& account, const QDate& date, in
 }
 
 bool PastelCreateDocumentLine(const QString& account, const QString& documentNo, int documentType, const QDate& date,
-                              int user, const QString& lineText, const QString& salesCode)
+                              int user, const QString& lineText, const QString& salesCode, QString* refusal)
 {
     return onPastel(false, [&](ledger::IzynTBPastel& pastel) {
         VARIANT_BOOL done = VARIANT_FALSE;
@@ -61,6 +72,8 @@ bool PastelCreateDocumentLine(const QString& account, const QString& documentNo,
                                                   short(documentType), short(user), text(lineText).value(),
                                                   text(salesCode).value(), &done),
                         "CreateDocumentLine");
+        if (!flagOf(done) && refusal)
+            *refusal = errorOf(pastel);
         return flagOf(done);
     });
 }
@@ -118,12 +131,10 @@ std::optional<double> PastelOpenItemAlloc(const QString& documentNo, const QStri
         CheckLedgerCall(pastel.get_getOpenItemAlloc(debtor.value(), text(account).value(), text(documentNo).value(),
                                                     documentType, &allocated),
                         "getOpenItemAlloc");
-        // A fresh object: any error text is this call's.
-        Variant error;
-        CheckLedgerCall(pastel.getErrorMsg(error.get()), "getErrorMsg");
-        if (!error.toText().trimmed().isEmpty())
-            throw maker::EZYNError(QStringLiteral("Pastel could not give the allocations of document %1: %2")
-                                       .arg(documentNo.trimmed(), error.toText().trimmed()));
+        const QString error = errorOf(pastel);
+        if (!error.isEmpty())
+            throw maker::EZYNError(
+                QStringLiteral("Pastel could not give the allocations of document %1: %2").arg(documentNo.trimmed(), error));
         return std::optional<double>(allocated);
     });
 }

@@ -10,13 +10,15 @@
 
 namespace desktop {
 
-// The number of the header written, or the empty text when Pastel refused it.
+// The number of the header written, or the empty text when Pastel refused it (its reason then in
+// `refusal`, when given).
 QString PastelCreateDocumentHeader(const QString& account, const QDate& date, int documentType, int user,
                                    bool useBillNo, const QString& billNo, const QString& customerRef,
-                                   const QString& salesCode);
-// True when Pastel added the line (a "|"-separated line text, see CheckLedgerLineText).
+                                   const QString& salesCode, QString* refusal = nullptr);
+// True when Pastel added the line (a "|"-separated line text, see CheckLedgerLineText); Pastel's
+// reason for refusing it in `refusal`, when given.
 bool PastelCreateDocumentLine(const QString& account, const QString& documentNo, int documentType, const QDate& date,
-                              int user, const QString& lineText, const QString& salesCode);
+                              int user, const QString& lineText, const QString& salesCode, QString* refusal = nullptr);
 bool PastelDocumentLineNo(const QString& documentNo, int documentType);
 bool PastelDocumentTotal(const QString& documentNo, int documentType);
 // Home-currency goods and tax totals of the document; 0 when the server cannot be created.

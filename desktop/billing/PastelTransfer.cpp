@@ -77,6 +77,9 @@ std::vector<DocumentRow> readDocumentRows(Transaction& tr, const QString& billNo
 
 qint64 Cents(double amount) { return std::llround(amount * 100); }
 
+// ": reason" after a failure's own text, when Pastel gave one.
+QString WithReason(const QString& reason) { return reason.isEmpty() ? QString() : QStringLiteral(": ") + reason; }
+
 // Pastel did not number or total the document: its totals are not there to check or to store.
 [[noreturn]] void CannotTotal(const QString& documentNo)
 {
@@ -250,8 +253,9 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     };
 
     const auto sendLine = [&](const QString& documentNo, const QString& account, const QString& line) {
-        if (!PastelCreateDocumentLine(account, documentNo, docType, date, user, line, m_options.salesCode))
-            throw maker::EZYNError(QStringLiteral("ERROR: Adding line to invoice nr: ") + documentNo);
+        QString refusal;
+        if (!PastelCreateDocumentLine(account, documentNo, docType, date, user, line, m_options.salesCode, &refusal))
+            throw maker::EZYNError(QStringLiteral("ERROR: Adding line to invoice nr: ") + documentNo + WithReason(refusal));
     };
     QString documentNo;
     // The header carries the bill number, so Pastel's document of this bill has that number.
@@ -281,10 +285,12 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
             sendLine(documentNo, lines[i].account, lines[i].text);
         CompletedInPastel.append(billNo);
     } else {
+        QString refusal;
         documentNo = PastelCreateDocumentHeader(first.account, date, docType, user, true, billNo, m_options.customerRef,
-                                                m_options.salesCode);
+                                                m_options.salesCode, &refusal);
         if (documentNo.isEmpty())
-            throw maker::EZYNError(QStringLiteral("Failed to add invoice header to Pastel Partner Accounting"));
+            throw maker::EZYNError(QStringLiteral("Failed to add invoice header to Pastel Partner Accounting") +
+                                   WithReason(refusal));
         status(QStringLiteral("Invoice header created ") + documentNo);
         sendLine(documentNo, first.account, kCommentLine);
         for (const FeeLine& line : lines)

@@ -353,6 +353,22 @@ TEST_F(PastelTransferTest, ADocumentPastelCannotTotalStopsTheRunAndTheNextRunFin
     EXPECT_EQ(posted(bill), "1 " + bill + " 200.00 30.00");
 }
 
+// Pastel refuses the header (its document file cannot be opened): the run's message gives Pastel's
+// reason after its own, and nothing is posted.
+TEST_F(PastelTransferTest, AHeaderPastelRefusesIsReportedWithPastelsReason)
+{
+    linkPastel();
+    addEntry(Customer);
+    const QString bill = billRun();
+    ASSERT_TRUE(QFile::rename(companyFolder + "accHisth.dat", companyFolder + "accHisth.away"));
+    PastelTransfer t(*data, options());
+    EXPECT_FALSE(transfer(t));
+    EXPECT_EQ(lastMessage(), "ERROR: Creating invoices in Pastel, Please check Pastel and delete as required\r\rBill nr " + bill +
+                                 ": Failed to add invoice header to Pastel Partner Accounting: Failed to open required "
+                                 "Pastel tables");
+    EXPECT_EQ(posted(bill), "0 - -1.00 -1.00");
+}
+
 // A member that fails gives the caller the server's own text whichever way it is called: through
 // its slot (early bound, as the ledger link calls it) and through Invoke. A later call that does
 // not fail finds nothing left over.
