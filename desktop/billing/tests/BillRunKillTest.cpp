@@ -45,7 +45,7 @@ protected:
     // Runs the probe's bill run and kills it once the folder holds `files` files of documents.
     void killWhileWriting(int files)
     {
-        data->zynDB.Disconnect(); // the other workstation has the database to itself
+        // This workstation stays attached while the other one is killed, as a practice's do.
         QProcess probe;
         probe.start(QStringLiteral(BILLRUN_PROBE), {company.path(), testing_support::TempDatabase::user(),
                                                      testing_support::TempDatabase::password()});
@@ -56,7 +56,6 @@ protected:
         probe.waitForFinished();
         ASSERT_TRUE(reached);
         ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << "killed while it ran: " << probe.readAllStandardError().toStdString();
-        data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
     }
 
     std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();

@@ -340,23 +340,35 @@ TEST_F(DocumentTotalsTest, AReprintPrintsTheDocumentAsItWasFirstPrinted)
     disbursement("C3");
     const QString freeText = writeDown("C3", 240, wdHours);
     const QStringList freeTextPrinted = previews.documents.takeLast();
+    addEntry("C2", {{"CONTRACTTIME", 1}});
+    addEntry("C2", {{"QTY", 1.0}});
+    disbursement("C2", 50);
+    const QString contract = billRun("C2", 5);
+    const QStringList contractPrinted = previews.documents.takeLast();
     closeAll();
     const QString credit = reverse(bill, bdWindow, {0, 2});
     const QStringList creditPrinted = previews.documents.takeLast();
+    const QString freeTextCredit = reverse(freeText);
+    const QStringList freeTextCreditPrinted = previews.documents.takeLast();
     ASSERT_LT(billPrinted.indexOf("Morning"), billPrinted.indexOf("Afternoon")) << "lines of a day by their time";
 
     const struct {
         int docType;
         QString number;
         QStringList printed;
-    } documents[] = {{kDocInvoice, bill, billPrinted}, {kDocInvoice, freeText, freeTextPrinted}, {kDocCreditNote, credit, creditPrinted}};
+        bool summary; // "Include summary activity sheets", as the free-text document was first printed
+    } documents[] = {{kDocInvoice, bill, billPrinted, true},
+                     {kDocInvoice, freeText, freeTextPrinted, true},
+                     {kDocInvoice, contract, contractPrinted, true},
+                     {kDocCreditNote, credit, creditPrinted, true},
+                     {kDocCreditNote, freeTextCredit, freeTextCreditPrinted, false}};
     for (const auto& d : documents) {
         DocumentReprint reprint(*data);
         QList<ReprintDocument> listed = reprint.LoadDocuments(d.docType, kBillDate, kBillDate);
         for (ReprintDocument& r : listed)
             r.reprint = r.billNo == d.number;
         maker::ScriptedTaskMessages no;
-        ASSERT_TRUE(reprint.Reprint(d.docType, listed, bdWindow, true, ports(bdWindow))) << d.number.toStdString();
+        ASSERT_TRUE(reprint.Reprint(d.docType, listed, bdWindow, d.summary, ports(bdWindow))) << d.number.toStdString();
         ASSERT_FALSE(previews.documents.isEmpty());
         EXPECT_EQ(previews.documents.takeLast(), d.printed) << d.number.toStdString();
     }
