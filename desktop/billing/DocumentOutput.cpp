@@ -262,26 +262,31 @@ void DocumentOutput::exportDocument(const QString& billNo, const QString& file)
         throw maker::EZYNError(QStringLiteral("The file %1 already exists and belongs to another document; it was not "
                                               "overwritten. Move or rename it, then run again.")
                                    .arg(QDir::toNativeSeparators(file)));
+    const QString previousTitle = pdf.title;
+    const QString previousAuthor = pdf.author;
+    pdf.title = billNo;
+    pdf.author = companyMarks().first();
+    const auto restore = qScopeGuard([&] {
+        pdf.title = previousTitle;
+        pdf.author = previousAuthor;
+    });
+    writeWhole(file);
+}
+
+void DocumentOutput::writeWhole(const QString& file)
+{
     // Written under a name of its own in the same folder and put in place whole: a run stopped while
     // writing leaves no cut-off document behind.
     QTemporaryFile partial(file + QStringLiteral(".XXXXXX.part"));
     if (!partial.open())
         throw maker::EZYNError(QStringLiteral("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(file), partial.errorString()));
     partial.close();
-    const QString previousTitle = pdf.title;
-    const QString previousAuthor = pdf.author;
-    pdf.title = billNo;
-    pdf.author = companyMarks().first();
-    platform::report::ExportOptions& options = pdf.Options();
+    platform::report::ExportOptions& options = m_ports.pdf.Options();
     options.showDialog = false;
     options.openAfterExport = false;
     options.fileName = partial.fileName();
-    const auto restore = qScopeGuard([&] {
-        pdf.title = previousTitle;
-        pdf.author = previousAuthor;
-        options.fileName = file;
-    });
-    pdf.Export(m_ports.report.PreparedPages(), m_ports.ui);
+    const auto restore = qScopeGuard([&] { options.fileName = file; });
+    m_ports.pdf.Export(m_ports.report.PreparedPages(), m_ports.ui);
     std::error_code error;
     std::filesystem::rename(partial.fileName().toStdString(), file.toStdString(), error);
     if (error)
@@ -345,17 +350,13 @@ void DocumentOutput::Finish(const QString& combinedPrefix)
         return;
     }
     case bdPdfCombined: {
-        platform::report::ExportOptions& options = m_ports.pdf.Options();
-        options.showDialog = false;
-        options.openAfterExport = false;
-        options.fileName = GetPDFFolder() + combinedPrefix + m_ports.now().toString(QStringLiteral("yyyyMMddhhmmss"))
-                           + QStringLiteral(".pdf");
-        m_ports.pdf.Export(report.PreparedPages(), m_ports.ui);
-        m_files << options.fileName;
+        const QString file = GetPDFFolder() + combinedPrefix + m_ports.now().toString(QStringLiteral("yyyyMMddhhmmss"))
+                             + QStringLiteral(".pdf");
+        writeWhole(file);
         // Written without a dialog: the user is told where, then it opens.
         maker::ShowTaskMessage(QString(), QStringLiteral("The documents were written to one PDF file"),
-                               QDir::toNativeSeparators(options.fileName), maker::cbOK, maker::tiInformation, maker::mrOK);
-        m_ports.ui.OpenDocument(options.fileName);
+                               QDir::toNativeSeparators(file), maker::cbOK, maker::tiInformation, maker::mrOK);
+        m_ports.ui.OpenDocument(file);
         return;
     }
     default:

@@ -95,6 +95,8 @@ public:
 private:
     void readDocument(const QString& billNo, const QString& account);
     void exportDocument(const QString& billNo, const QString& file);
+    // Exports the prepared pages as the PDF file, put in place once it is whole.
+    void writeWhole(const QString& file);
     void printAlone(const QString& billNo);
     QString targetOf(const QString& billNo) const;
     void removeUnfinishedFiles(const QStringList& billNos);

@@ -42,13 +42,15 @@ protected:
     // Documents and their files as the folder holds them.
     QStringList documentFiles() const { return QDir(pdfFolder()).entryList({"*.pdf", "*.part"}, QDir::Files, QDir::Name); }
 
-    // Runs the probe's bill run and kills it once the folder holds `files` files of documents.
-    void killWhileWriting(int files)
+    // Runs the probe's bill run and kills it once the folder holds `files` files of documents (with
+    // "combined", one file of all documents).
+    void killWhileWriting(int files, const QStringList& options = {})
     {
         // This workstation stays attached while the other one is killed, as a practice's do.
         QProcess probe;
-        probe.start(QStringLiteral(BILLRUN_PROBE), {company.path(), testing_support::TempDatabase::user(),
-                                                     testing_support::TempDatabase::password()});
+        probe.start(QStringLiteral(BILLRUN_PROBE), QStringList{company.path(), testing_support::TempDatabase::user(),
+                                                               testing_support::TempDatabase::password(), QString()}
+                                                       + options);
         ASSERT_TRUE(probe.waitForStarted());
         const bool reached = QTest::qWaitFor(
             [&] { return documentFiles().size() >= files || probe.state() == QProcess::NotRunning; }, 120000);
@@ -95,6 +97,21 @@ TEST_F(BillRunKillTest, TheRunAfterOneKilledWhileWritingPdfsBillsEverythingWhole
         }
         EXPECT_EQ(QDir(pdfFolder()).entryList({"*.part"}, QDir::Files), QStringList())
             << "the run cleared what the killed one left unfinished of its numbers";
+    }
+}
+
+// A run that writes all its documents to one PDF and is killed while it writes it leaves no cut-off
+// file that looks like the documents.
+TEST_F(BillRunKillTest, ARunKilledWhileWritingTheCombinedPdfLeavesNoCutOffFile)
+{
+    addEntries();
+    addEntries();
+    killWhileWriting(1, {"combined"});
+    const QStringList pdfs = QDir(pdfFolder()).entryList({"*.pdf"}, QDir::Files);
+    for (const QString& name : pdfs) {
+        QFile file(pdfFolder() + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().right(64).contains("%%EOF")) << name.toStdString() << " is cut off";
     }
 }
 

@@ -1,8 +1,8 @@
 // Stands in for a workstation's bill run in the tests that stop one at a random point or run two at
 // once: bills every unbilled entry of the company database named by its arguments (database, user,
-// password, and optionally the role), one PDF per document, answering Yes to every question. With
-// "wait" after the role it writes "loaded" once its account list is read and starts the run when a
-// line comes on its input. Ends with 0 when the run was confirmed.
+// password, and optionally the role), one PDF per document, answering Yes to every question. After
+// the role: "wait" writes "loaded" once its account list is read and starts the run when a line comes
+// on its input; "combined" writes all documents to one PDF. Ends with 0 when the run was confirmed.
 #include "desktop/billing/BillRun.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
@@ -22,16 +22,19 @@ int main(int argc, char* argv[])
     if (argc < 4)
         return 2;
     const QString role = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
-    const bool wait = argc > 5 && QByteArray(argv[5]) == "wait";
+    QByteArrayList options;
+    for (int i = 5; i < argc; ++i)
+        options << QByteArray(argv[i]);
+    const bool wait = options.contains("wait");
     desktop::FBServerAddress.clear();
     desktop::TfbData data;
     data.zynDB.Connect(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), role);
     maker::ScriptedTaskMessages yes;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         yes.answer(maker::mrYes);
     desktop::BillRun run(data);
     run.readyToBillOnly = false;
-    run.destination = desktop::bdPdfIndividual;
+    run.destination = options.contains("combined") ? desktop::bdPdfCombined : desktop::bdPdfIndividual;
     run.Load();
     if (wait) {
         std::fputs("loaded\n", stdout);
