@@ -706,9 +706,9 @@ TEST_F(PalladiumWorkstationsTest, TwoWorkstationsTransferringAtOnceSendEachDocum
 {
     QStringList bills = makeBills();
     bills << makeBills();
+    auto t = transfer(); // this workstation's window is open, its list loaded
     auto other = otherWorkstation();
     ASSERT_TRUE(other->waitForSteps(1)) << other->errors().toStdString();
-    auto t = transfer();
     messages.answer(maker::mrYes);
     const PalladiumTransfer::Outcome mine = t->Run();
     const int theirs = other->finish();

@@ -604,10 +604,12 @@ TEST_F(PastelWorkstationsTest, ATransferKilledAtARandomPointIsFinishedByTheNextR
 TEST_F(PastelWorkstationsTest, TwoWorkstationsTransferringAtOnceSendEachDocumentOnce)
 {
     const QStringList bills = makeBills(6);
+    const QList<TransferDocument> listed = LoadTransferDocuments(); // this workstation's window is open
     auto other = otherWorkstation();
     ASSERT_TRUE(other->waitForSteps(1)) << other->errors().toStdString();
     PastelTransfer t(*data, options());
-    const bool mine = transfer(t);
+    messages.answer(maker::mrYes);
+    const bool mine = t.Create(listed);
     const int theirs = other->finish();
     EXPECT_TRUE(mine) << lastMessage().toStdString();
     EXPECT_EQ(theirs, 0) << other->messages().join(" / ").toStdString() << other->errors().toStdString();
