@@ -6,9 +6,12 @@
 #include "desktop/core/ufbData.h"
 
 #include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
 
 #include <QSet>
+
+#include <cmath>
 
 namespace desktop {
 
@@ -30,7 +33,7 @@ InvoiceSummary::InvoiceSummary(TfbData& data) : m_data(data) {}
 std::pair<double, double> InvoiceSummary::totals(Transaction& tr, const QString& billNo)
 {
     // The document as it was printed, less the lines a reversal closed: those are on no transfer.
-    const int docType = CoreReads(&tr)
+    const int docType = platform::firebird::Reader(tr.database(), tr)
                             .Value(QStringLiteral("SELECT FIRST 1 DOCTYPE FROM BILLINGDOCS WHERE BILLNO = :BILLNO"),
                                    {{QStringLiteral("BILLNO"), billNo}})
                             .AsInteger();
@@ -79,17 +82,30 @@ QList<SummaryDocument> InvoiceSummary::LoadOpenDocuments()
     });
 }
 
-void InvoiceSummary::PostClosed(const QList<SummaryDocument>& documents)
+QStringList InvoiceSummary::PostClosed(const QList<SummaryDocument>& documents)
 {
+    QStringList changed;
     Transaction TransWrite(m_data.zynDB, TransactionKind::Write);
     TransWrite.StartWithLockTimeout(kBillingLockTimeout);
     platform::firebird::InTransaction(TransWrite, [&] {
+        // Holds the document's open rows; none when another workstation closed it since the list was read.
+        Query hold(m_data.zynDB, TransWrite,
+                   QStringLiteral("UPDATE BILLINGDOCS SET POSTED = POSTED WHERE BILLNO = :BILLNO AND COALESCE(POSTED, 0) = 0 "
+                                  "AND COALESCE(NOTTRANSFER, 0) = 0"));
         Query update(m_data.zynDB, TransWrite,
                      QStringLiteral("UPDATE BILLINGDOCS SET POSTED = 1, INVOICENR = :INVOICENR, GOODSTOTAL = :GOODSTOTAL, "
                                     "VATAMOUNT = :VATAMOUNT WHERE BILLNO = :BILLNO"));
         for (const SummaryDocument& d : documents) {
             if (!d.complete)
                 continue;
+            hold.SetParam(QStringLiteral("BILLNO"), d.billNo);
+            hold.ExecQuery();
+            // Closed at the totals the user saw, or not at all.
+            const auto [goods, tax] = totals(TransWrite, d.billNo);
+            if (hold.RowsAffected() == 0 || std::abs(goods - d.goods) >= 0.005 || std::abs(tax - d.tax) >= 0.005) {
+                changed << d.billNo.trimmed();
+                continue;
+            }
             update.SetParam(QStringLiteral("INVOICENR"), d.invoiceNr);
             // Stored as the ledgers store them: without sign, the document type telling a credit.
             const double sign = d.docType == kDocCreditNote ? -1 : 1;
@@ -99,6 +115,7 @@ void InvoiceSummary::PostClosed(const QList<SummaryDocument>& documents)
             update.ExecQuery();
         }
     });
+    return changed;
 }
 
 } // namespace desktop

@@ -6,10 +6,12 @@
 //   InvoiceSummary summary(fbData());
 //   QList<SummaryDocument> docs = summary.LoadOpenDocuments();
 //   docs[0].invoiceNr = "INV-77";
-//   summary.PostClosed(docs);          // the ticked ones; raises (after rolling back) on failure
+//   summary.PostClosed(docs);          // the ticked ones; raises (after rolling back) on failure;
+//                                      // gives those changed elsewhere since they were listed
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 namespace platform::firebird {
@@ -48,8 +50,9 @@ public:
     // credit notes count negative.
     std::pair<double, double> ComputeDocumentTotals(const QString& billNo);
     // Marks every row of each ticked document posted with its typed number and its totals (stored
-    // without sign, as the ledgers store a credit note's).
-    void PostClosed(const QList<SummaryDocument>& documents);
+    // without sign, as the ledgers store a credit note's). A document closed on another workstation
+    // since the list was read, or whose totals changed since, is left as it is: gives their numbers.
+    QStringList PostClosed(const QList<SummaryDocument>& documents);
 
 private:
     std::pair<double, double> totals(platform::firebird::Transaction& tr, const QString& billNo);

@@ -303,6 +303,44 @@ TEST_F(DocumentTotalsTest, TheFeesDueOfACustomerAreWhatWasBilledLessWhatWasCredi
     EXPECT_EQ(numbers, QStringList({part, partCredit})) << "a bill credited whole is not listed, nor are its credit notes";
 }
 
+// The summary a user has open closes only what is as it was listed: a document another workstation
+// closed meanwhile keeps that workstation's number and totals, and a bill whose lines were credited
+// meanwhile is not closed at its old totals; both are named and stay as they are.
+TEST_F(DocumentTotalsTest, TheSummaryClosesOnlyDocumentsAsTheyWereListed)
+{
+    addEntry("C1");
+    disbursement("C1");
+    const QString closedElsewhere = billRun("C1", 0);
+    addEntry("C3");
+    disbursement("C3");
+    const QString credited = billRun("C3", 0);
+    addEntry("C2");
+    const QString kept = billRun("C2", 0);
+    InvoiceSummary mine(*data);
+    QList<SummaryDocument> listed = mine.LoadOpenDocuments();
+    ASSERT_EQ(listed.size(), 3);
+    for (SummaryDocument& d : listed)
+        d.invoiceNr = "M" + d.billNo.trimmed().right(6);
+
+    // Meanwhile at another workstation: the first bill is closed, the second's fee credited.
+    desktop::TfbData otherData;
+    company.connect(otherData.zynDB);
+    InvoiceSummary theirs(otherData);
+    QList<SummaryDocument> theirList = theirs.LoadOpenDocuments();
+    for (SummaryDocument& d : theirList) {
+        d.complete = d.billNo.trimmed() == closedElsewhere;
+        d.invoiceNr = "THEIRS";
+    }
+    EXPECT_TRUE(theirs.PostClosed(theirList).isEmpty());
+    reverse(credited, bdWindow, {0});
+
+    EXPECT_EQ(mine.PostClosed(listed), QStringList({closedElsewhere, credited}));
+    EXPECT_EQ(column("SELECT DISTINCT TRIM(BILLNO) || ' ' || COALESCE(INVOICENR, '-') || ' ' || COALESCE(GOODSTOTAL, -1) "
+                     "FROM BILLINGDOCS WHERE DOCTYPE = 103 AND COALESCE(NOTTRANSFER, 0) = 0 ORDER BY 1"),
+              QStringList({closedElsewhere + " THEIRS 300.00", credited + " - -1.00", kept + " M" + kept.right(6) + " 200.00"}));
+    EXPECT_NEAR(summaryRow(credited).total(), 100.0, 0.001) << "listed again at what is left of it";
+}
+
 TEST_F(DocumentTotalsTest, TheCreditOfABillNeverPostedTakesItsLinesOutOfTheSummaryAndIsNeverDue)
 {
     addEntry("C1");

@@ -129,7 +129,13 @@ void TfrmInvoiceSummary::btnCreateClick()
     if (!AskYes(QString(), QStringLiteral("This will update the summary as complete with invoice nr\rDo you wish to continue")))
         return;
     try {
-        m_summary.PostClosed(shownDocuments());
+        const QStringList changed = m_summary.PostClosed(shownDocuments());
+        if (!changed.isEmpty())
+            maker::ShowTaskMessage(QString(), QStringLiteral("Some documents were not closed"),
+                                   QStringLiteral("These documents were closed or changed on another workstation since the list "
+                                                  "was loaded and were left as they are:\r")
+                                       + changed.join(QStringLiteral(", ")),
+                                   maker::cbOK, maker::tiWarning, 0);
     } catch (const std::exception& e) {
         showError(QStringLiteral("Problems during update ") + FailureText(e));
     }
