@@ -3,6 +3,7 @@
 #include "desktop/core/ufbData.h"
 #include "maker/SpecialFolders.h"
 #include "maker/ZYNFiles.h"
+#include "platform/firebird/ColumnRules.h"
 #include "platform/firebird/Query.h"
 
 #include <QFile>
@@ -66,6 +67,14 @@ QString GetProjectAccount(qint64 projectId)
 {
     return CoreReads().First(QStringLiteral("SELECT ACCOUNTNR FROM PROJECTS WHERE ID = :ID"), {{"ID", projectId}},
                              [](const Query& q) { return q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString(); });
+}
+
+int CustomerAccountLength(platform::firebird::Database& database)
+{
+    Transaction tr(database, platform::firebird::TransactionKind::Read);
+    const auto rules = platform::firebird::TableRules::Read(database, tr, QStringLiteral("ACCCUSTOMER"));
+    const platform::firebird::ColumnRule* account = rules.column(QStringLiteral("ACCOUNTNR"));
+    return account ? account->length : 0;
 }
 
 double GetDailyBilledValue(const QString& employeeId, const QDate& workDate)

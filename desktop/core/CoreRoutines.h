@@ -8,6 +8,10 @@
 #include <QDate>
 #include <QString>
 
+namespace platform::firebird {
+class Database;
+}
+
 namespace desktop {
 
 QString GetCustomerName(const QString& account);
@@ -18,6 +22,9 @@ double GetCustomerFixedFee(const QString& account);
 // NAME and ADDRESS1 .. ADDRESS5, six lines joined by CR LF (blank lines kept).
 QString GetCustomerAddress(const QString& account);
 QString GetProjectAccount(qint64 projectId);
+// The characters a customer account holds (ACCCUSTOMER.ACCOUNTNR as the database describes it), so
+// that a box for an account takes any account whole; 0 when the database does not know the table.
+int CustomerAccountLength(platform::firebird::Database& database);
 
 // The employee's billed activity value of the day: QTY * RATE + RATEWOFF over the billable
 // activity entries (BILLTYPE 1, RATETYPE 1) that were not undone, nulls counted as 0.

@@ -1,11 +1,14 @@
 #include "desktop/billing/views/ufrmInvFree.h"
 #include "desktop/core/CoreSettings.h"
+#include "desktop/core/views/ufrmFinder.h"
 
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/ui/DataGrid.h"
 #include "testing/ui/EnterKey.h"
+#include "testing/ui/WindowTesting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace desktop;
 
@@ -162,4 +166,49 @@ TEST_F(InvFreeWindow, AUserWritesABillDownByTheRate)
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(platform::ini::IniFile(GetDesktopSettingsFile()).ValueExists("AdjInvoice", "Left"));
+}
+
+// An account longer than six characters (the account column holds 15), typed with the keys and
+// picked with the finder's button, is kept whole and its entries become its document.
+TEST_F(InvFreeWindow, AnAccountLongerThanSixCharactersIsTypedOrPickedWhole)
+{
+    insert("ACCCUSTOMER", {{"ACCOUNTNR", "ACME0001"}, {"NAME", "Acme Works"}});
+    const qint64 acme = addEntry("ACME0001", {{"QTY", 3.0}, {"WORKDATE", QDate::currentDate().addDays(-3)}});
+    QLineEdit* account = window->edtCustomerCode;
+    QTest::mouseClick(account, Qt::LeftButton);
+    QTest::keyClicks(account, "acme0001");
+    EXPECT_EQ(account->text(), "ACME0001");
+    EXPECT_EQ(window->lblName->text(), "Acme Works");
+
+    QTest::keyClick(account, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(account, Qt::Key_Delete);
+    testing_support::WhenModal<TfrmFinder>(window.get(), [](TfrmFinder* finder) {
+        platform::ui::DataGrid* grid = finder->currentGrid();
+        for (int r = 0; r < grid->shownRowCount(); ++r) {
+            grid->focusRow(r);
+            if (grid->focusedValue("ACCOUNTNR").toString().trimmed() == "ACME0001")
+                break;
+        }
+        QTest::mouseClick(finder->findChild<QPushButton*>("btnUseSelected"), Qt::LeftButton);
+    });
+    QTest::mouseClick(window->btnFindCustomer, Qt::LeftButton);
+    EXPECT_EQ(account->text(), "ACME0001");
+    EXPECT_EQ(window->lblName->text(), "Acme Works");
+    window->activateWindow(); // back from the finder
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    screenshot("invfree_long_account");
+
+    QTest::mouseClick(window->btnNext, Qt::LeftButton);
+    ASSERT_EQ(window->currentPage(), TfrmInvFree::wizTimesheets);
+    ASSERT_EQ(window->cxGridBilling->rowCount(), 1) << "the account's entry, not those of its first six characters";
+    QTest::mouseClick(window->btnNext, Qt::LeftButton);
+    ASSERT_EQ(window->currentPage(), TfrmInvFree::wizInvoiceInfo);
+    typeInto(window->edtGoodsTotal, QLocale().toString(250.0));
+    QTest::mouseClick(window->btnNext, Qt::LeftButton);
+    ASSERT_EQ(window->currentPage(), TfrmInvFree::wizFinal);
+    messages.answer(maker::mrYes).answer(maker::mrYes);
+    QTest::mouseClick(window->btnFinish, Qt::LeftButton);
+    EXPECT_EQ(window->currentPage(), TfrmInvFree::wizWelcome);
+    EXPECT_EQ(scalar("SELECT BILLED FROM BILLING WHERE ID = " + QString::number(acme)), "1");
+    EXPECT_EQ(scalar("SELECT NEWTOTAL || '' FROM BILLINGDOCS WHERE BILLID = " + QString::number(acme)), "250.00");
 }

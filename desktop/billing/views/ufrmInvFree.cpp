@@ -125,7 +125,8 @@ TfrmInvFree::TfrmInvFree(QWidget* parent, platform::report::Report& report, plat
     auto* welcome = new QWidget(wizInvoice);
     edtCustomerCode = new QLineEdit(welcome);
     edtCustomerCode->setObjectName(QStringLiteral("edtCustomerCode"));
-    edtCustomerCode->setMaxLength(6);
+    if (const int accountLength = CustomerAccountLength(fbData().zynDB); accountLength > 0)
+        edtCustomerCode->setMaxLength(accountLength); // any account whole
     QWidget* codeRow = WithBrowseButton(edtCustomerCode, &btnFindCustomer, welcome);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), edtCustomerCode, nullptr, nullptr, Qt::WidgetShortcut);
     connect(f5, &QShortcut::activated, this, &TfrmInvFree::FindCustomer);

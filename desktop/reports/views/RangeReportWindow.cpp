@@ -1,6 +1,7 @@
 #include "desktop/reports/views/RangeReportWindow.h"
 #include "desktop/reports/views/UpperCaseValidator.h"
 
+#include "desktop/core/CoreRoutines.h"
 #include "desktop/core/Finder.h"
 #include "desktop/core/ufbData.h"
 #include "desktop/core/views/RangeEditors.h"
@@ -9,7 +10,6 @@
 #include "desktop/reports/views/TaskWizard.h"
 #include "desktop/reports/views/ufrmParamDate.h"
 #include "maker/zynTaskDialog.h"
-#include "platform/firebird/ColumnRules.h"
 #include "platform/firebird/Reader.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/ui/ChildWindow.h"
@@ -48,15 +48,6 @@ QList<QPair<QString, QString>> ReadLookup(TfbData& data, const QString& sql, con
                                                                                   : shown.arg(text)});
     });
     return rows;
-}
-
-// The characters a customer account holds, so that a range box takes any account whole (0: unknown).
-int AccountLength(TfbData& data)
-{
-    platform::firebird::Transaction tr(data.zynDB, platform::firebird::TransactionKind::Read);
-    const auto rules = platform::firebird::TableRules::Read(data.zynDB, tr, QStringLiteral("ACCCUSTOMER"));
-    const platform::firebird::ColumnRule* account = rules.column(QStringLiteral("ACCOUNTNR"));
-    return account ? account->length : 0;
 }
 
 QDateEdit* DateBox(const QString& name)
@@ -215,7 +206,7 @@ void RangeReportWindow::addCodeLists(QFormLayout* form)
 
 void RangeReportWindow::addCustomerRange(QFormLayout* form)
 {
-    const int accountLength = AccountLength(m_data);
+    const int accountLength = CustomerAccountLength(m_data.zynDB);
     const auto box = [this, accountLength](const QString& name, QPushButton** button) {
         auto* edit = new QLineEdit;
         edit->setObjectName(name);
