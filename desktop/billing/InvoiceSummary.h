@@ -37,6 +37,9 @@ struct SummaryDocument {
     double total() const { return goods + tax; }
 };
 
+// The characters a document keeps of the accounts' number.
+constexpr int kSummaryInvoiceNrLength = 8;
+
 // "Invoice" (103), "Credit Note" (104).
 QString SummaryDocTypeText(int docType);
 

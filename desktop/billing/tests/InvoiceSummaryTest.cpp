@@ -100,20 +100,30 @@ TEST_F(InvoiceSummaryTest, WindowClosesTheTickedDocumentsWithTheTypedNumbers)
     EXPECT_EQ(cell(1, TfrmInvoiceSummary::colTotal), QLocale().toString(0.0, 'f', 2));
     EXPECT_EQ(cell(0, TfrmInvoiceSummary::colCustomerName), "First Customer");
 
-    // Typed numbers: a quote kept as typed, a number longer than the document keeps refused by the editor.
-    const QList<QPair<int, QString>> typed{{0, "O'Neil 1"}, {1, "X"}, {3, "CN-123456789"}};
-    for (const auto& [row, text] : typed) {
+    // Typed numbers: a quote kept as typed; a number longer than the document keeps is kept as typed
+    // and refused, naming the field and the document, when the list is posted.
+    const auto type = [&](int row, const QString& text) {
         grid->setFocus();
         grid->setCurrentCell(row, TfrmInvoiceSummary::colInvNo);
         QTest::keyClick(grid, Qt::Key_F2);
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(grid->viewport()->isAncestorOf(editor));
+        editor->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the editor hands its value over once the key is handled
-    }
-    EXPECT_EQ(cell(3, TfrmInvoiceSummary::colInvNo), "CN-12345") << "the editor takes no more than is kept";
+    };
+    const QList<QPair<int, QString>> typed{{0, "O'Neil 1"}, {1, "X"}, {3, "CN-123456789"}};
+    for (const auto& [row, text] : typed)
+        type(row, text);
+    EXPECT_EQ(cell(3, TfrmInvoiceSummary::colInvNo), "CN-123456789") << "every typed character is kept";
+    QTest::mouseClick(window.btnCreate, Qt::LeftButton);
+    ASSERT_FALSE(messages.asked().isEmpty());
+    EXPECT_EQ(messages.asked().last().content, "Accounts Invoice Nr. of CR000001: at most 8 characters.");
+    EXPECT_EQ(marks("BI000001"), "0|||") << "nothing is posted";
+    EXPECT_EQ(grid->currentRow(), 3) << "the number to correct is the current cell";
+    type(3, "CN-12345");
     // Unticked with the keyboard: stays open.
     grid->setCurrentCell(2, TfrmInvoiceSummary::colComplete);
     QTest::keyClick(grid, Qt::Key_Space);

@@ -10,27 +10,13 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace desktop {
 
 namespace {
-
-// The accounts' number column: at most the 8 characters the document keeps.
-class InvoiceNrDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        auto* editor = new QLineEdit(parent);
-        editor->setMaxLength(8);
-        return editor;
-    }
-};
 
 void showError(const QString& text) { maker::ShowTaskMessage(QString(), QString(), text, maker::cbOK, maker::tiError, 0); }
 
@@ -51,7 +37,6 @@ TfrmInvoiceSummary::TfrmInvoiceSummary(TfbData& data, platform::report::Report& 
          QStringLiteral("Tax/VAT"), QStringLiteral("Total"), QStringLiteral("Flag as complete"),
          QStringLiteral("Accounts Invoice Nr.")});
     cxGridInvoice->verticalHeader()->hide();
-    cxGridInvoice->setItemDelegateForColumn(colInvNo, new InvoiceNrDelegate(cxGridInvoice));
     cxGridInvoice->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                    QAbstractItemView::AnyKeyPressed);
     fitColumns(cxGridInvoice);
@@ -126,10 +111,25 @@ void TfrmInvoiceSummary::btnCreateClick()
     // A number still being typed counts.
     if (QWidget* editor = QApplication::focusWidget(); editor && cxGridInvoice->isAncestorOf(editor) && editor != cxGridInvoice)
         editor->clearFocus();
+    // A number longer than the document keeps is refused, kept as typed for the correction.
+    const QList<SummaryDocument> documents = shownDocuments();
+    for (int row = 0; row < documents.size(); ++row) {
+        const SummaryDocument& d = documents[row];
+        if (d.complete && d.invoiceNr.size() > kSummaryInvoiceNrLength) {
+            maker::ShowTaskMessage(QString(), QString(),
+                                   QStringLiteral("Accounts Invoice Nr. of %1: at most %2 characters.")
+                                       .arg(d.billNo.trimmed())
+                                       .arg(kSummaryInvoiceNrLength),
+                                   maker::cbOK, maker::tiWarning, 0);
+            cxGridInvoice->setFocus();
+            cxGridInvoice->setCurrentCell(row, colInvNo);
+            return;
+        }
+    }
     if (!AskYes(QString(), QStringLiteral("This will update the summary as complete with invoice nr\rDo you wish to continue")))
         return;
     try {
-        const QStringList changed = m_summary.PostClosed(shownDocuments());
+        const QStringList changed = m_summary.PostClosed(documents);
         if (!changed.isEmpty())
             maker::ShowTaskMessage(QString(), QStringLiteral("Some documents were not closed"),
                                    QStringLiteral("These documents were closed or changed on another workstation since the list "
