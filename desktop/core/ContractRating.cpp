@@ -42,23 +42,27 @@ bool isGeneralContract(const QString& empId)
 double bandSize(double billable, double billHigh) { return billHigh - billable + (billable != 0 ? 1 : 0); }
 
 // The account's contracts in force on the date, in band order.
-std::vector<Contract> contractsInForce(const QString& account, const QDate& date, Transaction* within)
+// The contracts are master data, read with the rate tables: once per account and day while a rating
+// scope lives (no run changes a contract while it rates).
+std::vector<Contract> contractsInForce(const QString& account, const QDate& date)
 {
+    const platform::firebird::ReadTable rows =
+        RatingLookup(QStringLiteral("SELECT ID, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS FROM CUSTCONTRACT"
+                                    " WHERE ACCOUNTNR = :ACCOUNT AND CONTRACTSTART <= :WORKDATE"
+                                    " AND CONTRACTEND >= :WORKDATE AND BLOCKED <> 1"
+                                    " ORDER BY BILLABLE, BILLHIGH, ID"),
+                     {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("WORKDATE"), date}});
     std::vector<Contract> contracts;
-    CoreReads(within).Rows(QStringLiteral("SELECT ID, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS FROM CUSTCONTRACT"
-                                          " WHERE ACCOUNTNR = :ACCOUNT AND CONTRACTSTART <= :WORKDATE"
-                                          " AND CONTRACTEND >= :WORKDATE AND BLOCKED <> 1"
-                                          " ORDER BY BILLABLE, BILLHIGH, ID"),
-                           {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("WORKDATE"), date}}, [&](const Query& q) {
-                               Contract c;
-                               c.id = q.FieldByName(QStringLiteral("ID")).AsInt64();
-                               c.empId = q.FieldByName(QStringLiteral("EMPID")).AsString();
-                               c.billable = q.FieldByName(QStringLiteral("BILLABLE")).AsDouble();
-                               c.billHigh = q.FieldByName(QStringLiteral("BILLHIGH")).AsDouble();
-                               c.rateDefault = q.FieldByName(QStringLiteral("RATEDEFAULT")).AsDouble();
-                               c.rateOverHours = q.FieldByName(QStringLiteral("RATEOVERHRS")).AsDouble();
-                               contracts.push_back(c);
-                           });
+    for (int row = 0; row < rows.size(); ++row) {
+        Contract c;
+        c.id = rows.field(row, 0).AsInt64();
+        c.empId = rows.field(row, 1).AsString();
+        c.billable = rows.field(row, 2).AsDouble();
+        c.billHigh = rows.field(row, 3).AsDouble();
+        c.rateDefault = rows.field(row, 4).AsDouble();
+        c.rateOverHours = rows.field(row, 5).AsDouble();
+        contracts.push_back(c);
+    }
     return contracts;
 }
 
@@ -134,7 +138,7 @@ bool ApplyCustomerContract(qint64 entryId, const QString& account, const QString
 {
     answer.fittingHours = 0;
     answer.defaultRate = 0;
-    const std::vector<Contract> inForce = contractsInForce(account, workDate, within);
+    const std::vector<Contract> inForce = contractsInForce(account, workDate);
 
     // The employee's own contracts; only when there are none, the general ones.
     std::vector<Contract> candidates;

@@ -22,10 +22,22 @@ namespace {
 // The look-up's text and its values, each with its type, as one key.
 QString lookupKey(const QString& sql, const QVariantMap& params)
 {
-    QString key = sql;
+    QString key;
+    key.reserve(sql.size() + 48 * params.size()); // built in place, without growing on the way
+    key += sql;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        key += QChar(0x1e) + it.key() + QChar(0x1f) + QString::number(it.value().typeId()) + QChar(0x1f);
-        key += it.value().isNull() ? QStringLiteral("NULL") : it.value().toString();
+        const QVariant& value = it.value();
+        key += QChar(0x1e);
+        key += it.key();
+        key += QChar(0x1f);
+        key += QString::number(value.typeId());
+        key += QChar(0x1f);
+        if (value.isNull())
+            key += QLatin1String("NULL");
+        else if (value.typeId() == QMetaType::QDate) // its day number: no text formatting for the many dates
+            key += QString::number(value.toDate().toJulianDay());
+        else
+            key += value.toString();
     }
     return key;
 }
