@@ -23,6 +23,12 @@ bool IsEnciphered(const QString& stored)
     return stored.startsWith(kEnciphered);
 }
 
+int SecretPlainLength(int storedLength)
+{
+    // One code-page byte per character; CFB keeps the byte count, Base64 writes 4 characters per 3 bytes.
+    return storedLength < 1 ? 0 : (storedLength - 1) / 4 * 3;
+}
+
 QString RevealSecret(const QString& stored)
 {
     if (IsEnciphered(stored))

@@ -82,6 +82,18 @@ bool postOrNotice(Dataset& dataset, QString* refused = nullptr)
     return dataset.state() == Dataset::State::Browse || dataset.state() == Dataset::State::Inactive;
 }
 
+// A credential whose stored form would not fit its column is refused as typed, naming the field, with
+// the characters that fit: an enciphered one is stored longer than typed, a scrambled one as long.
+void refuseCredentialTooLong(Dataset& row, const QString& column, const QString& plain, bool enciphered)
+{
+    const platform::firebird::ColumnRule* rule = row.Rules().column(column);
+    if (!rule)
+        return;
+    const int fits = enciphered ? SecretPlainLength(rule->length) : rule->length;
+    if (plain.size() > fits)
+        throw platform::firebird::FieldRefusal(platform::firebird::TextTooLong(row.DisplayLabel(column), fits, plain.size()), column);
+}
+
 } // namespace
 
 SystemSettings::SystemSettings()
@@ -134,6 +146,11 @@ void SystemSettings::beforePost(Dataset& row)
         notice(kPastelBillNumberMessage);
         throw PostAbandoned(QStringLiteral("BILLINGNO"));
     }
+    // all are checked before any is written, so that a refused post leaves no stored form behind
+    refuseCredentialTooLong(row, QStringLiteral("SMTPPWD"), smtpPassword, false);
+    refuseCredentialTooLong(row, QStringLiteral("POP3PWD"), pop3Password, false);
+    refuseCredentialTooLong(row, QStringLiteral("ACCOUNTUSER"), ledgerUser, true);
+    refuseCredentialTooLong(row, QStringLiteral("ACCOUNTPWD"), ledgerPassword, true);
     row.SetField(QStringLiteral("SMTPPWD"), maker::ScrambleText(smtpPassword));
     row.SetField(QStringLiteral("POP3PWD"), maker::ScrambleText(pop3Password));
     row.SetField(QStringLiteral("ACCOUNTUSER"), StoreSecret(ledgerUser));

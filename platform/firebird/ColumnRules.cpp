@@ -168,6 +168,11 @@ QString TableRules::Refusal(const QString& column, const QVariant& value, const 
     return fitRefusal(*c, value, labels);
 }
 
+QString TextTooLong(const QString& label, qsizetype fits, qsizetype length)
+{
+    return QStringLiteral("The text for \"%1\" is too long: at most %2 characters fit, and it has %3.").arg(label).arg(fits).arg(length);
+}
+
 QString TableRules::fitRefusal(const ColumnRule& column, const QVariant& value, const ColumnLabels& labels) const
 {
     const ColumnRule* c = &column;
@@ -177,12 +182,7 @@ QString TableRules::fitRefusal(const ColumnRule& column, const QVariant& value, 
     switch (c->kind) {
     case ColumnRule::Kind::Text: {
         const qsizetype length = value.toString().size();
-        if (length > c->length)
-            return QStringLiteral("The text for \"%1\" is too long: at most %2 characters fit, and it has %3.")
-                .arg(label)
-                .arg(c->length)
-                .arg(length);
-        return {};
+        return length > c->length ? TextTooLong(label, c->length, length) : QString();
     }
     case ColumnRule::Kind::Number: {
         bool ok = false;

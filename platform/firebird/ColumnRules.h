@@ -78,6 +78,8 @@ private:
 
 // The field's name in a message.
 QString LabelOf(const QString& column, const ColumnLabels& labels);
+// The refusal of a text longer than the characters that fit, naming the field.
+QString TextTooLong(const QString& label, qsizetype fits, qsizetype length);
 
 // Whether the error is the server's refusal of a duplicate in a primary key or unique index.
 bool IsDuplicateKey(const FbError& error);

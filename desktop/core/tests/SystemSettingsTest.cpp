@@ -146,6 +146,58 @@ TEST_F(SystemSettingsRules, CredentialsAreStoredScrambledAndShownPlain)
     EXPECT_EQ(palladium.port, 1433);
 }
 
+TEST_F(SystemSettingsRules, ACredentialIsRefusedAsTypedWhenItsStoredFormWouldNotFitNamingTheField)
+{
+    // The longest plain text whose enciphered form fits, for columns of every remainder of four.
+    for (int column : {1, 4, 5, 8, 9, 50, 99, 100, 101, 102}) {
+        const int fits = SecretPlainLength(column);
+        EXPECT_LE(StoreSecret(QString(fits, 'x')).size(), column) << column;
+        EXPECT_GT(StoreSecret(QString(fits + 1, 'x')).size(), column) << column;
+    }
+
+    // The columns hold 100 characters: the ledger log-in is enciphered, the mail passwords scrambled.
+    settingsRow({});
+    const struct {
+        const char* column;
+        QString SystemSettings::*field;
+        const char* label;
+        int fits;
+    } cases[] = {{"ACCOUNTUSER", &SystemSettings::ledgerUser, "Connect with user", 72},
+                 {"ACCOUNTPWD", &SystemSettings::ledgerPassword, "User Password", 72},
+                 {"SMTPPWD", &SystemSettings::smtpPassword, "SMTP Password", 100},
+                 {"POP3PWD", &SystemSettings::pop3Password, "POP3 user password", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const auto stored = [&] { return scalar(QString("SELECT COALESCE(%1, '') FROM SYSTEMOPT").arg(c.column)).toString(); };
+        {
+            SystemSettings settings;
+            settings.Open();
+            settings.SetLabel(c.column, c.label);
+            settings.*c.field = QString(c.fits + 1, 'q');
+            settings.EditRow();
+            const qsizetype shown = messages.asked().size();
+            QString refused;
+            EXPECT_FALSE(settings.PostRow(&refused));
+            EXPECT_EQ(refused, c.column);
+            ASSERT_EQ(messages.asked().size(), shown + 1);
+            EXPECT_EQ(messages.asked().last().content,
+                      QString("The text for \"%1\" is too long: at most %2 characters fit, and it has %3.")
+                          .arg(c.label)
+                          .arg(c.fits)
+                          .arg(c.fits + 1));
+            EXPECT_EQ(messages.asked().last().icon, maker::tiWarning);
+            EXPECT_EQ(stored(), "") << "nothing stored";
+
+            settings.*c.field = QString(c.fits, 'q'); // put right, the row still in edit
+            EXPECT_TRUE(settings.PostRow());
+            EXPECT_EQ(messages.asked().size(), shown + 1);
+            const QString typed = QByteArray(c.column).startsWith("ACCOUNT") ? RevealSecret(stored()) : maker::ScrambleText(stored());
+            EXPECT_EQ(typed, QString(c.fits, 'q'));
+        }
+        exec(QString("UPDATE SYSTEMOPT SET %1 = NULL").arg(c.column));
+    }
+}
+
 TEST_F(SystemSettingsRules, ChosenFoldersAreStoredAsOtherWorkstationsReachThem)
 {
     settingsRow({});

@@ -1,4 +1,5 @@
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/StoredSecret.h"
 #include "desktop/core/tests/RatingFixture.h"
 #include "desktop/core/tests/WidgetTestApp.h"
 #include "desktop/core/views/ufrmSystemSettings.h"
@@ -232,6 +233,7 @@ TEST_F(SystemSettingsWindow, ARefusedValueGivesOneMessageAndTheWindowKeepsItToBe
         QString typed, fixed;
         QString message;
         maker::TTaskDialogIcon icon;
+        int savedNotices = 0; // the Palladium link's check after a good save
     } cases[] = {
         {"", 3, "edtPOP3SUBJECT", QString(101, 's'), QString(100, 's'),
          "The text for \"Process with subject\" is too long: at most 100 characters fit, and it has 101.", maker::tiWarning},
@@ -239,8 +241,21 @@ TEST_F(SystemSettingsWindow, ARefusedValueGivesOneMessageAndTheWindowKeepsItToBe
          "The text for \"SMTP Server\" is too long: at most 100 characters fit, and it has 313.", maker::tiWarning},
         {"", 0, "edtBILLINGNO", "BI0000001", "BI000002",
          "The text for \"Next billing no\" is too long: at most 8 characters fit, and it has 9.", maker::tiWarning},
+        {"", 3, "edtPOP3PWD", QString(101, 'q'), QString(100, 'q'),
+         "The text for \"POP3 user password\" is too long: at most 100 characters fit, and it has 101.", maker::tiWarning},
         {"UPDATE SYSTEMOPT SET ACCOUNTSLINK = 1", 0, "edtBILLINGNO", "BI0001", "BI000003", kPastelBillNumberMessage,
          maker::tiInformation},
+        // the ledger log-in is stored enciphered, longer than typed: what fits is counted as typed
+        {"UPDATE SYSTEMOPT SET ACCOUNTSLINK = 2, CREDITNO = 'CN000001'", 1, "edtACCOUNTPWD", QString(73, 'p'), QString(72, 'p'),
+         "The text for \"User Password\" is too long: at most 72 characters fit, and it has 73.", maker::tiWarning, 1},
+        {"", 1, "edtACCOUNTUSER", QString(73, 'u'), QString(72, 'u'),
+         "The text for \"Connect with user\" is too long: at most 72 characters fit, and it has 73.", maker::tiWarning, 1},
+    };
+    // A stored value as typed: the ledger log-in is enciphered, the mail passwords scrambled.
+    const auto typedOf = [](const QString& column, const QString& stored) {
+        if (column.startsWith("ACCOUNT"))
+            return RevealSecret(stored);
+        return column.endsWith("PWD") ? maker::ScrambleText(stored) : stored;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -279,8 +294,8 @@ TEST_F(SystemSettingsWindow, ARefusedValueGivesOneMessageAndTheWindowKeepsItToBe
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, c.fixed);
         QTest::mouseClick(find<QPushButton>(window, "btnSave"), Qt::LeftButton);
-        EXPECT_EQ(messages.asked().size(), shown + 2);
+        EXPECT_EQ(messages.asked().size(), shown + 2 + c.savedNotices);
         EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(scalar("SELECT " + column + " FROM SYSTEMOPT").toString(), c.fixed);
+        EXPECT_EQ(typedOf(column, scalar("SELECT " + column + " FROM SYSTEMOPT").toString()), c.fixed);
     }
 }

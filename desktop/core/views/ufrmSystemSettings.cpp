@@ -231,9 +231,11 @@ QLineEdit* TfrmSystemOpt::textField(const QString& column)
     return edit;
 }
 
-QLineEdit* TfrmSystemOpt::secretField(QString SystemSettings::*field, bool hidden, int maxLength)
+QLineEdit* TfrmSystemOpt::secretField(const QString& column, QString SystemSettings::*field, bool hidden, int maxLength)
 {
     auto* edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("edt") + column);
+    m_texts.insert(column, edit); // named by its caption and focused when refused
     if (hidden)
         edit->setEchoMode(QLineEdit::Password);
     if (maxLength > 0)
@@ -370,10 +372,8 @@ QWidget* TfrmSystemOpt::accountsPage()
 
     QWidget* server = textField(QStringLiteral("ACCOUNTSSERVER"));
     QWidget* port = spinField(QStringLiteral("ACCOUNTPORT"));
-    QWidget* user = secretField(&SystemSettings::ledgerUser, false);
-    QWidget* password = secretField(&SystemSettings::ledgerPassword, true);
-    user->setObjectName(QStringLiteral("edtACCOUNTUSER"));
-    password->setObjectName(QStringLiteral("edtACCOUNTPWD"));
+    QWidget* user = secretField(QStringLiteral("ACCOUNTUSER"), &SystemSettings::ledgerUser, false);
+    QWidget* password = secretField(QStringLiteral("ACCOUNTPWD"), &SystemSettings::ledgerPassword, true);
     form->addRow(QStringLiteral("MS-SQL Server:"), server);
     form->addRow(QStringLiteral("Port Nr: "), port);
     form->addRow(QStringLiteral("Connect with user: "), user);
@@ -412,8 +412,7 @@ QWidget* TfrmSystemOpt::smtpPage()
     form->addRow(QStringLiteral("SMTP Server:"), server);
     form->addRow(QStringLiteral("SMTP Port No:"), spinField(QStringLiteral("SMTPPORTNO")));
     form->addRow(QStringLiteral("SMTP User: "), textField(QStringLiteral("SMTPUSER")));
-    QLineEdit* password = secretField(&SystemSettings::smtpPassword, true, 50);
-    password->setObjectName(QStringLiteral("edtSMTPPWD"));
+    QLineEdit* password = secretField(QStringLiteral("SMTPPWD"), &SystemSettings::smtpPassword, true, 50);
     form->addRow(QStringLiteral("SMTP Password: "), password);
     form->addRow(QStringLiteral("SSL Version if required: "),
                  codeField(QStringLiteral("SSLVERSION"),
@@ -446,8 +445,7 @@ QWidget* TfrmSystemOpt::pop3Page()
     form->addRow(QStringLiteral("POP3 server address:"), textField(QStringLiteral("POP3SERVER")));
     form->addRow(QStringLiteral("POP3 port number: "), spinField(QStringLiteral("POP3PORTNO")));
     form->addRow(QStringLiteral("POP3 user name:"), textField(QStringLiteral("POP3USERNAME")));
-    QLineEdit* password = secretField(&SystemSettings::pop3Password, true);
-    password->setObjectName(QStringLiteral("edtPOP3PWD"));
+    QLineEdit* password = secretField(QStringLiteral("POP3PWD"), &SystemSettings::pop3Password, true);
     form->addRow(QStringLiteral("POP3 user password: "), password);
     form->addRow(QStringLiteral("POP3 authentication:"),
                  codeField(QStringLiteral("POP3AUTH"),

@@ -71,7 +71,8 @@ private:
     QWidget* reportsPage();
 
     QLineEdit* textField(const QString& column);
-    QLineEdit* secretField(QString SystemSettings::*field, bool hidden, int maxLength = 0);
+    // A credential held in plain text while the window is open; column: where it is stored.
+    QLineEdit* secretField(const QString& column, QString SystemSettings::*field, bool hidden, int maxLength = 0);
     QSpinBox* spinField(const QString& column);
     QCheckBox* checkField(const QString& column, const QString& caption);
     QComboBox* codeField(const QString& column, const QStringList& captions, int firstCode);
