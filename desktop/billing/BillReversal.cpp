@@ -221,6 +221,7 @@ bool BillReversal::Undo(OutputPorts ports, const MailContext& mail)
         return false;
 
     bool committed = false;
+    QStringList printedInstead;
     {
         Transaction UndoTrans(m_data.zynDB, platform::firebird::TransactionKind::Write);
         try {
@@ -241,6 +242,7 @@ bool BillReversal::Undo(OutputPorts ports, const MailContext& mail)
             UndoTrans.Commit();
             m_creditNo = creditNo;
             committed = true;
+            printedInstead = documents.PrintedForWantOfAddress();
         } catch (const std::exception& e) {
             if (UndoTrans.InTransaction())
                 UndoTrans.Rollback();
@@ -252,6 +254,7 @@ bool BillReversal::Undo(OutputPorts ports, const MailContext& mail)
     lines.clear();
     m_locked = false;
     ports.pdf.Options().showDialog = true;
+    TellPrintedForWantOfAddress(printedInstead);
     OfferQueuedEmails(saveEmlLocal, mail);
     return committed;
 }

@@ -206,12 +206,7 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
     output.pdf.Options().showDialog = true;
 
     if (committed) {
-        if (!m_printedInstead.isEmpty())
-            maker::ShowTaskMessage(QString(), QStringLiteral("Printed instead of e-mailed"),
-                                   QStringLiteral("These documents were printed because their customer has no e-mail "
-                                                  "address for documents:")
-                                       + kTwoLines + m_printedInstead.join(QStringLiteral(", ")),
-                                   maker::cbOK, maker::tiInformation, 0);
+        TellPrintedForWantOfAddress(m_printedInstead);
         try {
             PrintSummaryList(output);
         } catch (const std::exception& e) {

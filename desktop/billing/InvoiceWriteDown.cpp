@@ -285,6 +285,7 @@ bool InvoiceWriteDown::Finish(OutputPorts ports, const MailContext& mail)
 
     m_started = true;
     bool committed = false;
+    QStringList printedInstead;
     {
         Transaction TransBilling(m_data.zynDB, platform::firebird::TransactionKind::Write);
         try {
@@ -302,6 +303,7 @@ bool InvoiceWriteDown::Finish(OutputPorts ports, const MailContext& mail)
             TransBilling.Commit();
             m_billNo = number;
             committed = true;
+            printedInstead = documents.PrintedForWantOfAddress();
         } catch (const std::exception& e) {
             if (TransBilling.InTransaction())
                 TransBilling.Rollback();
@@ -310,6 +312,7 @@ bool InvoiceWriteDown::Finish(OutputPorts ports, const MailContext& mail)
         }
     }
     ports.pdf.Options().showDialog = true;
+    TellPrintedForWantOfAddress(printedInstead);
     LoadEntries();
     OfferQueuedEmails(saveEmlLocal, mail);
     return committed;

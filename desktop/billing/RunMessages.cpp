@@ -21,6 +21,17 @@ bool AskYes(const QString& instruction, const QString& content, int defaultButto
            == maker::mrYes;
 }
 
+void TellPrintedForWantOfAddress(const QStringList& numbers)
+{
+    if (numbers.isEmpty())
+        return;
+    maker::ShowTaskMessage(QString(), QStringLiteral("Printed instead of e-mailed"),
+                           QStringLiteral("These documents were printed because their customer has no e-mail address for "
+                                          "documents:")
+                               + kTwoLines + numbers.join(QStringLiteral(", ")),
+                           maker::cbOK, maker::tiInformation, 0);
+}
+
 void OfferQueuedEmails(bool saveEmlLocal, const MailContext& mail)
 {
     if (HasQueuedEmails()

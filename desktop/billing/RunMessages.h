@@ -4,6 +4,7 @@
 #include "desktop/core/MailQueue.h"
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 
 namespace desktop {
@@ -17,6 +18,10 @@ QString FailureText(const std::exception& e);
 // A Yes/No question with the question icon (Yes the default button unless mrNo is given); true on
 // Yes only.
 bool AskYes(const QString& instruction, const QString& content, int defaultButton = 0);
+
+// Tells which documents of a run that chose e-mail were printed because their customer has no
+// address for documents; says nothing when there are none.
+void TellPrintedForWantOfAddress(const QStringList& numbers);
 
 // When documents wait in the e-mail queue, offers to send them now and sends them on Yes.
 void OfferQueuedEmails(bool saveEmlLocal, const MailContext& mail);

@@ -265,7 +265,9 @@ TEST_F(BillReversalTest, EmailDestinationQueuesTheCreditNoteOrPrintsItWithoutAnA
     EXPECT_TRUE(PdfText(pdfFolder() + "CF000002.pdf").contains("CF000002"));
     EXPECT_EQ(ui.printDialogs, 0) << "printed without asking for a printer";
     EXPECT_TRUE(report.Print().showDialog);
-    EXPECT_EQ(messages.asked().size(), askedBefore + 3) << "the two questions and the offer of the first mail still unsent";
+    ASSERT_EQ(messages.asked().size(), askedBefore + 4) << "the two questions, the printed credit note and the offer of the first mail";
+    EXPECT_EQ(messages.asked()[askedBefore + 2].instruction, "Printed instead of e-mailed");
+    EXPECT_TRUE(messages.asked()[askedBefore + 2].content.endsWith("\r\rCF000002"));
 }
 
 TEST_F(BillReversalTest, NothingTickedOrNothingListedAsksForASelection)

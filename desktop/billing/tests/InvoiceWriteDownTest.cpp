@@ -130,6 +130,21 @@ TEST_F(InvoiceWriteDownTest, ThousandFromSixHundredAndFourHundredWrittenDownToEi
     EXPECT_TRUE(PdfText(pdfFolder() + "BI000001.pdf").contains("Agreed fee for March"));
 }
 
+// A free-text bill e-mailed to a customer without an address is printed, and the user is told so.
+TEST_F(InvoiceWriteDownTest, ABillForACustomerWithoutAnAddressIsPrintedAndSaidSo)
+{
+    wd->account = "C2";
+    wd->destination = bdEmailPdf;
+    addEntry("C2", {{"QTY", 10.0}});
+    upToGroups(800, wdHours);
+    messages.answer(maker::mrYes).answer(maker::mrYes);
+    ASSERT_TRUE(wd->Finish(ports()));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAILSEND"), "0");
+    ASSERT_FALSE(messages.asked().isEmpty());
+    EXPECT_EQ(messages.asked().last().instruction, "Printed instead of e-mailed");
+    EXPECT_TRUE(messages.asked().last().content.endsWith("\r\r" + wd->billNumber()));
+}
+
 TEST_F(InvoiceWriteDownTest, AGroupWithoutHoursKeepsItsValuesUnderTheHoursMethod)
 {
     const qint64 worked = addEntry("C1", {{"QTY", 10.0}});
