@@ -43,10 +43,12 @@ protected:
     QStringList documentFiles() const { return QDir(pdfFolder()).entryList({"*.pdf", "*.part"}, QDir::Files, QDir::Name); }
 
     // Runs the probe's bill run and kills it once the folder holds `files` files of documents (with
-    // "combined", one file of all documents).
+    // "combined", one file of all documents). This process is detached meanwhile: the embedded
+    // engine's processes share a lock table whose mutex a killed process can leave held, which would
+    // stop this one.
     void killWhileWriting(int files, const QStringList& options = {})
     {
-        // This workstation stays attached while the other one is killed, as a practice's do.
+        data->zynDB.Disconnect();
         QProcess probe;
         probe.start(QStringLiteral(BILLRUN_PROBE), QStringList{company.path(), testing_support::TempDatabase::user(),
                                                                testing_support::TempDatabase::password(), QString()}
@@ -58,6 +60,7 @@ protected:
         probe.waitForFinished();
         ASSERT_TRUE(reached);
         ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << "killed while it ran: " << probe.readAllStandardError().toStdString();
+        data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
     }
 
     std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
