@@ -188,9 +188,8 @@ ReportQuery NotPaid(const RangeInputs& in)
                            "WHERE (D.PAIDFLAG = 0 OR D.PAIDFLAG IS NULL) AND D.INVOICENR IS NOT NULL AND D.INVOICENR <> ''\n"
                            "  AND B.EMPID BETWEEN :EMPStart AND :EmpEnd AND B.ACCOUNTNR BETWEEN :AccountStart AND :AccountEnd\n"
                            "  AND B.BILLTYPE = 1 AND (D.REVERSED IS NULL OR D.REVERSED <> 1)\n"
-                           "  AND (D.NOTTRANSFER IS NULL OR D.NOTTRANSFER <> 1)\n"
-                           "ORDER BY %1")
-                .arg(order),
+                           "  AND (D.NOTTRANSFER IS NULL OR D.NOTTRANSFER <> 1)\n")
+                + FeesNotSettledByReversal() + QStringLiteral("ORDER BY %1").arg(order),
             {TextParam("EMPStart", in.empStart), TextParam("EmpEnd", in.empEnd),
              TextParam("AccountStart", in.accountStart), TextParam("AccountEnd", in.accountEnd)}};
 }

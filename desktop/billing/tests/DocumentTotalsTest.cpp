@@ -6,6 +6,10 @@
 #include "desktop/billing/InvoiceWriteDown.h"
 #include "desktop/core/DocumentNumbers.h"
 #include "desktop/reports/FeesDue.h"
+#include "desktop/reports/RangeReports.h"
+
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
 
 #include "BillingFixture.h"
 #include "MonthOfBills.h"
@@ -301,6 +305,49 @@ TEST_F(DocumentTotalsTest, TheFeesDueOfACustomerAreWhatWasBilledLessWhatWasCredi
     EXPECT_NEAR(perAccount.count("C1") ? perAccount.at("C1") : 0.0, 0.0, 0.001) << numbers.join(' ').toStdString();
     EXPECT_NEAR(perAccount.count("C3") ? perAccount.at("C3") : 0.0, 100.0, 0.001) << numbers.join(' ').toStdString();
     EXPECT_EQ(numbers, QStringList({part, partCredit})) << "a bill credited whole is not listed, nor are its credit notes";
+}
+
+// The unpaid-documents report lists a document once per entry it bills: summed per customer over
+// its documents, a bill credited whole leaves nothing owed, and it shows neither the bill nor its
+// credit notes; a bill credited in part is listed in full beside its credit note.
+TEST_F(DocumentTotalsTest, TheUnpaidDocumentsOfACustomerAreWhatWasBilledLessWhatWasCredited)
+{
+    addEntry("C1");
+    disbursement("C1");
+    const QString whole = billRun("C1", 0);
+    addEntry("C3");
+    disbursement("C3");
+    const QString part = billRun("C3", 0);
+    closeAll();
+    reverse(whole, bdWindow, {0});
+    closeAll();
+    reverse(whole, bdWindow, {0});
+    const QString partCredit = reverse(part, bdWindow, {0});
+    closeAll();
+
+    RangeInputs in;
+    in.accountEnd = "ZZZZZZ";
+    in.empEnd = "ZZZZZZ";
+    const ReportQuery query = RangeReportQueries(RangeReportKind::NotPaid, in).at(0);
+    platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Read);
+    platform::firebird::Query q(data->zynDB, tr, query.sql);
+    for (const StatementParam& p : query.params)
+        q.SetParam(p.name, p.value);
+    std::map<QString, double> documents; // "account number type" -> signed total
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        documents[QString("%1 %2 %3").arg(q.FieldByName("ACCOUNTNR").AsString().trimmed(),
+                                         q.FieldByName("INVOICENR").AsString().trimmed(),
+                                         q.FieldByName("DOCTYPE").AsString())] =
+            q.FieldByName("TOTAL").AsDouble() * q.FieldByName("DOCFACTOR").AsInteger();
+    std::map<QString, double> perAccount;
+    QStringList listed;
+    for (const auto& [document, total] : documents) {
+        perAccount[document.section(' ', 0, 0)] += total;
+        listed << document;
+    }
+    EXPECT_NEAR(perAccount.count("C1") ? perAccount.at("C1") : 0.0, 0.0, 0.001) << listed.join(", ").toStdString();
+    EXPECT_NEAR(perAccount.count("C3") ? perAccount.at("C3") : 0.0, 100.0, 0.001) << listed.join(", ").toStdString();
+    EXPECT_EQ(listed, QStringList({"C3 IN" + part.right(6) + " 103", "C3 IN" + partCredit.right(6) + " 104"}));
 }
 
 // The summary a user has open closes only what is as it was listed: a document another workstation
