@@ -95,10 +95,11 @@ QStringList placeholders(const QStringList& names)
     return params;
 }
 
-void bindWritten(Query& q, const BillingEntry& e)
+// Binds every written column of a statement built from writtenNames(); `withKey` says whether ID is among them.
+void bindWritten(Query& q, const BillingEntry& e, bool withKey)
 {
     for (const BillingColumn& c : BillingColumns())
-        if (c.written && q.ParamNames().contains(c.name))
+        if (c.written && (withKey || c.name != QLatin1String("ID")))
             q.SetParam(c.name, c.get(e));
 }
 
@@ -226,7 +227,7 @@ void InsertBillingEntry(Transaction& tr, BillingEntry& entry)
         return QStringLiteral("INSERT INTO BILLING (%1) VALUES (%2) RETURNING ID").arg(names.join(", "), placeholders(names).join(", "));
     }();
     Query q(tr.database(), tr, entry.ID == 0 ? drawingKey : withKey);
-    bindWritten(q, entry);
+    bindWritten(q, entry, entry.ID != 0);
     q.ExecQuery();
     if (entry.ID == 0)
         entry.ID = q.Fields(0).AsInt64();
@@ -241,7 +242,7 @@ bool UpdateBillingEntry(Transaction& tr, const BillingEntry& entry)
         return QStringLiteral("UPDATE BILLING SET %1 WHERE ID = :ID").arg(sets.join(", "));
     }();
     Query q(tr.database(), tr, sql);
-    bindWritten(q, entry);
+    bindWritten(q, entry, true);
     q.ExecQuery();
     return q.RowsAffected() > 0;
 }
@@ -254,7 +255,7 @@ void SaveBillingEntry(Transaction& tr, const BillingEntry& entry)
             .arg(names.join(", "), placeholders(names).join(", "));
     }();
     Query q(tr.database(), tr, sql);
-    bindWritten(q, entry);
+    bindWritten(q, entry, true);
     q.ExecQuery();
 }
 
