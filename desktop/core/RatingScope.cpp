@@ -13,29 +13,34 @@ using platform::firebird::Transaction;
 
 struct RatingScope::Memo {
     TfbData& data;
-    QHash<QString, ReadTable> lookups;
+    QHash<QString, QHash<QString, ReadTable>> lookups; // by the look-up's text, then by its values
     bool startedTransaction = false;
 };
 
 namespace {
 
-// The look-up's text and its values, each with its type, as one key.
-QString lookupKey(const QString& sql, const QVariantMap& params)
+// A number as four fixed-width code units: no text formatting, and no two numbers alike.
+void appendNumber(QString& key, qint64 n)
+{
+    for (int shift = 48; shift >= 0; shift -= 16)
+        key += QChar(char16_t((quint64(n) >> shift) & 0xffff));
+}
+
+// The look-up's values, each with its name and type, as one key.
+QString valuesKey(const QVariantMap& params)
 {
     QString key;
-    key.reserve(sql.size() + 48 * params.size()); // built in place, without growing on the way
-    key += sql;
+    key.reserve(48 * params.size()); // built in place, without growing on the way
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         const QVariant& value = it.value();
         key += QChar(0x1e);
         key += it.key();
         key += QChar(0x1f);
-        key += QString::number(value.typeId());
-        key += QChar(0x1f);
+        appendNumber(key, value.typeId());
         if (value.isNull())
             key += QLatin1String("NULL");
         else if (value.typeId() == QMetaType::QDate) // its day number: no text formatting for the many dates
-            key += QString::number(value.toDate().toJulianDay());
+            appendNumber(key, value.toDate().toJulianDay());
         else
             key += value.toString();
     }
@@ -85,12 +90,13 @@ ReadTable RatingLookup(const QString& sql, const QVariantMap& params)
     RatingScope::Memo* memo = scope ? scope->m_memo.get() : nullptr;
     if (!memo)
         return CoreReads().All(sql, params);
-    const QString key = lookupKey(sql, params);
-    const auto found = memo->lookups.constFind(key);
-    if (found != memo->lookups.cend())
+    QHash<QString, ReadTable>& byValues = memo->lookups[sql];
+    const QString key = valuesKey(params);
+    const auto found = byValues.constFind(key);
+    if (found != byValues.cend())
         return *found;
     ReadTable rows = CoreReads().All(sql, params);
-    memo->lookups.insert(key, rows);
+    byValues.insert(key, rows);
     return rows;
 }
 
