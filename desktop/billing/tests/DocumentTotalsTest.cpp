@@ -99,6 +99,29 @@ protected:
         summary.PostClosed(open);
     }
 
+    // C1: a bill of 330.00 credited whole in two credit notes; C3: a bill of 330.00 whose fee is
+    // credited (230.00 credited, 100.00 owed). Every document closed.
+    struct Credited {
+        QString whole, part, firstCredit, secondCredit, partCredit;
+    };
+    Credited creditWholeAndInPart()
+    {
+        Credited c;
+        addEntry("C1");
+        disbursement("C1");
+        c.whole = billRun("C1", 0);
+        addEntry("C3");
+        disbursement("C3");
+        c.part = billRun("C3", 0);
+        closeAll();
+        c.firstCredit = reverse(c.whole, bdWindow, {0});
+        closeAll();
+        c.secondCredit = reverse(c.whole, bdWindow, {0});
+        c.partCredit = reverse(c.part, bdWindow, {0});
+        closeAll();
+        return c;
+    }
+
     SummaryDocument summaryRow(const QString& billNo)
     {
         for (const SummaryDocument& d : InvoiceSummary(*data).LoadOpenDocuments())
@@ -286,25 +309,12 @@ TEST_F(DocumentTotalsTest, TheFeesDueOfACustomerAreWhatWasBilledLessWhatWasCredi
         }
         return std::make_pair(perAccount, numbers);
     };
-    // C1: a bill of 330.00 credited whole in two credit notes; C3: a bill of 330.00 whose fee is
-    // credited (230.00 credited, 100.00 owed).
-    addEntry("C1");
-    disbursement("C1");
-    const QString whole = billRun("C1", 0);
-    addEntry("C3");
-    disbursement("C3");
-    const QString part = billRun("C3", 0);
-    closeAll();
-    const QString firstCredit = reverse(whole, bdWindow, {0});
-    closeAll();
-    const QString secondCredit = reverse(whole, bdWindow, {0});
-    const QString partCredit = reverse(part, bdWindow, {0});
-    closeAll();
-    ASSERT_EQ(QStringList({firstCredit, secondCredit, partCredit}), QStringList({"CF000001", "CF000002", "CF000003"}));
+    const Credited c = creditWholeAndInPart();
+    ASSERT_EQ(QStringList({c.firstCredit, c.secondCredit, c.partCredit}), QStringList({"CF000001", "CF000002", "CF000003"}));
     const auto [perAccount, numbers] = owed();
     EXPECT_NEAR(perAccount.count("C1") ? perAccount.at("C1") : 0.0, 0.0, 0.001) << numbers.join(' ').toStdString();
     EXPECT_NEAR(perAccount.count("C3") ? perAccount.at("C3") : 0.0, 100.0, 0.001) << numbers.join(' ').toStdString();
-    EXPECT_EQ(numbers, QStringList({part, partCredit})) << "a bill credited whole is not listed, nor are its credit notes";
+    EXPECT_EQ(numbers, QStringList({c.part, c.partCredit})) << "a bill credited whole is not listed, nor are its credit notes";
 }
 
 // The unpaid-documents report lists a document once per entry it bills: summed per customer over
@@ -312,18 +322,7 @@ TEST_F(DocumentTotalsTest, TheFeesDueOfACustomerAreWhatWasBilledLessWhatWasCredi
 // credit notes; a bill credited in part is listed in full beside its credit note.
 TEST_F(DocumentTotalsTest, TheUnpaidDocumentsOfACustomerAreWhatWasBilledLessWhatWasCredited)
 {
-    addEntry("C1");
-    disbursement("C1");
-    const QString whole = billRun("C1", 0);
-    addEntry("C3");
-    disbursement("C3");
-    const QString part = billRun("C3", 0);
-    closeAll();
-    reverse(whole, bdWindow, {0});
-    closeAll();
-    reverse(whole, bdWindow, {0});
-    const QString partCredit = reverse(part, bdWindow, {0});
-    closeAll();
+    const Credited c = creditWholeAndInPart();
 
     RangeInputs in;
     in.accountEnd = "ZZZZZZ";
@@ -347,7 +346,7 @@ TEST_F(DocumentTotalsTest, TheUnpaidDocumentsOfACustomerAreWhatWasBilledLessWhat
     }
     EXPECT_NEAR(perAccount.count("C1") ? perAccount.at("C1") : 0.0, 0.0, 0.001) << listed.join(", ").toStdString();
     EXPECT_NEAR(perAccount.count("C3") ? perAccount.at("C3") : 0.0, 100.0, 0.001) << listed.join(", ").toStdString();
-    EXPECT_EQ(listed, QStringList({"C3 IN" + part.right(6) + " 103", "C3 IN" + partCredit.right(6) + " 104"}));
+    EXPECT_EQ(listed, QStringList({"C3 IN" + c.part.right(6) + " 103", "C3 IN" + c.partCredit.right(6) + " 104"}));
 }
 
 // The summary a user has open closes only what is as it was listed: a document another workstation

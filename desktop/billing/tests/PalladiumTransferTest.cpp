@@ -639,18 +639,10 @@ protected:
                                                role);
     }
 
-    // Runs the other workstation's transfer and stops it with SIGKILL after `steps` of its steps. This
-    // process is detached meanwhile: the embedded engine's processes share a lock table whose mutex a
-    // killed process can leave held, which would stop this one.
+    // Runs the other workstation's transfer and stops it with SIGKILL after `steps` of its steps.
     void killAfter(int steps)
     {
-        data->zynDB.Disconnect();
-        {
-            auto other = otherWorkstation();
-            ASSERT_TRUE(other->waitForSteps(steps)) << other->errors().toStdString();
-            other->kill();
-        }
-        data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+        KillAfterSteps(data->zynDB, company.path(), steps, [this] { return otherWorkstation(); });
     }
 
     // Each bill once in every ledger table, its journal balanced, and posted here with its totals.

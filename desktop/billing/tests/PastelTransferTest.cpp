@@ -522,18 +522,10 @@ protected:
         return std::make_unique<TransferProbe>("pastel", settings, pastel_documents::InPeriod4, company.path(), user, role);
     }
 
-    // Runs the other workstation's transfer and stops it with SIGKILL after `steps` of its steps. This
-    // process is detached meanwhile: the embedded engine's processes share a lock table whose mutex a
-    // killed process can leave held, which would stop this one.
+    // Runs the other workstation's transfer and stops it with SIGKILL after `steps` of its steps.
     void killAfter(int steps)
     {
-        data->zynDB.Disconnect();
-        {
-            auto other = otherWorkstation();
-            ASSERT_TRUE(other->waitForSteps(steps)) << other->errors().toStdString();
-            other->kill();
-        }
-        data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+        KillAfterSteps(data->zynDB, company.path(), steps, [this] { return otherWorkstation(); });
     }
 
     // Each bill once in Pastel, whole (its fee lines once each, numbered from 1, and its totals), and

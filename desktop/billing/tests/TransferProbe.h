@@ -2,6 +2,7 @@
 // Another workstation's ledger transfer, run by the probe program (probe/transfer_probe.cpp) in a
 // process of its own on the test's company database: stopped with SIGKILL after a number of its
 // steps, or run beside a transfer of the test's own.
+#include "platform/firebird/Database.h"
 #include "testing/firebird/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -82,3 +83,19 @@ private:
     QProcess m_process;
     QString m_output;
 };
+
+// Starts another workstation's transfer (`start` gives its probe) and stops it with SIGKILL after
+// `steps` of its steps. This process's connection `db` to `database` is detached meanwhile: the
+// embedded engine's processes share a lock table whose mutex a killed process can leave held, which
+// would stop this one.
+template <class Start>
+void KillAfterSteps(platform::firebird::Database& db, const QString& database, int steps, Start start)
+{
+    db.Disconnect();
+    {
+        auto other = start();
+        ASSERT_TRUE(other->waitForSteps(steps)) << other->errors().toStdString();
+        other->kill();
+    }
+    db.Connect(database, testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+}
