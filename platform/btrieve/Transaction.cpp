@@ -31,6 +31,8 @@ void Transaction::rollback()
     try {
         main.reopen();
     } catch (const StorageError&) {
+        // The old connection was closed before the new one failed, so the work is given up
+        // all the same: the rollback has done its part and has nothing to report.
     }
 }
 
