@@ -48,11 +48,11 @@ std::string SegmentsBlob(const KeyDef& key)
     return out;
 }
 
-// Runs body inside BEGIN IMMEDIATE .. COMMIT, rolling back when it throws.
+// Runs body between `begin` and COMMIT, rolling back when it throws.
 template <typename Body>
-void InWriteTransaction(Connection& db, Body body)
+void InTransaction(Connection& db, const char* begin, Body body)
 {
-    db.exec("BEGIN IMMEDIATE");
+    db.exec(begin);
     try {
         body();
         db.exec("COMMIT");
@@ -62,18 +62,18 @@ void InWriteTransaction(Connection& db, Body body)
     }
 }
 
+// Runs body inside BEGIN IMMEDIATE .. COMMIT.
+template <typename Body>
+void InWriteTransaction(Connection& db, Body body)
+{
+    InTransaction(db, "BEGIN IMMEDIATE", body);
+}
+
 // Runs body inside BEGIN .. COMMIT, so that what it reads comes from one state of the file.
 template <typename Body>
 void InReadTransaction(Connection& db, Body body)
 {
-    db.exec("BEGIN");
-    try {
-        body();
-        db.exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    InTransaction(db, "BEGIN", body);
 }
 
 // SQLite's limit of attached databases.
