@@ -42,6 +42,18 @@ using platform::ui::GridSummary;
 namespace {
 TfrmCustomers* g_open = nullptr;
 
+// The address and contact fields a customer and each of its delivery addresses have alike.
+void addAddressFields(FieldEditors* e)
+{
+    for (int i = 1; i <= 5; ++i)
+        e->text(QStringLiteral("ADDRESS%1").arg(i), QStringLiteral("Address %1:").arg(i));
+    e->text("CONTACT", QStringLiteral("Contact: "));
+    e->text("TELEPHONE", QStringLiteral("Telephone: "));
+    e->text("FAX", QStringLiteral("Fax:"));
+    e->text("CELLPHONE", QStringLiteral("Cell phone: "));
+    e->text("EMAIL", QStringLiteral("Email address: "));
+}
+
 } // namespace
 
 TfrmCustomers* frmCustomers() { return g_open; }
@@ -142,13 +154,7 @@ void TfrmCustomers::buildMainPage()
     customerEditors = new FieldEditors(c, left, this);
     auto* e = customerEditors;
     e->text("NAME", QStringLiteral("Customer name: "));
-    for (int i = 1; i <= 5; ++i)
-        e->text(QStringLiteral("ADDRESS%1").arg(i), QStringLiteral("Address %1:").arg(i));
-    e->text("CONTACT", QStringLiteral("Contact: "));
-    e->text("TELEPHONE", QStringLiteral("Telephone: "));
-    e->text("FAX", QStringLiteral("Fax:"));
-    e->text("CELLPHONE", QStringLiteral("Cell phone: "));
-    e->text("EMAIL", QStringLiteral("Email address: "));
+    addAddressFields(e);
     // the second column shares the same row
     auto* second = new FieldEditors(c, right, this);
     second->text("SALESCODE", QStringLiteral("Sales code: "));
@@ -180,13 +186,7 @@ void TfrmCustomers::buildDeliveryPage()
     auto* e = delivery.editors;
     e->text("DELCODE", QStringLiteral("Delivey Code: "));
     e->text("NAME", QStringLiteral("Name: "));
-    for (int i = 1; i <= 5; ++i)
-        e->text(QStringLiteral("ADDRESS%1").arg(i), QStringLiteral("Address %1:").arg(i));
-    e->text("CONTACT", QStringLiteral("Contact: "));
-    e->text("TELEPHONE", QStringLiteral("Telephone: "));
-    e->text("FAX", QStringLiteral("Fax:"));
-    e->text("CELLPHONE", QStringLiteral("Cell phone: "));
-    e->text("EMAIL", QStringLiteral("Email address: "));
+    addAddressFields(e);
     addButton(delivery.buttons, QStringLiteral("&Append"), [this] { m_customers.AppendDelivery(); });
     addButton(delivery.buttons, QStringLiteral("&Cancel"), [this] { m_customers.Delivery.Cancel(); });
     addButton(delivery.buttons, QStringLiteral("&Save"), [this] {
