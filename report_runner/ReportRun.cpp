@@ -7,6 +7,7 @@
 #include "report_runner/RunnerSettings.h"
 #include "report_runner/ScheduledTask.h"
 
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "ledger_pastel/core/PastelComp.h"
 #include "ledger_pastel/core/PastelDefineu.h"
@@ -14,7 +15,6 @@
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
-#include "platform/report/FirebirdQueries.h"
 #include "platform/report/Report.h"
 
 #include <QFileInfo>
@@ -113,7 +113,7 @@ bool Run(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log)
         return false;
     }
     platform::report::Report report;
-    platform::report::FirebirdQueryProvider queries(db, read);
+    desktop::DocumentQueryProvider queries(db, read);
     report.SetQueryProvider(QStringLiteral("firebird"), &queries);
     RegisterRunnerFunctions(report, company, log);
     report.LoadFromFile(reportFile);

@@ -112,6 +112,15 @@ QString DocumentLineCondition(bool credit)
 
 namespace {
 
+const char* const kAmountInputs[] = {"QTY", "RATE", "BILLTYPE", "CONTRACTTIME", "BILLDISCOUNT", "TAXRATE", "INVOICETYPE",
+                                     "NEWTOTAL"};
+
+bool hasAmountInputs(const QStringList& fields)
+{
+    return std::all_of(std::begin(kAmountInputs), std::end(kAmountInputs),
+                       [&fields](const char* name) { return fields.contains(QLatin1String(name)); });
+}
+
 // The rows of an executed select of a document's lines, with their amounts.
 void fillLines(platform::firebird::Query& q, platform::report::MemoryTable& table)
 {
@@ -142,6 +151,16 @@ void fillLines(platform::firebird::Query& q, platform::report::MemoryTable& tabl
 }
 
 } // namespace
+
+std::unique_ptr<platform::report::Dataset> DocumentQueryProvider::ReadRows(const platform::report::QueryDef& query,
+                                                                           platform::firebird::Query& q)
+{
+    if (query.name.trimmed().compare(QLatin1String("dbBillings"), Qt::CaseInsensitive) != 0 || !hasAmountInputs(q.FieldNames()))
+        return FirebirdQueryProvider::ReadRows(query, q);
+    auto lines = std::make_unique<platform::report::MemoryTable>();
+    fillLines(q, *lines);
+    return lines;
+}
 
 void ReadDocumentLines(platform::firebird::Query& q, const QVariantMap& params, platform::report::MemoryTable& table)
 {

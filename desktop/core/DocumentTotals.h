@@ -13,6 +13,8 @@
 //   std::vector<AmountLine> lines = ...;                      // the lines the document prints
 //   auto amounts = DocumentLineAmounts(lines, newTotal);     // newTotal only for a free-text document
 //   DocumentTotals totals = SumOf(amounts);
+#include "platform/report/FirebirdQueries.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -68,6 +70,19 @@ inline const char* const kLineAmountFields[] = {"LINEVALUE", "LINEDISCOUNT", "LI
 void ReadDocumentLines(platform::firebird::Query& q, const QVariantMap& params, platform::report::MemoryTable& lines);
 void ReadDocumentLines(platform::firebird::Database& db, platform::firebird::Transaction& tr, const QString& sql,
                        const QVariantMap& params, platform::report::MemoryTable& lines);
+
+// A report's queries on the company database as FirebirdQueryProvider opens them, but a document
+// layout's line dataset ("dbBillings", with the columns ReadDocumentLines needs) carries each line's
+// amounts as the desktop works them out: a document the report runner prints shows what the desktop
+// prints.
+class DocumentQueryProvider : public platform::report::FirebirdQueryProvider {
+public:
+    using FirebirdQueryProvider::FirebirdQueryProvider;
+
+protected:
+    std::unique_ptr<platform::report::Dataset> ReadRows(const platform::report::QueryDef& query,
+                                                        platform::firebird::Query& q) override;
+};
 
 // Which of a document's entries it prints: a bill its billed entries of bill type 1, 2 and 4, a
 // credit note its entries of the same types (a credited correction takes its amount back too). A condition on the document rows D and the entries

@@ -19,9 +19,7 @@ std::unique_ptr<Dataset> FirebirdQueryProvider::OpenQuery(const DatabaseDef*, co
             q.SetParam(name, parameters.value(name));
         }
         q.ExecQuery();
-        auto rows = std::make_unique<MemoryTable>(q.FieldNames());
-        for (; !q.Eof(); q.Next())
-            rows->AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+        std::unique_ptr<Dataset> rows = ReadRows(query, q);
         q.Close();
         return rows;
     } catch (const ReportError&) {
@@ -29,6 +27,14 @@ std::unique_ptr<Dataset> FirebirdQueryProvider::OpenQuery(const DatabaseDef*, co
     } catch (const std::exception& e) {
         throw ReportError(QStringLiteral("The query %1 failed: %2").arg(query.name, QString::fromUtf8(e.what())));
     }
+}
+
+std::unique_ptr<Dataset> FirebirdQueryProvider::ReadRows(const QueryDef&, firebird::Query& q)
+{
+    auto rows = std::make_unique<MemoryTable>(q.FieldNames());
+    for (; !q.Eof(); q.Next())
+        rows->AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+    return rows;
 }
 
 } // namespace platform::report

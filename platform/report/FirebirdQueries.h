@@ -3,6 +3,7 @@
 
 namespace platform::firebird {
 class Database;
+class Query;
 class Transaction;
 } // namespace platform::firebird
 
@@ -20,6 +21,11 @@ public:
 
     std::unique_ptr<Dataset> OpenQuery(const DatabaseDef* database, const QueryDef& query,
                                        const QVariantMap& parameters) override;
+
+protected:
+    // The rows of the executed select of the query; all of them as they are unless a program's
+    // provider adds to them.
+    virtual std::unique_ptr<Dataset> ReadRows(const QueryDef& query, firebird::Query& q);
 
 private:
     firebird::Database& m_database;
