@@ -115,10 +115,12 @@ namespace {
 const char* const kAmountInputs[] = {"QTY", "RATE", "BILLTYPE", "CONTRACTTIME", "BILLDISCOUNT", "TAXRATE", "INVOICETYPE",
                                      "NEWTOTAL"};
 
-bool hasAmountInputs(const QStringList& fields)
+// A select of a document's lines that gives what the amounts depend on, and not the amounts.
+bool needsLineAmounts(const QStringList& fields)
 {
-    return std::all_of(std::begin(kAmountInputs), std::end(kAmountInputs),
-                       [&fields](const char* name) { return fields.contains(QLatin1String(name)); });
+    const auto has = [&fields](const char* name) { return fields.contains(QLatin1String(name)); };
+    return std::all_of(std::begin(kAmountInputs), std::end(kAmountInputs), has)
+           && std::none_of(std::begin(kLineAmountFields), std::end(kLineAmountFields), has);
 }
 
 // The rows of an executed select of a document's lines, with their amounts.
@@ -155,7 +157,7 @@ void fillLines(platform::firebird::Query& q, platform::report::MemoryTable& tabl
 std::unique_ptr<platform::report::Dataset> DocumentQueryProvider::ReadRows(const platform::report::QueryDef& query,
                                                                            platform::firebird::Query& q)
 {
-    if (query.name.trimmed().compare(QLatin1String("dbBillings"), Qt::CaseInsensitive) != 0 || !hasAmountInputs(q.FieldNames()))
+    if (query.name.trimmed().compare(QLatin1String("dbBillings"), Qt::CaseInsensitive) != 0 || !needsLineAmounts(q.FieldNames()))
         return FirebirdQueryProvider::ReadRows(query, q);
     auto lines = std::make_unique<platform::report::MemoryTable>();
     fillLines(q, *lines);

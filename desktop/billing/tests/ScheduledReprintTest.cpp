@@ -5,6 +5,7 @@
 #include "BillingFixture.h"
 #include "MonthOfBills.h"
 
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/reports/ReportScheduling.h"
 #include "report_runner/ReportRun.h"
 #include "report_runner/RunnerLog.h"
@@ -144,5 +145,43 @@ TEST_F(ScheduledReprintTest, TheRunnerPrintsEachDocumentWithTheAmountsTheDesktop
         // total) is on the runner's document, and no other.
         EXPECT_EQ(Amounts({text}), Amounts(c.desktopTexts)) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::number(std::abs(desktopPrint.total), 'f', 2))) << text.toStdString();
+    }
+}
+
+// Only a document layout's line dataset, read by a select that gives what the amounts depend on and
+// not the amounts, gets the amounts added; every other query's rows stay as the select gives them.
+TEST_F(ScheduledReprintTest, OnlyADocumentsLineDatasetGetsTheLineAmounts)
+{
+    DocumentMaker make(*data, kBillDate);
+    addEntry("C1", {{"QTY", 1.5}, {"RATE", 100.0}});
+    const QString bill = make.bill("C1", 10);
+    const QString lines = DocumentOutput::DocumentLinesSQL(false);
+    const struct {
+        QString dataset;
+        QString sql;
+        bool amounts;
+    } cases[] = {
+        {"dbBillings", lines, true},
+        {" DBBILLINGS ", lines, true},
+        {"dbSummary", lines, false},
+        {"dbBillings", "SELECT BILLNO, BILLDATE FROM BILLINGDOCS WHERE BILLNO = :BILLNO", false},
+        {"dbBillings", "SELECT 1.0 AS QTY, 2.0 AS RATE, 1 AS BILLTYPE, 0 AS CONTRACTTIME, 0 AS BILLDISCOUNT, 15.0 AS TAXRATE, "
+                       "1 AS INVOICETYPE, 0 AS NEWTOTAL, 7.0 AS LINEVALUE FROM BILLINGDOCS WHERE BILLNO = :BILLNO", false},
+    };
+    platform::firebird::Transaction read(data->zynDB, platform::firebird::TransactionKind::Read);
+    DocumentQueryProvider provider(data->zynDB, read);
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.dataset + " " + c.sql.left(40)).toStdString());
+        platform::report::QueryDef query{c.dataset, {}, c.sql, {}, {}};
+        const auto rows = provider.OpenQuery(nullptr, query, {{"BILLNO", bill}});
+        const QStringList fields = rows->FieldNames();
+        EXPECT_LE(fields.count("LINEVALUE"), 1) << fields.join(',').toStdString();
+        EXPECT_EQ(fields.contains("LINETAX"), c.amounts);
+        ASSERT_TRUE(rows->First());
+        if (c.amounts) {
+            EXPECT_DOUBLE_EQ(rows->Value(int(fields.indexOf("LINEVALUE"))).toDouble(), 150.0);
+            EXPECT_DOUBLE_EQ(rows->Value(int(fields.indexOf("LINEGOODS"))).toDouble(), 135.0);
+            EXPECT_DOUBLE_EQ(rows->Value(int(fields.indexOf("LINETAX"))).toDouble(), 20.25);
+        }
     }
 }
