@@ -58,20 +58,7 @@ protected:
     // Writes the account's entries down (or up) to the total by the method; gives the number.
     QString writeDown(const QString& account, double total, int method)
     {
-        InvoiceWriteDown wd(*data);
-        wd.account = account;
-        wd.upTo = kBillDate;
-        wd.freeText = "Agreed fee";
-        wd.method = method;
-        EXPECT_TRUE(wd.LoadEntries());
-        wd.EnterAmounts(false);
-        wd.invoiceDate = kBillDate;
-        wd.SetNewTotal(total);
-        wd.BuildRateGroups();
-        maker::ScriptedTaskMessages yes;
-        yes.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
-        EXPECT_TRUE(wd.Finish(ports(bdWindow)));
-        return wd.billNumber();
+        return WriteDown(*data, account, kBillDate, total, method, ports(bdWindow));
     }
 
     // Credits the lines of the bill (all when none are named); gives the credit note's number.

@@ -67,6 +67,27 @@ public:
 };
 
 // Makes the documents of one company, each shown in the preview, every question answered Yes.
+// Writes the account's entries up to the date down (or up) to the total by the method, as the
+// wizard does when the user answers its questions; gives the new document's number.
+inline QString WriteDown(desktop::TfbData& data, const QString& account, const QDate& date, double total, int method,
+                         const desktop::OutputPorts& ports)
+{
+    desktop::InvoiceWriteDown wd(data);
+    wd.account = account;
+    wd.upTo = date;
+    wd.freeText = "Agreed fee";
+    wd.method = method;
+    EXPECT_TRUE(wd.LoadEntries());
+    wd.EnterAmounts(false);
+    wd.invoiceDate = date;
+    wd.SetNewTotal(total);
+    wd.BuildRateGroups();
+    maker::ScriptedTaskMessages yes;
+    yes.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+    EXPECT_TRUE(wd.Finish(ports));
+    return wd.billNumber();
+}
+
 class DocumentMaker {
 public:
     DocumentMaker(desktop::TfbData& data, const QDate& billDate) : m_data(data), m_billDate(billDate) {}
@@ -97,20 +118,7 @@ public:
     // Writes the account's unbilled entries down (or up) to the total by the method; gives the number.
     QString writeDown(const QString& account, double total, int method)
     {
-        desktop::InvoiceWriteDown wd(m_data);
-        wd.account = account;
-        wd.upTo = m_billDate;
-        wd.freeText = "Agreed fee";
-        wd.method = method;
-        EXPECT_TRUE(wd.LoadEntries());
-        wd.EnterAmounts(false);
-        wd.invoiceDate = m_billDate;
-        wd.SetNewTotal(total);
-        wd.BuildRateGroups();
-        maker::ScriptedTaskMessages yes;
-        yes.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
-        EXPECT_TRUE(wd.Finish(ports()));
-        return wd.billNumber();
+        return WriteDown(m_data, account, m_billDate, total, method, ports());
     }
 
     // Credits the lines of the bill (all when none are named); gives the credit note's number.

@@ -50,6 +50,23 @@ void exec(Database& db, Transaction& tr, const QString& sql)
     q.ExecQuery();
 }
 
+// Waits (at most a minute) until a statement of another attachment whose text contains `marker`
+// runs and waits on a lock; false when none did.
+bool anotherStatementWaits(Database& db, const QString& marker)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        Transaction look(db, TransactionKind::Read);
+        if (scalar(db, look,
+                   "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                   "AND MON$STATE = 1 AND MON$SQL_TEXT CONTAINING '" + marker + "'")
+                .toInt() > 0)
+            return true;
+    }
+    return false;
+}
+
 // Makes the table T (ID, WHO) the programs below work on, with `firstRow` committed when given.
 void makeTable(Database& db, const QString& firstRow = {})
 {
@@ -89,17 +106,7 @@ TEST(EmbeddedEngine, TwoProgramsWorkOnOneDatabaseAtOnce)
     Transaction change(db, TransactionKind::Write);
     exec(db, change, "UPDATE T SET WHO = 'mine' WHERE ID = 2");
     other.Send("exec UPDATE T SET WHO = 'theirs' WHERE ID = 2");
-    bool waiting = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!waiting && clock.elapsed() < 60000) {
-        Transaction look(db, TransactionKind::Read);
-        waiting = scalar(db, look,
-                         "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                         "AND MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'theirs'")
-                      .toInt() > 0;
-    }
-    EXPECT_TRUE(waiting) << "the other program's update did not wait for this one";
+    EXPECT_TRUE(anotherStatementWaits(db, "theirs")) << "the other program's update did not wait for this one";
     change.Commit();
     EXPECT_EQ(other.Answer(), "1");
     EXPECT_EQ(other.Run("commit"), "");
@@ -197,17 +204,7 @@ TEST(EmbeddedEngine, AProgramWithAnotherSettingsFolderAndEnvironmentSharesTheLoc
     exec(db, change, "UPDATE T SET WHO = 'mine' WHERE ID = 1");
     other.write("exec UPDATE T SET WHO = 'theirs' WHERE ID = 1\n");
     ASSERT_TRUE(other.waitForBytesWritten(120000));
-    bool waiting = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!waiting && clock.elapsed() < 60000) {
-        Transaction look(db, TransactionKind::Read);
-        waiting = scalar(db, look,
-                         "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                         "AND MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'theirs'")
-                      .toInt() > 0;
-    }
-    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(anotherStatementWaits(db, "theirs"));
     change.Commit();
     ASSERT_TRUE(other.waitForReadyRead(120000));
     EXPECT_EQ(other.readLine().trimmed(), "ok 1");
