@@ -221,6 +221,9 @@ double GetContractHoursUsed(const QString& account, const QString& empId, qint64
         }
         sql += QStringLiteral(" AND RATEID IN (%1)").arg(alternatives.join(QStringLiteral(", ")));
     }
+    // Straight to the account's month: left to itself the optimizer may walk the whole month of every
+    // account (by work date and bill type) when the index statistics are old.
+    sql += QStringLiteral(" PLAN (BILLING INDEX (IDX_BILLING12))");
     return CoreReads(within).Value(sql, params).AsDouble();
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/core/SchemaUpgrade.h"
 
+#include "desktop/core/BillingIndexes.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/RateColumns.h"
@@ -76,12 +77,14 @@ bool SchemaUpgrade::Run()
         }
     }
     // What no numbered step does: users enabled before the role existed, the rate columns of
-    // databases made with two decimals, and paid-flag triggers that ignore the write-off.
+    // databases made with two decimals, paid-flag triggers that ignore the write-off, and the
+    // indexes the entries' queries rely on.
     try {
         checkRole();
         grantProgramRoleToEnabledUsers();
         WidenRateColumns(m_db);
         RepairPaidFlagTriggers(m_db);
+        AddBillingIndexes(m_db);
     } catch (const std::exception& e) {
         m_log(QString::fromLocal8Bit(e.what()));
         return false;

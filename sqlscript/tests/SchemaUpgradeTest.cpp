@@ -1,5 +1,6 @@
 // The schema upgrade from the version 1.0 fixture: it must reach 39.0 with the layout of the
 // creation script, resume after a failed step, and leave a current database alone.
+#include "desktop/core/BillingIndexes.h"
 #include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "maker/zynTaskDialog.h"
@@ -426,6 +427,34 @@ TEST_F(SchemaUpgradeTest, ACurrentDatabaseWhosePaidFlagIgnoresTheWriteOffGetsThe
     ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
     EXPECT_TRUE(memo.isEmpty());
     EXPECT_EQ(paidFlagTriggers(admin), repaired) << "a second run changes nothing";
+}
+
+TEST_F(SchemaUpgradeTest, ACurrentDatabaseWithoutTheEntriesIndexesGetsThemAsANewDatabaseHasThem)
+{
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    const auto indexLines = [](Database& db) {
+        QStringList lines = sqlscript::ReadObjects(db).filter(QStringLiteral("INDEX IDX_BILLING"));
+        lines.sort();
+        return lines;
+    };
+    const QStringList upgraded = indexLines(admin);
+    execute(admin, "INSERT INTO BILLING (ID, ACCOUNTNR, WORKDATE, QTY) VALUES (1, 'C1', '2026-03-10', 2)");
+    execute(admin, "DROP INDEX IDX_BILLING12");
+    ASSERT_TRUE(desktop::BillingIndexesMissing(user)) << "a database at 39.0 is offered the upgrade";
+
+    memo.clear();
+    ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();
+    EXPECT_TRUE(memo.isEmpty()) << "no numbered step ran";
+    EXPECT_FALSE(desktop::BillingIndexesMissing(user));
+    TempDatabase created = TempDatabase::Company();
+    Database fresh;
+    created.connect(fresh);
+    EXPECT_EQ(indexLines(admin), indexLines(fresh)) << "as a new database has them";
+    EXPECT_EQ(indexLines(admin), upgraded);
+    EXPECT_TRUE(upgraded.join('\n').contains("IDX_BILLING12")) << upgraded.join('\n').toStdString();
+
+    ASSERT_TRUE(upgrade().Run()) << "a second run changes nothing: " << memo.value(0).toStdString();
+    EXPECT_TRUE(memo.isEmpty());
 }
 
 TEST_F(SchemaUpgradeTest, EnabledUsersGetTheProgramRole)

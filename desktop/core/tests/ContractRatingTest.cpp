@@ -2,6 +2,7 @@
 
 #include "RatingFixture.h"
 #include "platform/firebird/FbError.h"
+#include "platform/firebird/Script.h"
 
 using namespace desktop;
 
@@ -168,6 +169,43 @@ TEST_F(ContractRating, CoverageCodesAndBandSize)
     EXPECT_TRUE(GetContractActivityCodes(open).isEmpty());
     EXPECT_DOUBLE_EQ(GetContractBandSize(open), 10);
     EXPECT_DOUBLE_EQ(GetContractBandSize(listed), 10);
+}
+
+TEST_F(ContractRating, UsedHoursReadOnlyTheAccountsMonth)
+{
+    // The month of other accounts and the account's other months: many more rows than its own month.
+    platform::firebird::ExecuteImmediate(data.zynDB, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 300) DO BEGIN "
+         "INSERT INTO BILLING (ACCOUNTNR, EMPID, RATEID, WORKDATE, BILLTYPE, RATETYPE, QTY) "
+         "VALUES ('X' || MOD(:I, 30), 'E1', 'A1', DATEADD(MOD(:I, 31) DAY TO DATE '2026-03-01'), 1, 1, 1); "
+         "INSERT INTO BILLING (ACCOUNTNR, EMPID, RATEID, WORKDATE, BILLTYPE, RATETYPE, QTY) "
+         "VALUES ('U1', 'E1', 'A1', DATEADD(MOD(:I, 59) DAY TO DATE '2026-01-01'), 1, 1, 1); "
+         "I = I + 1; END END");
+    worked("U1", "E1", 2);
+    worked("U1", "E2", 3, "A2", QDate(2026, 3, 31));
+    worked("U1", "E1", 1.5, "A1", QDate(2026, 3, 1));
+    addEntry({{"ACCOUNTNR", "U1"}, {"EMPID", "E1"}, {"RATEID", "A1"}, {"WORKDATE", kWorkDate}, {"BILLTYPE", 2},
+              {"RATETYPE", 1}, {"QTY", 4.0}});
+    const int monthRows = 4;
+
+    // The BILLING rows this connection has read so far.
+    const auto billingReads = [&] {
+        return scalar("SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0) FROM MON$TABLE_STATS T"
+                      " JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID"
+                      " JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = T.MON$STAT_ID"
+                      " WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND T.MON$TABLE_NAME = 'BILLING'")
+            .toLongLong();
+    };
+    const struct {
+        const char* empId;
+        QStringList codes;
+        double hours;
+    } cases[] = {{"", {}, 6.5}, {"E1", {}, 3.5}, {"", {"A2", "A3"}, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.empId + c.codes.join(",")).toStdString());
+        const qint64 before = billingReads();
+        EXPECT_DOUBLE_EQ(GetContractHoursUsed("U1", c.empId, 0, c.codes, kWorkDate), c.hours);
+        EXPECT_EQ(billingReads() - before, monthRows);
+    }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The core data routines against a company database: settings row, users, shared folders, the
 // report registry and the connect-time decisions.
 #include "desktop/core/CoreSettings.h"
+#include "desktop/core/BillingIndexes.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/RateColumns.h"
@@ -388,6 +389,14 @@ TEST_F(CoreSettings, ACurrentDatabaseWhosePaidFlagIgnoresTheWriteOffIsOfferedThe
     run("ALTER TRIGGER BILLINGDOCS_BIOI AS BEGIN "
         "IF (NEW.ALLOCAMOUNT >= NEW.GOODSTOTAL + NEW.VATAMOUNT) THEN NEW.PAIDFLAG = 1; ELSE NEW.PAIDFLAG = 0; END");
     expectUpgradeOffered([&] { RepairPaidFlagTriggers(data.zynDB); });
+}
+
+TEST_F(CoreSettings, ACurrentDatabaseWithoutTheEntriesIndexesIsOfferedTheUpgrade)
+{
+    settingsRow("DBVERSION", "'39.0'");
+    ASSERT_EQ(CheckDBVersion([] { return kUpgradeCancel; }, [] { return false; }), DBVersionCheck::Current);
+    run("DROP INDEX IDX_BILLING12"); // as a database made before the index had it
+    expectUpgradeOffered([&] { AddBillingIndexes(data.zynDB); });
 }
 
 TEST_F(CoreSettings, LedgerActionsFollowTheConfiguredLink)
