@@ -1,6 +1,9 @@
 // The report engine on a long listing: 50,000 rows in 500 groups with group totals, a summary
 // and page numbers, about 1,000 pages, prepared and written to PDF. Reports the time of each
 // stage and the peak memory of the run (the process's high-water mark is reset first).
+// And on many small documents, each prepared and written to a PDF of its own, as a bill run's
+// documents are: one by one, and on the export queue's threads (argument: threads, 0 the cores).
+#include "platform/report/ExportQueue.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 
@@ -107,8 +110,69 @@ void BM_GroupedListingToPdf(benchmark::State& state)
     state.counters["pdf_MB"] = QFileInfo(dir.filePath(QStringLiteral("bench.pdf"))).size() / 1048576.0;
 }
 
+// A one-page invoice in the styles of the bill layout: bold title, regular lines, italic notes.
+const char* const kDocumentTemplate = R"(<zreport name="Invoice">
+  <page font="DejaVu Sans" size="8.5">
+    <pageheader height="20">
+      <text width="110" height="9" size="16" bold="true">TAX INVOICE</text>
+      <text left="120" width="70" height="5" align="right">Invoice [dbLines.DOC]</text>
+      <text top="10" width="100" height="5" bold="true">Customer [dbLines.ACCOUNT]</text>
+    </pageheader>
+    <data dataset="dbLines">
+      <row height="5">
+        <text width="20" height="5" format="date:dd/mm/yyyy">[dbLines.WORKDATE]</text>
+        <text left="20" width="110" height="5" stretch="true">[dbLines.DESCR]</text>
+        <text left="165" width="25" height="5" align="right" format="number:#,##0.00">[dbLines.AMOUNT]</text>
+      </row>
+      <row height="4"><text left="20" width="110" height="4" size="7.5" italic="true">[dbLines.NOTE]</text></row>
+    </data>
+    <summary height="6"><text left="130" width="35" height="6" bold="true">Total</text>
+      <text left="165" width="25" height="6" align="right" bold="true" format="number:#,##0.00">[SUM(dbLines.AMOUNT)]</text></summary>
+    <pagefooter height="6"><text left="140" width="50" height="5" size="7" align="right">Page [Page] of [TotalPages]</text></pagefooter>
+  </page>
+</zreport>)";
+
+constexpr int kDocuments = 1000;
+constexpr int kLinesPerDocument = 10;
+
+void BM_DocumentsToPdfs(benchmark::State& state)
+{
+    MemoryTable lines({QStringLiteral("DOC"), QStringLiteral("ACCOUNT"), QStringLiteral("WORKDATE"), QStringLiteral("DESCR"),
+                       QStringLiteral("NOTE"), QStringLiteral("AMOUNT")});
+    QTemporaryDir dir;
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Report report;
+        report.RegisterDataset(QStringLiteral("dbLines"), &lines);
+        report.LoadFromText(kDocumentTemplate, QStringLiteral("bench"));
+        ExportQueue queue(threads);
+        for (int d = 0; d < kDocuments; ++d) {
+            const QString number = QStringLiteral("BI%1").arg(d, 6, 10, QLatin1Char('0'));
+            lines.Clear();
+            for (int i = 0; i < kLinesPerDocument; ++i)
+                lines.AppendRow({number, QStringLiteral("C%1").arg(d / 2, 4, 10, QLatin1Char('0')), QDate(2026, 3, 1).addDays(i),
+                                 QStringLiteral("Work item %1").arg(i), QStringLiteral("What was done for item %1").arg(i), 150.0});
+            report.Prepare();
+            const auto write = [pages = report.PreparedPages(), file = dir.filePath(number + QStringLiteral(".pdf"))] {
+                PdfExport pdf;
+                pdf.Options() = {file, false, false, false};
+                OutputUi headless;
+                pdf.Export(pages, headless);
+            };
+            if (threads == 1)
+                write();
+            else
+                queue.Add(write);
+        }
+        queue.Wait();
+        state.counters["threads"] = queue.Threads();
+    }
+    state.counters["documents"] = kDocuments;
+}
+
 } // namespace
 
+BENCHMARK(BM_DocumentsToPdfs)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_GroupedListingToPdf)->Arg(10000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)

@@ -10,6 +10,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <malloc.h>
+
 namespace platform::report {
 
 namespace {
@@ -21,6 +23,22 @@ QPageLayout PageLayoutOf(const PreparedPage& page)
     const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Millimeter);
     return QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
+}
+
+// Qt's PDF engine compresses each page through two 16 MB buffers taken and freed again for every
+// page. With glibc's defaults a fresh process maps and unmaps them, and once the heap serves them it
+// grows and trims itself by 32 MB per page (a thread's heap maps and unmaps them every time): the
+// kernel's share of a run of small documents was as large as the writing itself. Buffers of up to
+// 32 MB are therefore served from the heap, which keeps up to 64 MB of freed memory for the next
+// page; the buffers' untouched pages cost no memory.
+void KeepPageBuffersInTheHeap()
+{
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(kept);
 }
 
 } // namespace
@@ -62,6 +80,7 @@ bool ReportExport::Export(const PreparedReport& pages, OutputUi& ui)
 
 void PdfExport::Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress)
 {
+    KeepPageBuffersInTheHeap();
     QPdfWriter writer(fileName);
     writer.setResolution(600);
     writer.setCreator(author.isEmpty() ? QStringLiteral("ZYN719") : author);
@@ -89,6 +108,7 @@ void PdfExport::Write(const PreparedReport& pages, const QString& fileName, cons
 
 bool PrintPages(const PreparedReport& pages, QPrinter& printer, const ProgressHandler& progress)
 {
+    KeepPageBuffersInTheHeap(); // printing goes through the same engine
     printer.setFullPage(true);
     if (!pages.IsEmpty())
         printer.setPageLayout(PageLayoutOf(pages.Pages().front()));

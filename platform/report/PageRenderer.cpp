@@ -9,10 +9,11 @@ namespace platform::report {
 
 namespace {
 
-// The device the layout measures on: an image at the layout resolution.
+// The device the layout measures on: an image at the layout resolution, one per thread (pages are
+// painted on several threads at once when many files are written).
 QPaintDevice& LayoutDevice()
 {
-    static QImage device = [] {
+    thread_local QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32);
         const int dotsPerMeter = static_cast<int>(std::lround(kLayoutDpi / 0.0254));
         image.setDotsPerMeterX(dotsPerMeter);
