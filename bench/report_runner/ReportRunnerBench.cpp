@@ -4,6 +4,9 @@
 //   BM_ProcessStart:          start to exit for a task name the store does not hold (the program's
 //                             start, the task look-up and the logged failure).
 //   BM_QtProgramStart:        start to exit of a bare Qt Widgets program (the floor under the above).
+//   BM_EngineStart:           start to exit of a bare program that attaches the company database
+//                             through the embedded engine (the floor on the database side: the
+//                             engine's start in a new process, its search for ICU included).
 //   BM_RunnerToFirstQuery:    from the runner's start to the moment its report's first query runs
 //                             in the company database (the database notes the moment).
 //   BM_DesktopToFirstQuery:   the same report in the desktop: from "Generate Report" to that moment.
@@ -116,12 +119,13 @@ public:
         env.remove("QT_QPA_PLATFORM");
     }
 
-    // Runs the runner with the task name (or another program); its exit code.
-    int Run(const QString& task, const QString& program = ZYNREPRUN_PATH)
+    // Runs the runner with the task name (or another program with its arguments); its exit code.
+    int Run(const QString& task, const QString& program = ZYNREPRUN_PATH) { return Run(program, QStringList{task}); }
+    int Run(const QString& program, const QStringList& arguments)
     {
         QProcess runner;
         runner.setProcessEnvironment(env);
-        runner.start(program, {task});
+        runner.start(program, arguments);
         runner.waitForFinished(120000);
         return runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
     }
@@ -160,6 +164,7 @@ public:
     }
 
     QString outFolder() const { return home.filePath("out"); }
+    QString companyPath() const { return company.path(); }
     void ClearOutput() const
     {
         QDir out(outFolder());
@@ -219,7 +224,7 @@ void BM_ProcessStart(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_QtProgramStart(benchmark::State& state)
 {
@@ -231,7 +236,19 @@ void BM_QtProgramStart(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_QtProgramStart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QtProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_EngineStart(benchmark::State& state)
+{
+    Workstation w(0);
+    for (auto _ : state) {
+        if (w.Run(ENGINE_START_PROBE, {w.companyPath(), TempDatabase::user(), TempDatabase::password()}) != 1) {
+            state.SkipWithError("the probe did not attach the company database");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_EngineStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_RunnerToFirstQuery(benchmark::State& state)
 {
