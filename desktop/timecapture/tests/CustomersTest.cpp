@@ -83,7 +83,7 @@ TEST_F(CustomersTest, AnAccountLongerThanItsColumnIsRefusedWithAMessage)
     EXPECT_TRUE(customers.OpenCustomer(QString(15, 'A')));
 }
 
-TEST_F(CustomersTest, NewAccountInputIsTrimmedAndNoOrBlankGivesNothing)
+TEST_F(CustomersTest, NewAccountInputIsTrimmedInUpperCaseAndNoOrBlankGivesNothing)
 {
     const struct {
         int button;
@@ -91,6 +91,7 @@ TEST_F(CustomersTest, NewAccountInputIsTrimmedAndNoOrBlankGivesNothing)
         QString account;
     } cases[] = {
         {maker::mrYes, "  AB1 ", "AB1"},
+        {maker::mrYes, " acme01", "ACME01"},
         {maker::mrNo, "AB1", ""},
         {maker::mrYes, "   ", ""},
         {maker::mrNone, "X2", "X2"},

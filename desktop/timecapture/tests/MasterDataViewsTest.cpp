@@ -9,6 +9,7 @@
 #include "desktop/timecapture/views/ufrmCustomers.h"
 #include "desktop/timecapture/views/ufrmDefaultItem.h"
 #include "desktop/timecapture/views/ufrmProjects.h"
+#include "desktop/timecapture/views/ufrmTSEntry.h"
 #include "desktop/timecapture/views/ufrmTstRate.h"
 #include "desktop/timecapture/views/ufrmViewNote.h"
 #include "platform/ui/DataGrid.h"
@@ -168,6 +169,46 @@ TEST_F(MasterDataViews, ANewCustomerIsCreatedFromTheListWithoutALedger)
     EXPECT_EQ(value("SELECT NAME FROM ACCCUSTOMER WHERE ACCOUNTNR = 'NEW01'").toString(), "New Customer");
     EXPECT_EQ(value("SELECT INTERNAL FROM ACCCUSTOMER WHERE ACCOUNTNR = 'NEW01'").toInt(), 1);
     EXPECT_EQ(list->grid->shownRowCount(), 2);
+}
+
+// Accounts are typed in upper case everywhere: one typed in lower case when the customer is created
+// is created in upper case, so that typing it in lower case in "Bill to" finds it.
+TEST_F(MasterDataViews, AnAccountTypedInLowerCaseAtCreationIsFoundWhenTypedInBillTo)
+{
+    auto* list = open<TfrmCustomerList>("Edit_Customers");
+    ASSERT_NE(list, nullptr);
+    testing_support::WhenModal<QDialog>(list, [](QDialog* input) {
+        auto* e = input->findChild<QLineEdit*>();
+        ASSERT_NE(e, nullptr);
+        QTest::keyClicks(e, "acme01");
+        EXPECT_EQ(e->text(), "ACME01") << "shown as it will be created";
+        screenshot(input, "new-customer-account-upper-case");
+        QTest::keyClick(e, Qt::Key_Return);
+        testing_support::WhenModal<TfrmCustomers>(qApp, [](TfrmCustomers* c) {
+            EXPECT_EQ(c->lblAccount->text(), "ACME01");
+            type(c, "edtCustomername", "Acme Zero One");
+            QTest::keyClick(c, Qt::Key_Escape);
+        });
+    });
+    click(list, "Create Customer");
+    EXPECT_EQ(value("SELECT LIST(ACCOUNTNR) FROM ACCCUSTOMER WHERE UPPER(ACCOUNTNR) = 'ACME01'").toString(), "ACME01");
+
+    auto* timesheet = new TfrmTSEntry;
+    timesheet->setAttribute(Qt::WA_DeleteOnClose);
+    timesheet->EmployeeID = "E1";
+    timesheet->show();
+    timesheet->FormShow();
+    messages.answer(maker::mrYes); // "Hello, would you like to create an empty timesheet now"
+    timesheet->FormPaint();
+    const int asked = messages.asked().size();
+    type(timesheet, "edtAccount", "acme01");
+    EXPECT_EQ(messages.asked().size(), asked) << "no \"Account number entered is not valid\"";
+    EXPECT_EQ(timesheet->findChild<QLineEdit*>("edtAccount")->text(), "ACME01");
+    bool named = false;
+    for (QLabel* label : timesheet->findChildren<QLabel*>())
+        named |= label->text() == "Acme Zero One";
+    EXPECT_TRUE(named) << "the customer's name shows beside the account";
+    timesheet->close();
 }
 
 TEST_F(MasterDataViews, CreateCustomerWithAnAccountTooLongForItsColumnStopsAtOneMessage)

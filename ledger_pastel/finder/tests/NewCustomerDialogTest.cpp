@@ -172,3 +172,22 @@ TEST_F(NewCustomerDialog, TheFindersCreateButtonPicksTheNewAccount)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&without));
     EXPECT_FALSE(without.findChild<QPushButton*>("btnCreate")->isVisible());
 }
+
+// Account codes are typed in upper case: one typed in lower case is shown and created in upper case,
+// so that the desktop program, which types accounts in upper case, finds it.
+TEST_F(NewCustomerDialog, AnAccountCodeTypedInLowerCaseIsCreatedInUpperCase)
+{
+    TfrmNewCustomer dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    Type(dialog.edtName, "Lowly Traders");
+    QTest::keyClick(dialog.edtName, Qt::Key_Return);
+    dialog.edtAccountNo->selectAll();
+    QTest::keyClicks(dialog.edtAccountNo, "low07");
+    EXPECT_EQ(dialog.edtAccountNo->text(), "LOW07");
+    maker::ScriptedTaskMessages messages;
+    messages.answer(maker::mrYes); // "This will create the basic information as a Pastel account"
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.Result(), "LOW07");
+    EXPECT_EQ(SeekCustomer("LOW07"), 0);
+}
