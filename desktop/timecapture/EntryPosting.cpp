@@ -60,6 +60,9 @@ void refuseBilledDelete()
                           "credit note). Please just zero the charge or make Do not charge or someother crazy type thing"));
 }
 
+// The entry has a start or an end time; hours typed without either stand alone.
+bool hasTimes(const BillingEntry& e) { return !e.TIMESTART.isNull() || !e.TIMEEND.isNull(); }
+
 void deleteRow(Transaction& tr, qint64 id)
 {
     for (const char* table : {"BILLINGNOTES", "BILLING"}) {
@@ -350,7 +353,10 @@ void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
     }
     if (!e.TIMEEND.isNull() && DayFraction(e.TIMEEND) == 0 && !fromDevice)
         e.TIMEEND = QTime(23, 59, 59);
-    e.HOURS = HoursBetween(DayFraction(e.TIMESTART), DayFraction(e.TIMEEND));
+    // The hours follow the times. An entry without either keeps the hours typed: there is nothing to
+    // work them out from, and the typed hours are not dropped.
+    if (hasTimes(e))
+        e.HOURS = HoursBetween(DayFraction(e.TIMESTART), DayFraction(e.TIMEEND));
     // A default entry whose start is held at midnight keeps the hours of its quantity.
     if (defaultItemsMode && rateType != kRateExpense && e.QTY > 0 && baseTime < e.QTY / 24.0)
         e.HOURS = RoundTwo(e.QTY);
@@ -382,7 +388,9 @@ void EntryPosting::outOfHoursRules(EntryRecord& e, SaveRun& run)
     OutOfHoursSpans spans;
     if (!CheckOutOfHours(empId, e.ACCOUNTNR.trimmed(), workDate, DayFraction(e.TIMESTART), DayFraction(e.TIMEEND), spans))
         return;
-    if (spans.wholeDay || IsWithinOutOfHoursBand(empId, workDate, DayFraction(e.TIMESTART), DayFraction(e.TIMEEND))) {
+    // Hours without times lie in no band: only a day that is no working day makes them after-hours work.
+    if (spans.wholeDay ||
+        (hasTimes(e) && IsWithinOutOfHoursBand(empId, workDate, DayFraction(e.TIMESTART), DayFraction(e.TIMEEND)))) {
         e.OTRATE = true;
         run.rerate = true;
         return;

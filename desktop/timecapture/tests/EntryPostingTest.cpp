@@ -78,6 +78,41 @@ TEST_F(EntryPostingTest, QuantityRateAndChargeRules)
     EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
 }
 
+// Hours typed without start and end times are kept: the quantity, charge rules and rate follow them.
+// Without a time of day they lie in no out-of-hours band (Monday's band 00:00-08:00 holds no
+// untimed entry), but a day that is no working day still makes them after-hours work.
+TEST_F(EntryPostingTest, HoursTypedWithoutTimesAreKept)
+{
+    const struct {
+        const char* name;
+        const char* code;
+        QDate day;
+        double hours, noCharge;
+        double qty, rate;
+        bool afterHours;
+    } cases[] = {
+        {"plain activity", "A3", kMonday, 3.5, 0, 3.5, 60, false},
+        {"hours no charge", "A3", kMonday, 3.5, 1, 2.5, 60, false},
+        {"charge unit", "A1", kMonday, 1.1, 0, 1.25, 100, false},
+        {"no working day", "A3", kSaturday, 2, 0, 2, 90, true},
+    };
+    for (const auto& c : cases) {
+        EntryRecord e = entry("C1", c.code, QTime(), QTime(), c.day);
+        e.TIMESTART.clear();
+        e.TIMEEND.clear();
+        e.HOURS = c.hours;
+        e.HOURSNOCHARGE = c.noCharge;
+        e.QTY = RoundTwo(c.hours - c.noCharge); // as leaving the hours editor sets it
+        const EntryRecord row = saved(e);
+        EXPECT_DOUBLE_EQ(row.HOURS, c.hours) << c.name;
+        EXPECT_DOUBLE_EQ(row.QTY, c.qty) << c.name;
+        EXPECT_DOUBLE_EQ(row.RATE, c.rate) << c.name;
+        EXPECT_EQ(row.OTRATE, c.afterHours) << c.name;
+        EXPECT_TRUE(row.TIMESTART.isNull() && row.TIMEEND.isNull()) << c.name;
+    }
+    EXPECT_EQ(count(), 4) << "nothing split off";
+}
+
 TEST_F(EntryPostingTest, DefaultItemsModeKeepsQuantityAndRetimes)
 {
     posting.defaultItemsMode = true;
