@@ -133,8 +133,8 @@ void TUserList::addServerUser(Dataset& d)
         }
         if (added) {
             m_retry.remove(key);
-            ShowFailure(QStringLiteral("The user has been added to the security database\rThe initial password has been set to "
-                                  "the installation's initial password\r\rThis password should be changed as soon as possible"));
+            ShowFailure(QStringLiteral("The user has been added to the security database\rThe initial password has been set to ") +
+                        InitialUserPassword() + QStringLiteral("\r\rThis password should be changed as soon as possible"));
         } else {
             m_retry.insert(key);
             ShowFailure(QStringLiteral("Failed to add user to Firebird security database"));

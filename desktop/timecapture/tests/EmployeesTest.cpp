@@ -65,8 +65,9 @@ TEST_F(Employees, ANewEmployeeGetsAServerUserWithTheProgramRoleOnce)
     EXPECT_TRUE(FirebirdUserExists(user.name));
     EXPECT_TRUE(roleHolders().contains(user.name));
     ASSERT_EQ(shown().size(), 1);
-    EXPECT_TRUE(shown()[0].startsWith("The user has been added to the security database\r"));
-    EXPECT_FALSE(shown()[0].contains(InitialUserPassword())) << "the password is not shown";
+    EXPECT_EQ(shown()[0], "The user has been added to the security database\rThe initial password has been set to " +
+                              InitialUserPassword() + "\r\rThis password should be changed as soon as possible")
+        << "the administrator who adds the user is told the password to hand on";
 
     // An administrator removes the server user: a later save does not bring it back.
     ServerUserName::users().Delete(user.name);
