@@ -82,7 +82,8 @@ std::vector<ReportQuery> Summary(const RangeInputs& in)
                        "    AND E.MONTHNO = EXTRACT(MONTH FROM B.WORKDATE)\n"
                        "  LEFT JOIN ACTIVITY AC ON AC.ACTIVITYCODE = B.RATEID\n"
                        "%2"
-                       "ORDER BY B.EMPID, U.FULLNAME, E.COMMITBILLABLE")
+                       // then by the kind of time, so that the report sums each kind on one line
+                       "ORDER BY B.EMPID, U.FULLNAME, E.COMMITBILLABLE, B.RATETYPE, B.BILLTYPE, CALLOUT")
             .arg(callout, where),
         params};
     return {activity, summary};

@@ -7,6 +7,7 @@
 #include "scheduledreports/ReportSettings.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace desktop;
 
@@ -161,6 +162,33 @@ TEST_F(RangeReportsTest, PdfOfTheDailySummary)
     EXPECT_TRUE(text.contains("Eve Employee"));
     EXPECT_TRUE(text.contains("Sam Second"));
     EXPECT_TRUE(text.contains("Second Customer"));
+}
+
+// The time summary prints one line per employee and kind of time, which its columns name: E1's two
+// billable activities are summed on one line, apart from the non-chargeable admin entry.
+TEST_F(RangeReportsTest, PdfOfTheTimeSummarySumsEachKindOfTimeOnOneLine)
+{
+    addEntry("C2", {{"HOURS", 1.5}}); // a second billable activity of E1
+    generate(RangeReportKind::Summary, march(RangeReportKind::Summary), 3);
+    const QString file = pdfFolder() + "Summarytb.pdf";
+    ASSERT_TRUE(QFile::exists(file));
+    const QString text = PdfText(file);
+    QStringList lines;
+    for (const QString& line : text.split('\n'))
+        if (!line.simplified().isEmpty())
+            lines << line.simplified();
+    const auto lineOf = [&](const QString& start) {
+        const QStringList found = lines.filter(QRegularExpression("^" + QRegularExpression::escape(start)));
+        EXPECT_EQ(found.size(), 1) << start.toStdString() << "\n" << text.toStdString();
+        return found.value(0);
+    };
+    EXPECT_EQ(lineOf("E1 "), "E1 Eve Employee");
+    EXPECT_EQ(lineOf("Activity Billable"), "Activity Billable 3.50 0.00 2") << "one line for both entries";
+    EXPECT_EQ(lineOf("Admin Not Chargeable"), "Admin Not Chargeable 0.00 1.00 1");
+    EXPECT_EQ(lineOf("Activity Not Chargeable"), "Activity Not Chargeable 0.00 1.50 1") << "E2's";
+    EXPECT_EQ(lines.filter(QRegularExpression("^Employee total")),
+              QStringList({"Employee total 3.50 1.00 3", "Employee total 0.00 1.50 1"}));
+    EXPECT_EQ(lineOf("Report total"), "Report total 3.50 2.50");
 }
 
 TEST_F(RangeReportsTest, SettingsKeysOfEveryWindow)
