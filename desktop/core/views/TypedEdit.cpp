@@ -12,6 +12,16 @@
 
 namespace desktop {
 
+namespace {
+
+const char* const kDiscardsTyped = "discardsTyped";
+
+bool discardsTyped(const QWidget* control) { return control && control->property(kDiscardsTyped).toBool(); }
+
+} // namespace
+
+void SetDiscardsTyped(QWidget* control) { control->setProperty(kDiscardsTyped, true); }
+
 TypedEdit::TypedEdit(ValueKind kind, const QString& caption, QWidget* parent)
     : QLineEdit(parent), m_kind(kind), m_caption(caption)
 {
@@ -82,8 +92,11 @@ void TypedEdit::focusOutEvent(QFocusEvent* event)
     // and given the focus back.
     // A save clicked meanwhile may be showing its refusal of this same text right now (its message
     // runs the event loop): one refusal is enough.
+    // The focus moving to a control that throws the text away (a cancel button, pressed and not yet
+    // released) refuses nothing: the refusal would stop the control's own click.
     QTimer::singleShot(0, this, [this] {
-        if (!m_refusing && isVisible() && window()->focusWidget() != this && !typed().ok)
+        const QWidget* focused = window()->focusWidget();
+        if (!m_refusing && isVisible() && focused != this && !discardsTyped(focused) && !typed().ok)
             accept();
     });
 }

@@ -44,6 +44,10 @@ private:
     bool m_refusing = false;
 };
 
+// A control that throws away what is typed (a cancel button): the focus may move to it from an
+// editor whose text is no value without that text being refused first.
+void SetDiscardsTyped(QWidget* control);
+
 // Checks every typed editor of the window; the first refused one keeps the focus.
 bool AcceptTyped(QWidget* window);
 // Whether a typed editor of the window holds a text that is no value (no message shown); rules

@@ -2,10 +2,16 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/ufrmFinder.h"
+#include "desktop/core/CoreSettings.h"
+#include "desktop/core/views/DesktopWindows.h"
+#include "desktop/core/views/ufrmDesktop.h"
+#include "platform/ini/IniFile.h"
 #include "desktop/timecapture/views/PhraseBar.h"
+#include "desktop/timecapture/views/TimecaptureWindows.h"
 #include "desktop/timecapture/views/ufrmTSEntry.h"
 #include "maker/ZYNCommon.h"
 #include "platform/ui/DataGrid.h"
+#include "testing/ui/WindowTesting.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,6 +22,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
@@ -23,6 +30,7 @@
 #include <QSplitter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -366,6 +374,30 @@ TEST_F(TimesheetWindow, TimesAndHoursFollowEachOtherAsTyped)
     QApplication::processEvents();
 }
 
+// Hours typed without start and end times are what the entry is saved with.
+TEST_F(TimesheetWindow, HoursTypedWithoutTimesAreSavedAsTyped)
+{
+    TfrmTSEntry* window = open(true);
+    type(window->findChild<QLineEdit*>("edtAccount"), "c1");
+    auto* workDate = window->findChild<QLineEdit*>("edtWorkDate");
+    workDate->selectAll();
+    type(workDate, kMonday.toString("dd/MM/yyyy")); // a working day whose out-of-hours band starts at midnight
+    auto* hours = window->findChild<QLineEdit*>("edtHours");
+    hours->selectAll();
+    type(hours, "3.5");
+    EXPECT_EQ(window->findChild<QLineEdit*>("edtQty")->text(), QLocale().toString(3.5, 'f', 2));
+    messages.answer(maker::mrYes); // the rate code's save assigns a bill number
+    pick(window->findChild<QComboBox*>("cbRateCode"), "A3");
+    QTest::mouseClick(window->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT HOURS || '/' || QTY || '/' || RATE || '/' || OTRATE || '/' || COALESCE(TIMESTART, '-') FROM BILLING"),
+              "3.50/3.50/60.00/0/-");
+    EXPECT_EQ(hours->text(), QLocale().toString(3.5, 'f', 2)) << "the window shows what was saved";
+    EXPECT_EQ(window->findChild<QLineEdit*>("edtTotal")->text(), QLocale().toString(210.0, 'f', 2));
+    screenshot(window, "tsentry-hours-without-times");
+    window->close();
+    QApplication::processEvents();
+}
+
 TEST_F(TimesheetWindow, AddNewEntrySavesTheCurrentOneAgainEvenUnchanged)
 {
     TfrmTSEntry* window = open(true);
@@ -701,6 +733,139 @@ TEST_F(TimesheetWindow, ALogInWithoutAnEmployeeIsToldWhatToSetUp)
     LoginUserID = login;
 }
 
+// The window opened before the log-in had an employee comes to life once the employee is set up:
+// on "&Add new entry", and when the main window brings the open window to the front again.
+TEST_F(TimesheetWindow, AWindowOpenedWithoutAnEmployeeTakesTheOneSetUpMeanwhile)
+{
+    const QString login = LoginUserID;
+    LoginUserID = "NEWBIE";
+    RegisterTimecaptureWindows();
+    insert("BILLING", {{"ID", 800}, {"EMPID", "E9"}, {"ACCOUNTNR", "C1"}, {"RATEID", "A1"}, {"RATETYPE", 1}, {"WORKDATE", kMonday},
+                       {"TIMESTART", QTime(8, 0)}, {"TIMEEND", QTime(9, 0)}, {"BILLED", 0}, {"BILLTYPE", 1}, {"BILLNO", "TB000001"}});
+    const struct {
+        const char* how;
+        bool byAddButton;
+    } cases[] = {{"Add new entry", true}, {"brought to the front", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        run("DELETE FROM ZYNUSERS WHERE CRMID = 'NEWBIE'");
+        insert("ZYNUSERS", {{"CRMID", "NEWBIE"}, {"FULLNAME", "New Starter"}, {"ENABLED", 1}});
+        const qsizetype before = messages.asked().size();
+        auto* window = new TfrmTSEntry;
+        window->show();
+        window->FormShow();
+        window->FormPaint();
+        ASSERT_EQ(messages.asked().size(), before + 1);
+        EXPECT_EQ(messages.asked().last().instruction, "The log-in NEWBIE has no employee to record time for");
+
+        run("UPDATE ZYNUSERS SET EMPID = 'E9', WORKWEEK = 1 WHERE CRMID = 'NEWBIE'"); // set up meanwhile
+        if (c.byAddButton) {
+            QTest::mouseClick(window->findChild<QPushButton*>("btnAdd"), Qt::LeftButton);
+            ASSERT_EQ(messages.asked().size(), before + 1) << "no advice again";
+        } else {
+            messages.answer(maker::mrYes); // "Hello, would you like to create an empty timesheet now"
+            DesktopWindows().value("Process_TSEmp").prepare(window);
+            ASSERT_EQ(messages.asked().size(), before + 2);
+            EXPECT_EQ(messages.asked().last().instruction, "Hello, would you like to create an empty timesheet now");
+        }
+        EXPECT_EQ(window->EmployeeID, "E9");
+        EXPECT_EQ(window->findChild<QLabel*>("lblID")->text(), "ID: E9");
+        EXPECT_EQ(window->findChild<QLabel*>("lblName")->text(), "Employee: New Starter");
+        EXPECT_FALSE(window->current().stored.has_value()) << "a new entry is started";
+        EXPECT_EQ(window->current().EMPID.trimmed(), "E9");
+        ASSERT_EQ(window->dayList()->shownRowCount(), 1) << "the employee's entries load";
+        EXPECT_EQ(window->dayList()->focusedValue("ID").toInt(), 800);
+        screenshot(window, c.byAddButton ? "tsentry-employee-set-up-add" : "tsentry-employee-set-up-front");
+        QTest::mouseClick(window->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        window->close();
+        QApplication::processEvents();
+    }
+    LoginUserID = login;
+}
+
+// "&Cancel Entry" and Esc throw away what was typed, a text that is no value included: neither is
+// stopped by the refusal of that text. The button is pressed and released as a user does, with the
+// events of the press handled before the release comes.
+TEST_F(TimesheetWindow, CancelEntryAndEscCancelWhileTheHoursHoldNoValue)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "Cancel Entry");
+        run("DELETE FROM BILLINGNOTES");
+        run("DELETE FROM BILLING");
+        insert("BILLING", {{"ID", 702}, {"EMPID", "E1"}, {"ACCOUNTNR", "C1"}, {"RATEID", "A1"}, {"RATETYPE", 1},
+                           {"WORKDATE", kMonday}, {"HOURS", 1.0}, {"QTY", 1.0}, {"RATE", 100.0}, {"BILLNO", "TB000001"},
+                           {"BILLED", 0}, {"BILLTYPE", 1}});
+        insert("BILLINGNOTES", {{"ID", 702}, {"NOTES", "as stored"}, {"WORKTXT", ""}});
+        QPointer<TfrmTSEntry> window = open(false); // Esc closes and frees it
+        ASSERT_EQ(window->current().ID, 702);
+        const qsizetype asked = messages.asked().size();
+        auto* notes = window->findChild<QPlainTextEdit*>("memNotes");
+        notes->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(notes, " and changed");
+        auto* hours = window->findChild<QLineEdit*>("edtHours");
+        hours->setFocus(Qt::MouseFocusReason);
+        hours->selectAll();
+        QTest::keyClicks(hours, "abc");
+        if (escape) {
+            QTest::keyClick(hours, Qt::Key_Escape);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(window.isNull()) << "Esc closes the window";
+        } else {
+            auto* cancel = window->findChild<QPushButton*>("btnCancel");
+            QTest::mousePress(cancel, Qt::LeftButton);
+            QApplication::processEvents();
+            QTest::mouseRelease(cancel, Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_EQ(hours->text(), QLocale().toString(1.0, 'f', 2)) << "the stored hours are back";
+            EXPECT_EQ(notes->toPlainText(), "as stored");
+            screenshot(window, "tsentry-cancelled-unreadable-hours");
+        }
+        EXPECT_EQ(messages.asked().size(), asked) << "no refusal of the text that is thrown away";
+        EXPECT_EQ(scalar("SELECT B.HOURS || '/' || N.NOTES FROM BILLING B JOIN BILLINGNOTES N ON N.ID = B.ID"), "1.00/as stored")
+            << "nothing written";
+        if (window)
+            window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// An account picked in the finder for a new entry waits for the entry's rate code: no save is tried
+// (it could only be refused for the missing code); once the entry has its code, a pick saves at once.
+TEST_F(TimesheetWindow, AnAccountPickedInTheFinderWaitsForTheRateCode)
+{
+    TfrmTSEntry* window = open(true);
+    const auto pickInFinder = [&](const QString& account) {
+        testing_support::WhenModal<TfrmFinder>(window, [&](TfrmFinder* finder) {
+            DataGrid* grid = finder->currentGrid();
+            for (int r = 0; r < grid->shownRowCount(); ++r) {
+                grid->focusRow(r);
+                if (grid->focusedValue("ACCOUNTNR").toString().trimmed() == account)
+                    break;
+            }
+            finder->findChild<QPushButton*>("btnUseSelected")->click();
+        });
+        QTest::mouseClick(window->findChild<QToolButton*>("btnFindCustomer"), Qt::LeftButton);
+        window->activateWindow(); // the window is the user's again once the finder closes
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    };
+    const qsizetype asked = messages.asked().size();
+    pickInFinder("NOOT");
+    EXPECT_EQ(messages.asked().size(), asked) << "no \"Please enter a valid Rate code\"";
+    EXPECT_EQ(window->findChild<QLineEdit*>("edtAccount")->text(), "NOOT");
+    EXPECT_EQ(count(), 0) << "not saved yet";
+    EXPECT_EQ(window->findChild<QComboBox*>("cbProject")->count(), 1) << "the account's projects are offered";
+
+    messages.answer(maker::mrYes); // the rate code's save assigns a bill number
+    pick(window->findChild<QComboBox*>("cbRateCode"), "A3");
+    EXPECT_EQ(scalar("SELECT ACCOUNTNR || '/' || RATEID FROM BILLING"), "NOOT/A3");
+    pickInFinder("C1");
+    EXPECT_EQ(scalar("SELECT ACCOUNTNR || '/' || RATEID FROM BILLING"), "C1/A3") << "saved with the pick";
+    for (const maker::TaskMessage& m : messages.asked())
+        EXPECT_NE(m.instruction, "Please enter a valid Rate code");
+    window->close();
+    QApplication::processEvents();
+}
+
 TEST_F(TimesheetWindow, OpenedTheFirstTimeTheWindowIsLargeEnoughToShowItsButtons)
 {
     QMdiArea area;
@@ -734,4 +899,117 @@ TEST_F(TimesheetWindow, OpenedTheFirstTimeTheWindowIsLargeEnoughToShowItsButtons
                                   << " frame " << frame->width() << "x" << frame->height();
     QDir().mkpath(QDir::currentPath() + "/screenshots");
     area.grab().save(QDir::currentPath() + "/screenshots/tsentry-first-size.png");
+}
+
+// A window first shown while another is maximised is maximised too and never had a normal size:
+// restored, it takes the size it opens with otherwise, whole; closed maximised, it keeps that size
+// (never an empty one) and comes back to it.
+TEST_F(TimesheetWindow, AWindowFirstShownOverAMaximisedOneIsRestoredWhole)
+{
+    QMdiArea area;
+    area.resize(1366, 620); // a 1366 x 768 screen less the title, menu, tool, status and task bars
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    auto* other = new QWidget;
+    other->setObjectName("frmOther");
+    QMdiSubWindow* otherFrame = area.addSubWindow(other);
+    other->show();
+    otherFrame->showMaximized();
+    const auto openTimesheet = [&] {
+        auto* window = new TfrmTSEntry;
+        window->EmployeeID = "E1";
+        window->EmployeeName = "Employee E1";
+        QMdiSubWindow* frame = area.addSubWindow(window);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        window->FormShow();
+        messages.answer(maker::mrNo); // "Hello, would you like to create an empty timesheet now"
+        window->FormPaint();
+        QApplication::processEvents();
+        return frame;
+    };
+    // Every button and editor of the entry panel shows in the frame, without scrolling.
+    const auto showsWhole = [](QMdiSubWindow* frame) {
+        auto* scroll = frame->widget()->findChild<QScrollArea*>("sbEntry");
+        const QRect view(scroll->viewport()->mapTo(frame, QPoint(0, 0)), scroll->viewport()->size());
+        QStringList cut;
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>())
+            if (w->isVisibleTo(frame) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) &&
+                !view.contains(QRect(w->mapTo(frame, QPoint(0, 0)), w->size())))
+                cut << w->objectName();
+        return cut;
+    };
+
+    QMdiSubWindow* frame = openTimesheet();
+    ASSERT_TRUE(frame->isMaximized());
+    frame->showNormal();
+    QApplication::processEvents();
+    const QSize restored = frame->size();
+    EXPECT_TRUE(showsWhole(frame).isEmpty()) << showsWhole(frame).join(", ").toStdString() << " in " << restored.width() << "x"
+                                             << restored.height();
+    EXPECT_TRUE(area.viewport()->rect().contains(frame->geometry()));
+    screenshot(&area, "tsentry-restored-after-first-shown-maximised");
+
+    frame->showMaximized();
+    QTest::mouseClick(frame->widget()->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+    QApplication::processEvents();
+    {
+        const platform::ini::IniFile ini(GetDesktopSettingsFile());
+        EXPECT_EQ(ini.ReadInteger("frmTSEntry", "WindowState", -1), 2);
+        EXPECT_EQ(QSize(ini.ReadInteger("frmTSEntry", "Width", 0), ini.ReadInteger("frmTSEntry", "Height", 0)), restored)
+            << "the normal size is kept, not an empty one";
+    }
+
+    frame = openTimesheet();
+    ASSERT_TRUE(frame->isMaximized());
+    frame->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->size(), restored) << "the kept size comes back";
+    QTest::mouseClick(frame->widget()->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+// On a 1366 x 768 screen the main window, maximised under its title bar and above the task bar,
+// shows the maximised timesheet's whole entry panel: "Bill to" and "&Save Entry" at once, nothing to
+// scroll to.
+TEST_F(TimesheetWindow, TheMaximisedWindowShowsItsWholeEntryPanelAt1366By768)
+{
+    QSize room;
+    {
+        TfrmDesktop desk; // not shown (its start-up would run): it gives the room its menu, tool and status bars leave
+        desk.resize(1366, 768 - 30 - 40);
+        desk.layout()->activate();
+        room = desk.mdiArea()->size();
+    }
+    ASSERT_LT(room.height(), 698);
+    QMdiArea area;
+    area.resize(room);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    auto* window = new TfrmTSEntry;
+    window->EmployeeID = "E1";
+    window->EmployeeName = "Employee E1";
+    QMdiSubWindow* frame = area.addSubWindow(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->FormShow();
+    messages.answer(maker::mrYes); // "Hello, would you like to create an empty timesheet now"
+    window->FormPaint();
+    frame->showMaximized();
+    QApplication::processEvents();
+    auto* scroll = window->findChild<QScrollArea*>("sbEntry");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "panel " << scroll->widget()->minimumSizeHint().height()
+                                                         << " high in a view of " << scroll->viewport()->height();
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "panel " << scroll->widget()->minimumSizeHint().width()
+                                                           << " wide in a view of " << scroll->viewport()->width();
+    const QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+    for (const char* name : {"edtAccount", "btnSave", "btnAdd", "btnCancel", "memNotes", "memWorkText", "edtQty", "btnDashboard"}) {
+        auto* w = window->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(view.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))) << name;
+    }
+    screenshot(&area, "tsentry-maximised-1366x768");
+    frame->close();
+    QApplication::processEvents();
 }

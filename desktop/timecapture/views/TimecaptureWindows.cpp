@@ -21,7 +21,11 @@ DesktopWindow Timesheet(bool employeeSwitch)
                 w->FormPaint();
                 return w;
             },
-            [employeeSwitch](QWidget* w) { static_cast<TfrmTSEntry*>(w)->SetEmployeeSwitch(employeeSwitch); }};
+            [employeeSwitch](QWidget* w) {
+                auto* timesheet = static_cast<TfrmTSEntry*>(w);
+                timesheet->SetEmployeeSwitch(employeeSwitch);
+                timesheet->TakeLoginEmployee();
+            }};
 }
 
 // A modal window of the Mobile menu, over the main window.

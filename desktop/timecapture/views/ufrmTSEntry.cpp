@@ -163,7 +163,10 @@ void TfrmTSEntry::build(bool showsBilled)
             chooseRow(m_dayList->focusedValue(QStringLiteral("ID")).toLongLong());
     });
 
+    // Two columns, so that every editor and button shows at once on a small screen: the entry's
+    // customer, day, times and texts, then its rate and quantities; the notes side by side below.
     auto* form = new QFormLayout;
+    auto* rateForm = new QFormLayout;
     auto typedEditor = [this](ValueKind kind, const char* name, const QString& caption) {
         auto* e = new TypedEdit(kind, caption, this);
         e->setObjectName(QLatin1String(name));
@@ -214,7 +217,7 @@ void TfrmTSEntry::build(bool showsBilled)
     m_rateType = new QComboBox(this);
     m_rateType->setObjectName(QStringLiteral("cbRateType"));
     m_rateType->addItems({QStringLiteral("Activity"), QStringLiteral("Expense"), QStringLiteral("Admin non billable duties")});
-    form->addRow(QStringLiteral("Rate type: "), m_rateType);
+    rateForm->addRow(QStringLiteral("Rate type: "), m_rateType);
     m_rateCode = new QComboBox(this);
     m_rateCode->setObjectName(QStringLiteral("cbRateCode"));
     {
@@ -230,16 +233,16 @@ void TfrmTSEntry::build(bool showsBilled)
         list->setMinimumWidth(360);
         m_rateCode->setView(list);
     }
-    form->addRow(QStringLiteral("Rate code: "), m_rateCode);
+    rateForm->addRow(QStringLiteral("Rate code: "), m_rateCode);
     m_rate = typedEditor(ValueKind::Money, "edtRate", QStringLiteral("Rate:"));
     m_rate->setReadOnly(true);
-    form->addRow(m_rate->caption(), m_rate);
+    rateForm->addRow(m_rate->caption(), m_rate);
     m_total = line("edtTotal");
     m_total->setEnabled(false);
-    form->addRow(QStringLiteral("Total:"), m_total);
+    rateForm->addRow(QStringLiteral("Total:"), m_total);
     m_taxCode = new QComboBox(this);
     m_taxCode->setObjectName(QStringLiteral("cbTaxCode"));
-    form->addRow(QStringLiteral("Tax code: "), m_taxCode);
+    rateForm->addRow(QStringLiteral("Tax code: "), m_taxCode);
     connect(m_taxCode, &QComboBox::activated, this, [this] { m_entry.TAXCODE = Nullable<int>::fromVariant(m_taxCode->currentData()); });
     m_hours = typedEditor(ValueKind::Hours, "edtHours", QStringLiteral("Hours: "));
     m_hoursNoCharge = typedEditor(ValueKind::Hours, "edtHoursNoCharge", QStringLiteral("Hours no Charge:"));
@@ -247,23 +250,40 @@ void TfrmTSEntry::build(bool showsBilled)
     m_qty->setReadOnly(true);
     m_termsPayment = typedEditor(ValueKind::Money, "edtTermsPayment", QStringLiteral("Quick Pay Value:"));
     for (TypedEdit* e : {m_termsPayment, m_hours, m_hoursNoCharge, m_qty})
-        form->addRow(e->caption(), e);
-    m_notes = new QPlainTextEdit(this);
-    m_notes->setObjectName(QStringLiteral("memNotes"));
-    m_workText = new QPlainTextEdit(this);
-    m_workText->setObjectName(QStringLiteral("memWorkText"));
-    form->addRow(QStringLiteral("Work carried out"), m_notes);
-    form->addRow(QStringLiteral("Internal Notes:"), m_workText);
-    buildFlags(form, showsBilled);
+        rateForm->addRow(e->caption(), e);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form, 3);
+    columns->addSpacing(12);
+    columns->addLayout(rateForm, 2);
+
+    auto* memos = new QHBoxLayout;
+    auto memo = [&](const QString& caption, const char* name) {
+        auto* box = new QVBoxLayout;
+        auto* label = new QLabel(caption, this);
+        auto* e = new QPlainTextEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setMinimumHeight(4 * e->fontMetrics().lineSpacing() + 12);
+        label->setBuddy(e);
+        box->addWidget(label);
+        box->addWidget(e, 1);
+        memos->addLayout(box, 1);
+        return e;
+    };
+    m_notes = memo(QStringLiteral("Work carried out"), "memNotes");
+    m_workText = memo(QStringLiteral("Internal Notes:"), "memWorkText");
+
+    auto* flags = new QHBoxLayout;
+    buildFlags(flags, showsBilled);
     m_adminWarning = new QLabel(QStringLiteral("!"), this);
     m_adminWarning->setObjectName(QStringLiteral("imgAdmin"));
     m_adminWarning->setToolTip(QStringLiteral("Your admin time for the day is over the expected percentage. Are you sure!!!"));
     m_adminWarning->hide();
-    form->addRow(QString(), m_adminWarning);
+    flags->addWidget(m_adminWarning);
     m_splitNotice = new QLabel(QStringLiteral("Transaction includes out of hours time, splitting transaction"), this);
     m_splitNotice->setObjectName(QStringLiteral("lblSplitting"));
     m_splitNotice->hide();
-    form->addRow(QString(), m_splitNotice);
+    flags->addWidget(m_splitNotice);
+    flags->addStretch();
     m_rules.posting().splitNotice = [this](bool shown) {
         m_splitNotice->setVisible(shown);
         if (shown)
@@ -271,7 +291,9 @@ void TfrmTSEntry::build(bool showsBilled)
     };
 
     auto* middle = new QVBoxLayout;
-    middle->addLayout(form);
+    middle->addLayout(columns);
+    middle->addLayout(memos, 1);
+    middle->addLayout(flags);
     auto* buttons = new QHBoxLayout;
     auto button = [&](const QString& caption, const char* name, auto handler) {
         auto* b = new QPushButton(caption, this);
@@ -282,6 +304,7 @@ void TfrmTSEntry::build(bool showsBilled)
     button(QStringLiteral("&Add new entry"), "btnAdd", [this] { AddNewEntry(); });
     button(QStringLiteral("&Save Entry"), "btnSave", [this] { SaveEntry(); });
     button(QStringLiteral("&Cancel Entry"), "btnCancel", [this] { CancelEntry(); });
+    SetDiscardsTyped(findChild<QPushButton*>(QStringLiteral("btnCancel"))); // cancels whatever was typed
     button(QStringLiteral("Delete Entry..."), "btnDelete", [this] { DeleteEntry(); });
     button(QStringLiteral("Refresh"), "btnRefresh", [this] { RefreshEntries(); });
     button(QStringLiteral("Close &Window"), "btnClose", [this] { platform::ui::ChildFrame(this)->close(); });
@@ -335,6 +358,13 @@ void TfrmTSEntry::build(bool showsBilled)
         if (finder.exec() != QDialog::Accepted || FinderSelection.isEmpty() || m_entry.isEmpty())
             return;
         m_account->setText(FinderSelection);
+        m_editing = true;
+        if (!accountLeft())
+            return;
+        // The chosen account is saved with the entry once the entry has its rate code; until then
+        // the save could only refuse it for the missing code.
+        if (m_rateCode->currentData().toString().trimmed().isEmpty())
+            return;
         m_rules.posting().skipOutOfHours = true;
         SaveEntry();
         m_rules.posting().skipOutOfHours = false;
@@ -406,9 +436,8 @@ void TfrmTSEntry::buildLookups(QFormLayout* form)
     connect(m_stage, &QComboBox::activated, this, [this] { m_entry.PROJECTSTAGE = Nullable<qint64>::fromVariant(m_stage->currentData()); });
 }
 
-void TfrmTSEntry::buildFlags(QFormLayout* form, bool showsBilled)
+void TfrmTSEntry::buildFlags(QBoxLayout* flags, bool showsBilled)
 {
-    auto* flags = new QHBoxLayout;
     auto flag = [&](const QString& caption, const char* name, FlagColumn column, bool readOnly) {
         auto* box = new QCheckBox(caption, this);
         box->setObjectName(QLatin1String(name));
@@ -425,7 +454,6 @@ void TfrmTSEntry::buildFlags(QFormLayout* form, bool showsBilled)
     m_otRate = flag(QStringLiteral("After hours"), "chkOTRate", &BillingEntry::OTRATE, false);
     if (showsBilled)
         m_billed = flag(QStringLiteral("Billed"), "chkBilled", &BillingEntry::BILLED, true);
-    form->addRow(QString(), flags);
 }
 
 void TfrmTSEntry::SetEmployeeSwitch(bool on)
@@ -438,12 +466,17 @@ void TfrmTSEntry::FormShow()
 {
     m_rules.EmployeeID = EmployeeID;
     m_rules.EmployeeName = EmployeeName;
-    if (m_rules.LoadEmployee()) {
-        EmployeeID = m_rules.EmployeeID;
-        EmployeeName = m_rules.EmployeeName;
-        m_lblId->setText(QStringLiteral("ID: ") + EmployeeID);
-        m_lblName->setText(QStringLiteral("Employee: ") + EmployeeName);
-    }
+    if (m_rules.LoadEmployee())
+        showEmployee();
+}
+
+// The employee the rules hold becomes the window's, shown in the two labels.
+void TfrmTSEntry::showEmployee()
+{
+    EmployeeID = m_rules.EmployeeID;
+    EmployeeName = m_rules.EmployeeName;
+    m_lblId->setText(QStringLiteral("ID: ") + EmployeeID);
+    m_lblName->setText(QStringLiteral("Employee: ") + EmployeeName);
 }
 
 void TfrmTSEntry::FormPaint()
@@ -459,6 +492,23 @@ void TfrmTSEntry::FormPaint()
     }
     loadDayList(0);
     if (TSEntry::OfferNewEntry())
+        AddNewEntry();
+}
+
+bool TfrmTSEntry::takeLoginEmployee()
+{
+    if (!EmployeeID.isEmpty())
+        return true;
+    if (!m_rules.LoadEmployee())
+        return false;
+    showEmployee();
+    loadDayList(0);
+    return true;
+}
+
+void TfrmTSEntry::TakeLoginEmployee()
+{
+    if (EmployeeID.isEmpty() && takeLoginEmployee() && TSEntry::OfferNewEntry())
         AddNewEntry();
 }
 
@@ -751,7 +801,7 @@ bool TfrmTSEntry::SaveEntry()
 
 void TfrmTSEntry::AddNewEntry()
 {
-    if (m_rules.noEmployee() && EmployeeID.isEmpty()) {
+    if (!takeLoginEmployee()) {
         TSEntry::ShowNoEmployeeAdvice(); // nothing to record time for until an employee is set up
         return;
     }
@@ -819,10 +869,7 @@ void TfrmTSEntry::SwitchEmployee()
     if (finder.exec() != QDialog::Accepted || FinderSelection.isEmpty())
         return;
     m_rules.SwitchEmployee(FinderSelection);
-    EmployeeID = m_rules.EmployeeID;
-    EmployeeName = m_rules.EmployeeName;
-    m_lblId->setText(QStringLiteral("ID: ") + EmployeeID);
-    m_lblName->setText(QStringLiteral("Employee: ") + EmployeeName);
+    showEmployee();
     m_entry = {};
     m_editing = false;
     showEntry(m_entry);
@@ -834,6 +881,10 @@ void TfrmTSEntry::SwitchEmployee()
 
 void TfrmTSEntry::keyPressEvent(QKeyEvent* event)
 {
+    // Esc closes the window, saving the entry; an entry holding a text that is no value cannot be
+    // saved, so Esc cancels its changes first, as "&Cancel Entry" does.
+    if (event->key() == Qt::Key_Escape && HoldsUnreadText(this))
+        CancelEntry();
     if (event->key() == Qt::Key_F5 && focusWidget() == m_account) {
         // F5 stands for the finder button: where a policy hides or disables it, F5 does nothing either.
         platform::security::PressAsUser(findChild<QToolButton*>(QStringLiteral("btnFindCustomer")));
@@ -882,11 +933,10 @@ void TfrmTSEntry::showEvent(QShowEvent* event)
         return;
     }
     if (m_storesPanel) {
-        if (!RestorePlacement(this) && !frame->isMaximized()) {
-            // Opened for the first time: as large as the entry panel and its buttons ask.
-            frame->resize(fullSize(frame));
-            platform::ui::KeepInWorkArea(frame);
-        }
+        // Opened for the first time: as large as the entry panel and its buttons ask (at once, or
+        // when restored from the maximised state it was first shown in).
+        if (!RestorePlacement(this))
+            SetFirstSize(this, fullSize(frame));
         return;
     }
     // The simple variant: a fixed single border with the system menu and minimise only.

@@ -41,6 +41,10 @@ public:
     void SetEmployeeSwitch(bool on);
     void FormShow();
     void FormPaint();
+    // A window opened for a log-in without an employee takes the log-in's employee once one is set
+    // up (the main window calls it when it brings the open window to the front): its entries load
+    // and a new entry is offered, as when the window opens.
+    void TakeLoginEmployee();
 
     void AddNewEntry();    // "&Add new entry"
     bool SaveEntry();      // "&Save Entry"; false when refused or failed (after its message)
@@ -79,7 +83,10 @@ private:
     QSize fullSize(const QWidget* frame) const;
     void build(bool showsBilled);
     void buildLookups(QFormLayout* form);
-    void buildFlags(QFormLayout* form, bool showsBilled);
+    void buildFlags(QBoxLayout* flags, bool showsBilled);
+    void showEmployee();
+    // The log-in's employee for a window that has none yet; false while there is still none.
+    bool takeLoginEmployee();
     void showEntry(const EntryRecord& e);
     void collect();
     void showBillType(const EntryRecord& e);
