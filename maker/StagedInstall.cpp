@@ -60,7 +60,21 @@ void WriteJournal(const QString& work, const Journal& journal)
         throw EZYNError(QStringLiteral("The journal of the install in %1 cannot be written: %2").arg(work, file.errorString()));
 }
 
-// False when the working folder has no journal.
+// A journal path names a file or folder below the target: no absolute path, and no empty, "." or ".."
+// part (the install writes none; a journal that holds one was not written by it).
+bool BelowTarget(const QString& relative)
+{
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')))
+        return false;
+    for (const QString& part : relative.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+// False when the working folder has no journal. A journal that names a path outside the target is
+// refused whole: nothing of it is finished or undone.
 bool ReadJournal(const QString& work, Journal& journal)
 {
     QFile file(work + kJournal);
@@ -73,6 +87,10 @@ bool ReadJournal(const QString& work, Journal& journal)
         if (line.size() < 3)
             continue;
         const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(2)));
+        if (!BelowTarget(path))
+            throw EZYNError(QStringLiteral("The journal of the install in %1 names \"%2\", which is not inside the folder; "
+                                           "the install is left as it is")
+                                .arg(work, path));
         (line.startsWith("d ") ? journal.folders : journal.files) << path;
     }
     return true;

@@ -221,6 +221,42 @@ TEST_F(StagedInstallTest, AnInstallThatCannotBeFinishedIsUndone)
     EXPECT_EQ(Read(target + "zyn719"), "old program");
 }
 
+// A journal someone else wrote into the working folder: recovery acts on none of a journal that names
+// a path outside the folder, and says so.
+TEST_F(StagedInstallTest, AJournalEntryOutsideTheFolderIsRefused)
+{
+    const QString outside = dir.filePath("outside") + '/';
+    Write(outside + "victim.txt", "victim");
+    Write(target + "a/kept.txt", "kept");
+    const struct {
+        const char* journal;
+        bool undo;
+    } cases[] = {
+        {"f readme.txt\nf ../outside/planted.txt\n", false},
+        {"f readme.txt\nf a/../../outside/victim.txt\n", true},
+        {"f /outside/planted.txt\n", false},
+        {"d ./a\nf readme.txt\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.journal);
+        const QString work = target + ".qulLoad-Mn78Op/";
+        QDir(work).removeRecursively();
+        Write(work + "new/readme.txt", "new readme");
+        Write(work + "outside/planted.txt", "planted"); // new/../outside/planted.txt
+        Write(work + "journal", c.journal);
+        if (c.undo)
+            Write(work + "undo", {});
+        const auto before = Tree(target);
+
+        const QStringList problems = RecoverInstalls(target, FolderLock::Wait);
+        ASSERT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
+        EXPECT_TRUE(problems.at(0).contains("not inside the folder")) << problems.at(0).toStdString();
+        EXPECT_EQ(Tree(outside), (QMap<QString, QByteArray>{{"victim.txt", "victim"}}));
+        EXPECT_EQ(Tree(target), before) << "nothing of the journal is finished or undone";
+        EXPECT_TRUE(WorkLeft());
+    }
+}
+
 TEST_F(StagedInstallTest, AFolderAnotherInstallerHoldsIsLeftAlone)
 {
     Write(target + ".qulLoad-Ij56Kl/new/zyn719", "new program");
