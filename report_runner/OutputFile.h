@@ -5,10 +5,17 @@
 // down) leaves no cut-off report under a report's name, and two runs of one report at once never
 // write over each other. What a stopped run left is removed by the next run into the folder.
 //
+// The folder may be one that other users can write to. Everything happens through descriptors: the
+// folder is opened once, the file is made there new (never through a link) and only the user may
+// read it (0600); the report is written through the file's own descriptor (Path() names the
+// descriptor, not the hidden name) and put in place from it, so that a name swapped for a link in
+// the meantime changes neither what is written nor where it lands.
+//
 //   OutputFile out(folder);
 //   if (out.Path().isEmpty()) ... out.Error() ...
 //   ... write the report to out.Path() ...
 //   out.Place(name, nextFreeName);   // name: the file the report now is
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -23,22 +30,28 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // The file to write; empty when it could not be made (Error() says why).
+    // Where to write the file (its descriptor, as a path any writer can open); empty when it could
+    // not be made (Error() says why).
     const QString& Path() const { return m_path; }
     const QString& Error() const { return m_error; }
 
-    // Puts the written file in place as `name`. When another run took that name meanwhile,
-    // `nextFree` gives the next name to try (false: none is left). False when no name was left (Error()
-    // empty) or the file cannot be placed (Error() says why).
+    // Puts the written file in place as `name` (a file of the folder). When another run took that
+    // name meanwhile, `nextFree` gives the next name to try (false: none is left). False when no name
+    // was left (Error() empty) or the file cannot be placed (Error() says why).
     bool Place(QString& name, const std::function<bool(QString&)>& nextFree);
 
 private:
     enum class Outcome { Placed, Taken, Failed };
-    Outcome putAs(const QString& name);
+    void make();
+    Outcome putAs(const QByteArray& name);
+    bool hiddenNameIsOurs() const;
+    void removeHiddenName();
 
+    int m_folder = -1;
+    int m_file = -1;      // made new, locked while the run lasts
+    QByteArray m_hidden;  // its hidden name in the folder
     QString m_path;
     QString m_error;
-    int m_lock = -1;
 };
 
 } // namespace runner
