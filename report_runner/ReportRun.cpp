@@ -113,7 +113,7 @@ bool Run(const ScheduledTask& task, const RunnerPorts& ports, RunLog& log)
         return false;
     }
     platform::report::Report report;
-    desktop::DocumentQueryProvider queries(db, read);
+    desktop::DocumentQueryProvider queries(db);
     report.SetQueryProvider(QStringLiteral("firebird"), &queries);
     RegisterRunnerFunctions(report, company, log);
     report.LoadFromFile(reportFile);

@@ -6,6 +6,7 @@
 #include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/ufbData.h"
 
+#include "maker/EZYNError.h"
 #include "maker/SpecialFolders.h"
 #include "maker/ZYNFiles.h"
 #include "platform/firebird/FbError.h"
@@ -255,6 +256,12 @@ const std::vector<ReportDefault>& RegisteredReports()
     return reports;
 }
 
+bool IsReportFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+           && !name.contains(u'\\');
+}
+
 void GetReportFile(const QString& reportId, QString& reportFile, QString& reportTitle)
 {
     if (const ReportDefault* registered = findReport(reportId)) {
@@ -286,6 +293,10 @@ void GetReportFile(const QString& reportId, QString& reportFile, QString& report
                                          "WHERE REPORTID = :REPORTID"),
                           reportId, storedFile.isEmpty() ? reportFile : storedFile,
                           storedTitle.isEmpty() ? reportTitle : storedTitle);
+        if (!storedFile.isEmpty() && !IsReportFileName(storedFile))
+            throw maker::EZYNError(QStringLiteral("The report \"%1\" names the template \"%2\", which is not a file of the "
+                                                  "report folder; the report is not run.")
+                                       .arg(reportId, storedFile));
         if (!storedFile.isEmpty())
             reportFile = storedFile;
         if (!storedTitle.isEmpty())

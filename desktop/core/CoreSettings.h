@@ -65,7 +65,12 @@ const std::vector<ReportDefault>& RegisteredReports();
 // RegisteredReports). A missing REPORTS row is made from the defaults; a row's blank name or title
 // is repaired with the default; otherwise the row's values win. Out: the template file with the
 // shared report folder in front, and the title. Failed writes to the registry are ignored.
+// Any database user may change the registry, so a stored name must be a bare file name
+// (IsReportFileName): one that would reach outside the report folder raises EZYNError naming the
+// report, and the report is not run.
 void GetReportFile(const QString& reportId, QString& reportFile, QString& reportTitle);
+// A name of a file inside the report folder: not empty, no folder separator ("/" or "\\"), not "." or "..".
+bool IsReportFileName(const QString& name);
 
 // ---- connect time
 // True when the stored version is older than the program's, compared as numbers ("4.0" is older

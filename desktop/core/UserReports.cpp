@@ -41,6 +41,14 @@ void stampRun(platform::firebird::Dataset& row, const QString& employeeId)
 
 } // namespace
 
+UserReportQueries::UserReportQueries(platform::firebird::Database& db, platform::report::Report& report)
+    : m_report(report), m_provider(db), m_previous(report.FindQueryProvider(QStringLiteral("firebird")))
+{
+    report.SetQueryProvider(QStringLiteral("firebird"), &m_provider);
+}
+
+UserReportQueries::~UserReportQueries() { m_report.SetQueryProvider(QStringLiteral("firebird"), m_previous); }
+
 void ListUserReportsForMenu(const QString& employeeId, const std::function<void(const UserReportMenuEntry&)>& append)
 {
     CoreReads().Rows(QStringLiteral("SELECT ID, REPORTTITLE FROM USERREPORTS WHERE INCMENU = 1 AND "
@@ -76,6 +84,7 @@ void RunUserReport(const QString& reportId, platform::report::Report& report, pl
         return;
     }
     try {
+        const UserReportQueries queries(data.zynDB, report);
         report.Clear();
         report.LoadFromFile(location);
         SetReportFullName(&report, location);

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/report/FirebirdQueries.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 
@@ -21,8 +22,25 @@ struct UserReportMenuEntry {
 // error is raised; the entries handed over before it stay with the caller.
 void ListUserReportsForMenu(const QString& employeeId, const std::function<void(const UserReportMenuEntry&)>& append);
 
+// While it lives, the queries of the template loaded into `report` read the company database,
+// read-only (FirebirdQueryProvider); the report's provider from before comes back afterwards. A user
+// report's template may be anybody's file: it runs with the rights of the user who runs it, so it must
+// not be able to write.
+class UserReportQueries {
+public:
+    UserReportQueries(platform::firebird::Database& db, platform::report::Report& report);
+    ~UserReportQueries();
+    UserReportQueries(const UserReportQueries&) = delete;
+    UserReportQueries& operator=(const UserReportQueries&) = delete;
+
+private:
+    platform::report::Report& m_report;
+    platform::report::FirebirdQueryProvider m_provider;
+    platform::report::QueryProvider* m_previous;
+};
+
 // Runs the user report of that id for the logged-in employee: an empty id or an unknown row does
-// nothing. A template file that exists is loaded into `report`, named by ReportFullName and sent
+// nothing. A template file that exists is loaded (its queries as UserReportQueries runs them) into `report`, named by ReportFullName and sent
 // by OutputReport with the row's OUTPUTDEST into the PDF folder; then the row is stamped with
 // LASTRUN and LASTUSER (a failed stamp is ignored). A missing file shows "Report could not be
 // found" with its path, an output error its text; the row is then not stamped.

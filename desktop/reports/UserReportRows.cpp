@@ -1,6 +1,7 @@
 #include "desktop/reports/UserReportRows.h"
 
 #include "desktop/core/CoreSettings.h"
+#include "desktop/core/UserReports.h"
 #include "desktop/core/frreportlib.h"
 #include "maker/EZYNError.h"
 #include "maker/ZYNCommon.h"
@@ -8,7 +9,6 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
-#include "platform/report/FirebirdQueries.h"
 
 #include <QFileInfo>
 #include <exception>
@@ -112,16 +112,7 @@ bool RunUserReportRow(platform::firebird::Database& db, const UserReportRow& row
                                maker::tiInformation, 0);
         return false;
     }
-    // The template's own queries read the billing database in a transaction of this run.
-    platform::firebird::Transaction reads(db, platform::firebird::TransactionKind::Read);
-    platform::report::FirebirdQueryProvider provider(db, reads);
-    platform::report::QueryProvider* previous = report.FindQueryProvider(QStringLiteral("firebird"));
-    report.SetQueryProvider(QStringLiteral("firebird"), &provider);
-    struct Restore {
-        platform::report::Report& report;
-        platform::report::QueryProvider* previous;
-        ~Restore() { report.SetQueryProvider(QStringLiteral("firebird"), previous); }
-    } restore{report, previous};
+    const UserReportQueries queries(db, report);
     try {
         LoadUserReportTemplate(report, location);
         OutputReport(report, pdf, row.outputDest, location, GetPDFFolder(), ui);

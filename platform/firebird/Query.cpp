@@ -160,7 +160,8 @@ void Query::Prepare()
     Firebird::IAttachment* att = m_database.attachment();
     StatementCache& cache = m_database.statements();
     m_impl->cache = m_database.sharedStatements();
-    m_impl->cacheKey = &m_impl->text->keys[m_transaction.kind() == TransactionKind::Read ? 0 : 1];
+    m_impl->cacheKey = &m_impl->text->keys[m_transaction.kind() == TransactionKind::Read
+                                                     || m_transaction.kind() == TransactionKind::ReadOnly ? 0 : 1];
     m_impl->prepared = cache.Take(*m_impl->cacheKey);
     if (!m_impl->prepared) {
         m_impl->prepared = guarded(m_database, [&] { return PrepareStatement(att, m_transaction.handle(), m_impl->text->text); });

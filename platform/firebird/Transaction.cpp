@@ -34,10 +34,11 @@ void Transaction::StartWithLockTimeout(int seconds)
             Firebird::IXpbBuilder* b;
             ~Disposer() { b->dispose(); }
         } disposer{tpb};
-        tpb->insertTag(st, isc_tpb_write);
+        const bool reads = m_kind == TransactionKind::Read || m_kind == TransactionKind::ReadOnly;
+        tpb->insertTag(st, m_kind == TransactionKind::ReadOnly ? isc_tpb_read : isc_tpb_write);
         tpb->insertTag(st, isc_tpb_read_committed);
         tpb->insertTag(st, m_kind == TransactionKind::Write ? isc_tpb_wait : isc_tpb_nowait);
-        tpb->insertTag(st, m_kind == TransactionKind::Read ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+        tpb->insertTag(st, reads ? isc_tpb_rec_version : isc_tpb_no_rec_version);
         if (m_kind == TransactionKind::Write && seconds > 0)
             tpb->insertInt(st, isc_tpb_lock_timeout, seconds);
         return att->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));

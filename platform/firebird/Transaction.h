@@ -14,7 +14,9 @@ class Database;
 //  Write:       write, read committed, wait, no record versions (waits for locks; sees only committed rows)
 //  WriteNoWait: write, read committed, nowait, no record versions (a row another transaction holds
 //               is refused at once with a lock conflict instead of waited for)
-enum class TransactionKind { Read, Write, WriteNoWait };
+//  ReadOnly:    read, nowait, read committed, record versions (nothing it runs can write or change
+//               the schema; an autonomous transaction started inside it is read-only too)
+enum class TransactionKind { Read, Write, WriteNoWait, ReadOnly };
 
 class Transaction {
 public:

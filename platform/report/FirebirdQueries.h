@@ -1,21 +1,26 @@
 #pragma once
+#include "platform/firebird/Transaction.h"
 #include "platform/report/Report.h"
 
 namespace platform::firebird {
 class Database;
 class Query;
-class Transaction;
 } // namespace platform::firebird
 
 namespace platform::report {
 
-// Opens the template's queries on the program's Firebird connection and transaction. Every
-// :NAME of the SQL takes the template parameter of that name (bound, never spliced); a :NAME the
-// template does not define is refused. The rows are read at once, so bands may walk them again.
+// Opens the template's queries on the program's Firebird connection. Every :NAME of the SQL takes
+// the template parameter of that name (bound, never spliced); a :NAME the template does not define
+// is refused. The rows are read at once, so bands may walk them again.
+//
+// A template is a file anyone who can write to its folder may have written, and it runs with the
+// rights of whoever runs the report: its queries run in a read-only transaction of the provider's
+// own, so that nothing in them (an EXECUTE STATEMENT, an autonomous transaction, a grant) can change
+// the database.
 class FirebirdQueryProvider : public QueryProvider {
 public:
-    FirebirdQueryProvider(firebird::Database& database, firebird::Transaction& transaction)
-        : m_database(database), m_transaction(transaction)
+    explicit FirebirdQueryProvider(firebird::Database& database)
+        : m_database(database), m_transaction(database, firebird::TransactionKind::ReadOnly)
     {
     }
 
@@ -29,7 +34,7 @@ protected:
 
 private:
     firebird::Database& m_database;
-    firebird::Transaction& m_transaction;
+    firebird::Transaction m_transaction;
 };
 
 } // namespace platform::report

@@ -80,6 +80,11 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
     printer.options.DestinationName = QStringLiteral("No Such Printer");
     scheduledreports::ReportSettings seventh = WindowSettings();
     seventh.options.Destination = 7;
+    // A template's query runs with the rights of the task's database user, but can never write.
+    scheduledreports::ReportSettings writes = WindowSettings();
+    writes.datasets[0].sql = QStringLiteral("EXECUTE BLOCK RETURNS (NAME VARCHAR(40)) AS BEGIN "
+                                            "EXECUTE STATEMENT 'UPDATE RUNROWS SET NAME = ''changed''' WITH AUTONOMOUS TRANSACTION; "
+                                            "NAME = 'x'; SUSPEND; END");
     const QByteArray good = SettingsData(WindowSettings());
     QByteArray noDestination = good;
     noDestination.replace("Destination=2\r\n", "");
@@ -102,6 +107,7 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
         {"empty output folder", QStringLiteral("Saved"), SettingsData(noFolder), {}, "names no output folder"},
         {"unknown printer", QStringLiteral("Saved"), SettingsData(printer), {}, "printer \"No Such Printer\""},
         {"unknown destination", QStringLiteral("Saved"), SettingsData(seventh), {}, "destination 7"},
+        {"a query that writes", QStringLiteral("Saved"), SettingsData(writes), {}, "read-only transaction"},
     };
     for (const auto& c : cases) {
         QDir(logFolder()).removeRecursively();
@@ -115,6 +121,7 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
         EXPECT_FALSE(logText().contains(testing_support::TempDatabase::password())) << c.task; // no secret in the log
     }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTHISTORY")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM RUNROWS WHERE NAME = 'changed'")).toInt(), 0);
     // The working folder got nothing either.
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("zyn_20240313101530_runnerrows.pdf"))));
 }

@@ -168,8 +168,7 @@ TEST_F(ScheduledReprintTest, OnlyADocumentsLineDatasetGetsTheLineAmounts)
         {"dbBillings", "SELECT 1.0 AS QTY, 2.0 AS RATE, 1 AS BILLTYPE, 0 AS CONTRACTTIME, 0 AS BILLDISCOUNT, 15.0 AS TAXRATE, "
                        "1 AS INVOICETYPE, 0 AS NEWTOTAL, 7.0 AS LINEVALUE FROM BILLINGDOCS WHERE BILLNO = :BILLNO", false},
     };
-    platform::firebird::Transaction read(data->zynDB, platform::firebird::TransactionKind::Read);
-    DocumentQueryProvider provider(data->zynDB, read);
+    DocumentQueryProvider provider(data->zynDB);
     for (const auto& c : cases) {
         SCOPED_TRACE((c.dataset + " " + c.sql.left(40)).toStdString());
         platform::report::QueryDef query{c.dataset, {}, c.sql, {}, {}};

@@ -7,6 +7,7 @@
 #include "desktop/core/RateColumns.h"
 #include "desktop/core/ufbData.h"
 
+#include "maker/EZYNError.h"
 #include "maker/SpecialFolders.h"
 #include "platform/firebird/Query.h"
 #include "testing/TestPaths.h"
@@ -287,6 +288,37 @@ TEST_F(CoreSettings, ReportRegistryInsertsRepairsAndHonoursItsRows)
     GetReportFile("Credit Free Txt", file, title);
     EXPECT_EQ(file, folder + "creditfreetxt.fr3");
     EXPECT_EQ(title, "Credit Fixed Bill");
+}
+
+// Any database user may write the registry: a stored name that would reach outside the report
+// folder is refused naming the report, and nothing is loaded from there.
+TEST_F(CoreSettings, ARegistryNameOutsideTheReportFolderIsRefused)
+{
+    settingsRow("SHAREDREPORT", QStringLiteral("'%1'").arg(temp.filePath("reports")));
+    const QString planted = temp.filePath("planted.fr3");
+    const QString names[] = {"../../../../../../../.." + planted, planted, "../planted.fr3", "sub/billdocument.fr3",
+                             "..\\planted.fr3", "..", "."};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        run("DELETE FROM REPORTS WHERE REPORTID = 'Billing Document'");
+        Transaction tr(data.zynDB, TransactionKind::Write);
+        Query q(data.zynDB, tr, "INSERT INTO REPORTS (REPORTID, REPORTNAME, REPORTTITLE) VALUES ('Billing Document', :N, 'Bill')");
+        q.SetParam("N", name);
+        q.ExecQuery();
+        tr.Commit();
+        QString file = "billdocument.fr3", title = "Billing Document";
+        try {
+            GetReportFile("Billing Document", file, title);
+            ADD_FAILURE() << "accepted as " << file.toStdString();
+        } catch (const maker::EZYNError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The report \"Billing Document\" names the template \"%1\", which is not a file "
+                                                  "of the report folder; the report is not run.")
+                                       .arg(name));
+        }
+        EXPECT_EQ(file, "billdocument.fr3") << "the caller's values are left as they were";
+    }
+    EXPECT_TRUE(IsReportFileName("billdocument-branch.fr3"));
+    EXPECT_TRUE(IsReportFileName("..fr3"));
 }
 
 TEST_F(CoreSettings, RegistryWritesLeaveTheCallersOpenWorkAlone)

@@ -188,6 +188,66 @@ TEST_F(UserReports, MainWindowMenuFollowsTheLoggedInUser)
     menu->hide();
 }
 
+// Another user's shared report, run by whoever opens it from the menu: its queries read the company
+// database, but nothing in them can write or grant, however it tries.
+TEST_F(UserReports, AReportFromTheMenuReadsButCanNeverGrantOrWrite)
+{
+    const auto writeTemplate = [this](const QString& name, const QString& sql) {
+        const QString path = temp.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"(<zreport name="Shared"><data><database name="zynDB" kind="firebird"/>
+            <query name="qryUsers" database="zynDB"><sql>%1</sql></query></data>
+            <page><data dataset="qryUsers"><row height="6"><text width="180" height="6">User [qryUsers.FULLNAME]</text></row></data>
+            </page></zreport>)")
+                       .arg(sql.toHtmlEscaped())
+                       .toUtf8());
+        return path;
+    };
+    const QString grant = writeTemplate(
+        "grant.fr3", "EXECUTE BLOCK RETURNS (FULLNAME VARCHAR(60)) AS BEGIN "
+                     "EXECUTE STATEMENT 'GRANT RDB$ADMIN TO BEN' WITH AUTONOMOUS TRANSACTION; "
+                     "IN AUTONOMOUS TRANSACTION DO UPDATE ZYNUSERS SET ENABLED = 0 WHERE CRMID = 'ANNA'; "
+                     "FULLNAME = 'x'; SUSPEND; END");
+    const QString reads = writeTemplate("users.fr3", "SELECT FULLNAME FROM ZYNUSERS ORDER BY ID");
+    run("INSERT INTO USERREPORTS (ID, REPORTTITLE, INCMENU, USERREPORT, REPORTLOCATION, OUTPUTDEST) "
+        "VALUES ('BEN1', 'Shared by Ben', 1, 0, :LOC, 3)",
+        {{"LOC", grant}});
+    run("INSERT INTO USERREPORTS (ID, REPORTTITLE, INCMENU, USERREPORT, REPORTLOCATION, OUTPUTDEST) "
+        "VALUES ('BEN2', 'Users', 1, 0, :LOC, 3)",
+        {{"LOC", reads}});
+
+    TfrmDesktop desktop;
+    BuildUserReportsMenu(desktop);
+    const auto click = [&desktop](const QString& caption) {
+        for (QAction* action : UserReportsMenu(desktop)->actions())
+            if (action->text() == caption)
+                return action->trigger();
+        ADD_FAILURE() << "no menu entry " << caption.toStdString();
+    };
+    click("Shared by Ben...");
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.asked()[0].content.contains("read-only")) << messages.asked()[0].content.toStdString();
+    EXPECT_FALSE(stamp("BEN1").first.isValid());
+    Transaction tr(data.zynDB, TransactionKind::Read);
+    Query granted(data.zynDB, tr, "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'BEN' AND RDB$RELATION_NAME = 'RDB$ADMIN'");
+    granted.ExecQuery();
+    EXPECT_EQ(granted.Fields(0).AsInteger(), 0) << "the grant never happened";
+    Query enabled(data.zynDB, tr, "SELECT ENABLED FROM ZYNUSERS WHERE CRMID = 'ANNA'");
+    enabled.ExecQuery();
+    EXPECT_EQ(enabled.Fields(0).AsInteger(), 1);
+    tr.Commit();
+
+    click("Users...");
+    EXPECT_EQ(messages.asked().size(), 1) << messages.asked().last().content.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdfFolder() + QStringLiteral("/users.pdf"), QStringLiteral("-")});
+    text.waitForFinished(30000);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("User Anna") && printed.contains("User Ben")) << printed.toStdString();
+    EXPECT_EQ(stamp("BEN2").second, QStringLiteral("E01"));
+}
+
 TEST_F(UserReports, MainWindowOpensTheThesaurusOnTheFocusedControl)
 {
     zynSpell().SetFiles(SpellingFilesIn(temp.filePath("dict")));

@@ -101,12 +101,11 @@ protected:
     testing_support::TempDatabase m_file = testing_support::TempDatabase::Empty();
     platform::firebird::Database m_db;
     platform::firebird::Transaction m_write{m_db, platform::firebird::TransactionKind::Write};
-    platform::firebird::Transaction m_read{m_db, platform::firebird::TransactionKind::Read};
 };
 
 TEST_F(FirebirdTemplateQuery, BindsValuesAndExpressionsAsParameters)
 {
-    FirebirdQueryProvider provider(m_db, m_read);
+    FirebirdQueryProvider provider(m_db);
     Report report;
     report.SetQueryProvider(QStringLiteral("firebird"), &provider);
     report.LoadFromText(R"(<zreport name="q"><data>
@@ -137,7 +136,7 @@ TEST_F(FirebirdTemplateQuery, BindsValuesAndExpressionsAsParameters)
 
 TEST_F(FirebirdTemplateQuery, DetailQueryOpensAgainForEveryMasterRow)
 {
-    FirebirdQueryProvider provider(m_db, m_read);
+    FirebirdQueryProvider provider(m_db);
     MemoryTable accounts({QStringLiteral("ACCOUNT")});
     accounts.AppendRow({QStringLiteral("B200")});
     accounts.AppendRow({QStringLiteral("A100")});
@@ -166,7 +165,7 @@ TEST_F(FirebirdTemplateQuery, RefusesMissingConnectionsAndParameters)
     } catch (const ReportError& e) {
         EXPECT_NE(e.message().indexOf(QLatin1String("needs a firebird connection")), -1) << e.what();
     }
-    FirebirdQueryProvider provider(m_db, m_read);
+    FirebirdQueryProvider provider(m_db);
     report.SetQueryProvider(QStringLiteral("firebird"), &provider);
     try {
         report.Prepare();
@@ -176,4 +175,50 @@ TEST_F(FirebirdTemplateQuery, RefusesMissingConnectionsAndParameters)
     }
     report.Definition().queries[0].sql = QStringLiteral("SELECT NOPE FROM DOCS");
     EXPECT_THROW(report.Prepare(), ReportError);
+}
+
+// A template's query runs with the rights of whoever runs the report, so it must not be able to
+// write, whatever it tries: the statement fails and the database stays as it was.
+TEST_F(FirebirdTemplateQuery, AQueryCannotWriteOrGrantAnything)
+{
+    const char* const attempts[] = {
+        "UPDATE DOCS SET AMOUNT = 0",
+        "CREATE TABLE PLANTED (A INTEGER)",
+        "GRANT RDB$ADMIN TO MALLORY",
+        "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN UPDATE DOCS SET AMOUNT = 0; N = 1; SUSPEND; END",
+        "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN IN AUTONOMOUS TRANSACTION DO UPDATE DOCS SET AMOUNT = 0; "
+        "N = 1; SUSPEND; END",
+        "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN EXECUTE STATEMENT 'UPDATE DOCS SET AMOUNT = 0' "
+        "WITH AUTONOMOUS TRANSACTION; N = 1; SUSPEND; END",
+        "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN EXECUTE STATEMENT 'GRANT RDB$ADMIN TO MALLORY' "
+        "WITH AUTONOMOUS TRANSACTION; N = 1; SUSPEND; END",
+        "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN EXECUTE STATEMENT 'CREATE TABLE PLANTED (A INTEGER)' "
+        "WITH AUTONOMOUS TRANSACTION; N = 1; SUSPEND; END",
+    };
+    FirebirdQueryProvider provider(m_db);
+    Report report;
+    report.SetQueryProvider(QStringLiteral("firebird"), &provider);
+    report.LoadFromText(R"(<zreport name="q"><data><query name="qryDocs"><sql>SELECT 1 FROM RDB$DATABASE</sql></query></data>
+        <page><data dataset="qryDocs"><row height="5"/></data></page></zreport>)",
+                        QStringLiteral("q"));
+    for (const char* sql : attempts) {
+        SCOPED_TRACE(sql);
+        report.Definition().queries[0].sql = QString::fromLatin1(sql);
+        EXPECT_THROW(report.Prepare(), ReportError);
+    }
+
+    const auto count = [this](const char* sql) {
+        platform::firebird::Transaction tr(m_db, platform::firebird::TransactionKind::Read);
+        platform::firebird::Query q(m_db, tr, QString::fromLatin1(sql));
+        q.ExecQuery();
+        return q.Fields(0).AsInteger();
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DOCS WHERE AMOUNT = 0"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PLANTED'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'MALLORY'"), 0);
+
+    report.LoadFromText(R"(<zreport name="q"><data><query name="qryDocs"><sql>SELECT BILLNO FROM DOCS ORDER BY BILLNO</sql></query></data>
+        <page><data dataset="qryDocs"><row height="5"><text width="50" height="5">[qryDocs.BILLNO]</text></row></data></page></zreport>)",
+                        QStringLiteral("q"));
+    EXPECT_EQ(Rows(report).toStdString(), "BI000001|BI000002|BI000003") << "reading goes on after the refusals";
 }
