@@ -206,8 +206,9 @@ QStringList MailDocumentFolders()
 
 void SetUpMailFolders()
 {
+    // Never the settings row's PDF folder: any database user may have set it.
     if (!LoadBillSettings(SettingsFileName()).mailFoldersSet)
-        AddMailFolder(SettingsFileName(), GetPDFFolder());
+        AddMailFolder(SettingsFileName(), PdfFolderFor(QString()));
 }
 
 QString RefusedAttachmentReason(const QString& file, const QStringList& folders)
@@ -221,7 +222,8 @@ QString RefusedAttachmentReason(const QString& file, const QStringList& folders)
             return {};
     }
     return QStringLiteral("The file %1 is not in the PDF folder or a standard-attachment folder of this workstation; "
-                          "it was not sent.")
+                          "it was not sent. A PDF folder saved in this workstation's system settings, and the folder of "
+                          "an attachment chosen in its standard attachments window, are folders it sends from.")
         .arg(file);
 }
 

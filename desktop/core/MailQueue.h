@@ -52,8 +52,10 @@ bool SendDocumentEmail(const QString& recipient, int recType, const QString& doc
 // its PDF folders and its standard-attachment folders. Any database user may write the queue and
 // the settings row, so neither decides what a workstation mails.
 QStringList MailDocumentFolders();
-// A workstation's first log-in keeps the company's PDF folder as the one it mails from; later
-// changes come only from its own system settings window (AddMailFolder).
+// A workstation's first log-in keeps the default PDF folder (PdfFolderFor of a blank setting) as the
+// one it mails from, never the settings row's: that is any database user's to change. The PDF folder
+// the workstation's own system settings window saves is added there (AddMailFolder), and the folders
+// of attachments chosen in its standard attachments window (AddAttachmentFolder).
 void SetUpMailFolders();
 
 // Why a queued file may not be sent (empty: it may): it must exist and its real path (links

@@ -42,13 +42,24 @@ BillSettings LoadBillSettings(const QString& fileName)
     return s;
 }
 
-void AddMailFolder(const QString& fileName, const QString& folder)
+namespace {
+void addFolder(const QString& fileName, const char* key, QStringList folders, const QString& folder)
 {
-    QStringList folders = LoadBillSettings(fileName).mailFolders;
     const QString added = QDir::cleanPath(folder.trimmed());
     if (!added.isEmpty() && !folders.contains(added) && !folders.contains(added + u'/'))
         folders << added;
-    update(fileName, [&](IniFile& ini) { ini.WriteString("SECTION_BILL", "Mail_Folders", folders.join(u';')); });
+    update(fileName, [&](IniFile& ini) { ini.WriteString("SECTION_BILL", key, folders.join(u';')); });
+}
+} // namespace
+
+void AddMailFolder(const QString& fileName, const QString& folder)
+{
+    addFolder(fileName, "Mail_Folders", LoadBillSettings(fileName).mailFolders, folder);
+}
+
+void AddAttachmentFolder(const QString& fileName, const QString& folder)
+{
+    addFolder(fileName, "Attachment_Folders", LoadBillSettings(fileName).attachmentFolders, folder);
 }
 
 void SaveBillSettings(const QString& fileName, const BillSettings& s)

@@ -12,7 +12,8 @@ struct BillSettings { // [SECTION_BILL]
     bool saveEmlLocal = true; // keep a copy of every sent message in "emlMsg/"
     int billOutput = 0;
     // Attachment_Folders: the folders, separated by ";", whose files the mail queue may send as
-    // standard attachments besides the PDF folders. Set by the administrator; never written here.
+    // standard attachments besides the PDF folders: those of the attachments chosen in this
+    // workstation's attachments window (AddAttachmentFolder), and any the administrator lists.
     QStringList attachmentFolders;
     // Mail_Folders: the PDF folders, separated by ";", whose documents this workstation mails and
     // opens from the queue; written by AddMailFolder only, never by SaveBillSettings.
@@ -42,8 +43,10 @@ struct MobileSettings { // [MOBILE_INFO]
 };
 
 BillSettings LoadBillSettings(const QString& fileName);
-// Adds a folder to Mail_Folders (the key is made when missing); a folder listed already stays once.
+// Adds a folder to Mail_Folders or Attachment_Folders (the key is made when missing); a folder
+// listed already stays once.
 void AddMailFolder(const QString& fileName, const QString& folder);
+void AddAttachmentFolder(const QString& fileName, const QString& folder);
 void SaveBillSettings(const QString& fileName, const BillSettings& s);
 PastelInvoiceSettings LoadPastelInvoiceSettings(const QString& fileName);
 void SavePastelInvoiceSettings(const QString& fileName, const PastelInvoiceSettings& s);

@@ -178,14 +178,14 @@ bool SystemSettings::PostRow(QString* refused)
 {
     if (!postOrNotice(m_row, refused))
         return false;
-    keepPdfFolderForMail();
+    keepPdfFolderForMail(false);
     return true;
 }
 
-void SystemSettings::keepPdfFolderForMail()
+void SystemSettings::keepPdfFolderForMail(bool saved)
 {
     const QString folder = PdfFolderFor(m_row.FieldByName(QStringLiteral("PDFFOLDER")).AsString());
-    if (folder == m_pdfFolder)
+    if (!saved && folder == m_pdfFolder)
         return;
     m_pdfFolder = folder;
     try {
@@ -349,6 +349,8 @@ bool SystemSettings::Save(QString* refused)
 {
     if (!PostRow(refused) || !postOrNotice(m_reports))
         return false;
+    keepPdfFolderForMail(true); // the folder the user saw and saved, changed or not
+
     if (m_row.FieldByName(QStringLiteral("ACCOUNTSLINK")).AsInteger() != 2)
         return true;
     if (!m_row.FieldByName(QStringLiteral("CREDITNO")).AsString().startsWith(QStringLiteral("CN")))

@@ -82,7 +82,8 @@ public:
     // row and the registry into the report's datasets "tblSystemOpt" and "tblReports".
     void FillReportTables(platform::report::MemoryTable& systemOpt, platform::report::MemoryTable& reports);
 
-    // "Save ": posts the row and the registry (refusals shown); with link 2 the credit-number
+    // "Save ": posts the row and the registry (refusals shown), and keeps the PDF folder shown as one
+    // this workstation mails from; with link 2 the credit-number
     // notice and the Palladium version check. False when a refusal keeps the row or the registry in
     // edit: the window stays, so that what was typed can be put right or cancelled.
     bool Save(QString* refused = nullptr);
@@ -98,8 +99,9 @@ public:
 private:
     void beforePost(platform::firebird::Dataset& row);
     void loadCredentials();
-    // A PDF folder changed on this workstation becomes one it mails documents from.
-    void keepPdfFolderForMail();
+    // Keeps the row's PDF folder as one this workstation mails from: when it changed, or when the
+    // user saved the settings (`saved`).
+    void keepPdfFolderForMail(bool saved);
 
     platform::firebird::Transaction m_rowTransaction;
     platform::firebird::Transaction m_reportTransaction;

@@ -1,9 +1,13 @@
 #include "desktop/reports/EmailAttachments.h"
 
 #include "desktop/core/MasterData.h"
+#include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/ZYNFiles.h"
+#include "maker/zynTaskDialog.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -37,7 +41,38 @@ MasterTableSpec attachmentSpec()
 
 } // namespace
 
-EmailAttachments::EmailAttachments() : MasterTable(attachmentSpec()) {}
+EmailAttachments::EmailAttachments() : MasterTable(attachmentSpec())
+{
+    m_spec.afterPost = [this](Dataset& row) { keepChosenFolder(row); };
+}
+
+void EmailAttachments::choose(const QString& file)
+{
+    if (!Editing(m_data))
+        m_data.Edit();
+    m_data.SetField(QStringLiteral("ATTACHMENT"), file.isEmpty() ? QVariant() : QVariant(file));
+    m_chosenRow = m_data.FieldByName(QStringLiteral("SUBID")).AsInt64();
+    m_chosen = file;
+}
+
+void EmailAttachments::keepChosenFolder(const Dataset& row)
+{
+    const QString file = m_chosen.trimmed();
+    const bool given = row.FieldByName(QStringLiteral("SUBID")).AsInt64() == m_chosenRow
+                       && row.FieldByName(QStringLiteral("ATTACHMENT")).AsString() == m_chosen;
+    if (!given || file.isEmpty())
+        return;
+    m_chosen.clear();
+    try {
+        AddAttachmentFolder(SettingsFileName(), QFileInfo(file).absolutePath());
+    } catch (const std::exception& e) {
+        maker::ShowTaskMessage(QString(), QString(),
+                               QStringLiteral("The attachment is saved, but this workstation could not keep its folder as one "
+                                              "it sends attachments from: ")
+                                   + QString::fromUtf8(e.what()),
+                               maker::cbOK, maker::tiWarning, 0);
+    }
+}
 
 AttachmentEntry EmailAttachments::currentEntry() const
 {
@@ -107,7 +142,7 @@ bool EmailAttachments::MoveToEntry(qint64 subId)
 
 void EmailAttachments::FollowCurrentRow()
 {
-    if (!m_data.Active() || (m_data.RecNo() < 0 && m_data.state() != Dataset::State::Insert))
+    if (!hasRow())
         return;
     const qint64 mainId = m_data.FieldByName(QStringLiteral("MAINID")).AsInt64();
     m_currentParent = mainId == kRoot ? m_data.FieldByName(QStringLiteral("SUBID")).AsInt64() : mainId;
@@ -144,14 +179,23 @@ bool EmailAttachments::AddChild()
     return added;
 }
 
+bool EmailAttachments::hasRow() const
+{
+    return m_data.Active() && (m_data.RecNo() >= 0 || m_data.state() == Dataset::State::Insert);
+}
+
 bool EmailAttachments::SetAttachmentFile(const QString& path)
 {
-    if (!m_data.Active() || (m_data.RecNo() < 0 && m_data.state() != Dataset::State::Insert))
+    if (!hasRow())
         return false;
-    if (!Editing(m_data))
-        m_data.Edit();
-    m_data.SetField(QStringLiteral("ATTACHMENT"), maker::PathToUNC(path));
+    choose(maker::PathToUNC(path));
     return Save();
+}
+
+void EmailAttachments::SetAttachmentText(const QString& text)
+{
+    if (hasRow())
+        choose(text);
 }
 
 } // namespace desktop

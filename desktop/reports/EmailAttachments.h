@@ -46,11 +46,21 @@ public:
     bool AddChild();
     // Stores a chosen file (in the form other workstations reach it) into the current row and posts.
     bool SetAttachmentFile(const QString& path);
+    // Puts a typed file into the current row (posted with the row).
+    void SetAttachmentText(const QString& text);
 
 private:
+    // Once the row is posted with the file given in this window, the file's folder becomes one this
+    // workstation sends standard attachments from (Attachment_Folders): a file some other database
+    // user put into a row is not.
+    void keepChosenFolder(const platform::firebird::Dataset& row);
+    void choose(const QString& file);
+    bool hasRow() const; // a row to put a file into
     bool appendPosted(qint64 mainId);
     AttachmentEntry currentEntry() const;
     qint64 m_currentParent = 0;
+    qint64 m_chosenRow = 0; // the row given a file in this window, and the file
+    QString m_chosen;
     QList<AttachmentEntry> m_rows; // the rows as last read while nothing was being edited
 };
 

@@ -1,6 +1,8 @@
+#include "desktop/core/CoreSettings.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/MailQueue.h"
 #include "desktop/core/MailSetup.h"
+#include "desktop/core/SettingsFile.h"
 #include "desktop/core/SystemSettings.h"
 #include "desktop/core/ufbData.h"
 
@@ -62,7 +64,8 @@ protected:
             settingsRow.ExecQuery();
             tr.Commit();
         }
-        // The workstation's first log-in: it keeps the company's PDF folder as the one it mails from.
+        // A workstation set up before: its system settings window saved the company's PDF folder.
+        AddMailFolder(SettingsFileName(), files.path());
         ASSERT_TRUE(data.Connect());
 
         run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (1, ' Invoice %BILLNO% for %BILLACCOUNT% ', "
@@ -530,6 +533,44 @@ TEST_F(MailQueue, AFolderSetInTheSettingsRowByAnotherUserMailsNothing)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("/etc/passwd"));
     Q_UNUSED(document);
+}
+
+// A new workstation, or a new user of one, logs in for the first time after an ordinary user of the
+// database has pointed the settings row's PDF folder at "/": it mails from the default PDF folder
+// only, until its own settings window saves another.
+TEST_F(MailQueue, AFirstLogInAfterAnotherUserSetThePdfFolderMailsNothingOutsideItsOwnFolder)
+{
+    MailServer server(Options{});
+    useServer(server);
+    QFile::remove(SettingsFileName());
+    run("UPDATE SYSTEMOPT SET PDFFOLDER = '/'");
+    const QString secret = home.filePath("secret.txt");
+    writeFile(secret, "the administrator's secret");
+    run("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT) VALUES (:F, 'ACME', 1, 0)", {{"F", secret}});
+
+    data.Disconnect();
+    ASSERT_TRUE(data.Connect()); // the first log-in of this workstation
+    const QString defaultFolder = QDir::cleanPath(PdfFolderFor(QString()));
+    EXPECT_EQ(MailDocumentFolders(), QStringList({defaultFolder}));
+    EXPECT_NE(defaultFolder, "/");
+
+    maker::ScriptedTaskMessages messages;
+    EXPECT_TRUE(SendQueuedEmails(false, context));
+    EXPECT_TRUE(server.messages().isEmpty()) << "nothing outside the workstation's own folder is mailed";
+    EXPECT_EQ(scalar("SELECT EMAILSENT FROM EMAILSEND WHERE ATTACHFILE LIKE '%secret.txt'"), "0");
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.asked().first().content.contains(secret)) << messages.asked().first().content.toStdString();
+
+    // Saved in this workstation's settings window, as shown there, the folder is one it mails from.
+    run("UPDATE SYSTEMOPT SET PDFFOLDER = :F", {{"F", files.path()}});
+    {
+        SystemSettings settings;
+        settings.Open();
+        EXPECT_EQ(MailDocumentFolders(), QStringList({defaultFolder})) << "opening the window keeps nothing";
+        ASSERT_TRUE(settings.Save());
+        settings.Close();
+    }
+    EXPECT_EQ(MailDocumentFolders(), QStringList({defaultFolder, files.path()}));
 }
 
 TEST_F(MailQueue, APdfFolderChangedInThisWorkstationsSettingsWindowIsOneItMailsFrom)

@@ -5,7 +5,6 @@
 #include "desktop/core/SettingsFile.h"
 #include "desktop/reports/EmailAttachments.h"
 #include "desktop/reports/views/ufrmEmlAttachment.h"
-#include "platform/ini/IniFile.h"
 #include "testing/smtp/MailServer.h"
 
 #include <QCheckBox>
@@ -100,12 +99,10 @@ TEST_F(EmailAttachmentsWindow, ParentsAndChildrenAreBuiltByKeyboardAndTheQueueSe
     w.close();
     EXPECT_FALSE(w.isVisible());
 
+    // the folder of the files chosen here is one this workstation sends attachments from
+    EXPECT_EQ(LoadBillSettings(SettingsFileName()).attachmentFolders, QStringList({files.path()}));
+
     // a document queued with the parent goes out with the parent and its unblocked child
-    {
-        platform::ini::IniFile ini(SettingsFileName());
-        ini.WriteString("SECTION_BILL", "Attachment_Folders", files.path());
-        ini.UpdateFile();
-    }
     testsupport::MailServer server({});
     run(QString("UPDATE SYSTEMOPT SET TBEMAILADDR = 'billing@practice.test', SMTPSERVER = '127.0.0.1', SMTPPORTNO = %1, "
                 "SMTPAUTH = 1, SMTPSSL = 1").arg(server.port()));
@@ -192,4 +189,34 @@ TEST_F(EmailAttachmentsWindow, AChildNeedsAParentAndTheActionOpensTheWindowModal
     });
     desk->Action("setup_EmlAttachment")->trigger();
     EXPECT_TRUE(reached);
+}
+
+// Only a file given in this window on this workstation makes its folder one the workstation sends
+// attachments from: editing a row whose file another database user wrote does not.
+TEST_F(EmailAttachmentsWindow, OnlyAFileGivenHereAddsItsFolder)
+{
+    QTemporaryDir elsewhere, typed;
+    const QString planted = QDir(elsewhere.path()).filePath("private.txt");
+    insert("EMLATTACHMENT", {{"MAINID", -1}, {"SUBID", 1}, {"DETAILS", "Terms"}, {"ATTACHMENT", planted}});
+    TfrmEmlAttachment w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    select(w, "Terms");
+    w.details()->setFocus();
+    QTest::keyClicks(w.details(), " and conditions");
+    w.blocked()->setFocus();
+    QTest::keyClick(w.blocked(), Qt::Key_Space);
+    QTest::mouseClick(w.button("Save"), Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT DETAILS || ':' || BLOCKED FROM EMLATTACHMENT"), "Terms and conditions:1");
+    EXPECT_TRUE(LoadBillSettings(SettingsFileName()).attachmentFolders.isEmpty());
+
+    const QString file = QDir(typed.path()).filePath("terms.pdf");
+    w.attachment()->setFocus();
+    w.attachment()->selectAll();
+    QTest::keyClicks(w.attachment(), file);
+    QTest::mouseClick(w.button("Save"), Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT ATTACHMENT FROM EMLATTACHMENT"), file);
+    EXPECT_EQ(LoadBillSettings(SettingsFileName()).attachmentFolders, QStringList({typed.path()}));
+    EXPECT_TRUE(shown().isEmpty()) << shown().join("; ").toStdString();
 }

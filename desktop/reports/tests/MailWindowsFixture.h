@@ -4,7 +4,9 @@
 #include "../../billing/tests/BillingFixture.h"
 
 #include "desktop/core/ActionRegistry.h"
+#include "desktop/core/CoreSettings.h"
 #include "desktop/core/MailQueue.h"
+#include "desktop/core/SettingsFile.h"
 #include "desktop/core/views/ufrmDesktop.h"
 #include "desktop/reports/views/MailWindows.h"
 
@@ -21,7 +23,8 @@ protected:
         qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         QDir().mkpath(home.filePath("ZYN Tolvan/ZYN719"));
         BillingFixture::SetUp();
-        desktop::SetUpMailFolders(); // as the workstation's first log-in does
+        // A workstation whose system settings window saved the company's PDF folder.
+        desktop::AddMailFolder(desktop::SettingsFileName(), desktop::GetPDFFolder());
         desktop::RegisterMailWindows();
         desk = std::make_unique<desktop::TfrmDesktop>();
         desk->resize(1200, 760);

@@ -84,7 +84,8 @@ TfrmEmlAttachment::TfrmEmlAttachment(QWidget* parent) : QDialog(parent)
         setField(QStringLiteral("DETAILS"), text.isEmpty() ? QVariant() : QVariant(text));
     });
     connect(m_file, &QLineEdit::textEdited, this, [this](const QString& text) {
-        setField(QStringLiteral("ATTACHMENT"), text.isEmpty() ? QVariant() : QVariant(text));
+        if (!m_loading && currentSubId() != 0)
+            m_rules.SetAttachmentText(text);
     });
     for (QLineEdit* edit : {m_details, m_file})
         connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
