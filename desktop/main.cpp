@@ -7,6 +7,7 @@
 #include "maker/SpecialFolders.h"
 #include "maker/ZYNVersion.h"
 #include "maker/zynTaskDialog.h"
+#include "platform/firebird/ClientShutdown.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/TaskDialogPresenter.h"
 
@@ -45,5 +46,6 @@ int main(int argc, char* argv[])
         maker::SetTaskMessagePresenter(nullptr);
     }
     desktop::ReleaseInstance();
-    return result;
+    // The database client ends here, while the program still runs, not in an exit handler.
+    return platform::firebird::ShutDownClient(result);
 }

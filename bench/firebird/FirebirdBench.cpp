@@ -1,4 +1,5 @@
-// The data layer against the engine's own floor: attaching, 100,000 rows written through one
+// The data layer against the engine's own floor: attaching, 10,000 rows written in one transaction,
+// 100,000 rows written through one
 // prepared and bound INSERT in one transaction and read back, beside the same rows made by one
 // EXECUTE BLOCK loop and read by a plain select inside isql-fb, and beside isql-fb running a
 // script of 100,000 INSERT statements.
@@ -54,6 +55,31 @@ void BM_Attach(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Attach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10,000 rows through one prepared and bound INSERT, in one transaction, committed.
+void BM_Insert10k(benchmark::State& state)
+{
+    constexpr int kInserts = 10000;
+    BenchDatabase bench;
+    Database db;
+    db.Connect(bench.path, kUser, kPassword);
+    const QDate day(2026, 1, 1);
+    int id = 0;
+    for (auto _ : state) {
+        Transaction tr(db, TransactionKind::Write);
+        Query insert(db, tr, QStringLiteral("INSERT INTO ROWS_T (ID, NAME, AMOUNT, ON_DAY) VALUES (:ID, :NAME, :AMOUNT, :ON_DAY)"));
+        for (int i = 0; i < kInserts; ++i, ++id) {
+            insert.SetParam(QStringLiteral("ID"), id);
+            insert.SetParam(QStringLiteral("NAME"), QStringLiteral("Row %1").arg(id));
+            insert.SetParam(QStringLiteral("AMOUNT"), id * 0.25);
+            insert.SetParam(QStringLiteral("ON_DAY"), day.addDays(id % 365));
+            insert.ExecQuery();
+        }
+        tr.Commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kInserts);
+}
+BENCHMARK(BM_Insert10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BoundInsertAndReadBack(benchmark::State& state)
 {

@@ -1,4 +1,5 @@
 #include "platform/firebird/Database.h"
+#include "platform/firebird/ClientShutdown.h"
 #include "platform/firebird/EmbeddedEngine.h"
 #include "platform/firebird/FbApi.h"
 #include "platform/firebird/Query.h"
@@ -34,9 +35,11 @@ void Database::attachOrCreate(const QString& databaseName, const QString& user, 
     if (databaseName.trimmed().isEmpty())
         throw FbError(QStringLiteral("No database name was given"));
     const QByteArray name = maker::ToAnsi(databaseName);
-    const quint32 generation = PrepareEmbeddedEngine();
+    const bool embedded = OpensThroughEmbeddedEngine(name);
+    const quint32 generation = embedded ? PrepareEmbeddedEngine() : 0;
     // A database file is marked before the engine opens it, a new one once the engine has made it.
-    std::unique_ptr<EngineClaim> claim = create ? nullptr : std::make_unique<EngineClaim>(name, generation);
+    std::unique_ptr<EngineClaim> claim = create || !embedded ? nullptr : std::make_unique<EngineClaim>(name, generation);
+    const TerminationSignalsAfterwards takeSignalsBack;
     m_attachment = fbCall([&](auto* st) {
         Firebird::IXpbBuilder* builder = util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0);
         struct Disposer {
@@ -62,7 +65,7 @@ void Database::attachOrCreate(const QString& databaseName, const QString& user, 
         return create ? provider()->createDatabase(st, name.constData(), len, buf)
                       : provider()->attachDatabase(st, name.constData(), len, buf);
     });
-    if (create) {
+    if (create && embedded) {
         try {
             claim = std::make_unique<EngineClaim>(name, generation);
         } catch (const FbError&) {

@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +26,9 @@ namespace {
 // module that configuration names under the root: the character sets' library.
 const QString kCharacterSets = QStringLiteral("intl/libfbintl.so");
 const QByteArray kConfiguration = "# The embedded engine of the ZYN719 programs: they share one database at a time.\n"
-                                  "ServerMode = SuperClassic\n";
+                                  "ServerMode = SuperClassic\n"
+                                  "# A killed program's locks are found and freed within 2 seconds.\n"
+                                  "DeadlockTimeout = 2\n";
 
 constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 
@@ -32,7 +37,8 @@ std::mutex& engineMutex()
     static std::mutex mutex;
     return mutex;
 }
-bool prepared = false; // guarded by engineMutex()
+QString preparedRoot;            // the root the client reads, once prepared; guarded by engineMutex()
+std::optional<FbError> refused; // why it could not be prepared; guarded too
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -56,6 +62,41 @@ void privateFolder(const QString& path)
         fail(QStringLiteral("%1 is not a folder of this user's own").arg(path));
     if ((st.st_mode & 0777) != 0700 && ::chmod(name.constData(), 0700) != 0)
         fail(QStringLiteral("the folder %1 cannot be made private").arg(path));
+}
+
+// The folders above a root inside the user's home: each made, open to the user alone, when missing.
+void parentFolders(const QString& root)
+{
+    const QString parent = QFileInfo(root).path();
+    if (QFileInfo(parent).isDir())
+        return;
+    parentFolders(parent);
+    if (::mkdir(QFile::encodeName(parent).constData(), 0700) != 0 && errno != EEXIST)
+        fail(QStringLiteral("the folder %1 cannot be made: %2").arg(parent, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// Whether `path` is a folder of `user`'s own: not a link, owned by the user, open to the user alone.
+bool ownFolder(const QString& path, uint user)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user &&
+           (st.st_mode & 0777) == 0700;
+}
+
+// The pthread calls that mutexes/SharedMutexRecovery.cpp defines: in a program that carries it,
+// the engine reaches them instead of the C library's.
+void requireMutexRecovery()
+{
+    void* libc = ::dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    for (const char* name : {"pthread_mutex_init", "pthread_mutex_lock", "pthread_mutex_trylock", "pthread_cond_wait",
+                             "pthread_cond_timedwait"}) {
+        if (!libc || ::dlsym(RTLD_DEFAULT, name) == ::dlsym(libc, name))
+            fail(QStringLiteral("this program was built without the recovery of the engine's shared locks (%1), so "
+                                "that a program killed inside the engine would hold the others back")
+                     .arg(QString::fromLatin1(name)));
+    }
+    if (libc)
+        ::dlclose(libc);
 }
 
 // Writes the file when it does not hold the content yet, in one step, so that a process starting at
@@ -189,30 +230,61 @@ EngineClaim::~EngineClaim()
         ::close(m_file);
 }
 
-QString EmbeddedEngineRoot() { return QStringLiteral("/tmp/zyn719-firebird-%1").arg(::getuid()); }
+QString EngineRootPlace(uint user, const QString& runtimeFolders, const QString& home)
+{
+    const QString runtime = runtimeFolders + QLatin1Char('/') + QString::number(user);
+    if (ownFolder(runtime, user))
+        return runtime + QStringLiteral("/zyn719-firebird");
+    return home + QStringLiteral("/.local/share/ZYN Tolvan/ZYN719/firebird");
+}
+
+QString EmbeddedEngineRoot()
+{
+    const QString forTest = qEnvironmentVariable(kTestEngineRootVariable);
+    if (!forTest.isEmpty())
+        return forTest;
+    const uid_t user = ::getuid();
+    const struct passwd* account = ::getpwuid(user);
+    if (!account || !account->pw_dir || account->pw_dir[0] != '/')
+        fail(QStringLiteral("the user %1 has no home folder").arg(user));
+    return EngineRootPlace(user, QStringLiteral("/run/user"), QFile::decodeName(account->pw_dir));
+}
+
+bool OpensThroughEmbeddedEngine(const QByteArray& name) { return name.indexOf(':') <= 0; }
 
 QString EmbeddedEngineLockFolder() { return EmbeddedEngineRoot() + QStringLiteral("/lock"); }
 
 quint32 PrepareEmbeddedEngine()
 {
     const std::lock_guard<std::mutex> lock(engineMutex());
-    const QString root = EmbeddedEngineRoot();
-    if (prepared) {
+    if (refused)
+        throw *refused;
+    if (!preparedRoot.isEmpty()) {
         // The client has read its configuration; the lock folder must still be there for the next database.
-        if (!QFileInfo(EmbeddedEngineLockFolder()).isDir()) {
-            privateFolder(root);
-            privateFolder(EmbeddedEngineLockFolder());
+        const QString lockFolder = preparedRoot + QStringLiteral("/lock");
+        if (!QFileInfo(lockFolder).isDir()) {
+            privateFolder(preparedRoot);
+            privateFolder(lockFolder);
         }
-        return lockFolderGeneration(EmbeddedEngineLockFolder());
+        return lockFolderGeneration(lockFolder);
     }
-    privateFolder(root);
-    privateFolder(EmbeddedEngineLockFolder());
-    writeConfiguration(root + QStringLiteral("/firebird.conf"), kConfiguration);
-    mirrorCharacterSets(root);
-    qputenv("FIREBIRD", QFile::encodeName(root));
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(EmbeddedEngineLockFolder()));
-    prepared = true;
-    return lockFolderGeneration(EmbeddedEngineLockFolder());
+    try {
+        requireMutexRecovery();
+        const QString root = EmbeddedEngineRoot();
+        const QString lockFolder = root + QStringLiteral("/lock");
+        parentFolders(root);
+        privateFolder(root);
+        privateFolder(lockFolder);
+        writeConfiguration(root + QStringLiteral("/firebird.conf"), kConfiguration);
+        mirrorCharacterSets(root);
+        qputenv("FIREBIRD", QFile::encodeName(root));
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder));
+        preparedRoot = root;
+        return lockFolderGeneration(lockFolder);
+    } catch (const FbError& e) {
+        refused = e;
+        throw;
+    }
 }
 
 QString FirebirdInstallationRoot() { return QStringLiteral(ZYN_FIREBIRD_INSTALLATION_ROOT "/"); }

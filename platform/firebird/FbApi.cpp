@@ -4,15 +4,27 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <dlfcn.h>
 
 namespace platform::firebird {
+
+namespace {
+std::atomic<bool> started{false};
+}
+
+bool ClientStarted() { return started.load(); }
 
 Firebird::IMaster* master()
 {
     // The client reads its configuration once, at its first use in the process.
     static Firebird::IMaster* m = [] {
-        PrepareEmbeddedEngine();
+        try {
+            PrepareEmbeddedEngine();
+        } catch (const FbError&) {
+            // A server's database does not need the root. Every database of the embedded engine asks
+            // for it again before it is opened and is refused with this reason.
+        }
         Firebird::IMaster* master = Firebird::fb_get_master_interface();
         // The engine stays loaded until the process ends: in shared mode a thread of its lock manager
         // may still run when the client unloads its plugins at exit, which would crash the program as
@@ -21,6 +33,7 @@ Firebird::IMaster* master()
             QString::fromLocal8Bit(master->getConfigManager()->getDirectory(Firebird::IConfigManager::DIR_PLUGINS)) +
             QStringLiteral("/libEngine12.so"));
         ::dlopen(engine.constData(), RTLD_NOW | RTLD_NODELETE);
+        started = true;
         return master;
     }();
     return m;

@@ -8,6 +8,8 @@
 namespace platform::firebird {
 
 Firebird::IMaster* master();
+// Whether this process has started the client (called master()).
+bool ClientStarted();
 Firebird::IUtil* util();
 Firebird::IProvider* provider();
 

@@ -1,4 +1,6 @@
 #include "platform/firebird/ServerUsers.h"
+#include "platform/firebird/ClientShutdown.h"
+#include "platform/firebird/EmbeddedEngine.h"
 #include "platform/firebird/FbApi.h"
 
 #include "maker/AnsiText.h"
@@ -23,6 +25,9 @@ void runService(const QString& service, const QString& user, const QString& pass
                 const std::function<void(Firebird::ThrowStatusWrapper*, Firebird::IService*)>& inspect = {})
 {
     const QByteArray name = maker::ToAnsi(service);
+    if (OpensThroughEmbeddedEngine(name))
+        PrepareEmbeddedEngine();
+    const TerminationSignalsAfterwards takeSignalsBack;
     fbCall([&](auto* st) {
         Builder* attach = util()->getXpbBuilder(st, Builder::SPB_ATTACH, nullptr, 0);
         BuilderOwner attachOwner{attach};

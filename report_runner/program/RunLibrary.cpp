@@ -7,6 +7,7 @@
 #include "report_runner/ScheduledTask.h"
 
 #include "desktop/core/Deployment.h"
+#include "platform/firebird/ClientShutdown.h"
 
 #include <QApplication>
 #include <exception>
@@ -38,5 +39,6 @@ extern "C" __attribute__((visibility("default"))) int zynreprunRun(int argc, cha
     } catch (const std::exception& e) {
         log.Error(QString::fromUtf8(e.what()));
     }
-    return delivered ? 0 : 1;
+    // The database client ends here, while the program still runs, not in an exit handler.
+    return platform::firebird::ShutDownClient(delivered ? 0 : 1);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace testing_support {
@@ -39,6 +40,20 @@ SecondWorkstation::~SecondWorkstation()
         m_process.kill();
         m_process.waitForFinished(kAnswerMs);
     }
+}
+
+bool SecondWorkstation::Stop(int signal, int ms)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    ::kill(static_cast<pid_t>(m_process.processId()), signal);
+    return m_process.waitForFinished(ms);
+}
+
+void SecondWorkstation::Kill()
+{
+    if (!Stop(SIGKILL, kAnswerMs))
+        fail(QStringLiteral("the probe did not end on SIGKILL"));
 }
 
 void SecondWorkstation::Send(const QString& command)

@@ -35,6 +35,15 @@ public:
 
     qint64 ProcessId() const { return m_process.processId(); }
 
+    // Sends `signal` to the probe and waits (at most `ms`) until it has ended and is reaped: a killed
+    // process that is not reaped yet keeps its locks, since the engine takes it for alive. False when
+    // it still runs.
+    bool Stop(int signal, int ms);
+    // Stops it with SIGKILL, at a point of its work that the caller chose.
+    void Kill();
+    // Whether it ended through a signal (after Stop).
+    bool EndedBySignal() const { return m_process.exitStatus() == QProcess::CrashExit; }
+
     // A probe program built beside the test programs.
     static QString Program(const QString& name);
 

@@ -1,6 +1,7 @@
 #include "testing/firebird/WorkstationProbe.h"
 #include "testing/firebird/TempDatabase.h"
 
+#include "platform/firebird/ClientShutdown.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
@@ -23,9 +24,7 @@ void answer(const QString& text)
     std::fflush(stdout);
 }
 
-} // namespace
-
-int RunWorkstationProbe(int argc, char** argv, const std::map<QString, ProbeCommand>& commands)
+int runProbe(int argc, char** argv, const std::map<QString, ProbeCommand>& commands)
 {
     const auto arg = [&](int i, const QString& fallback) { return argc > i ? QString::fromLocal8Bit(argv[i]) : fallback; };
     platform::firebird::Database db;
@@ -73,6 +72,14 @@ int RunWorkstationProbe(int argc, char** argv, const std::map<QString, ProbeComm
         }
     }
     return 0;
+}
+
+} // namespace
+
+int RunWorkstationProbe(int argc, char** argv, const std::map<QString, ProbeCommand>& commands)
+{
+    // Detached, and the client shut down, before main returns, as in the programs of the suite.
+    return platform::firebird::ShutDownClient(runProbe(argc, argv, commands));
 }
 
 } // namespace testing_support

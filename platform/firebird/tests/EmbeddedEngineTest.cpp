@@ -15,9 +15,13 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <random>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +40,9 @@ constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner
 QFile::Permissions mode(const QString& path) { return QFileInfo(path).permissions() & kAnyone; }
 
 QString probe() { return SecondWorkstation::Program(QStringLiteral("firebird_probe")); }
+
+// How long a killed program may hold the others back.
+constexpr qint64 kWithinMs = 5000;
 
 QVariant scalar(Database& db, Transaction& tr, const QString& sql)
 {
@@ -118,7 +125,7 @@ TEST(EmbeddedEngine, AProgramKilledInTheMiddleOfItsChangeHoldsNoOneBack)
 {
     // A program of the suite is killed (a scheduled run stopped at its time limit, a crash) with a
     // change in progress while this one works on the same database: its change is undone, and
-    // the row it had changed is free for this one and for the next program.
+    // the row it had changed is free for this one within seconds, and for the next program.
     const TempDatabase file = TempDatabase::Empty();
     Database db;
     file.connect(db);
@@ -129,18 +136,180 @@ TEST(EmbeddedEngine, AProgramKilledInTheMiddleOfItsChangeHoldsNoOneBack)
         SecondWorkstation killed(probe(), file.path());
         EXPECT_EQ(killed.Run("exec UPDATE T SET WHO = 'killed' WHERE ID = 1"), "1");
         EXPECT_EQ(killed.Run("exec INSERT INTO T VALUES (2, 'killed')"), "1");
-        ASSERT_EQ(::kill(static_cast<pid_t>(killed.ProcessId()), SIGKILL), 0);
+        killed.Kill();
     }
-    // This one's change waits until the engine finds the program gone (its deadlock scan, some 10 s).
+    // This one's change waits until the engine finds the program gone (its deadlock scan, every 2 s).
+    QElapsedTimer clock;
+    clock.start();
     Transaction change(db, TransactionKind::Write);
     exec(db, change, "UPDATE T SET WHO = 'mine' WHERE ID = 1");
     exec(db, change, "INSERT INTO T VALUES (2, 'mine')");
     change.Commit();
+    EXPECT_LT(clock.elapsed(), kWithinMs);
 
     SecondWorkstation next(probe(), file.path());
     EXPECT_EQ(next.Run("scalar SELECT LIST(WHO, ',') FROM (SELECT WHO FROM T ORDER BY ID)"), "mine,mine");
     EXPECT_EQ(next.Run("exec UPDATE T SET WHO = 'next' WHERE ID = 2"), "1");
     EXPECT_EQ(next.Run("commit"), "");
+}
+
+TEST(EmbeddedEngine, AProgramThatDiesHoldingTheLockTableHoldsNoOneBack)
+{
+    // The engines of all programs on a database keep their locks in one table in shared memory,
+    // behind one mutex. A program killed while it holds that mutex: the others take it over and go on.
+    const TempDatabase file = TempDatabase::Empty();
+    {
+        Database db;
+        file.connect(db);
+        makeTable(db, "(1, 'first')");
+    }
+    SecondWorkstation other(probe(), file.path());
+    EXPECT_EQ(other.Run("exec UPDATE T SET WHO = 'other' WHERE ID = 1"), "1"); // its work in progress
+
+    // A probe that stops for good as soon as it holds the lock table's mutex (a test library put
+    // between it and the C library), on its way into the database.
+    QProcess dying;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", SecondWorkstation::Program("libfirebird_hold_lock_table.so"));
+    env.insert("ZYN719_TEST_HOLD_LOCK_TABLE", "1");
+    dying.setProcessEnvironment(env);
+    dying.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    dying.start(probe(), {file.path()});
+    while (!dying.canReadLine() && dying.waitForReadyRead(120000)) {
+    }
+    ASSERT_EQ(dying.readLine().trimmed(), "holding the lock table");
+    ASSERT_EQ(::kill(static_cast<pid_t>(dying.processId()), SIGKILL), 0);
+    ASSERT_TRUE(dying.waitForFinished(120000));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(other.Run("exec INSERT INTO T VALUES (2, 'other')"), "1");
+    EXPECT_EQ(other.Run("commit"), "");
+    EXPECT_LT(clock.elapsed(), kWithinMs);
+    SecondWorkstation next(probe(), file.path());
+    EXPECT_EQ(next.Run("scalar SELECT LIST(WHO, ',') FROM (SELECT WHO FROM T ORDER BY ID)"), "other,other");
+    EXPECT_LT(clock.elapsed(), 2 * kWithinMs);
+}
+
+TEST(EmbeddedEngine, OneOfThreeProgramsKilledAtARandomPointHoldsTheOthersBackForSecondsAtMost)
+{
+    // Three programs work on one database, each adding to one shared row and logging it, one
+    // transaction after the other; one of them is killed at a random point of its work, again and
+    // again. The two others finish their work within seconds of each kill, nothing is half-written
+    // (the shared row counts exactly the logged rows) and the engine's check finds nothing wrong.
+    const TempDatabase file = TempDatabase::Empty();
+    {
+        Database db;
+        file.connect(db);
+        Transaction ddl(db, TransactionKind::Write);
+        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER NOT NULL)");
+        exec(db, ddl, "CREATE TABLE WORK_LOG (WHO VARCHAR(10) NOT NULL)");
+        ddl.Commit();
+        Transaction row(db, TransactionKind::Write);
+        exec(db, row, "INSERT INTO T VALUES (1, 0)");
+        row.Commit();
+    }
+    constexpr int kRounds = 50;
+    constexpr int kWork = 40;
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    int finished = 0; // transactions of the programs that were not killed
+    Database open; // this program stays attached beside them, as a desktop would
+    file.connect(open);
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<SecondWorkstation>> programs;
+        for (int i = 0; i < 3; ++i)
+            programs.push_back(std::make_unique<SecondWorkstation>(probe(), file.path()));
+        for (int i = 0; i < 3; ++i)
+            programs[i]->Send(QStringLiteral("work %1 p%2").arg(kWork).arg(i));
+        const size_t victim = random() % 3;
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400)); // the random point
+        programs[victim]->Kill();
+        QElapsedTimer clock;
+        clock.start();
+        for (size_t i = 0; i < 3; ++i) {
+            if (i == victim)
+                continue;
+            EXPECT_EQ(programs[i]->Answer(), QString::number(kWork)) << "round " << round << ", seed " << seed;
+            EXPECT_LT(clock.elapsed(), kWithinMs) << "round " << round << ", seed " << seed;
+            finished += kWork;
+        }
+    }
+    {
+        Transaction read(open, TransactionKind::Read);
+        const int logged = scalar(open, read, "SELECT COUNT(*) FROM WORK_LOG").toInt();
+        EXPECT_EQ(scalar(open, read, "SELECT V FROM T WHERE ID = 1").toInt(), logged);
+        EXPECT_GE(logged, finished);
+        EXPECT_LE(logged, finished + kRounds * kWork);
+    }
+    open.Disconnect(); // the engine's check needs the database to itself
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start("gfix", {"-v", "-full", "-user", TempDatabase::user(), "-password", TempDatabase::password(), file.path()});
+    ASSERT_TRUE(check.waitForFinished(120000));
+    const QByteArray said = check.readAll().trimmed();
+    EXPECT_EQ(check.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+}
+
+TEST(EmbeddedEngine, AProgramEndsWithinSecondsWhileOthersWorkBesideIt)
+{
+    // A program ends (the desktop's Exit) while two others work on the same database: it lets go
+    // of the database before its main returns, within seconds, every time.
+    const TempDatabase file = TempDatabase::Empty();
+    {
+        Database db;
+        file.connect(db);
+        Transaction ddl(db, TransactionKind::Write);
+        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER NOT NULL)");
+        exec(db, ddl, "CREATE TABLE WORK_LOG (WHO VARCHAR(10) NOT NULL)");
+        ddl.Commit();
+        Transaction row(db, TransactionKind::Write);
+        exec(db, row, "INSERT INTO T VALUES (1, 0)");
+        row.Commit();
+    }
+    SecondWorkstation first(probe(), file.path());
+    SecondWorkstation second(probe(), file.path());
+    for (int round = 0; round < 20; ++round) {
+        QProcess ending;
+        ending.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        ending.start(probe(), {file.path()});
+        ASSERT_TRUE(ending.waitForReadyRead(120000));
+        ASSERT_EQ(ending.readLine().trimmed(), "ready");
+        first.Send("work 20 first");
+        second.Send("work 20 second");
+        ending.write("work 5 ending\nscalar SELECT COUNT(*) FROM WORK_LOG\n"); // a read still open as it ends
+        ending.closeWriteChannel();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(ending.waitForFinished(120000)) << "round " << round;
+        EXPECT_EQ(ending.exitStatus(), QProcess::NormalExit) << "round " << round;
+        EXPECT_EQ(ending.exitCode(), 0) << "round " << round;
+        EXPECT_LT(clock.elapsed(), kWithinMs) << "round " << round;
+        EXPECT_EQ(first.Answer(), "20");
+        EXPECT_EQ(second.Answer(), "20");
+    }
+}
+
+TEST(EmbeddedEngine, AProgramToldToStopEndsAndGivesUpItsWork)
+{
+    // SIGTERM (a log-out, the service stopping a run): the program ends, as killed by the signal,
+    // its change undone, instead of going on with its connections shut down under it.
+    const TempDatabase file = TempDatabase::Empty();
+    Database db;
+    file.connect(db);
+    makeTable(db, "(1, 'first')");
+    SecondWorkstation stopped(probe(), file.path());
+    EXPECT_EQ(stopped.Run("exec UPDATE T SET WHO = 'stopped' WHERE ID = 1"), "1");
+    ASSERT_TRUE(stopped.Stop(SIGTERM, 20000)) << "the program did not end on SIGTERM";
+    EXPECT_TRUE(stopped.EndedBySignal());
+    QElapsedTimer clock;
+    clock.start();
+    Transaction change(db, TransactionKind::Write);
+    EXPECT_EQ(scalar(db, change, "SELECT WHO FROM T WHERE ID = 1").toString(), "first");
+    exec(db, change, "UPDATE T SET WHO = 'mine' WHERE ID = 1");
+    change.Commit();
+    EXPECT_LT(clock.elapsed(), kWithinMs);
 }
 
 TEST(EmbeddedEngine, ItsConfigurationIsTheSuitesOwnAndTheUsersAlone)
@@ -149,8 +318,9 @@ TEST(EmbeddedEngine, ItsConfigurationIsTheSuitesOwnAndTheUsersAlone)
     Database db;
     file.connect(db);
 
+    // A test's root is its own (testing/firebird gives every test program one).
     const QString root = EmbeddedEngineRoot();
-    EXPECT_EQ(root, QStringLiteral("/tmp/zyn719-firebird-%1").arg(::getuid()));
+    EXPECT_EQ(root, qEnvironmentVariable(kTestEngineRootVariable));
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     EXPECT_EQ(env.value("FIREBIRD"), root);
     EXPECT_EQ(env.value("FIREBIRD_LOCK"), EmbeddedEngineLockFolder());
@@ -166,6 +336,7 @@ TEST(EmbeddedEngine, ItsConfigurationIsTheSuitesOwnAndTheUsersAlone)
     // database above opened through it, and its lock table lies in the suite's lock folder.
     Firebird::IFirebirdConf* config = master()->getConfigManager()->getFirebirdConf();
     EXPECT_STREQ(config->asString(config->getKey("ServerMode")), "SuperClassic");
+    EXPECT_EQ(config->asInteger(config->getKey("DeadlockTimeout")), 2); // a killed program's locks go within 2 s
     config->release();
     EXPECT_EQ(QString::fromLocal8Bit(master()->getConfigManager()->getRootDirectory()), root);
     EXPECT_FALSE(QDir(EmbeddedEngineLockFolder()).entryList({"fb_lock_*"}, QDir::Files | QDir::System).isEmpty());
@@ -217,14 +388,89 @@ TEST(EmbeddedEngine, AProgramWithAnotherSettingsFolderAndEnvironmentSharesTheLoc
     EXPECT_FALSE(QDir(home.path()).exists("ZYN Tolvan/ZYN719/firebird"));
 }
 
+namespace {
+
+// The engine root of a program run as another user (its test root, in a folder that user can reach).
+struct RootOf {
+    QTemporaryDir parent;
+    QString place = parent.filePath("engine");
+    explicit RootOf(int user, bool made = true)
+    {
+        ::chmod(QFile::encodeName(parent.path()).constData(), 0755);
+        if (!made)
+            return;
+        QDir().mkdir(place);
+        EXPECT_EQ(::chown(QFile::encodeName(place).constData(), user, user), 0);
+        ::chmod(QFile::encodeName(place).constData(), 0700);
+    }
+    // A program started as that user with this root.
+    void start(QProcess& program, int user, const QStringList& arguments) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kTestEngineRootVariable, place);
+        program.setProcessEnvironment(env);
+        program.start("setpriv", QStringList{"--reuid", QString::number(user), "--regid", QString::number(user),
+                                             "--clear-groups", probe()} + arguments);
+    }
+};
+
+} // namespace
+
+TEST(EmbeddedEngine, TheRootIsInAFolderNoOtherAccountCanMakeFirst)
+{
+    // The user's runtime folder, where the log-in manager made one for the user, else the user's
+    // settings folder; a runtime folder that another account made (or that is a link, or open to
+    // others) is not used. The old place in /tmp, which another account could make first, is never
+    // looked at.
+    const uint me = ::getuid();
+    const uint other = me + 1;
+    QTemporaryDir runtime;
+    QTemporaryDir elsewhere;
+    const QString home = "/home/someone";
+    const QString settings = home + "/.local/share/ZYN Tolvan/ZYN719/firebird";
+    const auto folder = [&](uint user, mode_t mode) {
+        const QString path = runtime.filePath(QString::number(user));
+        QDir().mkdir(path);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        return path;
+    };
+    const struct {
+        const char* what;
+        std::function<QString()> make; // the runtime folder, made as the case has it
+        uint user;
+        QString expected;
+    } cases[] = {
+        {"the user's own runtime folder", [&] { return folder(me, 0700); }, me, "/zyn719-firebird"},
+        {"no runtime folder", [&] { return QString(); }, other, settings},
+        {"a runtime folder another account made", [&] { return folder(me, 0700); }, other, settings},
+        {"a runtime folder open to others", [&] { return folder(me, 0755); }, me, settings},
+        {"a link to a folder of the user's", [&] {
+             const QString link = runtime.filePath(QString::number(me));
+             QFile::link(elsewhere.path(), link);
+             ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700);
+             return link;
+         }, me, settings},
+    };
+    for (const auto& c : cases) {
+        const QString made = c.make();
+        const QString expected = c.expected == "/zyn719-firebird" ? made + c.expected : c.expected;
+        EXPECT_EQ(EngineRootPlace(c.user, runtime.path(), home), expected) << c.what;
+        if (!made.isEmpty() && !QFile::remove(made))
+            QDir(made).removeRecursively();
+    }
+    const QString place = EngineRootPlace(me, "/run/user", home);
+    EXPECT_FALSE(place.startsWith("/tmp")) << place.toStdString();
+}
+
 TEST(EmbeddedEngine, SomethingElseInTheRootsPlaceIsRefused)
 {
-    // Another user may have made the folder of that name before, or put a link there: a program of
-    // that user must not keep its locks in a folder that is not its own.
+    // Something else than the user's own folder in the root's place (another user's folder, a link):
+    // a program of that user must not keep its locks in a folder that is not its own.
     if (::getuid() != 0)
         GTEST_SKIP() << "starting a program as another user needs the administrator";
     constexpr int kUser = 65534; // nobody
-    const QString place = QStringLiteral("/tmp/zyn719-firebird-%1").arg(kUser);
+    const RootOf root(kUser, false);
+    const QString& place = root.place;
     QTemporaryDir target;
     ::chmod(QFile::encodeName(target.path()).constData(), 0777);
     const struct {
@@ -239,8 +485,7 @@ TEST(EmbeddedEngine, SomethingElseInTheRootsPlaceIsRefused)
         QDir(place).removeRecursively();
         ASSERT_TRUE(c.make()) << c.what;
         QProcess other;
-        other.start("setpriv", {"--reuid", QString::number(kUser), "--regid", QString::number(kUser), "--clear-groups",
-                                probe(), target.filePath("any.fdb")});
+        root.start(other, kUser, {target.filePath("any.fdb")});
         ASSERT_TRUE(other.waitForFinished(120000)) << c.what;
         const QString said = QString::fromUtf8(other.readAllStandardOutput());
         EXPECT_EQ(other.exitCode(), 1) << c.what;
@@ -272,14 +517,13 @@ QString sharedDatabase(const QTemporaryDir& folder, int user)
     return path;
 }
 
-// A probe run as another user on a database: its first answer ("ready" or why it cannot open the
-// database), then one answer per command.
+// A probe run as another user, with that user's engine root, on a database: its first answer
+// ("ready" or why it cannot open the database), then one answer per command.
 struct ProgramOf {
     QProcess process;
-    ProgramOf(int user, const QString& database)
+    ProgramOf(const RootOf& root, int user, const QString& database)
     {
-        process.start("setpriv", {"--reuid", QString::number(user), "--regid", QString::number(user), "--clear-groups",
-                                  probe(), database, TempDatabase::user(), TempDatabase::password()});
+        root.start(process, user, {database, TempDatabase::user(), TempDatabase::password()});
     }
     ~ProgramOf()
     {
@@ -306,25 +550,27 @@ const QString kRefused = QStringLiteral(" is open in a program that does not sha
 
 TEST(EmbeddedEngine, AProgramWhoseLockFolderWasRemovedKeepsTheDatabaseToItselfUntilItEnds)
 {
-    // The engine folder is removed (a cleaner of /tmp, a user) while a program has a database open:
+    // The engine folder is removed (a cleaner, a user) while a program has a database open:
     // the next program makes a new one, whose locks the first program's engine does not see. That
     // program is refused instead of changing the database unaware of the first one. Run as another
     // user, whose engine folder this test may remove.
     if (::getuid() != 0)
         GTEST_SKIP() << "starting a program as another user needs the administrator";
     constexpr int kUser = 65533;
-    const QString place = QStringLiteral("/tmp/zyn719-firebird-%1").arg(kUser);
-    QDir(place).removeRecursively();
+    const RootOf root(kUser);
+    const QString& place = root.place;
     QTemporaryDir folder;
     const QString path = sharedDatabase(folder, kUser);
 
-    auto first = std::make_unique<ProgramOf>(kUser, path);
+    auto first = std::make_unique<ProgramOf>(root, kUser, path);
     ASSERT_EQ(first->answer(), "ready");
     ASSERT_EQ(first->run("exec UPDATE T SET V = V + 1 WHERE ID = 1"), "ok 1"); // its change in progress
 
     ASSERT_TRUE(QDir(place).removeRecursively());
+    ASSERT_TRUE(QDir().mkdir(place));
+    ASSERT_EQ(::chown(QFile::encodeName(place).constData(), kUser, kUser), 0);
     {
-        ProgramOf second(kUser, path);
+        ProgramOf second(root, kUser, path);
         const QString said = second.answer();
         EXPECT_TRUE(said.startsWith("error The database " + path + kRefused)) << said.toStdString();
         EXPECT_TRUE(said.contains(place + " was removed")) << said.toStdString();
@@ -333,12 +579,11 @@ TEST(EmbeddedEngine, AProgramWhoseLockFolderWasRemovedKeepsTheDatabaseToItselfUn
     first.reset();
 
     // Once the first program has ended, the database opens again, with its change.
-    ProgramOf again(kUser, path);
+    ProgramOf again(root, kUser, path);
     ASSERT_EQ(again.answer(), "ready");
     EXPECT_EQ(again.run("exec UPDATE T SET V = V + 10 WHERE ID = 1"), "ok 1");
     EXPECT_EQ(again.run("scalar SELECT V FROM T WHERE ID = 1"), "ok 11");
     EXPECT_EQ(again.run("commit"), "ok");
-    QDir(place).removeRecursively();
 }
 
 TEST(EmbeddedEngine, AnotherUsersProgramIsRefusedADatabaseThisUsersProgramHasOpen)
@@ -349,7 +594,7 @@ TEST(EmbeddedEngine, AnotherUsersProgramIsRefusedADatabaseThisUsersProgramHasOpe
     if (::getuid() != 0)
         GTEST_SKIP() << "starting a program as another user needs the administrator";
     constexpr int kUser = 65532;
-    const QString place = QStringLiteral("/tmp/zyn719-firebird-%1").arg(kUser);
+    const RootOf root(kUser);
     QTemporaryDir folder;
     const QString path = sharedDatabase(folder, kUser);
     {
@@ -358,14 +603,13 @@ TEST(EmbeddedEngine, AnotherUsersProgramIsRefusedADatabaseThisUsersProgramHasOpe
         Transaction change(mine, TransactionKind::Write);
         exec(mine, change, "UPDATE T SET V = V + 1 WHERE ID = 1");
 
-        ProgramOf other(kUser, path);
+        ProgramOf other(root, kUser, path);
         const QString said = other.answer();
         EXPECT_TRUE(said.startsWith("error The database " + path + kRefused)) << said.toStdString();
         change.Commit();
     }
     // Closed here, the database is the other user's to open.
-    ProgramOf other(kUser, path);
+    ProgramOf other(root, kUser, path);
     ASSERT_EQ(other.answer(), "ready");
     EXPECT_EQ(other.run("scalar SELECT V FROM T WHERE ID = 1"), "ok 1");
-    QDir(place).removeRecursively();
 }
