@@ -5,6 +5,7 @@
 #include "platform/firebird/FbApi.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
+#include "testing/firebird/FirebirdServer.h"
 #include "testing/firebird/SecondWorkstation.h"
 #include "testing/firebird/TempDatabase.h"
 
@@ -460,6 +461,42 @@ TEST(EmbeddedEngine, TheRootIsInAFolderNoOtherAccountCanMakeFirst)
     }
     const QString place = EngineRootPlace(me, "/run/user", home);
     EXPECT_FALSE(place.startsWith("/tmp")) << place.toStdString();
+}
+
+TEST(EmbeddedEngine, AServersDatabaseOpensWhereTheRootCannotBePrepared)
+{
+    // Something else stands in the root's place: the program still opens a database on a server,
+    // which does not need the root, and refuses one of the embedded engine, saying why.
+    testing_support::FirebirdServer server;
+    const TempDatabase file = TempDatabase::Empty();
+    QTemporaryDir folder;
+    const QString notAFolder = folder.filePath("root");
+    QFile blocking(notAFolder);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kTestEngineRootVariable, notAFolder);
+    const auto firstAnswer = [&](QProcess& program, const QString& database) {
+        program.setProcessEnvironment(env);
+        program.start(probe(), {database});
+        while (!program.canReadLine() && program.waitForReadyRead(120000)) {
+        }
+        return QString::fromUtf8(program.readLine()).trimmed();
+    };
+    QProcess onServer;
+    ASSERT_EQ(firstAnswer(onServer, server.path(file.path())), "ready");
+    onServer.write("scalar SELECT COUNT(*) FROM RDB$DATABASE\n");
+    while (!onServer.canReadLine() && onServer.waitForReadyRead(120000)) {
+    }
+    EXPECT_EQ(onServer.readLine().trimmed(), "ok 1");
+    onServer.closeWriteChannel();
+    EXPECT_TRUE(onServer.waitForFinished(120000));
+
+    QProcess embedded;
+    const QString said = firstAnswer(embedded, file.path());
+    EXPECT_TRUE(said.startsWith("error The database engine cannot be prepared: " + notAFolder + " is not a folder"))
+        << said.toStdString();
+    EXPECT_TRUE(embedded.waitForFinished(120000));
 }
 
 TEST(EmbeddedEngine, SomethingElseInTheRootsPlaceIsRefused)
