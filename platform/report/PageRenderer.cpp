@@ -25,12 +25,19 @@ QPaintDevice& LayoutDevice()
 
 // Wrapped text breaks between words; a text with a word wider than its column breaks anywhere, so
 // that nothing is cut at the column's edge. widthUnits: the room for the text in layout units.
-int TextFlags(const ItemStyle& style, const QString& text, const QFontMetricsF& metrics, double widthUnits)
+// wordWrapBounds, when given, receives the text's bounds if it breaks between words (they were laid
+// out to decide).
+int TextFlags(const ItemStyle& style, const QString& text, const QFontMetricsF& metrics, double widthUnits,
+              QRectF* wordWrapBounds = nullptr)
 {
     if (!style.wordWrap)
         return int(style.align);
     const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, widthUnits, 1e9), int(style.align) | Qt::TextWordWrap, text);
-    return int(style.align) | (wrapped.width() > widthUnits + 0.5 ? Qt::TextWrapAnywhere : Qt::TextWordWrap);
+    if (wrapped.width() > widthUnits + 0.5)
+        return int(style.align) | Qt::TextWrapAnywhere;
+    if (wordWrapBounds)
+        *wordWrapBounds = wrapped;
+    return int(style.align) | Qt::TextWordWrap;
 }
 
 void PrepareDocument(QTextDocument& doc, const QString& html, const ItemStyle& style, double widthUnits)
@@ -118,7 +125,10 @@ double MeasureTextHeight(const QString& text, const ItemStyle& style, double wid
     const QFontMetricsF metrics(LayoutFont(style.font), &LayoutDevice());
     if (text.isEmpty())
         return LayoutToMm(metrics.height());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e9), TextFlags(style, text, metrics, width), text);
+    QRectF bounds;
+    const int flags = TextFlags(style, text, metrics, width, &bounds);
+    if (!(flags & Qt::TextWordWrap)) // laid out once more only when it does not break between words
+        bounds = metrics.boundingRect(QRectF(0, 0, width, 1e9), flags, text);
     return LayoutToMm(bounds.height());
 }
 
