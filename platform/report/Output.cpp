@@ -82,6 +82,20 @@ void PdfExport::Write(const PreparedReport& pages, const QString& fileName, cons
 {
     KeepPageBuffersInTheHeap();
     QPdfWriter writer(fileName);
+    writePages(writer, pages, fileName, progress);
+}
+
+void PdfExport::ExportTo(const PreparedReport& pages, QIODevice& device, const QString& name, OutputUi& ui)
+{
+    ProgressHandler progress;
+    if (Options().showProgress)
+        progress = [&ui](const QString& stage, int done, int total) { ui.Progress(stage, done, total); };
+    QPdfWriter writer(&device);
+    writePages(writer, pages, name, progress);
+}
+
+void PdfExport::writePages(QPdfWriter& writer, const PreparedReport& pages, const QString& name, const ProgressHandler& progress)
+{
     writer.setResolution(600);
     writer.setCreator(author.isEmpty() ? QStringLiteral("ZYN719") : author);
     writer.setTitle(title);
@@ -91,7 +105,7 @@ void PdfExport::Write(const PreparedReport& pages, const QString& fileName, cons
         writer.setPageLayout(PageLayoutOf(pages.Pages().front()));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written").arg(fileName));
+        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written").arg(name));
     const int count = pages.PageCount();
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
@@ -103,7 +117,7 @@ void PdfExport::Write(const PreparedReport& pages, const QString& fileName, cons
             progress(QStringLiteral("Exporting"), i + 1, count);
     }
     if (!painter.end())
-        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written").arg(fileName));
+        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written").arg(name));
 }
 
 bool PrintPages(const PreparedReport& pages, QPrinter& printer, const ProgressHandler& progress)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QIODevice;
+class QPdfWriter;
 class QPrinter;
 
 namespace platform::report {
@@ -56,9 +58,16 @@ public:
     QString title;
     QString author;
 
+    // Writes the pages as PDF into a device open for writing (a file the caller made), with progress
+    // when the options ask for it; no dialog, nothing opened. `name` names it in errors.
+    void ExportTo(const PreparedReport& pages, QIODevice& device, const QString& name, OutputUi& ui);
+
 protected:
     QString FileFilter() const override { return QStringLiteral("PDF files (*.pdf)"); }
     void Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress) override;
+
+private:
+    void writePages(QPdfWriter& writer, const PreparedReport& pages, const QString& name, const ProgressHandler& progress);
 };
 
 // A spreadsheet (.xlsx): the text items of all pages laid out on one sheet by their positions;
