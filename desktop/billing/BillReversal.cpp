@@ -240,6 +240,7 @@ bool BillReversal::Undo(OutputPorts ports, const MailContext& mail)
             if (!AskYes(QString(), QStringLiteral("The selected lines have been undone, are you happy to confirm")))
                 throw maker::EZYNError(QStringLiteral("Billing undone process has been aborted by the user"));
             UndoTrans.Commit();
+            documents.Committed();
             m_creditNo = creditNo;
             committed = true;
             printedInstead = documents.PrintedForWantOfAddress();

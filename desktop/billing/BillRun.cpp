@@ -190,6 +190,7 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
             if (!AskYes(QString(), QStringLiteral("Bills have been created, are you happy to confirm bill creation")))
                 throw maker::EZYNError(QStringLiteral("Billing aborted by user"));
             TransBilling.Commit();
+            documents.Committed();
             committed = true;
         } catch (const std::exception& e) {
             maker::ShowTaskMessage(QString(), QStringLiteral("ERROR"), QStringLiteral("Operation Aborted") + kTwoLines + FailureText(e),

@@ -1,5 +1,6 @@
 #include "desktop/billing/DocumentOutput.h"
 #include "desktop/core/DocumentTotals.h"
+#include "desktop/billing/RunFiles.h"
 
 #include "desktop/core/Rating.h"
 #include "desktop/core/CoreSettings.h"
@@ -16,13 +17,9 @@
 
 #include <QCryptographicHash>
 #include <QScopeGuard>
-#include <QSet>
-#include <QTemporaryFile>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
 
 namespace desktop {
 
@@ -186,20 +183,27 @@ QStringList DocumentOutput::companyMarks()
     return m_companyMarks;
 }
 
-bool DocumentOutput::committedDocument(const QString& billNo)
+namespace {
+
+// Whether a committed document holds the number: read outside the run's own transaction.
+bool committedDocument(platform::firebird::Database& db, const QString& billNo)
 {
-    platform::firebird::Database& db = m_writer.transaction().database();
     platform::firebird::Transaction read(db, platform::firebird::TransactionKind::Read);
     return platform::firebird::Reader(db, read)
         .First(QStringLiteral("SELECT FIRST 1 1 FROM BILLINGDOCS WHERE BILLNO = :BILLNO"), {{QStringLiteral("BILLNO"), billNo}},
                [](const platform::firebird::Query& q) { return !q.Eof(); });
 }
 
+} // namespace
+
 QString DocumentOutput::refusedTarget(const QString& billNo, const QString& file)
 {
-    QFile existing(file);
-    if (!existing.exists())
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
         return {};
+    if (info.isSymLink() || !info.isFile())
+        return QDir::toNativeSeparators(file); // a link or anything but a plain file is no document of ours
+    QFile existing(file);
     const QByteArray content = existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
     const QStringList marks = companyMarks();
     for (const QString& mark : marks)
@@ -208,34 +212,32 @@ QString DocumentOutput::refusedTarget(const QString& billNo, const QString& file
     // What a run that was stopped while writing left behind (an unfinished file without a mark) is
     // taken over while no document of this company has the number.
     const bool finished = content.right(1024).contains("%%EOF");
-    if (!finished && !content.contains(pdfInfoString(QStringLiteral("ZYN719 "))) && !committedDocument(billNo))
+    if (!finished && !content.contains(pdfInfoString(QStringLiteral("ZYN719 ")))
+        && !committedDocument(m_writer.transaction().database(), billNo))
         return {};
     return QDir::toNativeSeparators(file);
 }
 
-void DocumentOutput::removeUnfinishedFiles(const QStringList& billNos)
+RunFiles& DocumentOutput::runFiles()
 {
-    QDir folder(GetPDFFolder());
-    const QStringList partials = folder.entryList({QStringLiteral("*.pdf.*.part")}, QDir::Files);
-    if (partials.isEmpty())
-        return;
-    QSet<QString> numbers;
-    for (const QString& billNo : billNos)
-        numbers.insert(billNo.trimmed());
-    for (const QString& name : partials) {
-        const QString number = name.left(name.lastIndexOf(QStringLiteral(".pdf.")));
-        // A number no committed document has is this run's alone (the run holds the counters): what
-        // another run left under it is unfinished for good.
-        if (numbers.contains(number) && !committedDocument(number))
-            folder.remove(name);
-    }
+    if (!m_runFiles)
+        m_runFiles = std::make_unique<RunFiles>(GetPDFFolder(), [&db = m_writer.transaction().database()](const QString& billNo) {
+            return committedDocument(db, billNo);
+        });
+    return *m_runFiles;
+}
+
+void DocumentOutput::Committed()
+{
+    if (m_runFiles)
+        m_runFiles->Keep();
 }
 
 void DocumentOutput::ClaimFiles(const QStringList& billNos)
 {
     if (m_destination != bdPdfIndividual && m_destination != bdEmailPdf)
         return;
-    removeUnfinishedFiles(billNos);
+    runFiles(); // what runs that were stopped left goes first
     QStringList refused;
     for (const QString& billNo : billNos) {
         const QString reason = refusedTarget(billNo.trimmed(), targetOf(billNo));
@@ -270,29 +272,16 @@ void DocumentOutput::exportDocument(const QString& billNo, const QString& file)
         pdf.title = previousTitle;
         pdf.author = previousAuthor;
     });
-    writeWhole(file);
+    writeWhole(file, {billNo});
 }
 
-void DocumentOutput::writeWhole(const QString& file)
+void DocumentOutput::writeWhole(const QString& file, const QStringList& billNos)
 {
-    // Written under a name of its own in the same folder and put in place whole: a run stopped while
-    // writing leaves no cut-off document behind.
-    QTemporaryFile partial(file + QStringLiteral(".XXXXXX.part"));
-    if (!partial.open())
-        throw maker::EZYNError(QStringLiteral("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(file), partial.errorString()));
-    partial.close();
-    platform::report::ExportOptions& options = m_ports.pdf.Options();
-    options.showDialog = false;
-    options.openAfterExport = false;
-    options.fileName = partial.fileName();
-    const auto restore = qScopeGuard([&] { options.fileName = file; });
-    m_ports.pdf.Export(m_ports.report.PreparedPages(), m_ports.ui);
-    std::error_code error;
-    std::filesystem::rename(partial.fileName().toStdString(), file.toStdString(), error);
-    if (error)
-        throw maker::EZYNError(QStringLiteral("The file %1 cannot be written: %2")
-                                   .arg(QDir::toNativeSeparators(file), QString::fromStdString(error.message())));
-    partial.setAutoRemove(false); // it is the document now
+    // Written whole under no name and put in place: a run stopped while writing leaves no cut-off
+    // document behind, and a run that does not commit leaves none at all (RunFiles).
+    runFiles().Write(QFileInfo(file).fileName(), billNos, maker::WholeFile::Existing::Replace, [&](QIODevice& device) {
+        m_ports.pdf.ExportTo(m_ports.report.PreparedPages(), device, QDir::toNativeSeparators(file), m_ports.ui);
+    });
     m_files << file;
 }
 
@@ -319,6 +308,7 @@ void DocumentOutput::Document(const QString& billNo, const QString& account, int
 {
     if (m_layoutFound) // the empty report of a missing layout shows none of the document
         readDocument(billNo, account);
+    m_documents << billNo.trimmed();
     platform::report::Report& report = m_ports.report;
     if (m_destination != bdPdfIndividual && m_destination != bdEmailPdf) {
         report.Prepare(false);
@@ -352,7 +342,7 @@ void DocumentOutput::Finish(const QString& combinedPrefix)
     case bdPdfCombined: {
         const QString file = GetPDFFolder() + combinedPrefix + m_ports.now().toString(QStringLiteral("yyyyMMddhhmmss"))
                              + QStringLiteral(".pdf");
-        writeWhole(file);
+        writeWhole(file, m_documents);
         // Written without a dialog: the user is told where, then it opens.
         maker::ShowTaskMessage(QString(), QStringLiteral("The documents were written to one PDF file"),
                                QDir::toNativeSeparators(file), maker::cbOK, maker::tiInformation, maker::mrOK);

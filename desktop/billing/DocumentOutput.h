@@ -1,13 +1,14 @@
 #pragma once
 // DocumentOutput: the one output procedure of the billing runs (bill run, reversal, write-down,
 // reprint). It runs inside the run's write transaction (reading the run's own, uncommitted document
-// rows), so the e-mails it queues commit or roll back with the documents; the PDF files it writes stay
-// on disk either way.
+// rows), so the e-mails it queues commit or roll back with the documents, and so do the PDF files it
+// writes (RunFiles): a run that does not commit leaves no copy of a document that does not exist.
 //
 //   DocumentOutput output(writer, {report, pdf, ui, clock}, bdPdfIndividual);
 //   output.Start(kBillLayout);
 //   for each document: write its rows, then output.Document(number, account, kRecTypeBill, group);
 //   output.Finish();                 // shows, prints or exports what 0, 1 and 2 collected
+//   ... commit ...; output.Committed();
 #include "desktop/billing/BillingDocuments.h"
 
 #include "platform/report/Dataset.h"
@@ -18,9 +19,12 @@
 #include <QHash>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace desktop {
+
+class RunFiles;
 
 // The items of "Output bills to", by index.
 enum BillDestination { bdWindow = 0, bdPrinter = 1, bdPdfCombined = 2, bdPdfIndividual = 3, bdEmailPdf = 4 };
@@ -68,8 +72,8 @@ public:
     // pages collected so far stay.
     void UseLayout(const DocumentLayout& layout);
     // Before a run writes any PDF (3 and 4): raises, naming them, when files of their names belong to
-    // other documents (see Document). What a stopped run left half-written of numbers no committed
-    // document has goes.
+    // other documents (see Document). What runs that were stopped left of documents never committed
+    // goes first (RunFiles).
     void ClaimFiles(const QStringList& billNos);
     // One document, after its rows are written: 0, 1 and 2 append it to the collected pages; 3 and 4
     // prepare it alone and export it as PDF folder + trimmed number + ".pdf", written whole under a
@@ -82,6 +86,9 @@ public:
     // After the last document: 0 shows the collected pages, 1 prints them (the preview when printing
     // does not happen), 2 exports them as PDF folder + prefix + yyyymmddhhnnss + ".pdf" and opens it.
     void Finish(const QString& combinedPrefix = QStringLiteral("Bill_"));
+    // The caller committed the documents: the PDF files stay. Without it, the files written go when
+    // the output ends, unless a committed document holds their numbers (a reprint's).
+    void Committed();
 
     // The documents printed because their customer has no document e-mail address.
     const QStringList& PrintedForWantOfAddress() const { return m_printedInstead; }
@@ -95,16 +102,15 @@ public:
 private:
     void readDocument(const QString& billNo, const QString& account);
     void exportDocument(const QString& billNo, const QString& file);
-    // Exports the prepared pages as the PDF file, put in place once it is whole.
-    void writeWhole(const QString& file);
+    // Exports the prepared pages as the PDF file of the documents, put in place once it is whole.
+    void writeWhole(const QString& file, const QStringList& billNos);
     void printAlone(const QString& billNo);
     QString targetOf(const QString& billNo) const;
-    void removeUnfinishedFiles(const QStringList& billNos);
+    RunFiles& runFiles();
     // The marks this company database leaves in its PDFs, the current one first.
     QStringList companyMarks();
     // Why the file may not be written for the document (its shown name); empty when it may.
     QString refusedTarget(const QString& billNo, const QString& file);
-    bool committedDocument(const QString& billNo);
 
     DocumentWriter& m_writer;
     OutputPorts m_ports;
@@ -118,6 +124,8 @@ private:
     bool m_layoutFound = false;
     QStringList m_printedInstead;
     QStringList m_files;
+    QStringList m_documents; // output so far
+    std::unique_ptr<RunFiles> m_runFiles;
     platform::report::MemoryTable m_lines, m_notes, m_customer, m_contracts;
 };
 

@@ -102,6 +102,7 @@ bool DocumentReprint::Reprint(int docType, const QList<ReprintDocument>& documen
         output.Finish();
         ports.report.UnregisterDataset(QStringLiteral("dbSummary"));
         TransBilling.Commit();
+        output.Committed();
         m_firstNo = first;
         m_lastNo = last;
         m_lastAccount = lastAccount;

@@ -301,6 +301,7 @@ bool InvoiceWriteDown::Finish(OutputPorts ports, const MailContext& mail)
             if (!AskYes(QString(), QStringLiteral("Bill has been created, are you happy to confirm bill creation")))
                 throw maker::EZYNError(QStringLiteral("Billing aborted by user"));
             TransBilling.Commit();
+            documents.Committed();
             m_billNo = number;
             committed = true;
             printedInstead = documents.PrintedForWantOfAddress();

@@ -13,6 +13,7 @@
 #include "platform/firebird/Query.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QVersionNumber>
 
 namespace desktop {
@@ -194,7 +195,11 @@ QString PdfFolderFor(const QString& stored)
 QString GetPDFFolder()
 {
     const QString folder = PdfFolderFor(systemOption(QStringLiteral("PDFFOLDER")).AsString());
-    QDir().mkpath(folder); // a folder that cannot be made shows when its file is written
+    // A folder the program makes is the user's own, as the documents in it are; a folder that
+    // exists keeps its mode (a practice's shared folder). One that cannot be made shows when its
+    // file is written.
+    if (!QFileInfo::exists(folder))
+        maker::MakePrivateFolder(folder);
     return folder;
 }
 

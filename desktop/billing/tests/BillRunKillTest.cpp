@@ -63,10 +63,62 @@ protected:
         data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
     }
 
+    // Runs the probe's bill run and kills it while it waits for the user to confirm the bills it
+    // wrote (their PDFs written, nothing committed); detached meanwhile, as above.
+    void killAtTheConfirmation(const QStringList& options)
+    {
+        data->zynDB.Disconnect();
+        QProcess probe;
+        probe.start(QStringLiteral(BILLRUN_PROBE), QStringList{company.path(), testing_support::TempDatabase::user(),
+                                                               testing_support::TempDatabase::password(), QString(), "hold"}
+                                                       + options);
+        ASSERT_TRUE(probe.waitForStarted());
+        const bool asked = QTest::qWaitFor([&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }, 120000);
+        const QByteArray said = probe.readLine();
+        probe.kill();
+        probe.waitForFinished();
+        data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+        ASSERT_TRUE(asked);
+        ASSERT_EQ(said, "confirm\n") << probe.readAllStandardError().toStdString();
+    }
+
     std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();
 };
 
 } // namespace
+
+// A run killed after it wrote its documents' PDFs, before the user confirmed them, committed nothing:
+// the next run into the folder removes every file the killed one wrote, though it bills fewer
+// documents and reuses only some of the numbers. Only the files of committed documents stay.
+TEST_F(BillRunKillTest, ARunKilledBeforeItsCommitLeavesNoFileOfItsDocuments)
+{
+    for (int a = 1; a <= kAccounts; ++a)
+        addEntry(account(a));
+    QStringList committed;
+    for (const QStringList& options : {QStringList(), QStringList{"combined"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const QString before = billingState();
+        killAtTheConfirmation(options);
+        EXPECT_EQ(billingState(), before) << "the killed run left nothing in the database";
+        ASSERT_FALSE(QDir(pdfFolder()).entryList({"*.pdf"}, QDir::Files).isEmpty()) << "it had written its files";
+
+        BillRun run(*data);
+        run.readyToBillOnly = false;
+        run.destination = bdPdfIndividual;
+        run.Load();
+        for (BillAccount& row : run.accounts)
+            row.bill = row.account == account(committed.size() + 1);
+        platform::report::Report report;
+        platform::report::PdfExport pdf;
+        OutputRecorder ui;
+        maker::ScriptedTaskMessages answers;
+        answers.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+        ASSERT_TRUE(run.Create({report, pdf, ui, {}}));
+        committed << run.lastNumber() + ".pdf";
+        EXPECT_EQ(QDir(pdfFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), committed)
+            << "no file of a document that was never committed";
+    }
+}
 
 // A bill run killed while it writes PDFs leaves no cut-off document behind: nothing it wrote stays
 // in the database, and the next run bills the same entries under the same numbers, writing every

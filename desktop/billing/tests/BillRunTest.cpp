@@ -3,8 +3,12 @@
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
 
+#include "testing/PartSwapper.h"
+
 #include <QFile>
 #include <QLocale>
+
+#include <sys/stat.h>
 
 using namespace desktop;
 
@@ -36,6 +40,9 @@ protected:
     {
         return scalar(QString("SELECT BILLNO FROM BILLINGDOCS WHERE BILLID = %1").arg(entry));
     }
+
+    // Every file of the PDF folder, hidden ones included.
+    QStringList files() const { return QDir(pdfFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
 
     // Instruction and content of every message, in order.
     QStringList said() const
@@ -173,6 +180,7 @@ TEST_F(BillRunTest, ADeclinedCancelledOrFailedRunLeavesTheDatabaseAsItWas)
         {"declined", maker::mrNo, false, "BI999998", {confirm, "ERROR: Operation Aborted\r\rBilling aborted by user"}},
         {"no answer", maker::mrNone, false, "BI999998", {confirm, "ERROR: Operation Aborted\r\rBilling aborted by user"}},
         {"cancelled", maker::mrYes, true, "BI999998", {"ERROR: Operation Aborted\r\rBilling cancelled by the user"}},
+        {"cancelled while printing", maker::mrYes, true, "BI999998", {"ERROR: Operation Aborted\r\rBilling cancelled by the user"}},
         {"number issued before", maker::mrYes, false, "BJ000004",
          {"Failed to create billing for Account Nr. C1\r\rInvoice No - BJ000005 has already been issued",
           "ERROR: Operation Aborted\r\rFailed to Create Billing Document"}},
@@ -184,8 +192,11 @@ TEST_F(BillRunTest, ADeclinedCancelledOrFailedRunLeavesTheDatabaseAsItWas)
         script.answer(maker::mrYes).answer(c.confirm).answer(maker::mrNo);
         BillRunPorts runPorts;
         int calls = 0;
-        if (c.cancel) // the user cancels while the second account is under way
-            runPorts.progress = [&calls](int, int, const QString&) { return ++calls < 2; };
+        // The user cancels while the second account is under way, or while the second document is
+        // printed (after two accounts, the first document).
+        const int cancelAt = QString(c.name).contains("printing") ? 4 : 2;
+        if (c.cancel)
+            runPorts.progress = [&calls, cancelAt](int, int, const QString&) { return ++calls < cancelAt; };
         bills->Load();
         bills->accounts[0].discount = 7.5;
         bills->accounts[0].info = "As typed";
@@ -195,6 +206,7 @@ TEST_F(BillRunTest, ADeclinedCancelledOrFailedRunLeavesTheDatabaseAsItWas)
             texts << (m.instruction.isEmpty() ? QString() : m.instruction + ": ") + m.content;
         EXPECT_EQ(texts.mid(1), c.said) << c.name;
         EXPECT_EQ(billingState(), before) << c.name;
+        EXPECT_EQ(files(), QStringList()) << c.name << ": no copy of a document that was never committed";
         ASSERT_EQ(bills->accounts.size(), 2) << c.name << ": the list stays for another try";
         EXPECT_EQ(bills->accounts[0].discount, 7.5) << c.name;
         EXPECT_EQ(bills->accounts[0].info, "As typed") << c.name;
@@ -249,4 +261,104 @@ TEST_F(BillRunTest, AFileOfAnotherDocumentStopsTheRunBeforeAnythingIsWritten)
     ASSERT_GE(said().size(), 2);
     EXPECT_TRUE(said()[1].contains("Operation Aborted") && said()[1].contains(QDir::toNativeSeparators(pdfFolder() + "BI000002.pdf")))
         << said()[1].toStdString();
+}
+
+// A run answered No at the confirmation leaves no file of its own, in one PDF or one per document;
+// the next run bills the same numbers and its files stay.
+TEST_F(BillRunTest, ADeclinedRunLeavesNoFileAndAConfirmedOneKeepsItsFiles)
+{
+    // Answers the run's questions in turn (with OK where the combined file's place is told).
+    const auto runWith = [&](int destination, int confirm) {
+        bills->destination = destination;
+        bills->Load();
+        maker::ScriptedTaskMessages script;
+        script.answer(maker::mrYes);
+        if (destination == bdPdfCombined)
+            script.answer(maker::mrOK);
+        script.answer(confirm).answer(maker::mrNo);
+        return bills->Create(ports());
+    };
+    addEntry("C1");
+    addEntry("C3");
+    for (const int destination : {bdPdfCombined, bdPdfIndividual}) {
+        SCOPED_TRACE(destination);
+        ui.opened.clear();
+        EXPECT_FALSE(runWith(destination, maker::mrNo));
+        if (destination == bdPdfCombined) {
+            EXPECT_EQ(ui.opened, QStringList{pdfFolder() + "Bill_20260331090000.pdf"}) << "it was shown before the question";
+        }
+        EXPECT_EQ(files(), QStringList());
+    }
+    ASSERT_TRUE(runWith(bdPdfIndividual, maker::mrYes));
+    EXPECT_EQ(files(), QStringList({"BI000001.pdf", "BI000002.pdf"}));
+    addEntry("C1");
+    ASSERT_TRUE(runWith(bdPdfCombined, maker::mrYes));
+    EXPECT_EQ(files(), QStringList({"BI000001.pdf", "BI000002.pdf", "Bill_20260331090000.pdf"}));
+    for (const QString& name : files()) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(pdfFolder() + name).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name.toStdString() << ": a document is the user's own";
+    }
+}
+
+// A PDF folder the program makes is the user's own, as the documents in it are; a folder that exists
+// (a practice's shared one) keeps its mode.
+TEST_F(BillRunTest, APdfFolderTheProgramMakesIsTheUsersOwn)
+{
+    const auto mode = [](const QString& path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    ASSERT_TRUE(QFile::setPermissions(pdfFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    run("UPDATE SYSTEMOPT SET PDFFOLDER = '" + pdfFolder() + "made/here/'");
+    addEntry("C1");
+    ASSERT_TRUE(createWith(maker::mrYes, maker::mrYes));
+    EXPECT_EQ(mode(pdfFolder()), 0755u);
+    EXPECT_EQ(mode(pdfFolder() + "made"), 0700u);
+    EXPECT_EQ(mode(pdfFolder() + "made/here"), 0700u);
+    EXPECT_EQ(mode(pdfFolder() + "made/here/BI000001.pdf"), 0600u);
+}
+
+// Files of other programs in the PDF folder stay, whatever their names, also while they are open.
+TEST_F(BillRunTest, AFileTheRunDidNotWriteIsNeverRemoved)
+{
+    addEntry("C1");
+    addEntry("C3");
+    QFile other(pdfFolder() + "BI000001.pdf.abc123.part"); // another program's, open while the runs go
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("being written");
+    other.flush();
+    EXPECT_FALSE(createWith(maker::mrYes, maker::mrNo));
+    ASSERT_TRUE(createWith(maker::mrYes, maker::mrYes));
+    EXPECT_EQ(files(), QStringList({"BI000001.pdf", "BI000001.pdf.abc123.part", "BI000002.pdf"}));
+}
+
+// Another local user who may write the PDF folder swaps every file being written there for a link to
+// a file of the user's: no document is written through it, and every document is a file of its own.
+TEST_F(BillRunTest, APartFileSwappedForALinkWritesNothingThroughIt)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = QDir(elsewhere.path()).filePath("important.txt");
+    QFile important(victim);
+    ASSERT_TRUE(important.open(QIODevice::WriteOnly));
+    important.write("the user's own");
+    important.close();
+    ASSERT_TRUE(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner));
+    for (int a = 0; a < 3; ++a)
+        for (const char* account : {"C1", "C2", "C3"})
+            addEntry(account);
+    {
+        testing_support::PartSwapper swapper(pdfFolder(), victim);
+        ASSERT_TRUE(swapper.started());
+        ASSERT_TRUE(createWith(maker::mrYes, maker::mrYes)) << said().join(" / ").toStdString();
+    }
+    QFile after(victim);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), "the user's own");
+    for (const char* number : {"BI000001", "BI000002", "BI000003"}) {
+        const QFileInfo file(pdfFolder() + number + ".pdf");
+        EXPECT_FALSE(file.isSymLink()) << number;
+        EXPECT_TRUE(PdfText(file.filePath()).contains(number)) << number;
+    }
 }

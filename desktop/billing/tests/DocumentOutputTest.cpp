@@ -118,10 +118,12 @@ TEST_F(DocumentOutputTest, EmailPdfQueuesForTheDocumentAddressAndPrintsTheRest)
     EXPECT_TRUE(report.Print().showDialog) << "the print dialog switch is back on";
     EXPECT_EQ(out.Files().size(), 3);
 
-    // The queue commits or rolls back with the run; the files stay.
+    // The queue and the files commit or roll back with the run: no copy of a document that was
+    // never committed stays.
     tr->Rollback();
+    output.reset();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAILSEND"), "0");
-    EXPECT_TRUE(QFile::exists(pdfFolder() + "BI000001.pdf"));
+    EXPECT_EQ(QDir(pdfFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(DocumentOutputTest, ACreditNoteForACustomerWithoutAddressIsPrintedNotQueued)
@@ -239,12 +241,11 @@ TEST_F(DocumentOutputTest, ARunClaimsItsFilesBeforeItWritesAny)
     out.ClaimFiles({"BI000001", "BI000003"}); // its own and free names are claimed without a word
 }
 
-// What a stopped run left half-written goes when the next run claims the number, unless a committed
-// document has it (another workstation may be reprinting that one) or the run does not write it.
-TEST_F(DocumentOutputTest, AClaimClearsWhatAStoppedRunLeftHalfWrittenOfItsNumbers)
+// A claim removes no file the program did not write, whatever its name: not even one that looks like
+// a file left half-written, of a number the run is about to write.
+TEST_F(DocumentOutputTest, AClaimRemovesNoFileItDidNotWrite)
 {
-    insert("BILLINGDOCS", {{"BILLID", -1}, {"BILLNO", "BI000005"}, {"DOCTYPE", 103}});
-    const QStringList left{"BI000001.pdf.aB3dE9.part", "BI000005.pdf.Qw12eR.part", "BI000009.pdf.zX98cV.part"};
+    const QStringList left{"BI000001.pdf.aB3dE9.part", "BI000005.pdf.Qw12eR.part", ".zyn719-run-x1-y2.part"};
     for (const QString& name : left) {
         QFile file(pdfFolder() + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -253,7 +254,7 @@ TEST_F(DocumentOutputTest, AClaimClearsWhatAStoppedRunLeftHalfWrittenOfItsNumber
     DocumentOutput out(*writer, {report, pdf, ui, [] { return kNow; }}, bdPdfIndividual);
     out.Start(kBillLayout);
     out.ClaimFiles({"BI000001", "BI000005"});
-    EXPECT_EQ(QDir(pdfFolder()).entryList({"*.part"}, QDir::Files), QStringList({left[1], left[2]}));
+    EXPECT_EQ(QDir(pdfFolder()).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList({left[2], left[0], left[1]}));
 }
 
 TEST_F(DocumentOutputTest, ACompanyMovedOrRenamedStillOverwritesItsOwnFiles)

@@ -2,7 +2,9 @@
 // once: bills every unbilled entry of the company database named by its arguments (database, user,
 // password, and optionally the role), one PDF per document, answering Yes to every question. After
 // the role: "wait" writes "loaded" once its account list is read and starts the run when a line comes
-// on its input; "combined" writes all documents to one PDF. Ends with 0 when the run was confirmed.
+// on its input; "combined" writes all documents to one PDF; "hold" writes "confirm" when the run asks
+// to confirm the bills and then waits for good (to be stopped there). Ends with 0 when the run was
+// confirmed.
 #include "desktop/billing/BillRun.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
@@ -13,6 +15,32 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+// Answers Yes to every question, but holds the run at its confirmation: says so and waits on its input.
+class Holder : public maker::TaskMessagePresenter {
+public:
+    Holder() : m_previous(maker::CurrentTaskMessagePresenter()) { maker::SetTaskMessagePresenter(this); }
+    ~Holder() override { maker::SetTaskMessagePresenter(m_previous); }
+    int present(const maker::TaskMessage& message) override
+    {
+        if (message.content.startsWith(QLatin1String("Bills have been created"))) {
+            std::fputs("confirm\n", stdout);
+            std::fflush(stdout);
+            char line[16];
+            while (std::fgets(line, sizeof line, stdin)) {
+            }
+        }
+        return maker::mrYes;
+    }
+
+private:
+    maker::TaskMessagePresenter* m_previous;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -32,6 +60,9 @@ int main(int argc, char* argv[])
     maker::ScriptedTaskMessages yes;
     for (int i = 0; i < 5; ++i)
         yes.answer(maker::mrYes);
+    std::optional<Holder> hold;
+    if (options.contains("hold"))
+        hold.emplace();
     desktop::BillRun run(data);
     run.readyToBillOnly = false;
     run.destination = options.contains("combined") ? desktop::bdPdfCombined : desktop::bdPdfIndividual;
