@@ -173,6 +173,13 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
                 if (!CreateAccountBill(*ticked[i], writer))
                     throw maker::EZYNError(QStringLiteral("Failed to Create Billing Document"));
             }
+            // The list was loaded earlier: another workstation may have billed its entries since.
+            if (m_written.isEmpty())
+                throw maker::EZYNError(ticked.isEmpty()
+                                           ? QStringLiteral("No bills were created: no account is ticked to bill.")
+                                           : QStringLiteral("No bills were created: the selected accounts have no unbilled "
+                                                            "entries left. They may have been billed on another workstation; "
+                                                            "load the customer bills again."));
             // The documents go out once every one is written, and only when none of their files
             // belongs to another document: a refusal leaves nothing written.
             QStringList numbers;

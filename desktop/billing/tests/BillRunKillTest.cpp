@@ -172,7 +172,8 @@ TEST_F(BillRunKillTest, ARunKilledWhileWritingTheCombinedPdfLeavesNoCutOffFile)
 
 // Two workstations, each with an ordinary user who holds only the program's role, start their bill
 // runs at the same moment on the embedded default: the one that gets the counters first bills, the
-// other waits for it and then bills what is left or is told that another workstation is billing.
+// other waits for it and then bills what is left, or is told that another workstation is billing or
+// that it created no bills (never asked to confirm bills it did not create).
 // Every entry is billed once, the numbers follow each other and every document's PDF is whole.
 TEST_F(BillRunKillTest, TwoWorkstationsBillAtOnceAsOrdinaryUsers)
 {
@@ -207,7 +208,10 @@ TEST_F(BillRunKillTest, TwoWorkstationsBillAtOnceAsOrdinaryUsers)
         if (w.exitCode() == 0)
             ++confirmed;
         else
-            EXPECT_TRUE(said.contains("Another workstation is billing")) << said.toStdString();
+            EXPECT_TRUE(said.contains("Another workstation is billing") || said.contains("No bills were created"))
+                << said.toStdString();
+        if (said.contains("No bills were created"))
+            EXPECT_FALSE(said.contains("Bills have been created")) << said.toStdString();
     }
     EXPECT_GE(confirmed, 1);
 

@@ -362,3 +362,24 @@ TEST_F(BillRunTest, APartFileSwappedForALinkWritesNothingThroughIt)
         EXPECT_TRUE(PdfText(file.filePath()).contains(number)) << number;
     }
 }
+
+// A second workstation whose list was loaded before the first billed the same accounts creates
+// nothing, and says so instead of asking to confirm bills that do not exist.
+TEST_F(BillRunTest, AListBilledMeanwhileOnAnotherWorkstationCreatesNothingAndSaysSo)
+{
+    addEntry("C1");
+    BillRun second(*data);
+    second.billDate = kBillDate;
+    second.destination = bdPdfIndividual;
+    second.Load();
+    ASSERT_TRUE(createWith(maker::mrYes, maker::mrYes));
+    const QString before = billingState();
+    maker::ScriptedTaskMessages script;
+    script.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+    EXPECT_FALSE(second.Create(ports()));
+    ASSERT_GE(script.asked().size(), 2);
+    EXPECT_EQ(script.asked()[1].content,
+              "Operation Aborted\r\rNo bills were created: the selected accounts have no unbilled entries left. They may have "
+              "been billed on another workstation; load the customer bills again.");
+    EXPECT_EQ(billingState(), before);
+}

@@ -80,6 +80,6 @@ int main(int argc, char* argv[])
     const bool confirmed = run.Create({report, pdf, headless, {}});
     // What the run said, for the test to read.
     for (const maker::TaskMessage& message : yes.asked())
-        std::fprintf(stderr, "message: %s\n", qPrintable(message.content.section(u'\r', 0, 0)));
+        std::fprintf(stderr, "message: %s\n", qPrintable(QString(message.content).replace(u'\r', u' ')));
     return confirmed ? 0 : 1;
 }
