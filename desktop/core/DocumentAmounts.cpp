@@ -1,48 +1,35 @@
 #include "desktop/core/DocumentAmounts.h"
-#include "desktop/core/Rating.h"
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/ZYNCommon.h"
 #include "platform/firebird/Query.h"
 
-#include <cmath>
-#include <algorithm>
 #include <functional>
 
 namespace desktop {
 
 namespace {
 
-// One entry of a document with what its amounts need.
+// One entry of a document with what its totals need.
 struct DocumentLine {
     int billType = 0;
     bool contractTime = false;
     double actualValue = 0; // QTY x RATE for billable lines, else 0
-    double termsPayment = 0;
     double discountPercent = 0;
     double taxRate = 0;
-    QDate billDate;
-    int termDays = 0;
-    int termType = 0;
 };
 
-// The document's billed entries of bill types 1, 2 and 4, with the customer's prompt-payment term
-// (else the activity's in the customer's rate group). A database failure rises to the caller: a
+// The document's billed entries of bill types 1, 2 and 4. A database failure rises to the caller: a
 // total summed from part of the lines would be wrong.
 void forEachDocumentLine(const QString& billNo, const std::function<void(const DocumentLine&)>& visit)
 {
     CoreReads().Rows(
-        QStringLiteral("SELECT A.BILLTYPE, A.CONTRACTTIME, A.TERMSPAYMENT,"
-                       " IIF(A.BILLTYPE = 1, A.QTY * A.RATE, 0) AS ACTUALVALUE,"
-                       " J.BILLDATE, J.BILLDISCOUNT, C.TAXRATE,"
-                       " COALESCE(D.TERMDAYS, F.TERMDAYS) AS CLIENTDAYS, COALESCE(D.TERMTYPE, F.TERMTYPE) AS CLIENTTYPE"
+        QStringLiteral("SELECT A.BILLTYPE, A.CONTRACTTIME, IIF(A.BILLTYPE = 1, A.QTY * A.RATE, 0) AS ACTUALVALUE,"
+                       " J.BILLDISCOUNT, C.TAXRATE"
                        " FROM BILLING A"
                        " JOIN BILLINGDOCS J ON J.BILLID = A.ID"
-                       " LEFT JOIN ACCCUSTOMER B ON B.ACCOUNTNR = A.ACCOUNTNR"
                        " LEFT JOIN ACCTAXCODES C ON C.TAXCODE = A.TAXCODE"
-                       " LEFT JOIN TERMCODES D ON D.ID = B.TERMCODE")
-                       + GroupActivityRateJoin(QStringLiteral("E"), QStringLiteral("A"), QStringLiteral("B"))
-                       + QStringLiteral(" LEFT JOIN TERMCODES F ON F.ID = E.TERMCODE"
                        " WHERE A.BILLED = 1 AND J.BILLNO = :BILLNO AND A.BILLTYPE IN (1, 2, 4)"
                        " ORDER BY A.ID, J.ID"),
         {{QStringLiteral("BILLNO"), billNo}}, [&](const platform::firebird::Query& q) {
@@ -50,12 +37,8 @@ void forEachDocumentLine(const QString& billNo, const std::function<void(const D
         line.billType = q.FieldByName(QStringLiteral("BILLTYPE")).AsInteger();
         line.contractTime = q.FieldByName(QStringLiteral("CONTRACTTIME")).AsBoolean();
         line.actualValue = q.FieldByName(QStringLiteral("ACTUALVALUE")).AsDouble();
-        line.termsPayment = q.FieldByName(QStringLiteral("TERMSPAYMENT")).AsDouble();
         line.discountPercent = q.FieldByName(QStringLiteral("BILLDISCOUNT")).AsDouble();
         line.taxRate = q.FieldByName(QStringLiteral("TAXRATE")).AsDouble();
-        line.billDate = q.FieldByName(QStringLiteral("BILLDATE")).AsDate();
-        line.termDays = q.FieldByName(QStringLiteral("CLIENTDAYS")).AsInteger();
-        line.termType = q.FieldByName(QStringLiteral("CLIENTTYPE")).AsInteger();
         visit(line);
     });
 }
@@ -81,21 +64,12 @@ void GetBillTotals(const QString& billNo, double& goodsTotal, double& taxTotal)
 
 void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTermsDate)
 {
-    dueTotal = 0;
-    latestTermsDate = QDate(1900, 1, 1);
-    forEachDocumentLine(billNo, [&](const DocumentLine& line) {
-        if (line.termDays != 0 && line.billDate.isValid()) {
-            const QDate from = line.termType == 1
-                                   ? line.billDate
-                                   : QDate(line.billDate.year(), line.billDate.month(), line.billDate.daysInMonth());
-            latestTermsDate = std::max(latestTermsDate, from.addDays(line.termDays));
-        }
-        if (!isChargedLine(line))
-            return;
-        const double base = std::nearbyint(line.termsPayment) != 0 ? line.termsPayment : line.actualValue;
-        const double net = base - stepwise(base * line.discountPercent / 100.0);
-        dueTotal += net + stepwise(line.taxRate * net / 100.0);
-    });
+    // What the document asks, as every other list and the ledgers have it (its lines at their value
+    // after the terms where they have one): adding up the billable lines' values alone, as stored
+    // before rounding, left out corrections, a written-down total and what was credited.
+    const DocumentDue due = ReadDocumentDue(fbData().TransRead, billNo);
+    dueTotal = due.dueWithTerms;
+    latestTermsDate = due.lastTermsDay;
 }
 
 double CalcTaxAmount(int taxCode, double amount) { return maker::RoundHalfUp(amount * GetTaxRate(taxCode) / 100.0, -2); }

@@ -10,7 +10,8 @@ namespace desktop {
 // Goods and tax of the document's billable lines (bill type 1, not paid by a contract fee) after the
 // document's discount; tax is rounded per line. A database failure is raised.
 void GetBillTotals(const QString& billNo, double& goodsTotal, double& taxTotal);
-// The amount due when paid within the prompt-payment terms, and the last day of those terms
+// The amount due when paid within the prompt-payment terms (what the document asks, its lines at
+// their value after the terms; a credit note's without sign), and the last day of those terms
 // (1 January 1900 when no line has terms). A database failure is raised.
 void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTermsDate);
 

@@ -1,5 +1,7 @@
 #include "desktop/core/DocumentTotals.h"
+#include "desktop/core/Rating.h"
 
+#include "maker/EZYNError.h"
 #include "maker/ZYNCommon.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Reader.h"
@@ -14,8 +16,15 @@ namespace desktop {
 
 namespace {
 
-// Amounts are added up in whole cents, so that no binary fraction creeps into a sum.
-qint64 toCents(double amount) { return std::llround(amount * 100); }
+// Amounts are added up in whole cents, so that no binary fraction creeps into a sum. An amount
+// beyond what a money column holds cannot be counted in cents: it is refused, not wrapped around.
+double checked(double amount)
+{
+    if (!(std::abs(amount) < 1e16))
+        throw maker::EZYNError(QStringLiteral("The amount %1 is too large to work with").arg(amount, 0, 'g', 17));
+    return amount;
+}
+qint64 toCents(double amount) { return std::llround(checked(amount) * 100); }
 double fromCents(qint64 cents) { return double(cents) / 100; }
 
 bool chargeable(const AmountLine& line) { return (line.billType == 1 || line.billType == 4) && !line.contractTime; }
@@ -23,7 +32,7 @@ bool chargeable(const AmountLine& line) { return (line.billType == 1 || line.bil
 // Quantity x rate of a chargeable line, to cents as billing rounds money.
 qint64 valueOf(const AmountLine& line)
 {
-    return chargeable(line) ? toCents(maker::RoundStepwise(line.qty * line.rate, 4, 2)) : 0;
+    return chargeable(line) ? toCents(maker::RoundStepwise(checked(line.qty * line.rate), 4, 2)) : 0;
 }
 
 qint64 taxOf(qint64 goods, double taxRate) { return toCents(maker::RoundHalfUp(fromCents(goods) * taxRate / 100, -2)); }
@@ -152,16 +161,156 @@ void fillLines(platform::firebird::Query& q, platform::report::MemoryTable& tabl
     }
 }
 
+// The rows of a document that make what it asks of the customer, with what the amount due under
+// the terms and the owed rows need.
+struct OwedRows {
+    std::vector<qint64> rowIds;
+    std::vector<AmountLine> lines;
+    std::vector<double> termsPayments;
+    std::optional<double> freeTextTotal;
+    std::optional<DocumentTotals> stored; // what the ledger holds, once posted
+    QDate lastTermsDay{1900, 1, 1};
+};
+
+// A bill's billed rows and a credit note's rows of bill types 1, 2 and 4, less the rows of a bill
+// credited before it went to the ledger (reversed and kept from transfer); a credit note of such a
+// bill keeps its own rows. The terms are the customer's, else the activity's in its rate group.
+OwedRows readOwedRows(platform::firebird::Transaction& tr, const QString& billNo)
+{
+    const QString sql =
+        QStringLiteral("SELECT D.ID, D.BILLDATE, D.BILLDISCOUNT, D.INVOICETYPE, "
+                       "D.NEWTOTAL, B.QTY, B.RATE, B.BILLTYPE, B.CONTRACTTIME, B.TERMSPAYMENT, X.TAXRATE, "
+                       "COALESCE(T.TERMDAYS, F.TERMDAYS) AS CLIENTDAYS, COALESCE(T.TERMTYPE, F.TERMTYPE) AS CLIENTTYPE "
+                       "FROM BILLINGDOCS D JOIN BILLING B ON B.ID = D.BILLID "
+                       "LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
+                       "LEFT JOIN ACCTAXCODES X ON X.TAXCODE = B.TAXCODE "
+                       "LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE")
+        + GroupActivityRateJoin(QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("C"))
+        + QStringLiteral("LEFT JOIN TERMCODES F ON F.ID = R.TERMCODE "
+                         "WHERE D.BILLNO = :BILLNO AND ((%1) OR (%2)) "
+                         "AND NOT (COALESCE(D.REVERSED, 0) = 1 AND COALESCE(D.NOTTRANSFER, 0) = 1) ORDER BY D.ID")
+              .arg(DocumentLineCondition(false), DocumentLineCondition(true));
+    OwedRows rows;
+    const platform::firebird::Reader reads(tr.database(), tr);
+    reads.Together([&] {
+        // Posted to a ledger (or closed by the summary), the document holds the totals it was posted at.
+        reads.First(QStringLiteral("SELECT FIRST 1 GOODSTOTAL, VATAMOUNT FROM BILLINGDOCS WHERE BILLNO = :BILLNO "
+                                   "AND POSTED = 1 AND GOODSTOTAL IS NOT NULL"),
+                    {{QStringLiteral("BILLNO"), billNo}}, [&](const platform::firebird::Query& q) {
+            if (!q.Eof())
+                rows.stored = DocumentTotals{q.Fields(0).AsDouble(), q.Fields(1).AsDouble()};
+            return 0;
+        });
+        reads.Rows(sql, {{QStringLiteral("BILLNO"), billNo}}, [&](const platform::firebird::Query& q) {
+            const auto field = [&q](const char* name) { return q.FieldByName(QLatin1String(name)); };
+            rows.rowIds.push_back(field("ID").AsInt64());
+            rows.lines.push_back({field("BILLTYPE").AsInteger(), field("CONTRACTTIME").AsInteger() == 1, field("QTY").AsDouble(),
+                                  field("RATE").AsDouble(), field("BILLDISCOUNT").AsDouble(), field("TAXRATE").AsDouble()});
+            rows.termsPayments.push_back(field("TERMSPAYMENT").AsDouble());
+            if (field("INVOICETYPE").AsInteger() == 2)
+                rows.freeTextTotal = field("NEWTOTAL").AsDouble();
+            const QDate billDate = field("BILLDATE").AsDate();
+            const int termDays = field("CLIENTDAYS").AsInteger();
+            if (termDays != 0 && billDate.isValid()) {
+                const QDate from = field("CLIENTTYPE").AsInteger() == 1 ? billDate
+                                                                         : QDate(billDate.year(), billDate.month(), billDate.daysInMonth());
+                rows.lastTermsDay = std::max(rows.lastTermsDay, from.addDays(termDays));
+            }
+        });
+    });
+    return rows;
+}
+
+// The lines at their value after the prompt-payment terms, where a line has one (rounded to a
+// whole number, not 0).
+std::vector<AmountLine> afterTerms(const OwedRows& rows)
+{
+    std::vector<AmountLine> lines = rows.lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (std::nearbyint(rows.termsPayments[i]) == 0)
+            continue;
+        lines[i].qty = 1;
+        lines[i].rate = rows.termsPayments[i];
+    }
+    return lines;
+}
+
+// The unpaid documents' rows with each row's part of what its document asks.
+std::unique_ptr<platform::report::MemoryTable> owedRowsTable(platform::firebird::Query& q, platform::firebird::Transaction& tr)
+{
+    QStringList fields = q.FieldNames();
+    const int rowId = int(fields.indexOf(QLatin1String("DOCROWID"))), billNo = int(fields.indexOf(QLatin1String("DOCUMENTNO")));
+    std::vector<QVariantList> rows;
+    for (; !q.Eof(); q.Next())
+        rows.emplace_back(q.Row().begin(), q.Row().end());
+    std::map<QString, std::map<qint64, LineAmounts>> documents;
+    for (const QVariantList& row : rows) {
+        const QString number = row.at(billNo).toString();
+        if (!documents.count(number))
+            documents.emplace(number, ReadOwedRowAmounts(tr, number));
+    }
+    auto table = std::make_unique<platform::report::MemoryTable>(fields << QStringLiteral("LINETOTAL") << QStringLiteral("LINEVAT"));
+    for (const QVariantList& row : rows) {
+        const std::map<qint64, LineAmounts>& amounts = documents.at(row.at(billNo).toString());
+        const auto line = amounts.find(row.at(rowId).toLongLong());
+        const LineAmounts a = line == amounts.end() ? LineAmounts{} : line->second;
+        table->AppendRow(row + QVariantList{a.goods, a.tax});
+    }
+    return table;
+}
+
+bool isDataset(const QString& dataset, const char* name) { return dataset.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+
 } // namespace
+
+DocumentDue ReadDocumentDue(platform::firebird::Transaction& tr, const QString& billNo)
+{
+    const OwedRows rows = readOwedRows(tr, billNo);
+    const qint64 computed = toCents(SumOf(DocumentLineAmounts(rows.lines, rows.freeTextTotal)).total());
+    const qint64 afterTermsTotal =
+        rows.freeTextTotal ? computed : toCents(SumOf(DocumentLineAmounts(afterTerms(rows), std::nullopt)).total());
+    const qint64 owed = rows.stored ? toCents(rows.stored->goods) + toCents(rows.stored->tax) : computed;
+    return {fromCents(owed), fromCents(owed - (computed - afterTermsTotal)), rows.lastTermsDay};
+}
+
+std::map<qint64, LineAmounts> ReadOwedRowAmounts(platform::firebird::Transaction& tr, const QString& billNo)
+{
+    const OwedRows rows = readOwedRows(tr, billNo);
+    const std::vector<LineAmounts> amounts = DocumentLineAmounts(rows.lines, rows.freeTextTotal);
+    std::map<qint64, LineAmounts> byRow;
+    for (size_t i = 0; i < amounts.size(); ++i)
+        byRow.emplace(rows.rowIds[i], amounts[i]);
+    if (rows.stored && !byRow.empty()) {
+        const DocumentTotals computed = SumOf(amounts);
+        LineAmounts& first = byRow.begin()->second;
+        first.goods = fromCents(toCents(first.goods) + toCents(rows.stored->goods) - toCents(computed.goods));
+        first.tax = fromCents(toCents(first.tax) + toCents(rows.stored->tax) - toCents(computed.tax));
+    }
+    return byRow;
+}
+
+std::unique_ptr<platform::report::MemoryTable> ReadReportRows(const QString& dataset, platform::firebird::Query& q,
+                                                              platform::firebird::Transaction& tr)
+{
+    const QStringList fields = q.FieldNames();
+    if (isDataset(dataset, "dbBillings") && needsLineAmounts(fields)) {
+        auto lines = std::make_unique<platform::report::MemoryTable>();
+        fillLines(q, *lines);
+        return lines;
+    }
+    if (isDataset(dataset, "dbNotPaid") && fields.contains(QLatin1String("DOCROWID")) && fields.contains(QLatin1String("DOCUMENTNO"))
+        && !fields.contains(QLatin1String("LINETOTAL")))
+        return owedRowsTable(q, tr);
+    auto rows = std::make_unique<platform::report::MemoryTable>(fields);
+    for (; !q.Eof(); q.Next())
+        rows->AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+    return rows;
+}
 
 std::unique_ptr<platform::report::Dataset> DocumentQueryProvider::ReadRows(const platform::report::QueryDef& query,
                                                                            platform::firebird::Query& q)
 {
-    if (query.name.trimmed().compare(QLatin1String("dbBillings"), Qt::CaseInsensitive) != 0 || !needsLineAmounts(q.FieldNames()))
-        return FirebirdQueryProvider::ReadRows(query, q);
-    auto lines = std::make_unique<platform::report::MemoryTable>();
-    fillLines(q, *lines);
-    return lines;
+    return ReadReportRows(query.name, q, transaction());
 }
 
 void ReadDocumentLines(platform::firebird::Query& q, const QVariantMap& params, platform::report::MemoryTable& table)

@@ -15,8 +15,11 @@
 //   DocumentTotals totals = SumOf(amounts);
 #include "platform/report/FirebirdQueries.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariantMap>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -72,9 +75,9 @@ void ReadDocumentLines(platform::firebird::Database& db, platform::firebird::Tra
                        const QVariantMap& params, platform::report::MemoryTable& lines);
 
 // A report's queries on the company database as FirebirdQueryProvider opens them, but a document
-// layout's line dataset ("dbBillings", with the columns ReadDocumentLines needs) carries each line's
-// amounts as the desktop works them out: a document the report runner prints shows what the desktop
-// prints.
+// layout's line dataset ("dbBillings", with the columns ReadDocumentLines needs) and the unpaid
+// documents' rows carry their amounts as the desktop works them out (ReadReportRows): a report the
+// report runner prints shows what the desktop prints.
 class DocumentQueryProvider : public platform::report::FirebirdQueryProvider {
 public:
     using FirebirdQueryProvider::FirebirdQueryProvider;
@@ -93,5 +96,33 @@ QString DocumentLineCondition(bool credit);
 // rows that a reversal closed (the credited lines of a bill that was never posted), which are on no
 // transfer any more.
 DocumentTotals ReadDocumentTotals(platform::firebird::Transaction& tr, const QString& billNo, bool credit, bool closedRowsToo);
+
+// What a document asks of the customer (a credit note's without sign).
+struct DocumentDue {
+    // Once the document is posted, the totals the ledger holds; before that, what it prints less the
+    // lines credited before it went to the ledger.
+    double owed = 0;
+    // What is owed when paid within the prompt-payment terms: owed less what the terms take off the
+    // lines that have a value after terms (a free-text document's agreed total keeps its value).
+    double dueWithTerms = 0;
+    // The latest last day of the lines' terms; 1 January 1900 when no line has terms.
+    QDate lastTermsDay;
+};
+// A document that does not exist owes 0. A database failure is raised.
+DocumentDue ReadDocumentDue(platform::firebird::Transaction& tr, const QString& billNo);
+
+// Each row of a document as it adds to what is owed, keyed by its BILLINGDOCS ID: its line's goods
+// and tax as the document computes them; where the totals a ledger holds differ from those (its own
+// rounding), the difference stands on the document's first row, so that the rows add up to the
+// document. Rows credited before the document went to the ledger are not among them.
+std::map<qint64, LineAmounts> ReadOwedRowAmounts(platform::firebird::Transaction& tr, const QString& billNo);
+
+// The rows of an executed select for a report's dataset of that name, as the report gets them: a
+// document layout's lines (see DocumentQueryProvider) and the unpaid documents' rows (a select with
+// a row's document number as DOCUMENTNO and its BILLINGDOCS ID as DOCROWID, without LINETOTAL) with
+// their amounts added as their documents have them (LINETOTAL, LINEVAT: ReadOwedRowAmounts); any
+// other select as it is.
+std::unique_ptr<platform::report::MemoryTable> ReadReportRows(const QString& dataset, platform::firebird::Query& q,
+                                                              platform::firebird::Transaction& tr);
 
 } // namespace desktop

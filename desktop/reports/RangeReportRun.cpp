@@ -1,6 +1,7 @@
 #include "desktop/reports/RangeReportRun.h"
 
 #include "desktop/core/CoreSettings.h"
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/core/frreportlib.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Query.h"
@@ -38,9 +39,7 @@ int RangeReportRun::readRows()
         for (const StatementParam& p : query.params)
             q.SetParam(p.name, p.value);
         q.ExecQuery();
-        auto table = std::make_unique<platform::report::MemoryTable>(q.FieldNames());
-        for (; !q.Eof(); q.Next())
-            table->AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
+        std::unique_ptr<platform::report::MemoryTable> table = ReadReportRows(query.name, q, tr);
         q.Close();
         rows += table->RowCount();
         m_tables.emplace_back(query.name, std::move(table));

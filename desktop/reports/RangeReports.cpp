@@ -172,24 +172,26 @@ ReportQuery ProjectHrs(const RangeInputs& in)
             {{QStringLiteral("ID"), in.projectId, false}}};
 }
 
+// One row per document line. What a line adds (LINETOTAL, LINEVAT) is added to the rows as its
+// document has it (ReadReportRows): quantity x rate summed here left out the discount, contract-paid
+// hours, corrections and a written-down total. A line credited on a bill that was posted stays
+// listed with its bill, whose credit note is listed beside it.
 ReportQuery NotPaid(const RangeInputs& in)
 {
     const QString order = in.orderIndex == 0 ? QStringLiteral("B.EMPID, B.ACCOUNTNR, D.INVOICENR, B.BILLNO")
                                              : QStringLiteral("B.ACCOUNTNR, B.EMPID, D.INVOICENR, B.BILLNO");
     return {QStringLiteral("dbNotPaid"),
-            QStringLiteral("SELECT DISTINCT D.BILLDATE, D.INVOICENR, D.DOCTYPE, D.GOODSTOTAL, D.VATAMOUNT,\n"
-                           "  D.GOODSTOTAL + D.VATAMOUNT AS TOTAL, D.ALLOCAMOUNT, D.PAIDFLAG, B.ACCOUNTNR, C.NAME, B.EMPID,\n"
-                           "  U.FULLNAME, B.BILLNO, B.QTY * B.RATE AS LINETOTAL, B.QTY * B.RATE * T.TAXRATE / 100 AS LINEVAT,\n"
-                           "  CASE WHEN D.DOCTYPE = 104 THEN -1 ELSE 1 END AS DOCFACTOR\n"
+            QStringLiteral("SELECT DISTINCT D.ID AS DOCROWID, D.BILLNO AS DOCUMENTNO, D.BILLDATE, D.INVOICENR, D.DOCTYPE, D.GOODSTOTAL,\n"
+                           "  D.VATAMOUNT, D.GOODSTOTAL + D.VATAMOUNT AS TOTAL, D.ALLOCAMOUNT, D.PAIDFLAG, B.ACCOUNTNR, C.NAME,\n"
+                           "  B.EMPID, U.FULLNAME, B.BILLNO, CASE WHEN D.DOCTYPE = 104 THEN -1 ELSE 1 END AS DOCFACTOR\n"
                            "FROM BILLINGDOCS D\n"
                            "  JOIN BILLING B ON B.ID = D.BILLID\n"
                            "  LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR\n"
                            "  LEFT JOIN ZYNUSERS U ON U.EMPID = B.EMPID\n"
-                           "  LEFT JOIN ACCTAXCODES T ON T.TAXCODE = B.TAXCODE\n"
                            "WHERE (D.PAIDFLAG = 0 OR D.PAIDFLAG IS NULL) AND D.INVOICENR IS NOT NULL AND D.INVOICENR <> ''\n"
                            "  AND B.EMPID BETWEEN :EMPStart AND :EmpEnd AND B.ACCOUNTNR BETWEEN :AccountStart AND :AccountEnd\n"
-                           "  AND B.BILLTYPE = 1 AND (D.REVERSED IS NULL OR D.REVERSED <> 1)\n"
-                           "  AND (D.NOTTRANSFER IS NULL OR D.NOTTRANSFER <> 1)\n")
+                           "  AND B.BILLTYPE IN (1, 4) AND (D.NOTTRANSFER IS NULL OR D.NOTTRANSFER <> 1)\n"
+                           "  AND EXISTS (SELECT 1 FROM BILLINGDOCS R WHERE R.BILLNO = D.BILLNO AND COALESCE(R.REVERSED, 0) <> 1)\n")
                 + FeesNotSettledByReversal() + QStringLiteral("ORDER BY %1").arg(order),
             {TextParam("EMPStart", in.empStart), TextParam("EmpEnd", in.empEnd),
              TextParam("AccountStart", in.accountStart), TextParam("AccountEnd", in.accountEnd)}};

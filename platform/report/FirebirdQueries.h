@@ -31,6 +31,8 @@ protected:
     // The rows of the executed select of the query; all of them as they are unless a program's
     // provider adds to them.
     virtual std::unique_ptr<Dataset> ReadRows(const QueryDef& query, firebird::Query& q);
+    // The transaction the queries run in.
+    firebird::Transaction& transaction() { return m_transaction; }
 
 private:
     firebird::Database& m_database;

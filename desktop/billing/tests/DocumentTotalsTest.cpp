@@ -6,6 +6,7 @@
 #include "desktop/billing/InvoiceWriteDown.h"
 #include "desktop/core/DocumentNumbers.h"
 #include "desktop/reports/FeesDue.h"
+#include "desktop/reports/RangeReportRun.h"
 #include "desktop/reports/RangeReports.h"
 
 #include "platform/firebird/Query.h"
@@ -443,4 +444,108 @@ TEST_F(DocumentTotalsTest, AReprintPrintsTheDocumentAsItWasFirstPrinted)
         ASSERT_FALSE(previews.documents.isEmpty());
         EXPECT_EQ(previews.documents.takeLast(), d.printed) << d.number.toStdString();
     }
+}
+
+// Every list a practice chases money with says what each document asks of the customer, to the cent:
+// the fees due (its total, what is outstanding and the amount due), the fees overdue, the unpaid
+// documents (its rows added up, and the printed report's total) and, before it was closed, the
+// invoice summary. Documents of two tax rates and an exempt line, a discount, a correction, a
+// written-down total, contract-paid hours, two identical lines, a line credited before the bill was
+// closed and a part credited after it.
+TEST_F(DocumentTotalsTest, EveryListOfWhatIsOwedSaysWhatEachDocumentAsks)
+{
+    insert("ACCTAXCODES", {{"TAXCODE", 3}, {"TAXDESCR", "Old VAT"}, {"TAXRATE", 14.5}, {"TAXSTART", QDate(2000, 1, 1)},
+                           {"TAXEND", QDate(2099, 12, 31)}});
+    struct Owed {
+        const char* name;
+        QString number;
+        double owed;    // signed: a credit note is owed to the customer
+        double summary; // as the invoice summary listed it
+    };
+    QList<Owed> documents;
+    // What the document asks: its printed total unless given (what is left of it after a credit).
+    const auto listed = [&](const char* name, const QString& number, std::optional<double> owed = std::nullopt) {
+        const Printed printed = PrintedTotals(previews.documents.takeLast());
+        documents.append({name, number, owed.value_or(printed.total), summaryRow(number).total()});
+    };
+
+    addEntry("C1", {{"QTY", 1.15}, {"RATE", 103.33}});                  // 118.83 less 11.88 at 15 %
+    addEntry("C1", {{"QTY", 0.75}, {"RATE", 850.50}, {"TAXCODE", 3}});  // 637.88 less 63.79 at 14.5 %
+    disbursement("C1", 33.33);                                           // 33.33 less 3.33, zero rated
+    addEntry("C1", {{"BILLTYPE", 4}, {"QTY", 1.0}, {"RATE", -40.0}});   // -40.00 less -4.00 at 15 %
+    listed("two rates, a discount and a correction", billRun("C1", 10), 675.04 + 93.88);
+    addEntry("C3");
+    addEntry("C3", {{"TAXCODE", 3}});
+    disbursement("C3");
+    listed("written down to 250.00", writeDown("C3", 250, wdHours));
+    addEntry("C2", {{"CONTRACTTIME", 1}, {"QTY", 7.0}});
+    addEntry("C2", {{"QTY", 1.0}});
+    listed("contract-paid hours", billRun("C2", 0), 115.00);
+    addEntry("C2", {{"QTY", 1.25}, {"RATE", 123.45}});
+    listed("1.25 x 123.45 less 12.5 %", billRun("C2", 12.5), 135.02 + 20.25);
+    addEntry("C3");
+    addEntry("C3");
+    listed("two identical lines", billRun("C3", 0), 460.00);
+    addEntry("C1");
+    disbursement("C1", 50);
+    const QString partlyBefore = billRun("C1", 0);
+    reverse(partlyBefore, bdWindow, {0});
+    listed("a fee credited before the bill was closed", partlyBefore, 50.00);
+    closeAll();
+    addEntry("C2");
+    disbursement("C2");
+    const QString partlyAfter = billRun("C2", 0);
+    listed("a bill credited in part after it was closed", partlyAfter, 330.00);
+    closeAll();
+    listed("the credit note of that part", reverse(partlyAfter, bdWindow, {1}), -100.00);
+    closeAll();
+
+    // The fees due and overdue: one row per document.
+    platform::report::MemoryTable due;
+    ReadFeesDue(data->zynDB, kBillDate, due);
+    std::map<QString, QStringList> feesDue;
+    for (bool more = due.First(); more; more = due.Next()) {
+        QStringList amounts;
+        for (const char* field : {"INVOICETOTAL", "OUTSTANDING", "QPBAMOUNT"})
+            amounts << QString::number(due.Value(due.FieldIndex(field)).toDouble(), 'f', 2);
+        feesDue[due.Value(due.FieldIndex("BILLNO")).toString().trimmed()] = amounts;
+    }
+    RangeInputs in;
+    in.dueDate = kBillDate;
+    in.empStart = in.empEnd = "E1";
+    in.accountEnd = "ZZZZZZ";
+    RangeReportRun overdue(RangeReportKind::FeesOverdue, data->zynDB, report, pdf, previews);
+    ASSERT_TRUE(overdue.Generate(in, 0));
+    std::map<QString, double> feesOverdue;
+    platform::report::Dataset* fees = report.FindHostDataset("dbFees");
+    ASSERT_NE(fees, nullptr);
+    for (bool more = fees->First(); more; more = fees->Next())
+        feesOverdue[fees->Value(fees->FieldIndex("BILLNO")).toString().trimmed()] = fees->Value(fees->FieldIndex("INVOICETOTAL")).toDouble();
+
+    // The unpaid documents: their rows added up per document, and the printed report's total.
+    RangeReportRun notPaid(RangeReportKind::NotPaid, data->zynDB, report, pdf, previews);
+    ASSERT_TRUE(notPaid.Generate(in, 0));
+    std::map<QString, double> unpaid;
+    platform::report::Dataset* rows = report.FindHostDataset("dbNotPaid");
+    ASSERT_NE(rows, nullptr);
+    for (bool more = rows->First(); more; more = rows->Next())
+        unpaid[rows->Value(rows->FieldIndex("DOCUMENTNO")).toString().trimmed()] +=
+            (rows->Value(rows->FieldIndex("LINETOTAL")).toDouble() + rows->Value(rows->FieldIndex("LINEVAT")).toDouble())
+            * rows->Value(rows->FieldIndex("DOCFACTOR")).toInt();
+    const QStringList printed = previews.documents.takeLast();
+    const qsizetype reportTotal = printed.indexOf("Report total");
+    ASSERT_GE(reportTotal, 0) << printed.join(" | ").toStdString();
+    const double printedTotal = PrintedNumber(printed.value(reportTotal + 1)) + PrintedNumber(printed.value(reportTotal + 2));
+
+    double owedInAll = 0;
+    for (const Owed& d : documents) {
+        const QString number = d.number.trimmed();
+        const QString owed = QString::number(d.owed, 'f', 2);
+        owedInAll += d.owed;
+        EXPECT_EQ(QString::number(d.summary, 'f', 2), owed) << d.name << " in the summary";
+        EXPECT_EQ(feesDue[number], QStringList({owed, owed, owed})) << d.name << ": total, outstanding and due in the fees due";
+        EXPECT_EQ(QString::number(feesOverdue[number], 'f', 2), owed) << d.name << " in the fees overdue";
+        EXPECT_EQ(QString::number(unpaid[number], 'f', 2), owed) << d.name << " in the unpaid documents";
+    }
+    EXPECT_EQ(QString::number(printedTotal, 'f', 2), QString::number(owedInAll, 'f', 2)) << printed.join(" | ").toStdString();
 }

@@ -72,12 +72,12 @@ TEST_F(FeesDueTest, OpenPostedDocumentsFromTheDatePerCustomerWithTheirTerms)
     ASSERT_EQ(ReadFeesDue(data->zynDB, QDate(2026, 2, 28), table), 3);
     EXPECT_EQ(printed(table), QStringList({"C1 BI000001 230.00 130.00 230.00 2026-03-30",
                                            "C2 BI000005 115.00 115.00 115.00 1900-01-01",
-                                           "C3 CF000001 -57.50 -57.50 -230.00 1900-01-01"}))
+                                           "C3 CF000001 -57.50 -57.50 -57.50 1900-01-01"}))
         << "reversed, unposted and paid documents are left out; a credit note is negative, its amount due too";
 
     ReadFeesDue(data->zynDB, QDate(2026, 3, 1), table);
     EXPECT_EQ(printed(table), QStringList({"C2 BI000005 115.00 115.00 115.00 1900-01-01",
-                                            "C3 CF000001 -57.50 -57.50 -230.00 1900-01-01"}))
+                                            "C3 CF000001 -57.50 -57.50 -57.50 1900-01-01"}))
         << "a document dated before the date is not listed, however long unpaid";
 }
 
