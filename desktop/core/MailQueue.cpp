@@ -1,6 +1,7 @@
 #include "desktop/core/MailQueue.h"
 
 #include "desktop/core/CoreSettings.h"
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/core/MailSetup.h"
 #include "desktop/core/OAuthSettings.h"
 #include "desktop/core/SettingsFile.h"
@@ -265,25 +266,26 @@ void BuildEmailMessage(int recType, QString& subject, QString& body, const QStri
               });
 
     struct Document {
-        double total = 0;
         QString account, name;
     };
     const Document document = CoreReads().First(
-        QStringLiteral("SELECT FIRST 1 D.GOODSTOTAL, D.VATAMOUNT, B.ACCOUNTNR, C.NAME FROM BILLINGDOCS D "
+        QStringLiteral("SELECT FIRST 1 B.ACCOUNTNR, C.NAME FROM BILLINGDOCS D "
                        "LEFT JOIN BILLING B ON B.ID = D.BILLID LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
                        "WHERE D.BILLNO = :BILLNO ORDER BY D.ID"),
         {{QStringLiteral("BILLNO"), billNo}}, [](const Query& q) {
-            return Document{q.FieldByName(QStringLiteral("GOODSTOTAL")).AsDouble() + q.FieldByName(QStringLiteral("VATAMOUNT")).AsDouble(),
-                            q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString().trimmed(),
+            return Document{q.FieldByName(QStringLiteral("ACCOUNTNR")).AsString().trimmed(),
                             q.FieldByName(QStringLiteral("NAME")).AsString().trimmed()};
         });
+    // The document's total as it is owed: a document mailed before it reaches the ledger has no
+    // stored totals yet, and is owed what it prints.
+    const double total = ReadDocumentDue(fbData().TransRead, billNo).owed;
     const QString contact = firstText(QStringLiteral("SELECT FIRST 1 CONTACT FROM ACCCUSTOMER WHERE EMAIL = :EMAIL"),
                                       {{QStringLiteral("EMAIL"), recipient}}, QStringLiteral("CONTACT"))
                                 .trimmed();
 
     const QList<QPair<QString, QString>> codes = {
         {QStringLiteral("%BILLNO%"), billNo},
-        {QStringLiteral("%BILLTOTAL%"), QString::number(document.total, 'f', 2)},
+        {QStringLiteral("%BILLTOTAL%"), QString::number(total, 'f', 2)},
         {QStringLiteral("%BILLACCOUNT%"), document.account},
         {QStringLiteral("%BILLNAME%"), document.name},
         {QStringLiteral("%EMAILTO%"), recipient.trimmed()},

@@ -3,7 +3,9 @@
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
 
+#include "desktop/core/MailQueue.h"
 #include "testing/PartSwapper.h"
+#include "testing/smtp/MailServer.h"
 
 #include <QFile>
 #include <QLocale>
@@ -382,4 +384,28 @@ TEST_F(BillRunTest, AListBilledMeanwhileOnAnotherWorkstationCreatesNothingAndSay
               "Operation Aborted\r\rNo bills were created: the selected accounts have no unbilled entries left. They may have "
               "been billed on another workstation; load the customer bills again.");
     EXPECT_EQ(billingState(), before);
+}
+
+// The mail text of a document the run queued, sent at once as the run offers: its total is the
+// document's, before any ledger has it.
+TEST_F(BillRunTest, TheBillTotalOfAMailSentRightAfterTheRunIsTheDocumentsTotal)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QDir().mkpath(home.filePath("ZYN Tolvan/ZYN719"));
+    SetUpMailFolders(); // as the workstation's first log-in does
+    testsupport::MailServer server({});
+    run(QString("UPDATE SYSTEMOPT SET TBEMAILADDR = 'billing@practice.test', SMTPSERVER = '127.0.0.1', SMTPPORTNO = %1, "
+                "SMTPAUTH = 1, SMTPSSL = 1").arg(server.port()));
+    insert("EMAILMSG", {{"RECTYPE", 1}, {"MSGSUBJECT", "Invoice %BILLNO%"}, {"MSGTEXT", "Amount due: %BILLTOTAL%"}});
+    addEntry("C1", {{"QTY", 1.25}, {"RATE", 123.45}}); // 154.31 less 12.5 % is 135.02, with 20.25 tax 155.27
+    bills->destination = bdEmailPdf;
+    bills->Load();
+    bills->accounts[0].discount = 12.5;
+    messages.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrYes);
+    ASSERT_TRUE(bills->Create(ports())) << said().join(" / ").toStdString();
+    ASSERT_EQ(server.messages().size(), 1) << said().join(" / ").toStdString();
+    const QString mail = QString::fromLatin1(server.messages()[0].content);
+    EXPECT_TRUE(mail.contains("Subject: Invoice BI000001")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("Amount due: 155.27")) << mail.toStdString();
 }

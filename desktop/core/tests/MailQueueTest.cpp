@@ -100,10 +100,11 @@ protected:
             {{"A", account}, {"N", name}, {"E", email}, {"D", docsEmail}, {"C", contact}});
     }
 
+    // A document posted to the ledger with those totals.
     void addDocument(int id, const QString& billNo, const QString& account, const QString& goods, const QString& vat)
     {
         run("INSERT INTO BILLING (ID, BILLNO, ACCOUNTNR) VALUES (:ID, :B, :A)", {{"ID", id}, {"B", billNo}, {"A", account}});
-        run("INSERT INTO BILLINGDOCS (ID, BILLID, BILLNO, GOODSTOTAL, VATAMOUNT) VALUES (:ID, :ID, :B, :G, :V)",
+        run("INSERT INTO BILLINGDOCS (ID, BILLID, BILLNO, GOODSTOTAL, VATAMOUNT, POSTED) VALUES (:ID, :ID, :B, :G, :V, 1)",
             {{"ID", id}, {"B", billNo}, {"G", goods}, {"V", vat}});
     }
 
