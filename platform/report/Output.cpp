@@ -80,7 +80,6 @@ bool ReportExport::Export(const PreparedReport& pages, OutputUi& ui)
 
 void PdfExport::Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress)
 {
-    KeepPageBuffersInTheHeap();
     QPdfWriter writer(fileName);
     writePages(writer, pages, fileName, progress);
 }
@@ -96,6 +95,7 @@ void PdfExport::ExportTo(const PreparedReport& pages, QIODevice& device, const Q
 
 void PdfExport::writePages(QPdfWriter& writer, const PreparedReport& pages, const QString& name, const ProgressHandler& progress)
 {
+    KeepPageBuffersInTheHeap();
     writer.setResolution(600);
     writer.setCreator(author.isEmpty() ? QStringLiteral("ZYN719") : author);
     writer.setTitle(title);
