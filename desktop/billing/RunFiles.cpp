@@ -132,9 +132,13 @@ bool RunFiles::Write(const QString& name, const QStringList& numbers, maker::Who
     maker::WholeFile file(m_folder, HiddenPrefix() + m_token + QLatin1Char('-'));
     write(file.device());
     const Written written{name, file.identity(), numbers};
-    note(written); // before it has the name: a run stopped from here on leaves it noted
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        note(written); // before it has the name: a run stopped from here on leaves it noted
+    }
     if (!file.PutInPlace(name, existing))
         return false;
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_written.push_back(written);
     return true;
 }

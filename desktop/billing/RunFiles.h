@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace desktop {
@@ -35,6 +36,7 @@ public:
 
     // Writes the file through write(), then puts it in place under the name (a plain name in the
     // folder). With Keep, false when the name is taken (nothing is written under it). Raises on failure.
+    // Several threads may write files of one run at once.
     bool Write(const QString& name, const QStringList& numbers, maker::WholeFile::Existing existing,
                const std::function<void(QIODevice&)>& write);
     // The run committed: its files stay; the journal goes.
@@ -58,6 +60,7 @@ private:
     std::function<bool(const QString&)> m_committed;
     QString m_token;    // this run's mark in its hidden names
     int m_journal = -1; // locked while the run lives
+    std::mutex m_mutex; // the journal and the files written
     std::vector<Written> m_written;
     bool m_kept = false;
 };
