@@ -1,8 +1,10 @@
 #include "desktop/core/frreportlib.h"
 
+#include "maker/WholeFile.h"
 #include "maker/ZYNFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinterInfo>
 #include <exception>
 
@@ -82,12 +84,21 @@ void OutputReport(platform::report::Report& report, platform::report::PdfExport&
             throw;
         }
         report.SetProgressHandler(previous);
-        platform::report::ExportOptions& options = pdfExport.Options();
-        options.showDialog = mode == omPdfDialog;
-        options.openAfterExport = mode == omPdfDialog;
-        options.showProgress = true;
-        options.fileName = target + WithExtension(FileNameOnly(reportFile), QStringLiteral(".pdf"));
-        pdfExport.Export(report.PreparedPages(), ui);
+        QString file = target + WithExtension(FileNameOnly(reportFile), QStringLiteral(".pdf"));
+        if (mode == omPdfDialog) {
+            file = ui.AskSaveFileName(file, QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Export"));
+            if (file.isEmpty())
+                return;
+        }
+        // Written whole and put in place, the user's own as every document in the PDF folder.
+        const QFileInfo place(file);
+        maker::WholeFile pdf(place.absolutePath());
+        pdfExport.Options().fileName = file;
+        pdfExport.Options().showProgress = true;
+        pdfExport.ExportTo(report.PreparedPages(), pdf.device(), QDir::toNativeSeparators(file), ui);
+        pdf.PutInPlace(place.fileName(), maker::WholeFile::Existing::Replace);
+        if (mode == omPdfDialog)
+            ui.OpenDocument(file);
         return;
     }
     default:

@@ -109,7 +109,9 @@ TEST_F(ReportOutput, SilentPdfGoesIntoTheFolderUnderTheTemplatesName)
     m_rows.AppendRow({QStringLiteral("BI000002"), 10});
     OutputReport(m_report, m_pdf, omPdfSilent, QStringLiteral("/reports/Invoice.fr3"), folder + QLatin1Char('/'), m_ui);
     EXPECT_TRUE(PdfText(file).contains(QLatin1String("BI000002")));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+        << "the user's own, as every document in the PDF folder";
 }
 
 TEST_F(ReportOutput, PdfWithDialogAsksAndOpens)
