@@ -3,7 +3,9 @@
 #include "BillingFixture.h"
 #include "OutputRecorder.h"
 
+#include "desktop/core/CoreSettings.h"
 #include "desktop/core/MailQueue.h"
+#include "desktop/core/SettingsFile.h"
 #include "testing/PartSwapper.h"
 #include "testing/smtp/MailServer.h"
 
@@ -393,7 +395,7 @@ TEST_F(BillRunTest, TheBillTotalOfAMailSentRightAfterTheRunIsTheDocumentsTotal)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     QDir().mkpath(home.filePath("ZYN Tolvan/ZYN719"));
-    SetUpMailFolders(); // as the workstation's first log-in does
+    AddMailFolder(SettingsFileName(), GetPDFFolder()); // as the workstation's system settings window saved it
     testsupport::MailServer server({});
     run(QString("UPDATE SYSTEMOPT SET TBEMAILADDR = 'billing@practice.test', SMTPSERVER = '127.0.0.1', SMTPPORTNO = %1, "
                 "SMTPAUTH = 1, SMTPSSL = 1").arg(server.port()));
