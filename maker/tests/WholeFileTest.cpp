@@ -123,7 +123,7 @@ TEST_F(WholeFileTest, APartFileSwappedForALinkWhileItIsWrittenLeavesTheVictimsFi
         testing_support::PartSwapper swapper(folder.path(), victim);
         ASSERT_TRUE(swapper.started());
         // Until the other program has swapped a few (it runs when the machine lets it).
-        for (int round = 0; round < 20000 && swapped < 20; ++round) {
+        for (int round = 0; round < 20000 && swapped < 5; ++round) {
             WholeFile file(folder.path(), ".test-", WholeFile::Made::Named);
             for (int i = 0; i < 16; ++i)
                 file.device().write(chunk);

@@ -7,6 +7,7 @@
 #include "desktop/core/SchemaUpgrade.h"
 
 #include <QProcess>
+#include <functional>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -42,44 +43,42 @@ protected:
     // Documents and their files as the folder holds them.
     QStringList documentFiles() const { return QDir(pdfFolder()).entryList({"*.pdf", "*.part"}, QDir::Files, QDir::Name); }
 
-    // Runs the probe's bill run and kills it once the folder holds `files` files of documents (with
-    // "combined", one file of all documents). This process is detached meanwhile: the embedded
-    // engine's processes share a lock table whose mutex a killed process can leave held, which would
-    // stop this one.
-    void killWhileWriting(int files, const QStringList& options = {})
+    // Runs the probe's bill run with the options and stops it with SIGKILL once `reached` says so;
+    // false when it ended by itself first. This process is detached meanwhile: the embedded engine's
+    // processes share a lock table whose mutex a killed process can leave held, which would stop
+    // this one.
+    bool killWhen(QProcess& probe, const QStringList& options, const std::function<bool()>& reached)
     {
         data->zynDB.Disconnect();
-        QProcess probe;
         probe.start(QStringLiteral(BILLRUN_PROBE), QStringList{company.path(), testing_support::TempDatabase::user(),
                                                                testing_support::TempDatabase::password(), QString()}
                                                        + options);
-        ASSERT_TRUE(probe.waitForStarted());
-        const bool reached = QTest::qWaitFor(
-            [&] { return documentFiles().size() >= files || probe.state() == QProcess::NotRunning; }, 120000);
+        const bool hit = probe.waitForStarted()
+                         && QTest::qWaitFor([&] { return reached() || probe.state() == QProcess::NotRunning; }, 120000)
+                         && probe.state() != QProcess::NotRunning;
         probe.kill();
         probe.waitForFinished();
-        ASSERT_TRUE(reached);
-        ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << "killed while it ran: " << probe.readAllStandardError().toStdString();
         data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+        return hit;
     }
 
-    // Runs the probe's bill run and kills it while it waits for the user to confirm the bills it
-    // wrote (their PDFs written, nothing committed); detached meanwhile, as above.
+    // Kills the probe's bill run once the folder holds `files` files of documents (with "combined",
+    // one file of all documents).
+    void killWhileWriting(int files, const QStringList& options = {})
+    {
+        QProcess probe;
+        ASSERT_TRUE(killWhen(probe, options, [&] { return documentFiles().size() >= files; }))
+            << "killed while it ran: " << probe.readAllStandardError().toStdString();
+    }
+
+    // Kills the probe's bill run while it waits for the user to confirm the bills it wrote (their
+    // PDFs written, nothing committed).
     void killAtTheConfirmation(const QStringList& options)
     {
-        data->zynDB.Disconnect();
         QProcess probe;
-        probe.start(QStringLiteral(BILLRUN_PROBE), QStringList{company.path(), testing_support::TempDatabase::user(),
-                                                               testing_support::TempDatabase::password(), QString(), "hold"}
-                                                       + options);
-        ASSERT_TRUE(probe.waitForStarted());
-        const bool asked = QTest::qWaitFor([&] { return probe.canReadLine() || probe.state() == QProcess::NotRunning; }, 120000);
-        const QByteArray said = probe.readLine();
-        probe.kill();
-        probe.waitForFinished();
-        data->zynDB.Connect(company.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
-        ASSERT_TRUE(asked);
-        ASSERT_EQ(said, "confirm\n") << probe.readAllStandardError().toStdString();
+        ASSERT_TRUE(killWhen(probe, QStringList{"hold"} + options, [&] { return probe.canReadLine(); }))
+            << probe.readAllStandardError().toStdString();
+        ASSERT_EQ(probe.readLine(), "confirm\n");
     }
 
     std::unique_ptr<QApplication> app = testing_support::MakeTestApplication();

@@ -10,6 +10,7 @@
 #include "desktop/reports/RangeReports.h"
 
 #include "platform/firebird/Query.h"
+#include "platform/report/PageRenderer.h"
 #include "platform/firebird/Transaction.h"
 
 #include "BillingFixture.h"
@@ -533,6 +534,8 @@ TEST_F(DocumentTotalsTest, EveryListOfWhatIsOwedSaysWhatEachDocumentAsks)
             (rows->Value(rows->FieldIndex("LINETOTAL")).toDouble() + rows->Value(rows->FieldIndex("LINEVAT")).toDouble())
             * rows->Value(rows->FieldIndex("DOCFACTOR")).toInt();
     const QStringList printed = previews.documents.takeLast();
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    EXPECT_TRUE(platform::report::RenderPageImage(report.PreparedPages(), 0, 100).save(QDir::currentPath() + "/screenshots/NotPaid.png"));
     const qsizetype reportTotal = printed.indexOf("Report total");
     ASSERT_GE(reportTotal, 0) << printed.join(" | ").toStdString();
     const double printedTotal = PrintedNumber(printed.value(reportTotal + 1)) + PrintedNumber(printed.value(reportTotal + 2));
