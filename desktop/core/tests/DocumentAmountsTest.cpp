@@ -84,6 +84,11 @@ TEST_F(DocumentAmounts, DueTotalAndTheLastDayOfTheTerms)
     line("T3", "PLAIN", {{"QTY", 1.0}, {"RATE", 1000.0}, {"RATEID", "ACT"}}, 10); // the activity's term
     line("T4", "PLAIN", {{"QTY", 1.0}, {"RATE", 200.0}, {"TERMSPAYMENT", 0.4}});   // rounds to 0: the line value
     line("T4", "TERMS1", {{"QTY", 1.0}, {"RATE", 50.0}, {"BILLTYPE", 2}}, 0, QDate(2026, 3, 20)); // terms, no amount
+    line("T5", "TERMS1", {{"QTY", 1.0}, {"RATE", 1000.0}, {"TERMSPAYMENT", 950.0}});
+    exec("UPDATE BILLINGDOCS SET POSTED = 1, GOODSTOTAL = 1000.00, VATAMOUNT = 150.01 WHERE BILLNO = 'T5'"); // the ledger's cent
+    line("T6", "PLAIN", {{"QTY", 1.0}, {"RATE", 1000.0}});
+    line("T6", "PLAIN", {{"QTY", 1.0}, {"RATE", -100.0}, {"BILLTYPE", 4}}); // a correction lowers what is due
+    line("T7", "PLAIN", {{"QTY", 1.25}, {"RATE", 123.45}}, 12.5);           // 154.31 less 19.29, to cents
 
     struct Case {
         const char* bill;
@@ -94,6 +99,9 @@ TEST_F(DocumentAmounts, DueTotalAndTheLastDayOfTheTerms)
         {"T2", 1150.00, QDate(2026, 4, 30)}, // end of March + 30 days
         {"T3", 1035.00, QDate(2026, 4, 30)},
         {"T4", 230.00, QDate(2026, 4, 19)},
+        {"T5", 1092.51, QDate(2026, 4, 9)},  // posted: the ledger's total less what the terms take off
+        {"T6", 1035.00, QDate(1900, 1, 1)},
+        {"T7", 155.27, QDate(1900, 1, 1)},
         {"NONE", 0, QDate(1900, 1, 1)},
     };
     for (const Case& c : cases) {

@@ -80,6 +80,10 @@ TEST_F(RangeReportsTest, CreditNotesCountNegative)
     EXPECT_EQ(value("dbNotPaid", "DOCFACTOR", 0).toInt(), 1);
     EXPECT_EQ(value("dbNotPaid", "ACCOUNTNR", 1).toString(), "C3");
     EXPECT_EQ(value("dbNotPaid", "DOCFACTOR", 1).toInt(), -1);
+    // The credit note was posted at totals of the ledger's own (57.50) other than its line's (230.00):
+    // its row adds what the ledger holds.
+    EXPECT_DOUBLE_EQ(value("dbNotPaid", "LINETOTAL", 1).toDouble(), 50.0);
+    EXPECT_DOUBLE_EQ(value("dbNotPaid", "LINEVAT", 1).toDouble(), 7.5);
 
     const auto fees = generate(RangeReportKind::FeesOverdue, march(RangeReportKind::FeesOverdue));
     EXPECT_DOUBLE_EQ(value("dbFees", "INVOICETOTAL", 1).toDouble(), -57.5);
