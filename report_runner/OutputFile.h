@@ -15,9 +15,11 @@
 //   if (out.Path().isEmpty()) ... out.Error() ...
 //   ... write the report to out.Path() ...
 //   out.Place(name, nextFreeName);   // name: the file the report now is
-#include <QByteArray>
+#include "maker/WholeFile.h"
+
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace runner {
 
@@ -41,15 +43,7 @@ public:
     bool Place(QString& name, const std::function<bool(QString&)>& nextFree);
 
 private:
-    enum class Outcome { Placed, Taken, Failed };
-    void make();
-    Outcome putAs(const QByteArray& name);
-    bool hiddenNameIsOurs() const;
-    void removeHiddenName();
-
-    int m_folder = -1;
-    int m_file = -1;      // made new, locked while the run lasts
-    QByteArray m_hidden;  // its hidden name in the folder
+    std::unique_ptr<maker::WholeFile> m_file; // made new, locked while the run lasts
     QString m_path;
     QString m_error;
 };

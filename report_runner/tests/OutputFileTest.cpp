@@ -84,7 +84,7 @@ TEST_F(SharedFolder, AHiddenFileSwappedForALinkLeavesTheVictimsFileUntouched)
     WriteReport(out.Path());
     QString name = dir.filePath(QStringLiteral("zyn_report.pdf"));
     EXPECT_FALSE(out.Place(name, [](QString&) { return false; }));
-    EXPECT_TRUE(out.Error().contains(QLatin1String("taken out of the folder"))) << out.Error().toStdString();
+    EXPECT_TRUE(out.Error().contains(QLatin1String("was replaced meanwhile"))) << out.Error().toStdString();
 
     EXPECT_EQ(victimText(), "the victim's own text");
     EXPECT_EQ(Mode(victim()), 0600u);
