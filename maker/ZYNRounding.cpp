@@ -1,24 +1,12 @@
 // Built with -frounding-math: the rounding rules depend on the FPU rounding upwards while they run.
 #include "maker/ZYNCommon.h"
+#include "maker/UpwardRounding.h"
 
-#include <cfenv>
 #include <cmath>
 
 namespace maker {
 
 namespace {
-
-// Sets the FPU to round upwards and gives the previous mode back in every case.
-class UpwardRounding {
-public:
-    UpwardRounding() : m_saved(std::fegetround()) { std::fesetround(FE_UPWARD); }
-    ~UpwardRounding() { std::fesetround(m_saved); }
-    UpwardRounding(const UpwardRounding&) = delete;
-    UpwardRounding& operator=(const UpwardRounding&) = delete;
-
-private:
-    int m_saved;
-};
 
 enum class Factor { AsDouble, Extended };
 

@@ -23,7 +23,7 @@ constexpr int CommentLine = 7;
 constexpr int InventoryLine = 4;
 
 double R2(double x) { return RoundHalfAway(-2, x); }
-double RS(double x, int decimals) { return RoundStepwise(x, 5, decimals); }
+double RS(double x, int decimals) { return maker::RoundStepwise(x, 5, decimals); }
 double WithSignOf(double magnitude, double signOf) { return signOf < 0 ? -magnitude : magnitude; }
 
 // The computations shared by the version groups, with the rounding of the group.

@@ -36,19 +36,18 @@ QString PadText(const QString& padText, const QString& text, int count, bool bef
 QString TrimPastel(const QString& text);
 QString TrimPastelRight(const QString& text);
 
-// truncate(value / p + 0.5) * p with p = 10^-decimals, taken on the decimal the value stands for
-// (its shortest text), so that a decimal half stored a little below itself (2.675 held as
-// 2.67499...) still goes up; the result is the double nearest the rounded decimal (14.5, not
-// 14.500000000000002). A negative value rounds like its magnitude and keeps its sign.
+// The server's roundings, as the ledger itself computes them (the stepwise rounding of money is
+// maker::RoundStepwise). SimpleRound(value, decimals) is truncate(value / p + 0.5) * p with
+// p = 10^-decimals, in extended precision and in the caller's rounding mode: to nearest, 2.675 (held
+// as 2.67499...) gives 2.67 and 1450 / 100.0 exactly 14.5. A negative value rounds like its magnitude.
 double SimpleRound(double value, int decimals);
-// SimpleRound to 10^digits (digits -2: cents): -2.345 and 2.345 round to the same magnitude.
+// SimpleRound of the magnitude to 10^digits (digits -2: cents) with the FPU rounding upwards while
+// it runs, each step held in a double: a decimal half held a little below itself still goes up
+// (2.675 gives 2.68), and the result may lie a binary digit above its decimal. The sign is put back.
 double RoundHalfUpAway(int digits, double value);
-// The magnitude rounded from firstDecimals down to lastDecimals one place at a time, halves carried
-// up (2.3449 from 4 to 2 gives 2.35), the sign kept; the same reading of the value and the same
-// exact result as SimpleRound. Nothing is rounded when lastDecimals > firstDecimals.
-double RoundStepwise(double value, int firstDecimals, int lastDecimals);
-// The common routines' name for the same rounding.
-inline double RoundHalfAway(int digits, double value) { return RoundHalfUpAway(digits, value); }
+// The magnitude rounded to 10^digits with halves up and the sign put back, in the caller's
+// rounding mode (SimpleRound).
+inline double RoundHalfAway(int digits, double value) { return SimpleRound(value, -digits); }
 
 // Clears the list and fills it with the items of the text: items are separated by the delimiter
 // and by blanks; an item may be quoted with double quotes ("" inside is one quote).

@@ -4,6 +4,7 @@
 #include "ledger_pastel/core/PastelDates.h"
 #include "ledger_pastel/core/ReaderSupport.h"
 
+#include "maker/UpwardRounding.h"
 #include "maker/ZYNCommon.h"
 
 #include <cmath>
@@ -61,7 +62,7 @@ double TaxAtRate(double rate, double amount)
     const double r = SimpleRound(rate, 2);
     if (r == 0)
         return 0;
-    const double tax = RoundStepwise(r * std::fabs(amount) / 100.0, 4, 2);
+    const double tax = maker::RoundStepwise(r * std::fabs(amount) / 100.0, 4, 2);
     return amount < 0 ? -tax : tax;
 }
 
@@ -71,7 +72,8 @@ double ExclusiveAtRate(double rate, double amount)
     if (r == 0)
         return amount;
     const double magnitude = std::fabs(amount);
-    const double exclusive = magnitude - RoundStepwise(magnitude * r / (100.0 + r), 4, 2);
+    const maker::UpwardRounding upward; // the part of the tax and the difference round upwards too
+    const double exclusive = magnitude - maker::RoundStepwise(magnitude * r / (100.0 + r), 4, 2);
     return amount < 0 ? -exclusive : exclusive;
 }
 

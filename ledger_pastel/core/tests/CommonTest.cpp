@@ -1,11 +1,13 @@
 #include "ledger_pastel/core/PastelCommon.h"
 #include "ledger_pastel/core/PastelDates.h"
+#include "ledger_pastel/core/SharedReaders.h"
 #include "ledger_pastel/core/testing/PastelTestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
 #include <cfenv>
+#include <cmath>
 
 using namespace pastel;
 
@@ -58,51 +60,65 @@ TEST(PastelCommon, SplitTextReadsDelimitedItems)
     EXPECT_TRUE(list.isEmpty());
 }
 
-// Halves go away from zero even when the decimal half is held a little below itself, the sign
-// does not change the magnitude, and each result is exactly the double nearest its decimal (14.5,
-// never 14.500000000000002): no rounding leaves a stray last digit.
-TEST(PastelCommon, RoundingPinsHalfCents)
+// The server rounds as the ledger does (exact doubles from a model of these rules, as in
+// maker/tests/data/rounding_cases.py): SimpleRound truncates in extended precision in the caller's
+// rounding mode, so a decimal half held a little below itself goes down (2.675, 0.015 and 1.005 give
+// 2.67, 0.01 and 1.00) and 1450 / 100.0 comes back exactly 14.5; RoundHalfUpAway holds each step in
+// a double with the FPU rounding upwards, so such a half goes up, and some results lie a binary digit
+// above their decimal. A negative value rounds like its magnitude, and the caller's rounding mode is
+// left as it was.
+TEST(PastelCommon, RoundingIsTheLedgersOwn)
 {
     struct Case {
-        double value, cents;
+        double value;
+        double nearest; // SimpleRound(value, 2), RoundHalfAway(-2, value)
+        double upward;  // RoundHalfUpAway(-2, value)
     } cases[] = {
-        {2.675, 2.68}, {1.005, 1.01}, {-1.005, -1.01}, {2.345, 2.35}, {-2.345, -2.35}, {0.125, 0.13},
-        {1.115, 1.12}, {-0.005, -0.01}, {2.674999, 2.67}, {1234567.885, 1234567.89}, {0, 0}, {-7.5, -7.5},
-        {14.5, 14.5}, {0.5, 0.5}, {15, 15}, {150.000000001, 150}, {1000 * 0.15, 150}, {100.0 / 3, 33.33},
-        {8.125, 8.13}, {0.1 + 0.2, 0.3},
+        {2.675, 0x1.55c28f5c28f5cp+1, 0x1.570a3d70a3d71p+1},         // 2.67 and 2.68
+        {0.015, 0x1.47ae147ae147bp-7, 0x1.47ae147ae147bp-6},         // 0.01 and 0.02
+        {1.005, 1.0, 0x1.028f5c28f5c2ap+0},                          // 1.00 and 1.01
+        {2.345, 0x1.2cccccccccccdp+1, 0x1.2cccccccccccdp+1},         // 2.35: held a little above
+        {0.125, 0x1.0a3d70a3d70a4p-3, 0x1.0a3d70a3d70a4p-3},         // 0.13
+        {1.115, 0x1.1c28f5c28f5c3p+0, 0x1.1eb851eb851ecp+0},         // 1.11 and 1.12
+        {1450 / 100.0, 14.5, 0x1.d000000000001p+3},
+        {15, 15, 0x1.e000000000001p+3},
+        {100.0 / 3, 0x1.0aa3d70a3d70ap+5, 0x1.0aa3d70a3d70bp+5},     // 33.33
+        {1234567.885, 0x1.2d687e3d70a3dp+20, 0x1.2d687e3d70a3ep+20}, // 1234567.89
+        {0, 0, 0},
     };
     const int mode = std::fegetround();
     for (const Case& c : cases) {
-        EXPECT_EQ(RoundHalfUpAway(-2, c.value), c.cents) << c.value;
-        EXPECT_EQ(RoundHalfAway(-2, c.value), c.cents) << c.value;
-        EXPECT_EQ(SimpleRound(c.value, 2), c.cents) << c.value;
+        for (const double sign : {1.0, -1.0}) {
+            const double value = sign * c.value;
+            EXPECT_EQ(SimpleRound(value, 2), sign * c.nearest) << value;
+            EXPECT_EQ(RoundHalfAway(-2, value), sign * c.nearest) << value;
+            EXPECT_EQ(RoundHalfUpAway(-2, value), sign * c.upward) << value;
+        }
     }
-    EXPECT_EQ(RoundHalfAway(-2, -1.005), -RoundHalfAway(-2, 1.005));
-    EXPECT_EQ(SimpleRound(1500 / 100.0, 2), 15);
-    EXPECT_EQ(SimpleRound(1450 / 100.0, 2), 14.5);
     EXPECT_EQ(SimpleRound(3.14159265, 4), 3.1416);
+    EXPECT_EQ(SimpleRound(-2.00005, 4), -2.0);
     EXPECT_EQ(SimpleRound(-3, 4), -3) << "a negative quantity keeps its value";
-    EXPECT_EQ(SimpleRound(-2.00005, 4), -2.0001);
     EXPECT_EQ(RoundHalfUpAway(0, 2.5), 3);
     EXPECT_EQ(RoundHalfUpAway(1, 1234), 1230);
     EXPECT_EQ(RoundHalfUpAway(1, 1235), 1240);
     EXPECT_EQ(std::fegetround(), mode) << "the rounding mode is left alone";
 }
 
-// One place at a time from the first decimals to the last, halves carried up, each step exact.
-TEST(PastelCommon, StepwiseRoundingCarriesHalvesUp)
+// The tax of an amount at a rate: stepwise from four decimals to cents, the sign of the amount. The
+// stepwise rule takes 1.41 at 14.5 % (0.20445) down, as the billing side's does.
+TEST(PastelCommon, TaxAndTheAmountExclusiveOfTax)
 {
     struct Case {
-        double value;
-        int first, last;
-        double rounded;
+        double rate, amount, tax, exclusive;
     } cases[] = {
-        {2.3449, 4, 2, 2.35}, {-2.3449, 4, 2, -2.35}, {0.125, 4, 2, 0.13}, {2.3449, 2, 2, 2.34},
-        {1.2344449, 5, 2, 1.23}, {1.2344949, 5, 2, 1.24}, {14.5, 5, 2, 14.5}, {150.00004, 4, 2, 150},
-        {1000 * 15 / 100.0, 4, 2, 150}, {2.3449, 2, 4, 2.3449},
+        {14.5, 1.41, 0.2, 1.23}, {15, 100.3, 15.05, 87.22}, {15, -100, -15, -86.96}, {15, 115, 17.25, 100},
+        {16.5, 10.01, 1.65, 8.59}, {0, 80, 0, 80},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(RoundStepwise(c.value, c.first, c.last), c.rounded) << c.value << " " << c.first << "-" << c.last;
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::llround(TaxAtRate(c.rate, c.amount) * 100), std::llround(c.tax * 100)) << c.rate << " " << c.amount;
+        EXPECT_EQ(std::llround(ExclusiveAtRate(c.rate, c.amount) * 100), std::llround(c.exclusive * 100))
+            << c.rate << " " << c.amount;
+    }
 }
 
 class PastelLog : public pastel::testing::PastelTest {};

@@ -395,6 +395,10 @@ TEST_F(DocumentRecords, LineAmountsByCustomer)
         {19, doc::InclusiveCustomer, "1000000|6|1|1000.00|1|Fees", 11, 1, 1000.0, 1000.0, 1000.0, 150.0},
         {20, doc::InclusiveCustomer, "1000000|6|1|1000.00|1|Fees", 11, 1, 1000.0, 1000.0, 1000.0, 150.0},
         {20, doc::InclusiveCustomer, "1000000|6|1|333.33|1|Fees", 11, 1, 333.33, 333.33, 333.33, 50.0},
+        // the tax rounded stepwise from four decimals as the ledger does: 0.20445 goes down, 15.045 up
+        {8, doc::HomeCustomer, "1000000|6|1|1.41|2|Fees", 11, 2, 1.41, 1.41, 1.41, 0.2},
+        {5, doc::HomeCustomer, "1000000|6|1|1.41|2|Fees", 11, 2, 1.41, 1.41, 1.41, 0.2},
+        {8, doc::HomeCustomer, "1000000|6|1|100.30|1|Fees", 11, 1, 100.3, 100.3, 100.3, 15.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.account.toStdString() + " v" + std::to_string(c.version) + " " + c.text.toStdString());
