@@ -110,6 +110,11 @@ public:
     virtual HRESULT CloseSupplierMaster(VARIANT_BOOL* statuscode) = 0;                          // 276
     virtual HRESULT FindSupplierCode(VARIANT Code, short* Status) = 0;                          // 277
     virtual HRESULT get_getSupplierName(VARIANT* Name) = 0;                                     // 278
+    // The document's lines in the order they were written, one text each (code, line type,
+    // quantity, unit amount, the tax code the line took and description, separated by "|"), the
+    // texts separated by carriage return and line feed; empty when the document has none. Fails with
+    // the server's message when the document files cannot be opened.
+    virtual HRESULT DocumentLines(VARIANT DocumentNo, short DocumentType, VARIANT* Lines) = 0;  // 279
 
 protected:
     ~IzynTBPastel() = default;

@@ -118,6 +118,7 @@ public:
     HRESULT CloseSupplierMaster(VARIANT_BOOL* statuscode) override;
     HRESULT FindSupplierCode(VARIANT Code, short* Status) override;
     HRESULT get_getSupplierName(VARIANT* Name) override;
+    HRESULT DocumentLines(VARIANT DocumentNo, short DocumentType, VARIANT* Lines) override;
 
     // The text of the last failure of a member of this object.
     QString lastFailure() const { return m_failure; }

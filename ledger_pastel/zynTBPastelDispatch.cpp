@@ -143,6 +143,8 @@ const std::vector<Member>& Members()
         {u"CloseSupplierMaster", 276, Method, 0, ZYN_BOOL(CloseSupplierMaster)},
         {u"FindSupplierCode", 277, Method, 1, ZYN_VAR_SHORT(FindSupplierCode)},
         {u"getSupplierName", 278, Get, 0, ZYN_TEXT(get_getSupplierName)},
+        {u"DocumentLines", 279, Method, 2,
+         [](P& o, const DispArgs& a, VARIANT* r) { return o.DocumentLines(a.variant(0), a.i16(1), r); }},
     };
     return members;
 }

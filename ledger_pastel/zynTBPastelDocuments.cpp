@@ -128,6 +128,19 @@ HRESULT TzynTBPastel::DocumentExists(VARIANT DocumentNo, short DocumentType, VAR
     return Guard([&] { *Result = Bool(HeaderExists(m_companyPath, TextOf(DocumentNo), DocumentType, true).value_or(false)); });
 }
 
+HRESULT TzynTBPastel::DocumentLines(VARIANT DocumentNo, short DocumentType, VARIANT* Lines)
+{
+    ZYN_OUT(Lines);
+    return Guard([&] {
+        GiveText(Lines, QString());
+        const std::optional<QStringList> lines = DocumentLineTexts(m_companyPath, TextOf(DocumentNo), DocumentType);
+        // Not knowing is no answer: the caller must not take the document for one without lines.
+        if (!lines)
+            throw std::runtime_error(documentmessage::OpenFailed.toStdString());
+        GiveText(Lines, lines->join(QStringLiteral("\r\n")));
+    });
+}
+
 HRESULT TzynTBPastel::get_getOpenItemAlloc(VARIANT DC, VARIANT AccountNo, VARIANT DocumentNo, int DocumentType,
                                            double* Allocated)
 {

@@ -6,6 +6,8 @@
 #include "ledger_pastel/core/ReaderSupport.h"
 #include "ledger_pastel/core/SharedReaders.h"
 
+#include "maker/RegionalSettings.h"
+
 #include <stdexcept>
 
 namespace pastel {
@@ -133,6 +135,18 @@ bool AdjustItemQuantities(const QString& itemCode, const QString& storeCode, int
     const QString allStores(3, QLatin1Char(' '));
     return AdjustOne(quantities, itemCode, &allStores, field, sign * quantity) &&
            AdjustOne(quantities, itemCode, &storeCode, field, sign * quantity);
+}
+
+QStringList ReadDocumentLineTexts(const QString& docNo, int32_t docType)
+{
+    QStringList texts;
+    ForEachLine(Required(PastelFile::AccHistL), docNo, StoredDocumentType(docType), [&](PastelRecord r) {
+        texts << QStringList{TrimPastel(r.text("Code")), QString::number(r.byte("LineType")),
+                             maker::FloatToText(r.float64("Quantity")), maker::FloatToText(r.float64("UnitPrice")),
+                             QString::number(r.int16("TaxCode")), TrimPastel(r.text("Description"))}
+                      .join(QLatin1Char('|'));
+    });
+    return texts;
 }
 
 double ReadDocumentHeaderTotal(const QString& docNo, int16_t docType, HeaderTotal total)

@@ -2,6 +2,7 @@
 // Line numbers, the header totals computed from the lines, the item quantities an inventory line
 // moves, and the home-currency totals read back.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -19,6 +20,11 @@ bool UpdateDocumentTotals(const QString& docNo, int32_t docType, bool keepHeader
 // record of all stores and (from version 2) once for the line's store, each created when missing.
 // True when every write gave status 0 (a type that moves no quantity writes nothing).
 bool AdjustItemQuantities(const QString& itemCode, const QString& storeCode, int32_t docType, double quantity);
+
+// The document's lines in the order they were written, each as a line text: code, line type,
+// quantity, unit amount, the tax code the line took and description, separated by "|" (numbers in
+// their shortest form with the process's decimal separator).
+QStringList ReadDocumentLineTexts(const QString& docNo, int32_t docType);
 
 enum class HeaderTotal { GoodsHomeCurrency, TaxHomeCurrency };
 // The total of the header with this number (as stored: left-aligned) and type (0: the first

@@ -292,6 +292,17 @@ double DocumentHomeTotal(const QString& companyPath, const QString& documentNo, 
                                    tax ? HeaderTotal::TaxHomeCurrency : HeaderTotal::GoodsHomeCurrency);
 }
 
+std::optional<QStringList> DocumentLineTexts(const QString& companyPath, const QString& documentNo,
+                                             int16_t documentType)
+{
+    if (!FitsDocumentNumber(documentNo))
+        return QStringList(); // no document of such a number can be there
+    FileSession files(companyPath, HistoryFiles());
+    if (!files.opened())
+        return std::nullopt;
+    return ReadDocumentLineTexts(documentNo, documentType);
+}
+
 QString NextDocumentNumber(const QString& companyPath, int16_t documentType, int16_t userId, bool increment)
 {
     FileSession files(companyPath, NumberFiles());

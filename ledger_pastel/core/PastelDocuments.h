@@ -6,6 +6,7 @@
 // behind) and closes the files again.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -66,6 +67,10 @@ bool NumberDocumentLines(const QString& companyPath, const QString& documentNo, 
 bool TotalDocument(const QString& companyPath, const QString& documentNo, int16_t documentType);
 // The header's goods (or tax) total in home currency; 0 when not found or not readable.
 double DocumentHomeTotal(const QString& companyPath, const QString& documentNo, int16_t documentType, bool tax);
+
+// The document's lines as ReadDocumentLineTexts gives them; nothing when the files cannot be opened.
+std::optional<QStringList> DocumentLineTexts(const QString& companyPath, const QString& documentNo,
+                                             int16_t documentType);
 
 // The user's next number of the document type (empty for a type without one), advanced when
 // `increment`; empty when the files cannot be opened.

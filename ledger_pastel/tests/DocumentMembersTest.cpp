@@ -141,6 +141,32 @@ TEST_F(PastelDocuments, ANumberLongerThanTheFieldIsRefused)
     EXPECT_DOUBLE_EQ(Document<double>(folder, &IzynTBPastel::DocumentHCTax, "BI000001", 103), 15.0);
 }
 
+// A document's lines as the billing side reads them back: in the order they were written, with the
+// tax code each line took (a customer whose code overrides the lines' gives every line its own);
+// nothing for a document without lines. Files that cannot be opened are a failure, not "no lines".
+TEST_F(PastelDocuments, ADocumentsLinesAreReadBackInTheOrderTheyWereWritten)
+{
+    const QString folder = Company(8, "lines", PerUserNumbers);
+    ASSERT_EQ(Header(folder, doc::OverrideCustomer, 103, 3, "BI7"), "BI7");
+    ASSERT_EQ(Header(folder, doc::HomeCustomer, 103, 3, "BI8"), "BI8");
+    for (const char* text : {"'|7|1|0.00|0|For consulting services provided:-", "1000000|6|1|100.00|1|Consulting fees >>>",
+                             "1000000|6|1|-20.50|3|Consulting fees >>>"})
+        ASSERT_TRUE(Line(folder, doc::OverrideCustomer, "BI7", 103, text)) << text;
+    const auto lines = [&](const QString& number) {
+        ComPtr<IzynTBPastel> p = On(folder);
+        Variant texts;
+        EXPECT_EQ(p->DocumentLines(Variant(number).value(), 103, texts.get()), S_OK);
+        return texts.toText();
+    };
+    EXPECT_EQ(lines("BI7").toStdString(), "'|7|1|0|2|For consulting services provided:-\r\n1000000|6|1|100|2|Consulting fees >>>\r\n"
+                            "1000000|6|1|-20.5|2|Consulting fees >>>");
+    EXPECT_EQ(lines("BI8"), QString());
+
+    ComPtr<IzynTBPastel> missing = On(home.filePath("nowhere") + "/");
+    Variant texts;
+    EXPECT_EQ(missing->DocumentLines(Variant(QStringLiteral("BI7")).value(), 103, texts.get()), E_FAIL);
+}
+
 TEST_F(PastelDocuments, FailuresAndTheirMessages)
 {
     const QString folder = Company(8, "messages", PerUserNumbers);

@@ -11,6 +11,8 @@
 //                                              transaction, committed)             -> "written"
 //   line <folder> <account> <user> <type> <number> <yyyy-mm-dd> <line text>
 //                                              adds one line as the ledger link does -> "written"
+//   number <folder> <number> <type>            numbers the document's lines    -> "written"
+//   total <folder> <number> <type>             totals the document             -> "written"
 //   release                                    ends what the last command holds    -> "released"
 // An error answers "error <text>".
 #include "ledger_pastel/core/DocumentHeaderRecord.h"
@@ -174,6 +176,12 @@ int main(int argc, char** argv)
                 std::cout << "written" << std::endl;
             } else if (command == QLatin1String("line")) {
                 Line(words);
+                std::cout << "written" << std::endl;
+            } else if (command == QLatin1String("number") || command == QLatin1String("total")) {
+                const bool numbering = command == QLatin1String("number");
+                const auto done = numbering ? NumberDocumentLines : TotalDocument;
+                if (!done(words.at(1), words.at(2), int16_t(words.at(3).toInt())))
+                    throw std::runtime_error(numbering ? "lines not numbered" : "document not totalled");
                 std::cout << "written" << std::endl;
             } else if (command == QLatin1String("release")) {
                 Release();
