@@ -1,7 +1,7 @@
 #pragma once
 // Izyntbpalladium: the Palladium ledger server's interface (libzyntbpalladium.so), shared by the
 // desktop's ledger link and the server. Dual interface: IUnknown, IDispatch, then the members in
-// the order of their dispatch identifiers 201 to 279 (a member's slot is its identifier minus 194).
+// the order of their dispatch identifiers 201 to 280 (a member's slot is its identifier minus 194).
 //
 // Types: texts are zero-terminated 8-bit strings in the workstation's code page; dates are OLE
 // dates (days since 30 December 1899, the time as the fraction); booleans VARIANT_BOOL. Results
@@ -108,6 +108,9 @@ public:
     virtual HRESULT palValidGL(const VARIANT* GLCode, VARIANT_BOOL* Valid) = 0; // 277
     virtual HRESULT palValidInventory(const VARIANT* ItemCode, std::int32_t ItemType, VARIANT_BOOL* Valid) = 0; // 278
     virtual HRESULT palDBList(VARIANT* dbNames) = 0; // 279
+    // Whether an invoice or credit document of that number is in the company (a look-up: false when
+    // it fails, with the failure in Get_sqlError, which it empties first).
+    virtual HRESULT palInvDocumentExists(const VARIANT* CustomerDocNo, VARIANT_BOOL* Exists) = 0; // 280
 
 protected:
     ~Izyntbpalladium() = default;

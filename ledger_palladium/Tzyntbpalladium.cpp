@@ -404,6 +404,9 @@ const Member kMembers[] = {
     {279, "palDBList", DISPATCH_METHOD, 0, [](Tzyntbpalladium& self, const Args&, VARIANT* result) -> HRESULT {
          Variant out; const HRESULT hr = self.palDBList(out.get()); return FAILED(hr) ? hr : Give(result, out);
      }},
+    {280, "palInvDocumentExists", DISPATCH_METHOD, 1, [](Tzyntbpalladium& self, const Args& args, VARIANT* result) -> HRESULT {
+         VARIANT_BOOL out = VARIANT_FALSE; const HRESULT hr = self.palInvDocumentExists(VariantArg(args, 0), &out); return FAILED(hr) ? hr : Give(result, Variant(out != VARIANT_FALSE));
+     }},
 };
 
 const Member* FindMember(DISPID id)
@@ -1295,6 +1298,16 @@ HRESULT Tzyntbpalladium::palValidInventory(const VARIANT* ItemCode, std::int32_t
         return E_POINTER;
     return Guard([&] {
         *Valid = Bool(m_core.palValidInventory(FromVariant(ItemCode), ItemType));
+        return S_OK;
+    });
+}
+
+HRESULT Tzyntbpalladium::palInvDocumentExists(const VARIANT* CustomerDocNo, VARIANT_BOOL* Exists)
+{
+    if (!Exists)
+        return E_POINTER;
+    return Guard([&] {
+        *Exists = Bool(m_core.palInvDocumentExists(FromVariant(CustomerDocNo)));
         return S_OK;
     });
 }

@@ -118,6 +118,7 @@ public:
     HRESULT palValidGL(const VARIANT* GLCode, VARIANT_BOOL* Valid) override;
     HRESULT palValidInventory(const VARIANT* ItemCode, std::int32_t ItemType, VARIANT_BOOL* Valid) override;
     HRESULT palDBList(VARIANT* dbNames) override;
+    HRESULT palInvDocumentExists(const VARIANT* CustomerDocNo, VARIANT_BOOL* Exists) override;
 
 private:
     ~Tzyntbpalladium();

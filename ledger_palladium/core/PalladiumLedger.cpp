@@ -287,6 +287,15 @@ double PalladiumLedger::palInvDocumentVat(const QVariant& customerDocNo)
     return vat;
 }
 
+bool PalladiumLedger::palInvDocumentExists(const QVariant& customerDocNo)
+{
+    bool exists = false;
+    Lookup(true, [&] { exists = !LookupRow(QStringLiteral("SELECT strInvDocID FROM tblInvoiceDoc WHERE strInvDocID = ?"),
+                                           {customerDocNo.toString()})
+                                     .empty(); });
+    return exists;
+}
+
 bool PalladiumLedger::palEarliestTrans(QDateTime& value)
 {
     bool read = false;

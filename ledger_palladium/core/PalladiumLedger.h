@@ -70,6 +70,8 @@ public:
     int palDataversion();
     double palInvDocumentTotal(const QVariant& customerDocNo);
     double palInvDocumentVat(const QVariant& customerDocNo);
+    // Whether tblInvoiceDoc holds the document; false when the look-up fails.
+    bool palInvDocumentExists(const QVariant& customerDocNo);
     // False leaves `value` as it was (the "not set" results).
     bool palEarliestTrans(QDateTime& value);
     QString palCustomerCurrency(const QString& customer);

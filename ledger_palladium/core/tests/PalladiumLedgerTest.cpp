@@ -196,8 +196,13 @@ TEST_F(PalladiumLedgerTest, DocumentAfterDocumentOnOneObject)
     ASSERT_TRUE(other->palStartTransaction()) << other->sqlError().toStdString();
     EXPECT_EQ(other->palJournal(journal), 2);
     ASSERT_TRUE(other->palInvoiceHeader("X|0|0|01/03/2024|01/03/2024|u|ACME||||100|15|115", "BI8", true));
+    ASSERT_TRUE(other->palInvoiceHeader("X|0|0|01/03/2024|01/03/2024|u|ACME||||0|0|0", "BI9", true));
     ASSERT_TRUE(other->palCommitTransaction());
     EXPECT_EQ(ledger->palInvDocumentTotal("BI8"), 100);
+    // A document is there by its number, one of 0.00 too.
+    EXPECT_TRUE(ledger->palInvDocumentExists("BI8"));
+    EXPECT_TRUE(ledger->palInvDocumentExists("BI9"));
+    EXPECT_EQ(ledger->palInvDocumentTotal("BI9"), 0);
     ASSERT_TRUE(ledger->palStartTransaction()) << ledger->sqlError().toStdString();
     EXPECT_EQ(ledger->palJournal(journal), 3);
     ASSERT_TRUE(ledger->palAbortTransaction());
@@ -348,6 +353,8 @@ TEST_F(PalladiumLedgerTest, LookUps)
     EXPECT_TRUE(ledger->palValidInventory("FEES", 5));
     EXPECT_FALSE(ledger->palValidInventory("FEES", 4));
     EXPECT_EQ(ledger->palInvDocumentTotal("NOPE"), 0);
+    EXPECT_EQ(ledger->sqlError(), "");
+    EXPECT_FALSE(ledger->palInvDocumentExists("NOPE"));
     EXPECT_EQ(ledger->sqlError(), "");
 
     const QDateTime docDate(QDate(2024, 3, 15), QTime(10, 30));
