@@ -114,12 +114,35 @@ double PastelDocumentHCTax(const QString& documentNo, int documentType)
     });
 }
 
-bool PastelDocumentExists(const QString& documentNo, int documentType)
+bool PastelDocumentExists(const QString& documentNo, int documentType, bool exactType)
 {
     return onPastel(false, [&](ledger::IzynTBPastel& pastel) {
         VARIANT_BOOL found = VARIANT_FALSE;
-        CheckLedgerCall(pastel.DocumentExists(text(documentNo).value(), short(documentType), &found), "DocumentExists");
+        if (exactType)
+            CheckLedgerCall(pastel.PostedDocumentExists(text(documentNo).value(), short(documentType), &found),
+                            "PostedDocumentExists");
+        else
+            CheckLedgerCall(pastel.DocumentExists(text(documentNo).value(), short(documentType), &found), "DocumentExists");
         return flagOf(found);
+    });
+}
+
+std::optional<QStringList> PastelDocumentLines(const QString& documentNo, int documentType)
+{
+    return onPastel(std::optional<QStringList>(), [&](ledger::IzynTBPastel& pastel) {
+        Variant lines;
+        CheckLedgerCall(pastel.DocumentLines(text(documentNo).value(), short(documentType), lines.get()), "DocumentLines");
+        const QString all = lines.toText();
+        return std::optional<QStringList>(all.isEmpty() ? QStringList() : all.split(QStringLiteral("\r\n")));
+    });
+}
+
+std::optional<int> PastelDataVersion()
+{
+    return onPastel(std::optional<int>(), [&](ledger::IzynTBPastel& pastel) {
+        short version = -1;
+        CheckLedgerCall(pastel.get_DataVersion(&version), "DataVersion");
+        return version > 0 ? std::optional<int>(version) : std::nullopt;
     });
 }
 

@@ -5,6 +5,7 @@
 // that does not finish raises platform::com::ComError. Texts are trimmed before they are sent.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,8 +25,16 @@ bool PastelDocumentTotal(const QString& documentNo, int documentType);
 // Home-currency goods and tax totals of the document; 0 when the server cannot be created.
 double PastelDocumentHCTotal(const QString& documentNo, int documentType);
 double PastelDocumentHCTax(const QString& documentNo, int documentType);
-// True when Pastel holds a document of that number and type (or of its counterpart type).
-bool PastelDocumentExists(const QString& documentNo, int documentType);
+// True when Pastel holds a document of that number and type (or, unless exactType, of its
+// counterpart type).
+bool PastelDocumentExists(const QString& documentNo, int documentType, bool exactType = false);
+// The lines Pastel holds of the document in the order they were written, each as a line text (code,
+// line type, quantity, unit amount, the tax code the line took, description); nothing when the
+// server cannot be created (which has been shown). Raises when Pastel cannot read its files.
+std::optional<QStringList> PastelDocumentLines(const QString& documentNo, int documentType);
+// The data version of the company; nothing when the server cannot be created (which has been shown)
+// or the version is not known.
+std::optional<int> PastelDataVersion();
 // The amount allocated against the customer's document in Pastel's open items, with the sign Pastel
 // stores; nothing when the server cannot be created (which has been shown). Pastel answers 0 when it
 // cannot read its open items: that raises EZYNError with Pastel's text instead.

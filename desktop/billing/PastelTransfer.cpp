@@ -4,7 +4,7 @@
 #include "desktop/billing/RunMessages.h"
 
 #include "desktop/core/CoreSettings.h"
-#include "desktop/core/DocumentTotals.h"
+#include "desktop/core/DocumentAmounts.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/EZYNError.h"
@@ -38,21 +38,25 @@ void inform(const QString& content)
     maker::ShowTaskMessage(QString(), QString(), content, maker::cbOK, maker::tiInformation, 0);
 }
 
-// One entry of a document, with what it is worth on the printed document.
+// One entry of a document as the Pastel posting reads it.
 struct DocumentRow {
     QString account;
+    int billType = 0;
     int taxCode = 0;
-    LineAmounts amounts;
+    double qty = 0;
+    double rate = 0;
+    bool contractTime = false;
+    double discountPercent = 0; // the document's
+    double taxRate = 0;         // of the entry's tax code
+    int invoiceType = 1;        // 2: a free-text document, worth its new total
+    double newTotal = 0;
 };
 
 // The document's entries of bill type 1, 2 and 4 that go to the ledger (not those of a line credited
-// before the document was transferred), in tax-code order, each worth what the printed document
-// shows of it: a free-text document's new total stands, per tax rate, on the first entry of that rate.
+// before the document was transferred), in tax-code order.
 std::vector<DocumentRow> readDocumentRows(Transaction& tr, const QString& billNo)
 {
     std::vector<DocumentRow> rows;
-    std::vector<AmountLine> lines;
-    std::optional<double> freeTextTotal;
     Reader(tr.database(), tr).Rows(
         QStringLiteral("SELECT A.ACCOUNTNR, A.BILLTYPE, A.TAXCODE, A.QTY, A.RATE, A.CONTRACTTIME, B.BILLDISCOUNT,"
                        " B.INVOICETYPE, B.NEWTOTAL, T.TAXRATE"
@@ -63,16 +67,28 @@ std::vector<DocumentRow> readDocumentRows(Transaction& tr, const QString& billNo
                        " ORDER BY A.TAXCODE, A.ID"),
         {{QStringLiteral("BILLNO"), billNo}}, [&](const Query& q) {
             const auto field = [&q](const char* name) { return q.FieldByName(QString::fromLatin1(name)); };
-            rows.push_back({field("ACCOUNTNR").AsString().trimmed(), field("TAXCODE").AsInteger(), {}});
-            lines.push_back({field("BILLTYPE").AsInteger(), field("CONTRACTTIME").AsBoolean(), field("QTY").AsDouble(),
-                             field("RATE").AsDouble(), field("BILLDISCOUNT").AsDouble(), field("TAXRATE").AsDouble()});
-            if (field("INVOICETYPE").AsInteger() == 2)
-                freeTextTotal = field("NEWTOTAL").AsDouble();
+            DocumentRow row;
+            row.account = field("ACCOUNTNR").AsString().trimmed();
+            row.billType = field("BILLTYPE").AsInteger();
+            row.taxCode = field("TAXCODE").AsInteger();
+            row.qty = field("QTY").AsDouble();
+            row.rate = field("RATE").AsDouble();
+            row.contractTime = field("CONTRACTTIME").AsBoolean();
+            row.discountPercent = field("BILLDISCOUNT").AsDouble();
+            row.taxRate = field("TAXRATE").AsDouble();
+            row.invoiceType = field("INVOICETYPE").IsNull() ? 1 : field("INVOICETYPE").AsInteger();
+            row.newTotal = field("NEWTOTAL").AsDouble();
+            rows.push_back(row);
         });
-    const std::vector<LineAmounts> amounts = DocumentLineAmounts(lines, freeTextTotal);
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].amounts = amounts[i];
     return rows;
+}
+
+// What Pastel taxes a line's amount at. From data version 8 it rounds a line total of 0 or more
+// stepwise to cents once more, which can leave the total a binary digit above its amount, and that
+// digit can carry a half-cent of tax up; before 8, and for a negative amount, it taxes the amount.
+double PastelLineTotal(double amount, int dataVersion)
+{
+    return dataVersion >= 8 && amount >= 0 ? maker::RoundStepwise(amount, 5, 2) : amount;
 }
 
 qint64 Cents(double amount) { return std::llround(amount * 100); }
@@ -86,6 +102,118 @@ QString WithReason(const QString& reason) { return reason.isEmpty() ? QString() 
     throw maker::EZYNError(QStringLiteral("Pastel could not number and total document %1 (another user may be working on "
                                           "it). It is left unposted; the next transfer finishes it.")
                                .arg(documentNo));
+}
+
+void NumberAndTotal(const QString& documentNo, int docType)
+{
+    if (!PastelDocumentLineNo(documentNo, docType) || !PastelDocumentTotal(documentNo, docType))
+        CannotTotal(documentNo);
+}
+
+// An account line of a document: code|6|1|amount|tax code|description, the amount with two decimals.
+QString AccountLineText(const QString& code, double amount, int taxCode, const QString& description)
+{
+    return code + QStringLiteral("|6|1|") + maker::FixedToText(amount, 2) + QLatin1Char('|') + QString::number(taxCode) +
+           QLatin1Char('|') + description;
+}
+
+// What Pastel keeps of a line text, as both sides write it: the code and description as far as
+// their fields hold them, the line type, and the quantity and amount in cents. The tax code is left
+// out: Pastel gives every line of a customer whose tax code overrides the lines' that code.
+struct LineFields {
+    QString code;
+    int lineType = 0;
+    qint64 quantity = 0;
+    qint64 amount = 0;
+    QString description;
+    bool operator==(const LineFields&) const = default;
+};
+
+LineFields FieldsOf(const QString& text)
+{
+    const QStringList f = text.split(QLatin1Char('|'));
+    const auto cents = [&](int i) { return Cents(maker::TextToFloat(f.value(i)).value_or(0)); };
+    return {f.value(0).trimmed().left(15), f.value(1).toInt(), cents(2), cents(3), f.value(5).trimmed().left(40)};
+}
+
+const QString kCorrection = QStringLiteral("Rounding correction");
+
+// The document as it goes to Pastel: the comment line and the fee lines, in the order they are sent,
+// and the bill's own totals, the same lines' amounts and their taxes as Pastel works them out.
+struct Bill {
+    struct Line {
+        QString account;
+        QString text;
+    };
+    std::vector<Line> lines;
+    double goods = 0;
+    double tax = 0;
+};
+
+Bill BillOf(const std::vector<DocumentRow>& rows, const PastelTransferOptions& options, int dataVersion)
+{
+    Bill bill;
+    const QString gl = options.glCode.trimmed();
+    bill.lines.push_back({rows.front().account, kCommentLine});
+    qint64 goods = 0, tax = 0;
+    const auto add = [&](const QString& account, double value, int taxCode, double taxRate) {
+        // The amount as the line carries it (two decimals), and its tax at the rate as Pastel works it out.
+        const double amount = maker::TextToFloat(maker::FixedToText(value, 2)).value_or(value);
+        goods += Cents(amount);
+        tax += Cents(StepwiseLineTax(PastelLineTotal(amount, dataVersion), taxRate));
+        bill.lines.push_back({account, AccountLineText(gl, amount, taxCode, QStringLiteral("Consulting fees >>>"))});
+    };
+    const DocumentRow& first = rows.front();
+    if (first.invoiceType == 2) {
+        // A free-text document: one line of its new total, taxed at the window's rate.
+        add(first.account, first.newTotal, FindTaxCodeByRate(options.documentDate, options.taxRate), options.taxRate);
+    } else {
+        for (const DocumentRow& row : rows) {
+            const double discount = maker::RoundStepwise(row.discountPercent / 100 * row.qty * row.rate, 4, 2);
+            const bool charged = row.billType != 2 && !row.contractTime;
+            const double value = charged ? row.qty * row.rate - discount : 0;
+            if (value != 0) // a correction goes out with its sign
+                add(row.account, value, row.taxCode, row.taxRate);
+        }
+    }
+    // Compared with their signs, a credit note's too: it sends the same lines under its own type, so
+    // Pastel's totals carry the lines' signs, and a correction can take the goods or the tax below
+    // zero.
+    bill.goods = double(goods) / 100;
+    bill.tax = double(tax) / 100;
+    return bill;
+}
+
+// How far the document Pastel holds under the bill's number got: the first `count` of the bill's
+// lines in order, then its correction line when `corrected`. Nothing when Pastel holds other lines
+// (the document made or changed in Pastel) or holds the number as another type's document.
+struct HeldLines {
+    size_t count = 0;
+    bool corrected = false;
+};
+
+std::optional<HeldLines> LinesInPastel(const QString& billNo, int docType, const Bill& bill, const QString& taxAdjustGL)
+{
+    if (!PastelDocumentExists(billNo, docType, true))
+        return std::nullopt; // the number is another type's document
+    const std::optional<QStringList> texts = PastelDocumentLines(billNo, docType);
+    if (!texts)
+        throw maker::EZYNError(QStringLiteral("Pastel could not give the lines of document ") + billNo);
+    HeldLines held;
+    for (const QString& text : *texts) {
+        const LineFields line = FieldsOf(text);
+        if (held.corrected)
+            return std::nullopt;
+        if (held.count < bill.lines.size() && line == FieldsOf(bill.lines[held.count].text)) {
+            ++held.count;
+        } else if (held.count == bill.lines.size() && !taxAdjustGL.isEmpty() &&
+                   line == FieldsOf(AccountLineText(taxAdjustGL, double(line.amount) / 100, 0, kCorrection))) {
+            held.corrected = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return held;
 }
 
 } // namespace
@@ -125,17 +253,6 @@ void WritePastelInvoiceSettings(const QString& iniFile, const PastelTransferOpti
 
 PastelTransfer::PastelTransfer(TfbData& data, PastelTransferOptions options) : m_data(data), m_options(std::move(options)) {}
 
-PastelTransfer::FeeLine::FeeLine(const QString& account, const QString& code, double amount, int taxCode,
-                                 const QString& description)
-    : account(account)
-{
-    // The amount as the line carries it, two decimals; its cents are those Pastel reads.
-    const QString amountText = maker::FixedToText(amount, 2);
-    text = code + QStringLiteral("|6|1|") + amountText + QLatin1Char('|') + QString::number(taxCode) + QLatin1Char('|') +
-           description;
-    cents = Cents(maker::TextToFloat(amountText).value_or(amount));
-}
-
 void PastelTransfer::status(const QString& text) const
 {
     if (m_status)
@@ -145,6 +262,7 @@ void PastelTransfer::status(const QString& text) const
 bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Status& status)
 {
     RunStarted = false;
+    m_dataVersion = 0;
     FirstInvoiceNr.clear();
     LastInvoiceNr.clear();
     AlreadyInPastel.clear();
@@ -229,116 +347,80 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
         tr.Commit();
         return;
     }
-
-    const DocumentRow& first = rows.front();
+    if (m_dataVersion == 0)
+        m_dataVersion = PastelDataVersion().value_or(0);
+    const Bill bill = BillOf(rows, m_options, m_dataVersion);
+    const QString account = rows.front().account;
     const QDate date = m_options.documentDate;
     const int user = m_options.userNo;
-    const QString gl = m_options.glCode.trimmed();
-
-    // The fee lines of the document, in the order they are sent, and the bill's own totals: the
-    // amounts of its printed document.
-    std::vector<FeeLine> lines;
-    qint64 goodsCents = 0, taxCents = 0;
-    for (const DocumentRow& row : rows) {
-        goodsCents += Cents(row.amounts.goods);
-        taxCents += Cents(row.amounts.tax);
-        if (row.amounts.goods != 0)
-            lines.push_back(FeeLine(row.account, gl, row.amounts.goods, row.taxCode));
-    }
-    // Pastel keeps a credit note's amounts without their sign.
-    const double billGoods = std::abs(double(goodsCents) / 100), billTax = std::abs(double(taxCents) / 100);
-    const double billTotal = maker::RoundStepwise(billGoods + billTax, 2, 2);
-    const auto sameTotal = [&](double goods, double tax) {
-        return Cents(billTotal) == Cents(maker::RoundStepwise(goods + tax, 2, 2));
-    };
-
-    const auto sendLine = [&](const QString& documentNo, const QString& account, const QString& line) {
+    const auto sendLine = [&](const QString& documentNo, const QString& lineAccount, const QString& line) {
         QString refusal;
-        if (!PastelCreateDocumentLine(account, documentNo, docType, date, user, line, m_options.salesCode, &refusal))
+        if (!PastelCreateDocumentLine(lineAccount, documentNo, docType, date, user, line, m_options.salesCode, &refusal))
             throw maker::EZYNError(QStringLiteral("ERROR: Adding line to invoice nr: ") + documentNo + WithReason(refusal));
     };
+    const auto sameTotal = [&](double goods, double tax) {
+        return Cents(maker::RoundStepwise(bill.goods + bill.tax, 2, 2)) == Cents(maker::RoundStepwise(goods + tax, 2, 2));
+    };
+
     QString documentNo;
+    std::optional<HeldLines> held; // what Pastel held of the document before this run
+    double heldGoods = 0, heldTax = 0;
     // The header carries the bill number, so Pastel's document of this bill has that number.
     if (PastelDocumentExists(billNo, docType)) {
-        const double heldGoods = PastelDocumentHCTotal(billNo, docType), heldTax = PastelDocumentHCTax(billNo, docType);
-        if (heldGoods != 0 || heldTax != 0) {
-            // Finished in Pastel. When it is the bill as billed, the run that sent it stopped before
-            // marking it: it is marked now. Any other is left for the user to check.
-            if (!sameTotal(heldGoods, heldTax)) {
-                AlreadyInPastel.append(billNo);
-                return;
-            }
-            MarkDocumentPosted(tr, billNo, billNo, heldGoods, heldTax);
-            tr.Commit();
-            MarkedFromPastel.append(billNo);
-            return;
-        }
-        // An earlier run stopped inside this document: finished when it can be told where.
-        const std::optional<size_t> sent = LinesOfInterruptedDocument(billNo, docType, lines);
-        if (!sent) {
+        // An earlier run got this far before it stopped: it is finished from where it stopped. Any
+        // other document of the number is left for the user to check.
+        held = LinesInPastel(billNo, docType, bill, taxAdjustGL);
+        if (!held) {
             AlreadyInPastel.append(billNo);
             return;
         }
         documentNo = billNo;
+        heldGoods = PastelDocumentHCTotal(documentNo, docType);
+        heldTax = PastelDocumentHCTax(documentNo, docType);
         status(QStringLiteral("Completing invoice ") + documentNo);
-        for (size_t i = *sent; i < lines.size(); ++i)
-            sendLine(documentNo, lines[i].account, lines[i].text);
-        CompletedInPastel.append(billNo);
     } else {
         QString refusal;
-        documentNo = PastelCreateDocumentHeader(first.account, date, docType, user, true, billNo, m_options.customerRef,
+        documentNo = PastelCreateDocumentHeader(account, date, docType, user, true, billNo, m_options.customerRef,
                                                 m_options.salesCode, &refusal);
         if (documentNo.isEmpty())
             throw maker::EZYNError(QStringLiteral("Failed to add invoice header to Pastel Partner Accounting") +
                                    WithReason(refusal));
         status(QStringLiteral("Invoice header created ") + documentNo);
-        sendLine(documentNo, first.account, kCommentLine);
-        for (const FeeLine& line : lines)
-            sendLine(documentNo, line.account, line.text);
     }
+    for (size_t i = held ? held->count : 0; i < bill.lines.size(); ++i)
+        sendLine(documentNo, bill.lines[i].account, bill.lines[i].text);
     status(QStringLiteral("Invoice lines created ") + documentNo);
 
-    if (!PastelDocumentLineNo(documentNo, docType) || !PastelDocumentTotal(documentNo, docType))
-        CannotTotal(documentNo);
+    NumberAndTotal(documentNo, docType);
     double goods = PastelDocumentHCTotal(documentNo, docType);
     double tax = PastelDocumentHCTax(documentNo, docType);
     // Amounts are compared to the cent: the two sides' roundings may differ in the last binary digit.
-    if (!taxAdjustGL.isEmpty() && !sameTotal(goods, tax)) {
-        if (Cents(billTax) != Cents(tax))
-            sendLine(documentNo, first.account,
-                     FeeLine(first.account, taxAdjustGL, billTax - tax, defaultTaxCode, QStringLiteral("Rounding correction")).text);
+    bool corrected = held && held->corrected;
+    if (!corrected && !taxAdjustGL.isEmpty() && !sameTotal(goods, tax)) {
+        if (Cents(bill.tax) != Cents(tax)) {
+            sendLine(documentNo, account, AccountLineText(taxAdjustGL, bill.tax - tax, defaultTaxCode, kCorrection));
+            corrected = true;
+            // Numbered and counted in Pastel's totals like every other line of the document.
+            NumberAndTotal(documentNo, docType);
+        }
         goods = PastelDocumentHCTotal(documentNo, docType);
         tax = PastelDocumentHCTax(documentNo, docType);
     }
 
     MarkDocumentPosted(tr, billNo, documentNo, goods, tax);
     tr.Commit();
+    if (held) {
+        // Whole and totalled in Pastel already: only the mark was missing.
+        if (held->count == bill.lines.size() && corrected == held->corrected && Cents(heldGoods) == Cents(goods) &&
+            Cents(heldTax) == Cents(tax)) {
+            MarkedFromPastel.append(billNo);
+            return;
+        }
+        CompletedInPastel.append(billNo);
+    }
     if (FirstInvoiceNr.isEmpty())
         FirstInvoiceNr = documentNo;
     LastInvoiceNr = documentNo;
-}
-
-std::optional<size_t> PastelTransfer::LinesOfInterruptedDocument(const QString& billNo, int docType,
-                                                                  const std::vector<FeeLine>& lines)
-{
-    // Never totalled: a run stopped between its calls. Its lines are totalled as they stand (they
-    // are numbered with the lines still to come); the lines went in one after another, so they are
-    // the first k of this document's, and their goods total tells k when only one k gives it.
-    if (!PastelDocumentTotal(billNo, docType))
-        CannotTotal(billNo);
-    const qint64 goods = Cents(PastelDocumentHCTotal(billNo, docType));
-    std::optional<size_t> found;
-    qint64 sum = 0;
-    for (size_t k = 0; k <= lines.size(); ++k) {
-        if (sum == goods) {
-            if (found)
-                return std::nullopt; // two counts of lines give this total: which were sent cannot be told
-            found = k;
-        }
-        if (k < lines.size())
-            sum += lines[k].cents;
-    }
-    return found;
 }
 
 } // namespace desktop

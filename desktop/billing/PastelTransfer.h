@@ -1,21 +1,20 @@
 #pragma once
 // The transfer of finished bills and credit notes into the Pastel company: per document a header,
-// the comment line and one line per charged entry (one line of the new total for a free-text bill),
-// the totals Pastel computed checked against the bill's own (a correction line on the tax
-// adjustment account when they differ), and the document marked posted with Pastel's number and
-// totals.
+// the comment line and one line per charged entry (one line of the new total, at the tax code of the
+// window's tax rate, for a free-text bill), the totals Pastel computed checked against the bill's own
+// (the same lines' amounts, each taxed stepwise from four decimals as Pastel taxes it; a correction
+// line on the tax adjustment account, numbered and totalled with the document, only where Pastel
+// totals otherwise), and the document marked posted with Pastel's number and final totals.
 //
 // Each document is marked posted in its own local transaction as soon as Pastel has it, so a run
 // that stops part-way leaves the documents already in Pastel posted. That transaction holds the
 // document's rows before anything goes to Pastel: a document that another workstation's transfer
-// holds or posted meanwhile is left to it (and named). A document that Pastel already
-// holds is never sent again. When an earlier run stopped between its calls (the header and some of
-// the lines in Pastel, never totalled), the lines it holds are numbered and totalled, the lines it
-// lacks sent, and the document marked posted; the run names it. A document Pastel holds totalled
-// as billed (a run stopped before marking it) is marked posted with Pastel's totals and named. Any
-// other document Pastel holds (totalled otherwise, or one whose lines cannot be told apart) stays
-// unposted and the run names it, for the user to check in Pastel. So no line is ever written into
-// Pastel twice.
+// holds or posted meanwhile is left to it (and named). A document that Pastel already holds is told
+// by its number and its lines: when they are the first of the document's lines (an earlier run
+// stopped between its calls, or before marking it), the lines it lacks are sent, the document is
+// numbered, totalled, corrected as a run does, and marked posted; the run names it. Any other
+// document Pastel holds under the number stays unposted and the run names it, for the user to check
+// in Pastel. So no line is ever written into Pastel twice.
 //
 //   PastelTransfer transfer(fbData(), options);
 //   QList<TransferDocument> list = LoadTransferDocuments();   // each ticked
@@ -66,36 +65,26 @@ public:
 
     // The first and the last Pastel document number the run created (empty when none).
     QString FirstInvoiceNr, LastInvoiceNr;
-    // Bills that Pastel already held otherwise than billed, left unposted by the run.
+    // Bills whose number Pastel already held for other lines than the bill's, left unposted by the run.
     QStringList AlreadyInPastel;
-    // Bills that Pastel already held whole and as billed (a run stopped before marking them), marked
-    // posted by this run with Pastel's totals.
+    // Bills that Pastel already held whole, numbered and totalled (a run stopped before marking them),
+    // marked posted by this run with Pastel's totals.
     QStringList MarkedFromPastel;
-    // Bills that a run which stopped part-way had left unfinished in Pastel, finished by this run.
+    // Bills that a run which stopped part-way had left unfinished in Pastel (lines, numbers, totals or
+    // the correction line missing), finished by this run.
     QStringList CompletedInPastel;
     // Bills of the run that another workstation transferred meanwhile, left to it.
     QStringList TakenByAnotherWorkstation;
     // The last Create got past its checks and question (the list is then out of date).
     bool RunStarted = false;
 
-    // One fee line of a document: its text and its amount in cents.
-    struct FeeLine {
-        FeeLine(const QString& account, const QString& code, double amount, int taxCode,
-                const QString& description = QStringLiteral("Consulting fees >>>"));
-        QString account;
-        QString text;
-        qint64 cents = 0;
-    };
-
 private:
     void status(const QString& text) const;
-    // How many of `lines` a document that an earlier run left without totals already holds; nothing
-    // when that cannot be told.
-    std::optional<size_t> LinesOfInterruptedDocument(const QString& billNo, int docType, const std::vector<FeeLine>& lines);
 
     TfbData& m_data;
     PastelTransferOptions m_options;
     Status m_status;
+    int m_dataVersion = 0; // of the Pastel company, read at the first document of the run
 };
 
 } // namespace desktop

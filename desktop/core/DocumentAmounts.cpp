@@ -58,7 +58,7 @@ void GetBillTotals(const QString& billNo, double& goodsTotal, double& taxTotal)
             return;
         const double discount = stepwise(line.actualValue * line.discountPercent / 100.0);
         goodsTotal += line.actualValue - discount;
-        taxTotal += stepwise((line.actualValue - discount) * line.taxRate / 100.0);
+        taxTotal += StepwiseLineTax(line.actualValue - discount, line.taxRate);
     });
 }
 
@@ -71,6 +71,8 @@ void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTerms
     dueTotal = due.dueWithTerms;
     latestTermsDate = due.lastTermsDay;
 }
+
+double StepwiseLineTax(double goods, double taxRate) { return stepwise(goods * taxRate / 100.0); }
 
 double CalcTaxAmount(int taxCode, double amount) { return maker::RoundHalfUp(amount * GetTaxRate(taxCode) / 100.0, -2); }
 

@@ -15,6 +15,10 @@ void GetBillTotals(const QString& billNo, double& goodsTotal, double& taxTotal);
 // (1 January 1900 when no line has terms). A database failure is raised.
 void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTermsDate);
 
+// The tax of a line's goods at the rate, as the Pastel posting's totals count it: goods x rate / 100
+// rounded stepwise from four decimals to cents.
+double StepwiseLineTax(double goods, double taxRate);
+
 // amount x the tax code's rate / 100, to cents; 0 when the tax code is unknown.
 double CalcTaxAmount(int taxCode, double amount);
 // The tax code's rate; 0 when the tax code is unknown.

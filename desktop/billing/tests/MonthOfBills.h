@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QMap>
+#include <QRandomGenerator>
 
 #include <cmath>
 #include <functional>
@@ -113,6 +115,22 @@ public:
         yes.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
         EXPECT_TRUE(run.Create(ports()));
         return run.lastNumber();
+    }
+
+    // Bills every unbilled entry of the accounts in one run, each with its discount.
+    void billAccounts(const QMap<QString, double>& discounts)
+    {
+        desktop::BillRun run(m_data);
+        run.billDate = m_billDate;
+        run.destination = desktop::bdWindow;
+        run.Load();
+        for (desktop::BillAccount& a : run.accounts) {
+            a.bill = discounts.contains(a.account);
+            a.discount = discounts.value(a.account);
+        }
+        maker::ScriptedTaskMessages yes;
+        yes.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+        EXPECT_TRUE(run.Create(ports()));
     }
 
     // Writes the account's unbilled entries down (or up) to the total by the method; gives the number.
@@ -226,4 +244,69 @@ inline QList<LedgerDocument> MakeMonthOfDocuments(DocumentMaker& make, const QSt
     printed(make.reverse(freeText));
     transfer();
     return documents;
+}
+
+// A busy month of five accounts' documents, drawn from a fixed seed, as a practice makes them (79
+// documents): twelve bill runs with one to five entries per account at tax codes 1 (15 %), 2
+// (14.5 %), 3 (exempt) and 4 (zero-rated), in quarter hours and odd minutes, with not-chargeable and
+// contract-time entries, corrections (some taking a bill below zero) and a discount on some
+// documents; a bill of not-chargeable entries only; eight bills written down to a new total (one
+// below zero); then, after `transfer`, the credit notes of nineteen bills, and `transfer` again.
+inline void MakeBusyMonth(DocumentMaker& make, const QStringList& accounts,
+                          const std::function<void(const QString&, const QVariantMap&)>& addEntry,
+                          const std::function<void()>& transfer)
+{
+    QRandomGenerator random(48);
+    const auto money = [&](int from, int to) { return double(from * 100 + int(random.bounded((to - from) * 100))) / 100; };
+    const auto entries = [&](const QString& account) {
+        double value = 0;
+        for (int n = 1 + int(random.bounded(5)); n > 0; --n) {
+            const int taxCodes[] = {1, 1, 1, 1, 2, 2, 3, 4};
+            QVariantMap entry{{"TAXCODE", taxCodes[random.bounded(8)]}};
+            const int kind = int(random.bounded(20));
+            const double qty = kind % 3 == 0 ? double(1 + random.bounded(480)) / 60 : double(1 + random.bounded(24)) / 4;
+            entry.insert("QTY", std::round(qty * 100) / 100);
+            entry.insert("RATE", money(50, 2500));
+            if (kind == 0)
+                entry.insert("BILLTYPE", 2); // not chargeable
+            else if (kind == 1)
+                entry.insert("CONTRACTTIME", 1);
+            else if (kind <= 3)
+                entry.insert({{"BILLTYPE", 4}, {"QTY", 1.0}, {"RATE", -money(10, kind == 2 ? 3000 : 200)}}); // a correction
+            else
+                value += entry.value("QTY").toDouble() * entry.value("RATE").toDouble();
+            addEntry(account, entry);
+        }
+        return value;
+    };
+    const double discounts[] = {0, 0, 0, 5, 10, 12.5};
+    QStringList bills;
+    for (int round = 0; round < 12; ++round) {
+        const bool writeDown = round % 3 != 0 || round == 9;
+        const QString written = accounts[round % accounts.size()];
+        if (writeDown) {
+            const double value = entries(written);
+            const double total = round == 7 ? -150.0 : std::round(value * (0.7 + random.bounded(0.4)) * 100) / 100;
+            make.writeDown(written, total == 0 ? 100.0 : total, round % 2 == 0 ? desktop::wdHours : desktop::wdRate);
+        }
+        QMap<QString, double> discount;
+        for (const QString& account : accounts) {
+            if (writeDown && account == written)
+                continue;
+            if (round == 4 && account == accounts[0])
+                addEntry(account, {{"BILLTYPE", 2}}); // a bill of one not-chargeable entry
+            else
+                entries(account);
+            discount.insert(account, discounts[random.bounded(6)]);
+        }
+        make.billAccounts(discount);
+    }
+    transfer();
+    QStringList numbers;
+    desktop::CoreReads().Rows(QStringLiteral("SELECT DISTINCT BILLNO FROM BILLINGDOCS WHERE DOCTYPE = 103 AND "
+                                             "COALESCE(INVOICETYPE, 1) = 1 ORDER BY BILLNO"),
+                              {}, [&](const platform::firebird::Query& q) { numbers << q.Fields(0).AsString().trimmed(); });
+    for (int i = 0; i < 19; ++i)
+        make.reverse(numbers[(i * 7) % numbers.size()]);
+    transfer();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A billing company linked to a real Pastel company: the Pastel server loaded from a copy of its
-// library and registered in the test's own home, a company folder of data version 8 made by the
+// library and registered in the test's own home, a company folder (data version 8 unless asked) made by the
 // fixture builder (customer HOME01 among others), the billing customer HOME01 beside it, and the
 // documents Pastel holds read back from its files.
 #include "BillingFixture.h"
@@ -63,10 +63,10 @@ protected:
     }
 
     // Makes the Pastel company (with what `extra` adds) and links the settings row to it.
-    void linkPastel(const std::function<void(pastel::testing::CompanyBuilder&)>& extra = {})
+    void linkPastel(const std::function<void(pastel::testing::CompanyBuilder&)>& extra = {}, int dataVersion = 8)
     {
         companyFolder = home.filePath("pastel") + "/";
-        pastel::testing::CompanyBuilder builder(companyFolder, 8);
+        pastel::testing::CompanyBuilder builder(companyFolder, dataVersion);
         builder.AddStandardRecords();
         builder.AddDocumentRecords();
         if (extra)

@@ -14,6 +14,7 @@
 
 #include "desktop/billing/PastelDocuments.h"
 #include "desktop/core/DocumentAmounts.h"
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "ledger_pastel/core/testing/Workstation.h"
@@ -26,6 +27,7 @@
 #include "testing/ui/EnterKey.h"
 
 #include <QLabel>
+#include <QMap>
 #include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +35,8 @@
 #include <QTableWidget>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <iostream>
 
 using namespace desktop;
 
@@ -274,11 +278,11 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
         }
         EXPECT_EQ(posted(bills[4]), "1 " + bills[4] + " 500.00 75.00");
         if (where == AfterHeader) {
-            // a header never totalled: the run that stopped is finished (whether it had sent the
-            // comment line cannot be told, so it is not sent a second time)
+            // a header never totalled: the run that stopped is finished, from the comment line on
             EXPECT_EQ(second.CompletedInPastel, QStringList{third});
             EXPECT_TRUE(second.AlreadyInPastel.isEmpty());
-            EXPECT_EQ(lineTexts(third), QStringList({"1000000|1|300.00|1|Consulting fees >>>"}));
+            EXPECT_EQ(lineTexts(third), QStringList({"'|1|0.00|0|For consulting services provided:-",
+                                                     "1000000|1|300.00|1|Consulting fees >>>"}));
             EXPECT_EQ(posted(third), "1 " + third + " 300.00 45.00");
             EXPECT_TRUE(LoadTransferDocuments().isEmpty());
         } else {
@@ -417,20 +421,19 @@ TEST_F(PastelTransferTest, AFailingMemberGivesItsOwnTextToEveryCaller)
 }
 
 // A transfer killed between its calls to Pastel (another process, ended by SIGKILL after the
-// header and none, some or all of the lines): the next transfer numbers and totals what Pastel
-// holds, sends the lines it lacks, and marks the document posted with totals that agree with the
-// bill to the cent; no line is in Pastel twice.
+// header and none, some or all of the lines): the next transfer sends the lines Pastel lacks (the
+// comment line too, when the header is all there is), numbers and totals the document, and marks
+// it posted with totals that agree with the bill to the cent; no line is in Pastel twice.
 TEST_F(PastelTransferTest, ATransferKilledBetweenItsCallsIsCompletedByTheNextRun)
 {
     struct Case {
         const char* name;
         int calls; // the header, then the lines in the order the transfer sends them
-        bool comment;
     } cases[] = {
-        {"after the header", 1, false},
-        {"after the comment line", 2, true},
-        {"after the first fee line", 3, true},
-        {"after every line", 5, true},
+        {"after the header", 1},
+        {"after the comment line", 2},
+        {"after the first fee line", 3},
+        {"after every line", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,10 +473,8 @@ TEST_F(PastelTransferTest, ATransferKilledBetweenItsCallsIsCompletedByTheNextRun
         EXPECT_TRUE(steps.contains("Completing invoice " + bill)) << steps.join(" / ").toStdString();
         EXPECT_TRUE(lastMessage().contains("completed") && lastMessage().contains(bill)) << lastMessage().toStdString();
 
-        QStringList expected{"1000000|1|200.00|1|Consulting fees >>>", "1000000|1|333.33|2|Consulting fees >>>",
-                             "1000000|1|120.00|3|Consulting fees >>>"};
-        if (c.comment)
-            expected.prepend("'|1|0.00|0|For consulting services provided:-");
+        const QStringList expected{"'|1|0.00|0|For consulting services provided:-", "1000000|1|200.00|1|Consulting fees >>>",
+                                   "1000000|1|333.33|2|Consulting fees >>>", "1000000|1|120.00|3|Consulting fees >>>"};
         EXPECT_EQ(lineTexts(bill), expected);
         QList<int> numbers;
         for (const PastelLine& l : pastelLines(bill))
@@ -657,44 +658,264 @@ TEST_F(PastelTransferTest, TaxRatesExemptEntriesAndDiscountsAgreeToTheCent)
     EXPECT_EQ(posted(bill), QStringList(3, "1 " + bill + " 1272.00 178.50").join(" ; "));
 }
 
-// A month of documents as a practice makes them (bills of several tax rates, a discount, a correction,
-// a written-down bill, a bill credited in part before its transfer, credit notes), transferred as they
-// come: what Pastel holds of each (header totals and lines) and the totals posted here are those of
-// the printed document (of the invoice summary for the bill credited in part), to the cent.
-TEST_F(PastelTransferTest, AMonthOfDocumentsAgreesToTheCentInPrintListsAndPastel)
+// A busy month of documents of five customers (79 documents: 15 %, 14.5 %, exempt and zero-rated
+// entries, discounts, corrections, not-chargeable and contract-time entries, write-downs, one below
+// zero, credit notes), transferred as they come. No correction line goes out for a customer whose
+// tax code Pastel does not override; for the one whose code it overrides, the correction line is
+// numbered and counted in Pastel's totals. Every document is in Pastel once, its lines add up to its
+// header, and the totals posted here are Pastel's.
+TEST_F(PastelTransferTest, ABusyMonthPostsWithoutStrayCorrectionsAndPastelsLinesMakeItsHeader)
 {
     linkPastel();
+    run("UPDATE SYSTEMOPT SET GLTAXADJ = '9500000', TAXCODE = 1");
     insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Old VAT"}, {"TAXRATE", 14.5}, {"TAXSTART", QDate(2000, 1, 1)},
                            {"TAXEND", QDate(2099, 12, 31)}});
     insert("ACCTAXCODES", {{"TAXCODE", 3}, {"TAXDESCR", "Exempt"}, {"TAXRATE", 0.0}, {"TAXSTART", QDate(2000, 1, 1)},
                            {"TAXEND", QDate(2099, 12, 31)}});
+    insert("ACCTAXCODES", {{"TAXCODE", 4}, {"TAXDESCR", "Zero-rated"}, {"TAXRATE", 0.0}, {"TAXSTART", QDate(2000, 1, 1)},
+                           {"TAXEND", QDate(2099, 12, 31)}});
+    insert("ACCCUSTOMER", {{"ACCOUNTNR", pastel_documents::OverrideCustomer}, {"NAME", "Override Customer"}});
+    const QStringList accounts{Customer, "C1", "C2", pastel_documents::OverrideCustomer, "C3"};
     DocumentMaker make(*data, QDate(2026, 3, 31));
-    const QList<LedgerDocument> documents = MakeMonthOfDocuments(
-        make, Customer, [&](const QVariantMap& changes) { addEntry(Customer, changes); },
-        [&] {
-            PastelTransfer t(*data, options());
-            ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
-        });
-    ASSERT_EQ(documents.size(), 5);
+    MakeBusyMonth(make, accounts, [&](const QString& account, const QVariantMap& changes) { addEntry(account, changes); },
+                  [&] {
+                      PastelTransfer t(*data, options());
+                      ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
+                      EXPECT_TRUE(t.AlreadyInPastel.isEmpty() && t.CompletedInPastel.isEmpty() && t.MarkedFromPastel.isEmpty());
+                  });
     EXPECT_TRUE(LoadTransferDocuments().isEmpty());
 
-    const auto money = [](qint64 cents) { return QString::number(double(cents) / 100, 'f', 2); };
-    for (const LedgerDocument& d : documents) {
-        SCOPED_TRACE(d.number.toStdString());
-        const QString expected = money(d.goods) + "/" + money(d.tax);
-        EXPECT_EQ(column("SELECT DISTINCT GOODSTOTAL || '/' || VATAMOUNT FROM BILLINGDOCS WHERE BILLNO = '" + d.number + "'"),
-                  QStringList{expected})
-            << "posted totals";
-        EXPECT_EQ(money(std::llround(PastelDocumentHCTotal(d.number, d.docType) * 100)) + "/" +
-                      money(std::llround(PastelDocumentHCTax(d.number, d.docType) * 100)),
-                  expected)
-            << "Pastel's header";
+    struct Document {
+        QString number, account;
+        int type = 0;
+        bool freeText = false;
+    };
+    std::vector<Document> documents;
+    for (const QString& row : column("SELECT DISTINCT D.BILLNO || ' ' || A.ACCOUNTNR || ' ' || D.DOCTYPE || ' ' || "
+                                     "COALESCE(D.INVOICETYPE, 1) FROM BILLINGDOCS D JOIN BILLING A ON A.ID = D.BILLID"))
+        documents.push_back({row.section(' ', 0, 0), row.section(' ', 1, 1), row.section(' ', 2, 2).toInt(),
+                             row.section(' ', 3, 3) == "2"});
+    ASSERT_EQ(documents.size(), 79u);
+    const auto cents = [](double amount) { return std::llround(amount * 100); };
+    int corrected = 0;
+    QMap<QString, int> printedOtherwise; // documents whose printed totals are not Pastel's, by why
+    for (const Document& d : documents) {
+        SCOPED_TRACE((d.number + " " + d.account).toStdString());
+        EXPECT_EQ(headersNumbered(d.number), 1);
         qint64 goods = 0, tax = 0;
+        int corrections = 0;
         for (const PastelLine& l : pastelLines(d.number)) {
-            goods += std::llround(l.total * 100);
-            tax += std::llround(l.tax * 100);
+            goods += cents(l.total);
+            tax += cents(l.tax);
+            EXPECT_NE(l.lineNumber, 0) << "every line numbered";
+            corrections += l.description == "Rounding correction" ? 1 : 0;
         }
-        EXPECT_EQ(money(goods) + "/" + money(tax), expected) << "Pastel's lines";
+        const qint64 headerGoods = cents(PastelDocumentHCTotal(d.number, d.type)), headerTax = cents(PastelDocumentHCTax(d.number, d.type));
+        EXPECT_EQ(QString("%1/%2").arg(goods).arg(tax), QString("%1/%2").arg(headerGoods).arg(headerTax)) << "lines and header";
+        EXPECT_EQ(column("SELECT DISTINCT CAST(GOODSTOTAL * 100 AS BIGINT) || '/' || CAST(VATAMOUNT * 100 AS BIGINT) "
+                         "FROM BILLINGDOCS WHERE BILLNO = '" + d.number + "'"),
+                  QStringList{QString("%1/%2").arg(headerGoods).arg(headerTax)})
+            << "posted totals";
+        if (d.account != pastel_documents::OverrideCustomer) {
+            EXPECT_EQ(corrections, 0) << lineTexts(d.number).join(" / ").toStdString();
+        }
+        EXPECT_LE(corrections, 1);
+        corrected += corrections;
+        // The printed document keeps its own rules (line values and taxes to cents, halves up; a
+        // written-down bill's new total shared over its tax rates).
+        platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Read);
+        const DocumentTotals printed = ReadDocumentTotals(tr, d.number, d.type == kDocCreditNote, true);
+        const qint64 goodsApart = std::abs(std::abs(cents(printed.goods)) - std::abs(headerGoods));
+        const qint64 taxApart = std::abs(std::abs(cents(printed.tax)) - std::abs(headerTax));
+        if (goodsApart + taxApart != 0)
+            ++printedOtherwise[d.freeText ? "written down" : d.account == pastel_documents::OverrideCustomer
+                                                                   ? "overridden"
+                                                                   : QString("goods %1 cent, tax %2 cent").arg(goodsApart).arg(taxApart)];
+    }
+    EXPECT_GT(corrected, 0) << "the customer whose tax code Pastel overrides is corrected";
+    std::cout << "Documents of " << documents.size() << " whose printed totals are not Pastel's:";
+    for (auto it = printedOtherwise.cbegin(); it != printedOtherwise.cend(); ++it)
+        std::cout << " " << it.key().toStdString() << ": " << it.value() << ";";
+    std::cout << std::endl;
+}
+
+// Bills of one line that Pastel totals as the bill does get no correction line, whatever the
+// half-cents of their tax: the bill's tax of a line is Pastel's, stepwise from four decimals, on the
+// amount the line carries (an entry of 1.15 h at 103.33 goes out as 118.83) and, from data version
+// 8, on the line total as Pastel rounds it once more. The totals posted are Pastel's.
+TEST_F(PastelTransferTest, ABillThatPastelTotalsAsBilledGetsNoCorrectionLine)
+{
+    struct Case {
+        double qty, rate;
+        int taxCode;
+        const char* amount;
+        const char* tax[2]; // in data versions 8 and 5
+    } cases[] = {
+        {1, 6381.83, 1, "6381.83", {"957.28", "957.28"}}, {1, 100.3, 1, "100.30", {"15.05", "15.05"}},
+        {1, 1.41, 2, "1.41", {"0.20", "0.20"}},           {1, 9.41, 2, "9.41", {"1.37", "1.36"}},
+        {1.15, 103.33, 1, "118.83", {"17.83", "17.83"}},
+    };
+    for (const int version : {8, 5}) {
+        SCOPED_TRACE(version);
+        run("DELETE FROM BILLINGDOCS");
+        run("DELETE FROM BILLING");
+        run("DELETE FROM ACCTAXCODES WHERE TAXCODE > 1");
+        linkPastel({}, version);
+        run("UPDATE SYSTEMOPT SET GLTAXADJ = '9500000', TAXCODE = 1");
+        insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Old VAT"}, {"TAXRATE", 14.5}, {"TAXSTART", QDate(2000, 1, 1)},
+                               {"TAXEND", QDate(2099, 12, 31)}});
+        QStringList bills;
+        for (const Case& c : cases)
+            bills << (addEntry(Customer, {{"QTY", c.qty}, {"RATE", c.rate}, {"TAXCODE", c.taxCode}}), billRun());
+        PastelTransfer t(*data, options());
+        ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            const QString& bill = bills[int(i)];
+            SCOPED_TRACE(c.amount);
+            EXPECT_EQ(lineTexts(bill), QStringList({"'|1|0.00|0|For consulting services provided:-",
+                                                    QString("1000000|1|%1|%2|Consulting fees >>>").arg(c.amount).arg(c.taxCode)}));
+            const QString tax = c.tax[version == 8 ? 0 : 1];
+            EXPECT_EQ(QString::number(PastelDocumentHCTax(bill, 103), 'f', 2), tax);
+            EXPECT_EQ(posted(bill), "1 " + bill + " " + c.amount + " " + tax);
+        }
+    }
+}
+
+// An invoice below zero (a correction larger than the fees; an exempt fee with a taxed correction;
+// a bill written down below zero) is compared with its sign: no correction line, and the totals
+// posted are Pastel's, below zero.
+TEST_F(PastelTransferTest, AnInvoiceBelowZeroIsComparedWithItsSign)
+{
+    linkPastel();
+    run("UPDATE SYSTEMOPT SET GLTAXADJ = '9500000', TAXCODE = 1");
+    insert("ACCTAXCODES", {{"TAXCODE", 3}, {"TAXDESCR", "Exempt"}, {"TAXRATE", 0.0}, {"TAXSTART", QDate(2000, 1, 1)},
+                           {"TAXEND", QDate(2099, 12, 31)}});
+    addEntry(Customer, {{"QTY", 1.0}, {"RATE", 100.0}});
+    addEntry(Customer, {{"BILLTYPE", 4}, {"QTY", 1.0}, {"RATE", -500.0}});
+    const QString larger = billRun();
+    addEntry(Customer, {{"QTY", 1.0}, {"RATE", 1000.0}, {"TAXCODE", 3}});
+    addEntry(Customer, {{"BILLTYPE", 4}, {"QTY", 1.0}, {"RATE", -80.0}});
+    const QString exempt = billRun();
+    addEntry(Customer, {{"QTY", 1.0}, {"RATE", 100.0}});
+    DocumentMaker make(*data, QDate(2026, 3, 31));
+    const QString writtenDown = make.writeDown(Customer, -150, wdHours);
+
+    PastelTransfer t(*data, options());
+    ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
+    const QString comment = "'|1|0.00|0|For consulting services provided:-";
+    EXPECT_EQ(lineTexts(larger), QStringList({comment, "1000000|1|100.00|1|Consulting fees >>>",
+                                              "1000000|1|-500.00|1|Consulting fees >>>"}));
+    EXPECT_EQ(posted(larger), QStringList(2, "1 " + larger + " -400.00 -60.00").join(" ; "));
+    EXPECT_EQ(lineTexts(exempt), QStringList({comment, "1000000|1|-80.00|1|Consulting fees >>>",
+                                              "1000000|1|1000.00|3|Consulting fees >>>"}));
+    EXPECT_EQ(posted(exempt), QStringList(2, "1 " + exempt + " 920.00 -12.00").join(" ; "));
+    EXPECT_EQ(lineTexts(writtenDown), QStringList({comment, "1000000|1|-150.00|1|Consulting fees >>>"}));
+    EXPECT_EQ(posted(writtenDown), "1 " + writtenDown + " -150.00 -22.50");
+}
+
+// Documents of 0.00 whose posted mark was lost after Pastel had them whole (fee lines that cancel; a
+// bill of not-chargeable entries only, which Pastel holds as its header and comment line) are found
+// in Pastel by their number and their lines: marked posted with Pastel's totals, nothing sent again,
+// and the documents after them transferred.
+TEST_F(PastelTransferTest, ADocumentOfZeroWhoseMarkWasLostIsKnownByItsLines)
+{
+    linkPastel();
+    addEntry(Customer, {{"QTY", 1.0}, {"RATE", 100.0}});
+    addEntry(Customer, {{"BILLTYPE", 4}, {"QTY", 1.0}, {"RATE", -100.0}});
+    const QString cancelling = billRun();
+    const QString notChargeable = (addEntry(Customer, {{"BILLTYPE", 2}}), billRun());
+    const QString after = (addEntry(Customer), billRun());
+    const auto refuseMarks = [&](const QStringList& bills) {
+        run("CREATE EXCEPTION TEST_REFUSED 'the billing database refused the mark'");
+        run(QString("CREATE TRIGGER TEST_REFUSE FOR BILLINGDOCS BEFORE UPDATE AS BEGIN "
+                    "IF (NEW.BILLNO IN ('%1') AND NEW.POSTED = 1) THEN EXCEPTION TEST_REFUSED; END")
+                .arg(bills.join("', '")));
+    };
+    const auto allowMarks = [&] {
+        run("DROP TRIGGER TEST_REFUSE");
+        run("DROP EXCEPTION TEST_REFUSED");
+    };
+    const QString comment = "'|1|0.00|0|For consulting services provided:-";
+    const QStringList cancellingLines{comment, "1000000|1|100.00|1|Consulting fees >>>",
+                                      "1000000|1|-100.00|1|Consulting fees >>>"};
+
+    refuseMarks({cancelling, notChargeable});
+    PastelTransfer first(*data, options());
+    EXPECT_FALSE(transfer(first));
+    EXPECT_EQ(lineTexts(cancelling), cancellingLines);
+    allowMarks();
+    refuseMarks({notChargeable});
+    PastelTransfer second(*data, options());
+    EXPECT_FALSE(transfer(second));
+    EXPECT_EQ(second.MarkedFromPastel, QStringList{cancelling});
+    EXPECT_EQ(lineTexts(notChargeable), QStringList{comment});
+    allowMarks();
+    PastelTransfer third(*data, options());
+    ASSERT_TRUE(transfer(third)) << lastMessage().toStdString();
+    EXPECT_EQ(third.MarkedFromPastel, QStringList{notChargeable});
+    EXPECT_TRUE(third.AlreadyInPastel.isEmpty() && third.CompletedInPastel.isEmpty());
+
+    EXPECT_EQ(lineTexts(cancelling), cancellingLines);
+    EXPECT_EQ(posted(cancelling), QStringList(2, "1 " + cancelling + " 0.00 0.00").join(" ; "));
+    EXPECT_EQ(lineTexts(notChargeable), QStringList{comment});
+    EXPECT_EQ(posted(notChargeable), "1 " + notChargeable + " 0.00 0.00");
+    for (const QString& bill : {cancelling, notChargeable, after})
+        EXPECT_EQ(headersNumbered(bill), 1) << bill.toStdString();
+    EXPECT_EQ(posted(after), "1 " + after + " 200.00 30.00");
+    EXPECT_TRUE(LoadTransferDocuments().isEmpty());
+}
+
+// A transfer killed right after Pastel totalled a document that needs a correction (the customer's
+// tax code overrides the lines'), and one killed after it sent that correction line, before it
+// totalled the document again: the next run finishes each as a run does, with one correction line,
+// numbered and counted in Pastel's totals, and posts Pastel's final totals.
+TEST_F(PastelTransferTest, ATransferKilledAfterPastelTotalledADocumentThatNeedsACorrectionIsFinishedByTheNextRun)
+{
+    insert("ACCCUSTOMER", {{"ACCOUNTNR", pastel_documents::OverrideCustomer}, {"NAME", "Override Customer"}});
+    const QString account = pastel_documents::OverrideCustomer;
+    for (const bool correctionSent : {false, true}) {
+        SCOPED_TRACE(correctionSent ? "after the correction line" : "after the totals");
+        run("DELETE FROM BILLINGDOCS");
+        run("DELETE FROM BILLING");
+        linkPastel();
+        run("UPDATE SYSTEMOPT SET GLTAXADJ = '9500000', TAXCODE = 1");
+        addEntry(account, {{"QTY", 1.0}, {"RATE", 1000.0}}); // 150.00 at 15 %; Pastel taxes it at 14.5 %
+        const QString bill = billRun();
+
+        const QString date = pastel_documents::InPeriod4.toString(Qt::ISODate);
+        const QString document = QString(" %1 %2 103").arg(companyFolder, bill);
+        const QString call = QString(" %1 %2 3 103 %3 %4 ").arg(companyFolder, account, bill, date);
+        QStringList calls{"header" + call, "line" + call + "'|7|1|0.00|0|For consulting services provided:-",
+                          "line" + call + "1000000|6|1|1000.00|1|Consulting fees >>>", "number" + document,
+                          "total" + document};
+        if (correctionSent)
+            calls << "line" + call + "9500000|6|1|5.00|1|Rounding correction";
+        {
+            pastel::testing::Workstation writer(QStringLiteral(PASTEL_WRITER));
+            for (const QString& c : calls)
+                ASSERT_EQ(writer.send(c), "written") << c.toStdString();
+            writer.kill();
+        }
+
+        PastelTransfer t(*data, options());
+        ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
+        EXPECT_EQ(t.CompletedInPastel, QStringList{bill});
+        EXPECT_TRUE(t.AlreadyInPastel.isEmpty());
+        // every line takes the customer's tax code
+        EXPECT_EQ(lineTexts(bill), QStringList({"'|1|0.00|2|For consulting services provided:-",
+                                                "1000000|1|1000.00|2|Consulting fees >>>",
+                                                "9500000|1|5.00|2|Rounding correction"}));
+        double goods = 0, tax = 0;
+        for (const PastelLine& l : pastelLines(bill)) {
+            EXPECT_NE(l.lineNumber, 0) << l.description.toStdString();
+            goods += l.total;
+            tax += l.tax;
+        }
+        EXPECT_EQ(QString::number(goods, 'f', 2) + " " + QString::number(tax, 'f', 2), "1005.00 145.73");
+        EXPECT_DOUBLE_EQ(PastelDocumentHCTotal(bill, 103), 1005.0);
+        EXPECT_DOUBLE_EQ(PastelDocumentHCTax(bill, 103), 145.73);
+        EXPECT_EQ(posted(bill), "1 " + bill + " 1005.00 145.73");
     }
 }
 
