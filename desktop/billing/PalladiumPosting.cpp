@@ -76,6 +76,20 @@ QString SqlError(Izyntbpalladium& ledger)
     return text ? maker::FromAnsi(QByteArray(text)) : QString();
 }
 
+// Whether Palladium holds an invoice or credit document of the number; nothing when it could not
+// answer (its look-up answers false then), with the reason in `failure`.
+std::optional<bool> DocumentInLedger(Izyntbpalladium& ledger, const QString& documentNo, QString* failure)
+{
+    const Variant number(documentNo);
+    VARIANT_BOOL exists = 0;
+    CheckLedgerCall(ledger.palInvDocumentExists(&number.value(), &exists), "palInvDocumentExists");
+    if (const QString error = SqlError(ledger); !error.isEmpty()) {
+        *failure = error;
+        return std::nullopt;
+    }
+    return exists == VARIANT_TRUE;
+}
+
 // What the posting needs of one Palladium tax code, asked once per document.
 struct LedgerTaxCode {
     QString name;
@@ -149,12 +163,16 @@ public:
         Require(Flag(&Izyntbpalladium::palStartTransaction, "palStartTransaction"), "Failed to start transaction ");
         // Asked under the posting lock, so that no other workstation can post the number meanwhile: a
         // document whose posted mark was lost here after Palladium committed it is not sent twice.
+        // The number tells it, whatever the document's totals (a document of 0.00 included).
         QString failure;
-        const std::optional<PalladiumTotals> held = ReadPalladiumTotals(m_ledger, m_billNo, &failure);
-        if (!held)
+        const std::optional<bool> exists = DocumentInLedger(m_ledger, m_billNo, &failure);
+        std::optional<PalladiumTotals> held = PalladiumTotals{};
+        if (exists && *exists)
+            held = ReadPalladiumTotals(m_ledger, m_billNo, &failure);
+        if (!exists || !held)
             throw EPalladiumError(QStringLiteral("Palladium could not tell whether it already holds document ") +
                                   m_billNo + QStringLiteral(": ") + failure);
-        if (held->goods != 0 || held->tax != 0) {
+        if (*exists) {
             VARIANT_BOOL aborted = 0;
             Call(m_ledger.palAbortTransaction(&aborted), "palAbortTransaction");
             return {PalladiumPosted::Outcome::AlreadyInLedger, m_billNo, *held};

@@ -550,6 +550,51 @@ TEST_F(PalladiumTransferTest, ADocumentWhoseMarkWasLostIsNotPostedASecondTime)
                            numbers[2] + "|1|" + numbers[2] + "|200.00|30.00"}));
 }
 
+// Documents of 0.00 whose posted marks were lost after Palladium committed them (a bill of
+// not-chargeable entries only; fee lines that cancel) are known by their number: marked posted with
+// Palladium's totals, not posted a second time, and the documents after them posted.
+TEST_F(PalladiumTransferTest, ADocumentOfZeroWhoseMarkWasLostIsKnownByItsNumber)
+{
+    addEntry("ACME", {{"BILLTYPE", 2}});
+    addEntry("BETA", {{"QTY", 1.0}});
+    addEntry("BETA", {{"BILLTYPE", 4}, {"QTY", 1.0}, {"RATE", -100.0}});
+    addEntry("GAMMA");
+    const QStringList numbers = billRun();
+    ASSERT_EQ(numbers.size(), 3);
+    const auto refuseMarks = [&](const QStringList& bills) {
+        run("CREATE EXCEPTION TEST_REFUSED 'the billing database refused the mark'");
+        run(QString("CREATE TRIGGER TEST_REFUSE FOR BILLINGDOCS BEFORE UPDATE AS BEGIN "
+                    "IF (NEW.BILLNO IN ('%1') AND NEW.POSTED = 1) THEN EXCEPTION TEST_REFUSED; END")
+                .arg(bills.join("', '")));
+    };
+    const auto allowMarks = [&] {
+        run("DROP TRIGGER TEST_REFUSE");
+        run("DROP EXCEPTION TEST_REFUSED");
+    };
+    const auto runOnce = [&] {
+        auto t = transfer();
+        messages.answer(maker::mrYes);
+        const PalladiumTransfer::Outcome outcome = t->Run();
+        return std::make_pair(outcome, t->alreadyInLedger());
+    };
+
+    refuseMarks({numbers[0], numbers[1]});
+    EXPECT_EQ(runOnce().first, PalladiumTransfer::Outcome::Failed);
+    allowMarks();
+    refuseMarks({numbers[1]});
+    EXPECT_EQ(runOnce(), std::make_pair(PalladiumTransfer::Outcome::Failed, QStringList{numbers[0]}));
+    allowMarks();
+    EXPECT_EQ(runOnce(), std::make_pair(PalladiumTransfer::Outcome::Completed, QStringList{numbers[1]}));
+
+    EXPECT_EQ(ledger("SELECT strInvDocID || ':' || COUNT(*) FROM tblInvoiceDoc GROUP BY strInvDocID ORDER BY strInvDocID"),
+              QStringList({numbers[0] + ":1", numbers[1] + ":1", numbers[2] + ":1"}));
+    EXPECT_EQ(ledgerCount("tblJournal"), 3);
+    EXPECT_EQ(column("SELECT DISTINCT BILLNO || '|' || POSTED || '|' || INVOICENR || '|' || GOODSTOTAL || '|' || VATAMOUNT "
+                     "FROM BILLINGDOCS ORDER BY 1"),
+              QStringList({numbers[0] + "|1|" + numbers[0] + "|0.00|0.00", numbers[1] + "|1|" + numbers[1] + "|0.00|0.00",
+                           numbers[2] + "|1|" + numbers[2] + "|200.00|30.00"}));
+}
+
 // A month of documents as a practice makes them (bills of several tax rates, a discount, a correction,
 // a written-down bill, a bill credited in part before its transfer, credit notes), transferred as they
 // come: what Palladium holds of each (invoice and its lines, tax lines, journal, customer transaction)
