@@ -35,6 +35,11 @@ bool HasDateParameters(const std::vector<StatementParam>& params)
     return std::any_of(params.begin(), params.end(), IsDateParameter);
 }
 
+bool HasDateTypedParameters(const std::vector<StatementParam>& params)
+{
+    return std::any_of(params.begin(), params.end(), [](const StatementParam& p) { return p.dateType; });
+}
+
 std::vector<ParamDateRow> ParamDateRows(const std::vector<StatementParam>& params)
 {
     std::vector<ParamDateRow> rows;

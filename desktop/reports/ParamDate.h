@@ -34,6 +34,9 @@ const std::vector<ParamDateChoice>& ParamDateChoices();
 // A date parameter: of a date type, or named with "DATE" in it (in any case).
 bool IsDateParameter(const StatementParam& param);
 bool HasDateParameters(const std::vector<StatementParam>& params);
+// The user reports' date step goes by the parameters' types alone: a text parameter such as
+// UPDATEDBY is no date.
+bool HasDateTypedParameters(const std::vector<StatementParam>& params);
 // The dialog's rows: the date parameters in order, every one on choice 1.
 std::vector<ParamDateRow> ParamDateRows(const std::vector<StatementParam>& params);
 

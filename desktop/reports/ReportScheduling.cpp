@@ -42,10 +42,11 @@ private:
     bool m_on;
 };
 
-scheduledreports::ReportDataset StoredDataset(const ReportQuery& query, const DateStep& dateStep)
+scheduledreports::ReportDataset StoredDataset(const ReportQuery& query, const DateStep& dateStep, bool userReport)
 {
     QString sql = query.sql;
-    if (HasDateParameters(query.params) && dateStep) {
+    const bool dated = userReport ? HasDateTypedParameters(query.params) : HasDateParameters(query.params);
+    if (dated && dateStep) {
         const QString chosen = dateStep(query);
         if (!chosen.trimmed().isEmpty())
             sql = chosen;
@@ -74,7 +75,7 @@ QStringList SetTaskParameters(const std::vector<ReportQuery>& queries, const pla
     settings.options = sources.options;
     settings.userReport = userReport;
     for (const ReportQuery& query : queries)
-        settings.datasets.push_back(StoredDataset(query, sources.dateStep));
+        settings.datasets.push_back(StoredDataset(query, sources.dateStep, userReport));
     for (const QString& name : report.VariableNames())
         settings.variables.push_back({name, report.Variable(name)});
     return scheduledreports::WriteReportSettings(settings, sources.passPhrase);

@@ -156,3 +156,33 @@ TEST_F(UserReportsTest, ScheduledSettingsCarryEveryQueryOfTheTemplate)
     EXPECT_EQ(back.datasets[0].params[0].value, "2026-03-01");
     EXPECT_EQ(back.variables.size(), 3u); // _CoName, Heading, ReportFullName
 }
+
+TEST_F(UserReportsTest, TheUserDateStepGoesByTheParametersTypesAlone)
+{
+    const struct {
+        const char* param;
+        bool dateType;
+        bool userReport;
+        int asked; // times the date step opens
+    } cases[] = {
+        {"UPDATEDBY", false, true, 0}, // a name holding "DATE" is no date in a user report
+        {"FROMDATE", true, true, 1},
+        {"WORKDAY", true, true, 1},
+        {"UPDATEDBY", false, false, 1}, // the report windows also go by the name
+        {"EMPID", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.param) + (c.userReport ? " user report" : " report window"));
+        ScheduleSources sources;
+        int asked = 0;
+        sources.dateStep = [&](const ReportQuery&) {
+            ++asked;
+            return QString();
+        };
+        const std::vector<ReportQuery> queries{
+            {"qryRows", QString("SELECT * FROM BILLING WHERE X = :%1").arg(c.param), {{c.param, QVariant("E1"), c.dateType}}}};
+        const QStringList lines = SetTaskParameters(queries, report, c.userReport, sources);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_TRUE(lines.join('\n').contains(QString("= :%1 ").arg(c.param))) << "the select text is stored as it stands";
+    }
+}
