@@ -1,13 +1,15 @@
 #include "desktop/core/views/MemoField.h"
 
-#include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +37,12 @@ MemoField::MemoField(const QString& caption, QWidget* parent) : QWidget(parent),
     connect(m_open, &QToolButton::clicked, this, [this] { openEditor(); });
 }
 
+MemoField::~MemoField()
+{
+    if (m_popup)
+        m_popup->removeEventFilter(this); // going with the field, it hands nothing on
+}
+
 void MemoField::setText(const QString& text)
 {
     m_text = text;
@@ -48,24 +56,58 @@ void MemoField::showSummary()
     m_summary->setCursorPosition(0);
 }
 
-void MemoField::openEditor(const QString& typed)
+QPlainTextEdit* MemoField::popupEditor() const { return m_popup ? m_popupEdit : nullptr; }
+
+void MemoField::openEditor(const QString& typed, bool replace)
 {
     if (!isEnabled())
         return;
-    QDialog popup(this);
-    popup.setWindowTitle(m_caption);
-    auto* layout = new QVBoxLayout(&popup);
-    m_popupEdit = new QPlainTextEdit(&popup);
+    if (m_popup) { // already open: what was typed goes on in it
+        m_popupEdit->insertPlainText(typed);
+        return;
+    }
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("memoPopup"));
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popup);
+    layout->addWidget(new QLabel(m_caption, popup));
+    m_popupEdit = new QPlainTextEdit(popup);
     m_popupEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_popupEdit->setPlainText(m_text + typed);
+    m_popupEdit->setPlainText(replace ? typed : m_text + typed);
     m_popupEdit->moveCursor(QTextCursor::End); // typing goes on where it began
-    layout->addWidget(m_popupEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &popup);
-    connect(buttons, &QDialogButtonBox::accepted, &popup, &QDialog::accept);
+    layout->addWidget(m_popupEdit, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, popup);
+    connect(buttons, &QDialogButtonBox::accepted, popup, &QWidget::close);
     layout->addWidget(buttons);
-    popup.resize(kPopupWidth, kPopupHeight);
-    popup.exec(); // closed in any way, the text is kept as typed
-    const QString edited = m_popupEdit->toPlainText();
+    popup->setFocusProxy(m_popupEdit);
+    popup->installEventFilter(this);
+    m_popup = popup;
+    placePopup();
+    popup->show(); // a pop-up takes the keyboard at once
+    m_popupEdit->setFocus(Qt::PopupFocusReason);
+}
+
+// Below the field, or above it where the screen ends first; never past the screen's edges.
+void MemoField::placePopup()
+{
+    const QScreen* screen = this->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, kPopupWidth, kPopupHeight);
+    const QSize size(qMin(kPopupWidth, room.width()), qMin(kPopupHeight, room.height()));
+    const QPoint below = mapToGlobal(QPoint(0, height()));
+    int y = below.y();
+    if (y + size.height() > room.bottom() + 1)
+        y = mapToGlobal(QPoint(0, 0)).y() - size.height();
+    const int x = qBound(room.left(), below.x(), room.right() + 1 - size.width());
+    y = qBound(room.top(), y, room.bottom() + 1 - size.height());
+    m_popup->setGeometry(QRect(QPoint(x, y), size));
+}
+
+void MemoField::editorClosed()
+{
+    const QString edited = m_popupEdit->toPlainText(); // closed in any way, the text is kept as typed
+    m_popup->removeEventFilter(this);
+    m_popup->deleteLater();
+    m_popup = nullptr;
     m_popupEdit = nullptr;
     if (edited == m_text)
         return;
@@ -73,14 +115,24 @@ void MemoField::openEditor(const QString& typed)
     emit valueEdited(edited);
 }
 
+bool MemoField::wholeFieldSelected() const
+{
+    return m_summary->hasSelectedText() && m_summary->selectedText() == m_summary->text();
+}
+
 bool MemoField::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_popup && event->type() == QEvent::Hide) {
+        editorClosed();
+        return false;
+    }
     if (watched == m_summary && event->type() == QEvent::MouseButtonDblClick) {
         openEditor();
         return true;
     }
     if (watched == m_summary && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* keys = static_cast<QKeyEvent*>(event);
+        const int key = keys->key();
         if (key == Qt::Key_F2) {
             openEditor();
             return true;
@@ -94,10 +146,9 @@ bool MemoField::eventFilter(QObject* watched, QEvent* event)
             emit valueEdited(QString());
             return true;
         }
-        const auto* keys = static_cast<QKeyEvent*>(event);
         const bool command = keys->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if (!command && !keys->text().isEmpty() && keys->text().at(0).isPrint()) {
-            openEditor(keys->text());
+            openEditor(keys->text(), wholeFieldSelected());
             return true;
         }
     }

@@ -5,10 +5,12 @@
 #include "desktop/reports/EmailMessages.h"
 #include "desktop/reports/views/ufrmEmailMsg.h"
 #include "platform/ui/DataGrid.h"
+#include "testing/ui/Typing.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QDialog>
+#include <QDialogButtonBox>
+#include <QScreen>
 #include <QLabel>
 #include <QTableView>
 #include <QLineEdit>
@@ -21,6 +23,15 @@ namespace {
 
 class EmailMessages : public MailWindows {
 protected:
+    // Closes the body's pop-up editor with its OK button.
+    static void closeWithOK(MemoField* memo)
+    {
+        auto* buttons = memo->popup()->findChild<QDialogButtonBox*>();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(memo->popupEditor(), nullptr) << "OK closes the editor";
+    }
+
     // A new message typed as a user would: New, the type from its list, the subject, the body in
     // its pop-up, Save.
     void typeMessage(TfrmEmailMsg& w, int typeIndex, const QString& subject, const QString& body)
@@ -32,17 +43,17 @@ protected:
             QTest::keyClick(type, Qt::Key_Down);
         QTest::keyClicks(w.editor("MSGSUBJECT"), subject);
         auto* memo = qobject_cast<MemoField*>(w.editor("MSGTEXT"));
-        testing_support::WhenModal<QDialog>(&w, [memo, body](QDialog* popup) {
-            const QStringList lines = body.split('\n');
-            for (int i = 0; i < lines.size(); ++i) {
-                if (i > 0)
-                    QTest::keyClick(memo->popupEditor(), Qt::Key_Return);
-                QTest::keyClicks(memo->popupEditor(), lines[i]);
-            }
-            popup->close();
-        });
         memo->setFocus();
         QTest::keyClick(memo->focusProxy(), Qt::Key_F2);
+        QPlainTextEdit* editor = memo->popupEditor();
+        ASSERT_NE(editor, nullptr) << "F2 opens the body's editor";
+        const QStringList lines = body.split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, lines[i]);
+        }
+        closeWithOK(memo);
         QTest::mouseClick(w.button("&Save"), Qt::LeftButton);
     }
 };
@@ -157,27 +168,72 @@ TEST_F(EmailMessages, DeleteInTheMemoClearsTheBody)
     EXPECT_EQ(scalar("SELECT COALESCE(MSGTEXT, '<null>') FROM EMAILMSG"), "<null>") << "stored at once";
 }
 
-TEST_F(EmailMessages, TypingInTheBodyOpensItsEditorWithWhatWasTyped)
+TEST_F(EmailMessages, TypingInTheBodyOpensItsEditorAndNoKeyIsLost)
 {
-    run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (1, 'S', 'Dear client')");
-    auto* w = openChild<TfrmEmailMsg>("Setup_EmailMsg");
-    ASSERT_NE(w, nullptr);
-    auto* memo = qobject_cast<MemoField*>(w->editor("MSGTEXT"));
-    QString shownInEditor;
-    testing_support::WhenModal<QDialog>(w, [memo, &shownInEditor](QDialog* popup) {
-        shownInEditor = memo->popupEditor()->toPlainText();
-        QTest::keyClicks(memo->popupEditor(), "ello"); // typing goes on in the editor
-        QDir().mkpath(QDir::currentPath() + "/screenshots");
-        popup->grab().save(QDir::currentPath() + "/screenshots/emailmsg-body-typed.png");
-        popup->close();
-    });
-    // the user clicks into the body's field and types
-    auto* field = memo->focusProxy();
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClicks(field, ",");
-    EXPECT_EQ(shownInEditor, "Dear client,") << "the first key typed opens the editor holding it";
-    QTest::mouseClick(w->button("&Save"), Qt::LeftButton);
-    EXPECT_EQ(scalar("SELECT MSGTEXT FROM EMAILMSG"), "Dear client,ello") << "nothing typed is lost";
+    using testing_support::Characters;
+    using testing_support::Keystroke;
+    const Keystroke selectAll{Qt::Key_A, Qt::ControlModifier};
+    const struct {
+        const char* name;
+        const char* body; // nullptr: none yet
+        QList<Keystroke> keys;
+        int msPerKey;
+        const char* stored;
+    } cases[] = {
+        {"first keys of an empty body", nullptr, Characters("Dear"), 40, "Dear"},
+        {"a slow typist", nullptr, Characters("Hello team"), 150, "Hello team"},
+        {"typing goes on at the end", "Dear client", Characters(", hello"), 40, "Dear client, hello"},
+        {"Ctrl+A then typing replaces the body", "Old text\nsecond line", QList<Keystroke>{selectAll} + Characters("New"), 40, "New"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("DELETE FROM EMAILMSG");
+        insert("EMAILMSG", {{"RECTYPE", 1}, {"MSGSUBJECT", "S"}, {"MSGTEXT", c.body ? QVariant(c.body) : QVariant()}});
+        TfrmEmailMsg w;
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        auto* memo = qobject_cast<MemoField*>(w.editor("MSGTEXT"));
+        QTest::mouseClick(memo->focusProxy(), Qt::LeftButton); // the user clicks into the body's field
+        ASSERT_EQ(QApplication::focusWidget(), memo->focusProxy());
+        QString shownInEditor = "<no editor>";
+        const bool typed = testing_support::TypeAtPace(w.windowHandle(), c.keys, c.msPerKey, [&] {
+            if (QPlainTextEdit* editor = memo->popupEditor()) {
+                shownInEditor = editor->toPlainText();
+                screenshot(editor->window(), "emailmsg-body-typed");
+                editor->window()->close();
+            }
+        });
+        EXPECT_TRUE(typed);
+        EXPECT_EQ(shownInEditor, QString(c.stored)) << "every key typed reaches the editor";
+        EXPECT_EQ(scalar("SELECT MSGTEXT FROM EMAILMSG"), QString(c.stored)) << "stored as the editor closed";
+        EXPECT_TRUE(w.close());
+    }
+}
+
+TEST_F(EmailMessages, TheBodysEditorDropsBelowItsFieldAndStaysOnTheScreen)
+{
+    insert("EMAILMSG", {{"RECTYPE", 1}, {"MSGSUBJECT", "S"}, {"MSGTEXT", "Dear client"}});
+    TfrmEmailMsg w;
+    const QRect screen = w.screen()->availableGeometry();
+    w.setGeometry(QRect(screen.topLeft(), QSize(qMin(1366, screen.width()), qMin(768, screen.height())))); // a small screen, filled
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* memo = qobject_cast<MemoField*>(w.editor("MSGTEXT"));
+    memo->setFocus();
+    QTest::keyClick(memo->focusProxy(), Qt::Key_F2);
+    ASSERT_NE(memo->popup(), nullptr);
+    EXPECT_TRUE(screen.contains(memo->popup()->frameGeometry())) << "the editor lies on the screen";
+    EXPECT_EQ(memo->popup()->width(), qMin(800, screen.width()));
+    EXPECT_EQ(QApplication::focusWidget(), memo->popupEditor());
+    screenshot(&w, "emailmsg-body-popup-window");
+    screenshot(memo->popup(), "emailmsg-body-popup");
+    QTest::keyClick(memo->popupEditor(), Qt::Key_Escape); // Esc closes it, keeping the text
+    QCoreApplication::processEvents();
+    EXPECT_EQ(memo->popupEditor(), nullptr);
+    EXPECT_EQ(memo->text(), "Dear client");
+    EXPECT_TRUE(w.close());
 }
 
 TEST_F(EmailMessages, ASubjectLongerThanItsColumnIsRefusedNamingTheField)
