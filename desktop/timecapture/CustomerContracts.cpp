@@ -90,9 +90,10 @@ void CustomerContracts::refuseBadBand(const Dataset& line)
         throw platform::firebird::FieldRefusal(QStringLiteral("\"Hrs End\" %1 lies below \"Hrs Start\" %2: a band ends at or after its start.")
                                                    .arg(hours(end.AsDouble()), hours(start.AsDouble())),
                                                QStringLiteral("HRSEND"));
+    // Bands may share an end hour (10 to 20 and 20 to 30); only hours inside both bands overlap.
     platform::firebird::Reader(m_data.zynDB, m_data.TransRead)
         .First(QStringLiteral("SELECT HRSSTART, HRSEND FROM CONTRACTLINES WHERE HEADERID = :HEADERID AND ID <> :ID "
-                              "AND HRSSTART <= :HRSEND AND HRSEND >= :HRSSTART ORDER BY HRSSTART ROWS 1"),
+                              "AND HRSSTART < :HRSEND AND HRSEND > :HRSSTART ORDER BY HRSSTART ROWS 1"),
                {{QStringLiteral("HEADERID"), line.FieldByName("HEADERID").Value()},
                 {QStringLiteral("ID"), line.FieldByName("ID").Value()},
                 {QStringLiteral("HRSSTART"), start.AsDouble()},

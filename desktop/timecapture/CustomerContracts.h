@@ -50,8 +50,8 @@ public:
 
 private:
     void prepare();
-    // A fee band whose end lies below its start, or that shares hours with another band of the entry,
-    // is refused naming the field to put right.
+    // A fee band whose end lies below its start, or that overlaps another band of the entry (sharing
+    // only an end hour is no overlap), is refused naming the field to put right.
     void refuseBadBand(const platform::firebird::Dataset& line);
     TfbData& m_data;
     platform::firebird::Transaction& m_write;

@@ -121,10 +121,12 @@ TEST_F(ContractsTest, AFeeBandEndingBelowItsStartOrOverlappingAnotherIsRefused)
     } cases[] = {
         {10.01, 10.0, "\"Hrs End\" 10.00 lies below \"Hrs Start\" 10.01: a band ends at or after its start."},
         {15.0, 25.0, "The band 15.00 to 25.00 overlaps the band 10.01 to 20.00 of this contract: each hour belongs to one band."},
-        {30.0, 40.0, "The band 30.00 to 40.00 overlaps the band 20.01 to 30.00 of this contract: each hour belongs to one band."},
+        {29.0, 40.0, "The band 29.00 to 40.00 overlaps the band 20.01 to 30.00 of this contract: each hour belongs to one band."},
         {5.0, 50.0, "The band 5.00 to 50.00 overlaps the band 10.01 to 20.00 of this contract: each hour belongs to one band."},
-        {30.01, 40.0, ""},
-        {0.0, 10.0, ""},
+        {30.0, 40.0, ""},  // shares the hour 30 with the band before: bands 10-20 and 20-30 are the usual way to write them
+        {0.0, 10.01, ""},  // shares its end with the next band's start
+        {35.0, 45.0, "The band 35.00 to 45.00 overlaps the band 30.00 to 40.00 of this contract: each hour belongs to one band."},
+        {40.0, 40.0, ""},  // a band may end where it starts, at the end of another
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);

@@ -556,3 +556,61 @@ TEST_F(MasterDataViews, CustomerAndProjectFieldsRefuseWhatDoesNotFitNamingTheFie
     EXPECT_EQ(value("SELECT CAST(BUDGETVALUE AS VARCHAR(30)) FROM PROJECTS").toString(), money);
     EXPECT_EQ(value("SELECT STAGECODE FROM PROJECTSTAGE").toString(), QString(5, 's'));
 }
+
+// The fee bands typed in the customer window and saved with its buttons: bands may share an end
+// hour; an end below its start or a real overlap is refused, naming it, and nothing is stored.
+TEST_F(MasterDataViews, FeeBandsThatTouchAreSavedAndABandEndingBelowItsStartIsRefused)
+{
+    TfrmCustomers c;
+    ASSERT_TRUE(c.OpenCustomer("ACME"));
+    c.resize(1366, 768);
+    c.show();
+    for (int i = 0; i < c.pages->count(); ++i)
+        if (c.pages->tabText(i) == "Contract Fee")
+            c.pages->setCurrentIndex(i);
+    click(&c, "Create Contract");
+    retype(c.feeEditors->editorOf("FEE"), "1000");
+    retype(c.feeEditors->editorOf("HOURS"), "10");
+    const struct {
+        const char* start; // nullptr: the proposed start is kept
+        const char* end;
+        const char* refusal; // nullptr: saved
+    } bands[] = {
+        {nullptr, "10.00", "\"Hrs End\" 10.00 lies below \"Hrs Start\" 10.01: a band ends at or after its start."},
+        {"10", "20", nullptr},
+        {"20", "30", nullptr}, // shares the hour 20 with the band before
+        {"25", "35", "The band 25.00 to 35.00 overlaps the band 20.00 to 30.00 of this contract: each hour belongs to one band."},
+        {"10.01", "10.00", "\"Hrs End\" 10.00 lies below \"Hrs Start\" 10.01: a band ends at or after its start."},
+    };
+    int saved = 0;
+    for (const auto& b : bands) {
+        SCOPED_TRACE(std::string(b.start ? b.start : "proposed") + " to " + b.end);
+        const auto asked = messages.asked().size();
+        click(&c, "&Add Rate");
+        if (b.start)
+            retype(c.feeLines.editors->editorOf("HRSSTART"), b.start);
+        retype(c.feeLines.editors->editorOf("HRSEND"), b.end);
+        retype(c.feeLines.editors->editorOf("RATETOUSE"), "150");
+        click(&c, "&Save");
+        if (!b.refusal) {
+            EXPECT_EQ(messages.asked().size(), asked);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTLINES"), ++saved);
+            continue;
+        }
+        ASSERT_EQ(messages.asked().size(), asked + 1);
+        EXPECT_EQ(messages.asked().last().instruction, b.refusal);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTLINES"), saved) << "nothing refused is stored";
+        screenshot(&c, "frmCustomers_feeBandRefused");
+        // the refused band is not stored on the way out either
+        c.pages->setCurrentIndex(0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM CONTRACTLINES"), saved);
+        for (int i = 0; i < c.pages->count(); ++i)
+            if (c.pages->tabText(i) == "Contract Fee")
+                c.pages->setCurrentIndex(i);
+        click(&c, "Cancel");
+    }
+    EXPECT_EQ(value("SELECT LIST(B, ' ') FROM (SELECT HRSSTART || '-' || HRSEND AS B FROM CONTRACTLINES ORDER BY HRSSTART)").toString(),
+              "10.00-20.00 20.00-30.00");
+    screenshot(&c, "frmCustomers_feeBands");
+    EXPECT_TRUE(c.close());
+}
