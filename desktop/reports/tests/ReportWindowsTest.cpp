@@ -11,6 +11,7 @@
 #include "maker/zynTaskDialog.h"
 #include "platform/scheduler/CommandLine.h"
 #include "scheduledreports/ReportSettings.h"
+#include "scheduledreports/TaskOptions.h"
 #include "testing/ui/WindowTesting.h"
 
 #include <QBuffer>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTimeEdit>
 #include <QTableWidget>
@@ -379,6 +381,60 @@ TEST_F(ReportWindowsTest, CancelAfterTheTaskNamePageLeavesNoTask)
     w->actSchedule->trigger();
     EXPECT_TRUE(messages.asked().isEmpty());
     EXPECT_TRUE(service.store->list("\\", true).empty());
+}
+
+TEST_F(ReportWindowsTest, TheOneTimeTriggerPageHasOnlyItsTimeAndDateAndTheTextsNameTheScheduleService)
+{
+    ScheduleService service;
+    ASSERT_TRUE(service.running);
+    components::TTaskScheduler scheduler;
+    scheduler.SetActive(true);
+    scheduledreports::ScheduledReportFile = "timespent.fr3";
+    scheduledreports::ScheduledReportTitle = "Time spent";
+    TNewTaskWizard wizard(scheduler);
+    wizard.show();
+    const auto shownTexts = [&wizard] {
+        QStringList texts;
+        for (QLabel* label : wizard.pages->currentWidget()->findChildren<QLabel*>())
+            if (label->isVisibleTo(&wizard))
+                texts << label->text();
+        return texts.join('\n');
+    };
+    EXPECT_TRUE(shownTexts().contains("You select the program you want the schedule service (zynschedd) to run, and then schedule "
+                                      "it for a convenient time."))
+        << shownTexts().toStdString();
+    QTest::mouseClick(wizard.btnNext, Qt::LeftButton); // -> Custom Data
+    QTest::mouseClick(wizard.btnNext, Qt::LeftButton); // -> Task Name
+
+    const struct {
+        int type;
+        bool repeats; // "Every day" / "Every n days" shown
+    } cases[] = {{wtOnce, false}, {wtDaily, true}, {wtOnce, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        wizard.rbTrigger[c.type]->setChecked(true);
+        QTest::mouseClick(wizard.btnNext, Qt::LeftButton);
+        ASSERT_EQ(wizard.CurrentPage(), TNewTaskWizard::pgTrigger);
+        EXPECT_TRUE(wizard.edtTime->isVisible());
+        EXPECT_TRUE(wizard.edtDate->isVisible());
+        for (QWidget* repetition : {static_cast<QWidget*>(wizard.rbEveryDay), static_cast<QWidget*>(wizard.rbEveryNDays),
+                                    static_cast<QWidget*>(wizard.edtEveryDays)})
+            EXPECT_EQ(repetition->isVisible(), c.repeats);
+        EXPECT_TRUE(wizard.frameGeometry().width() <= 1366 && wizard.frameGeometry().height() <= 768) << "fits a small screen";
+        screenshot(&wizard, c.type == wtOnce ? "TaskWizardOneTime" : "TaskWizardDaily");
+        if (&c != &cases[std::size(cases) - 1])
+            QTest::mouseClick(wizard.btnBack, Qt::LeftButton); // back to Task Name; the task is dropped
+    }
+    wizard.edtTime->setTime(QTime(6, 30));
+    QTest::mouseClick(wizard.btnNext, Qt::LeftButton); // -> Account Info
+    QTest::keyClicks(wizard.edtPassword, "pw");
+    QTest::keyClicks(wizard.edtConfirm, "pw");
+    QTest::mouseClick(wizard.btnNext, Qt::LeftButton); // -> Finish
+    ASSERT_EQ(wizard.CurrentPage(), TNewTaskWizard::pgFinish);
+    EXPECT_TRUE(shownTexts().contains("The schedule service (zynschedd) will perform this task:")) << shownTexts().toStdString();
+    EXPECT_FALSE(shownTexts().contains("Windows")) << shownTexts().toStdString();
+    screenshot(&wizard, "TaskWizardFinishOneTime");
+    wizard.reject();
 }
 
 TEST_F(ReportWindowsTest, AnAccountTheSchedulerCannotStoreIsShown)

@@ -125,7 +125,8 @@ QWidget* TNewTaskWizard::startPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(wrapped(QStringLiteral("This wizard helps you to schedule a task for %1.").arg(maker::ApplicationTitle())));
     layout->addWidget(wrapped(QStringLiteral("Click Next to continue.")));
-    layout->addWidget(wrapped(QStringLiteral("You select the program you want Windows to run, and then schedule it for a convenient time.")));
+    layout->addWidget(wrapped(QStringLiteral("You select the program you want the schedule service (zynschedd) to run, and then schedule it for a "
+                                         "convenient time.")));
     layout->addStretch();
     return page;
 }
@@ -200,6 +201,10 @@ QWidget* TNewTaskWizard::triggerPage()
     edtDate = new QDateEdit(QDate::currentDate());
     edtDate->setCalendarPopup(true);
     datedForm->addRow(QStringLiteral("Start &date:"), edtDate);
+    // the repetition of a daily trigger; a one-time trigger has only its time and date
+    grpEveryDay = new QWidget;
+    auto* everyForm = new QFormLayout(grpEveryDay);
+    everyForm->setContentsMargins(0, 0, 0, 0);
     rbEveryDay = new QRadioButton(QStringLiteral("Every d&ay"));
     rbEveryNDays = new QRadioButton(QStringLiteral("&Every"));
     edtEveryDays = new QSpinBox;
@@ -209,8 +214,9 @@ QWidget* TNewTaskWizard::triggerPage()
     everyRow->addWidget(edtEveryDays);
     auto* daysLabel = new QLabel(QStringLiteral("days"));
     everyRow->addWidget(daysLabel);
-    datedForm->addRow(rbEveryDay);
-    datedForm->addRow(everyRow);
+    everyForm->addRow(rbEveryDay);
+    everyForm->addRow(everyRow);
+    datedForm->addRow(grpEveryDay);
     rbEveryDay->setChecked(true);
     const auto enableEvery = [this, daysLabel] {
         edtEveryDays->setEnabled(rbEveryNDays->isChecked());
@@ -315,7 +321,7 @@ QWidget* TNewTaskWizard::finishPage()
     layout->addWidget(new QLabel(QStringLiteral("You have successfully scheduled the following task:")));
     lblTaskName = new QLabel;
     layout->addWidget(lblTaskName);
-    layout->addWidget(new QLabel(QStringLiteral("Windows will perform this task:")));
+    layout->addWidget(new QLabel(QStringLiteral("The schedule service (zynschedd) will perform this task:")));
     lblSchedule = new QLabel;
     lblSchedule->setWordWrap(true);
     layout->addWidget(lblSchedule);
@@ -558,6 +564,7 @@ void TNewTaskWizard::Next()
             return;
         ApplyWizardTrigger(*m_task, trigger(), QDate::currentDate());
         panels->setCurrentIndex(type <= wtDaily ? 0 : type == wtWeekly ? 1 : 2);
+        grpEveryDay->setVisible(type == wtDaily);
         showPage(type == wtAtStart || type == wtAtLogon ? pgAccount : pgTrigger);
         return;
     }

@@ -91,6 +91,7 @@ public:
     QStackedWidget* panels;
     QTimeEdit* edtTime;
     QDateEdit* edtDate;
+    QWidget* grpEveryDay; // daily triggers only
     QRadioButton* rbEveryDay;
     QRadioButton* rbEveryNDays;
     QSpinBox* edtEveryDays;
