@@ -246,6 +246,20 @@ bool HasQueuedEmails()
                              {}, [](const Query& q) { return !q.Eof(); });
 }
 
+QStringList QueuedAccountsWithoutAddress()
+{
+    return CoreReads().First(QStringLiteral("SELECT DISTINCT COALESCE(TRIM(S.ACCOUNT), '') FROM EMAILSEND S "
+                                            "LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = S.ACCOUNT "
+                                            "WHERE S.EMAILSENT = 0 AND TRIM(COALESCE(C.DOCSEMAIL, '')) = '' "
+                                            "AND TRIM(COALESCE(C.EMAIL, '')) = '' ORDER BY 1"),
+                             {}, [](Query& q) {
+                                 QStringList accounts;
+                                 for (; !q.Eof(); q.Next())
+                                     accounts << q.Fields(0).AsString();
+                                 return accounts;
+                             });
+}
+
 QString BillNumberOfFile(const QString& documentFile)
 {
     QString name = documentFile;

@@ -26,6 +26,9 @@ struct MailContext {
 QString GetCustomerDocEmail(const QString& account);
 // True when EMAILSEND holds a row with EMAILSENT = 0 whose customer has an address to send it to.
 bool HasQueuedEmails();
+// The accounts, in order, whose queued documents (EMAILSENT = 0) wait for an address: their
+// customer has neither a document nor another e-mail address, or is not on file.
+QStringList QueuedAccountsWithoutAddress();
 
 // The bill number a document file stands for: its base name without folder and extension.
 QString BillNumberOfFile(const QString& documentFile);

@@ -7,4 +7,8 @@ namespace desktop {
 // keeping local copies as [SECTION_BILL] Save_EML_Local of the settings file says.
 void ProcessQueuedEmail(const MailContext& context = {});
 
+// Tells why nothing can be sent while HasQueuedEmails is false: "No queued emails" when the queue is
+// empty, otherwise which customers' queued documents wait for an e-mail address.
+void ShowNothingToSend();
+
 } // namespace desktop

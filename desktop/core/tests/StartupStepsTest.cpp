@@ -91,12 +91,13 @@ TEST_F(StartupSteps, QueuedEmailTellsWhenNothingWaitsAndAsksOtherwise)
     EXPECT_EQ(messages.asked()[0].instruction, "No queued emails");
     EXPECT_EQ(messages.asked()[0].content, "There are no queued documents to send out");
 
-    // A row whose customer has no address to send to is not offered.
+    // A row whose customer has no address to send to is not offered: the customer is named.
     run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME) VALUES ('ACME', 'Acme Ltd')");
     run("INSERT INTO EMAILSEND (ATTACHFILE, ACCOUNT, RECTYPE, EMAILSENT) VALUES ('/tmp/B0001.pdf', 'ACME', 1, 0)");
     ProcessQueuedEmail();
     ASSERT_EQ(messages.asked().size(), 2);
-    EXPECT_EQ(messages.asked()[1].instruction, "No queued emails");
+    EXPECT_EQ(messages.asked()[1].instruction, "The queued emails have no address to go to");
+    EXPECT_TRUE(messages.asked()[1].content.endsWith("\r\rACME")) << messages.asked()[1].content.toStdString();
 
     run("UPDATE ACCCUSTOMER SET EMAIL = 'accounts@acme.test' WHERE ACCOUNTNR = 'ACME'");
     messages.answer(maker::mrNo);

@@ -170,6 +170,29 @@ TEST_F(EmailSendWindow, SendGoesThroughTheMailQueueAndAnEmptyQueueSaysSo)
     EXPECT_EQ(shown(), QStringList({"No queued emails"}));
 }
 
+TEST_F(EmailSendWindow, SendWithOnlyAddresslessRowsQueuedNamesTheCustomersWithoutAnAddress)
+{
+    queue("BI000001", "C2", 1);  // a customer without any address
+    queue("CF000001", "ZZ9", 2); // no customer on file
+    queue("BI000002", "C2", 1);
+    auto* w = openChild<TfrmEmailSend>("Process_EmailDocs");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->grid()->shownRowCount(), 3) << "the Outbox lists them";
+    QTest::mouseClick(w->findChild<QPushButton*>("btnSend"), Qt::LeftButton);
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].instruction, "The queued emails have no address to go to");
+    EXPECT_EQ(messages.asked()[0].content,
+              "The documents in the Outbox stay queued: their customer has no \"Email address for Documents\" and no \"Email "
+              "Address\". Give these customers an address, then send again:\r\rC2, ZZ9");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAILSEND WHERE EMAILSENT = 0"), "3") << "nothing is sent or dropped";
+
+    // an empty queue still says there is nothing to send
+    run("UPDATE EMAILSEND SET EMAILSENT = 1");
+    QTest::mouseClick(w->findChild<QPushButton*>("btnSend"), Qt::LeftButton);
+    ASSERT_EQ(messages.asked().size(), 2);
+    EXPECT_EQ(messages.asked()[1].instruction, "No queued emails");
+}
+
 TEST_F(EmailSendWindow, TheLocalCopyChoiceStartsCheckedAndIsKeptOnClose)
 {
     const struct {

@@ -1,6 +1,7 @@
 #include "desktop/reports/views/ufrmEmailSend.h"
 
 #include "desktop/core/MasterData.h"
+#include "desktop/core/QueuedEmail.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "maker/ZYNFiles.h"
 #include "maker/zynTaskDialog.h"
@@ -193,8 +194,7 @@ void TfrmEmailSend::setFocusedSent(bool sent)
 void TfrmEmailSend::SendEmails()
 {
     if (!HasQueuedEmails()) {
-        maker::ShowTaskMessage(QString(), QStringLiteral("No queued emails"), QStringLiteral("There are no queued documents to send out"),
-                               maker::cbOK, maker::tiInformation, maker::mrOK);
+        ShowNothingToSend();
         return;
     }
     SendQueuedEmails(m_saveLocal->isChecked(), mailContext); // shows its own errors
