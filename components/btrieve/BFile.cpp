@@ -36,9 +36,13 @@ void BFile::Init()
     FInTransaction = false;
 }
 
-void BFile::SetFilePath(const QString& s)
+void BFile::SetFilePath(const QString& s) { SetFoundFilePath(s, ResolveFileNameIgnoringCase(s)); }
+
+void BFile::SetFilePath(const QString& s, const FolderListing& folder) { SetFoundFilePath(s, folder.resolve(s)); }
+
+void BFile::SetFoundFilePath(const QString& s, const QString& found)
 {
-    FilePath = ResolveFileNameIgnoringCase(s);
+    FilePath = found;
     if (!FilePath.trimmed().isEmpty())
         return;
     if (s.contains(QLatin1Char(' ')))

@@ -29,11 +29,24 @@ public:
     // The last Btrieve status is 0: the buffer holds the record of the last read.
     bool HasRecord() const { return Status == 0; }
 
+    // An open left for the object's first use (CompanyFolderLook, PastelComp.h); `failed`: that
+    // open was made and did not succeed.
+    void LeaveOpenForFirstUse() { m_openLeft = true; }
+    bool OpenLeftForFirstUse() const { return m_openLeft; }
+    void OpenedOnFirstUse(bool failed)
+    {
+        m_openLeft = false;
+        m_openFailedOnFirstUse = failed;
+    }
+    bool OpenFailedOnFirstUse() const { return m_openFailedOnFirstUse; }
+
 private:
     PastelFile m_file;
     std::vector<char> m_buffer;
     const Layout* m_layout = nullptr;
     int m_version = 0;
+    bool m_openLeft = false;
+    bool m_openFailedOnFirstUse = false;
 };
 
 template <PastelFile F>

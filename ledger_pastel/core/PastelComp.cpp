@@ -21,9 +21,25 @@ namespace {
 
 const QString kErrorOpening = QStringLiteral("Error opening Pastel Data");
 
+// The file that path names, found without regard to case: in the folder as the running member
+// read it when it lies there.
+QString FoundFile(const QString& path)
+{
+    const components::FolderListing* folder = Pastel().companyFolder;
+    return folder ? folder->resolve(path) : components::ResolveFileNameIgnoringCase(path);
+}
+
 bool FileExistsIn(const QString& companyPath, const QString& name)
 {
-    return !components::ResolveFileNameIgnoringCase(maker::FixTrailingBackslash(companyPath, 0) + name).isEmpty();
+    return !FoundFile(maker::FixTrailingBackslash(companyPath, 0) + name).isEmpty();
+}
+
+void SetPath(PastelTable& table, const QString& path)
+{
+    if (const components::FolderListing* folder = Pastel().companyFolder)
+        table.SetFilePath(path, *folder);
+    else
+        table.SetFilePath(path);
 }
 
 // The company name of a ledger parameter record: 40 bytes up to the first zero, trimmed.
@@ -55,7 +71,7 @@ public:
     ParameterProbe(const QString& companyPath, int dataLength)
     {
         m_table.Init();
-        m_table.SetFilePath(PastelFilePath(companyPath, PastelFile::AccPrmGl));
+        SetPath(m_table, PastelFilePath(companyPath, PastelFile::AccPrmGl));
         m_table.SetDataBuffer(m_table.buffer());
         m_table.SetDataLength(uint16_t(dataLength));
         m_table.SetKey(0);
@@ -86,19 +102,78 @@ PastelTable& Prepare(const QString& companyPath, PastelFile file, int dataVersio
     ClosePastelFile(file);
     auto table = std::make_unique<PastelTable>(file);
     table->Init();
-    table->SetFilePath(PastelFilePath(companyPath, file));
+    SetPath(*table, PastelFilePath(companyPath, file));
     table->PrepareFor(dataVersion);
     table->SetKey(0);
     Slot(file) = std::move(table);
     return *Slot(file);
 }
 
+// The folder's entry of the table's file: its file number when the running member's reading of
+// the folder shows the file at the table's path; 0 otherwise.
+uint64_t InodeInFolder(const PastelTable& table)
+{
+    const components::FolderListing* folder = Pastel().companyFolder;
+    if (!folder)
+        return 0;
+    const components::FolderListing::Entry entry = folder->find(PastelFileName(table.file()));
+    return entry.path == table.GetFilePath() ? entry.inode : 0;
+}
+
+// Keeps the outcome of a real open: the file as the running member's reading of the folder shows it
+// when it opened; nothing when it did not open or the reading does not show it. An open outside a
+// member that read the folder leaves what was kept.
+void KeepOpen(const PastelTable& table, bool opened)
+{
+    PastelState::KeptOpen& kept = Pastel().keptOpens[size_t(table.file())];
+    const uint64_t inode = opened ? InodeInFolder(table) : 0;
+    if (inode)
+        kept = {table.GetFilePath(), inode};
+    else if (!opened || Pastel().companyFolder)
+        kept = {};
+}
+
+// The last open of the table's file succeeded and the folder shows that very file at its path:
+// opening it again would give the same answer, so the open can wait for the first use. An object
+// without a path or a record buffer answers -1 at once instead.
+bool OpenCanWait(const PastelTable& table)
+{
+    if (!Pastel().openOnFirstUse || table.GetFilePath().isEmpty() || !table.DataBuffer)
+        return false;
+    const PastelState::KeptOpen& kept = Pastel().keptOpens[size_t(table.file())];
+    return kept.inode != 0 && kept.path == table.GetFilePath() && InodeInFolder(table) == kept.inode;
+}
+
+int16_t OpenNow(PastelTable& table)
+{
+    if (table.file() != PastelFile::AccTDesc)
+        return table.Open();
+    // The owner name goes in the record buffer for the open and does not stay there.
+    table.ClearRecord();
+    const QByteArray owner = TaxDescriptionOwner();
+    std::memcpy(table.buffer(), owner.constData(), size_t(owner.size()));
+    const int16_t status = table.Open();
+    table.ClearRecord();
+    return status;
+}
+
+// Opens the object now: its status becomes the last status and its outcome is kept.
+bool OpenAndKeep(PastelTable& table)
+{
+    // The open's own answer: an empty path gives -1 without touching the object's last status.
+    const int16_t status = OpenNow(table);
+    Pastel().PastelLastStatus = status;
+    KeepOpen(table, status == 0);
+    return status == 0;
+}
+
 bool OpenPrepared(PastelTable& table)
 {
-    // The open's own answer: an empty path gives -1 without touching the last status.
-    const int16_t status = table.Open();
-    Pastel().PastelLastStatus = status;
-    return status == 0;
+    if (!OpenCanWait(table))
+        return OpenAndKeep(table);
+    table.LeaveOpenForFirstUse();
+    Pastel().PastelLastStatus = 0;
+    return true;
 }
 
 } // namespace
@@ -175,8 +250,7 @@ std::optional<DetectedVersion> KeptVersionByteDetection(const QString& companyPa
         if (kept && kept->companyPath == companyPath && StampOf(kept->parameters) == kept->stamp)
             return kept->found;
     }
-    const QByteArray parameters = QFile::encodeName(
-        components::ResolveFileNameIgnoringCase(PastelFilePath(companyPath, PastelFile::AccPrmGl)));
+    const QByteArray parameters = QFile::encodeName(FoundFile(PastelFilePath(companyPath, PastelFile::AccPrmGl)));
     const std::optional<FileStamp> stamp = StampOf(parameters);
     const std::optional<DetectedVersion> found = VersionByteDetection(companyPath);
     const std::lock_guard<std::mutex> lock(mutex);
@@ -270,16 +344,7 @@ bool OpenAccPrmSt(const QString& p, int16_t v)
     return ok;
 }
 
-bool OpenAccTDesc(const QString& p, int16_t v)
-{
-    PastelTable& table = Prepare(p, PastelFile::AccTDesc, v);
-    table.ClearRecord();
-    const QByteArray owner = TaxDescriptionOwner();
-    std::memcpy(table.buffer(), owner.constData(), size_t(owner.size()));
-    const bool ok = OpenPrepared(table);
-    table.ClearRecord(); // the owner name does not stay in the record buffer
-    return ok;
-}
+bool OpenAccTDesc(const QString& p, int16_t v) { return OpenPastelFile(p, PastelFile::AccTDesc, v); }
 
 bool OpenAccICat(const QString& p, int16_t v)
 {
@@ -289,6 +354,30 @@ bool OpenAccICat(const QString& p, int16_t v)
     if (!FileExistsIn(p, PastelFileName(PastelFile::AccICat)))
         return true;
     return OpenPrepared(table);
+}
+
+void OpenOnFirstUse(PastelTable& table) { table.OpenedOnFirstUse(!OpenAndKeep(table)); }
+
+bool OpenFailedOnFirstUse()
+{
+    for (const auto& table : Pastel().tables)
+        if (table && table->OpenFailedOnFirstUse())
+            return true;
+    return false;
+}
+
+CompanyFolderLook::CompanyFolderLook(const QString& companyPath, bool openOnFirstUse)
+    : m_folder(maker::FixTrailingBackslash(companyPath, 0)), m_outer(Pastel().companyFolder),
+      m_outerOpensOnFirstUse(Pastel().openOnFirstUse)
+{
+    Pastel().companyFolder = &m_folder;
+    Pastel().openOnFirstUse = openOnFirstUse;
+}
+
+CompanyFolderLook::~CompanyFolderLook()
+{
+    Pastel().companyFolder = m_outer;
+    Pastel().openOnFirstUse = m_outerOpensOnFirstUse;
 }
 
 void CloseAccPrmSy() { ClosePastelFile(PastelFile::AccPrmSy); }

@@ -21,6 +21,31 @@ DetectedVersion GetPastelDataVersion(const QString& companyPath);
 // The file's path in the company folder.
 QString PastelFilePath(const QString& companyPath, PastelFile file);
 
+// One reading of the company folder serves what a member looks for there while this lives: the
+// payroll and version markers and the names of the files it opens. With openOnFirstUse, an open
+// routine leaves the open of a file whose last open succeeded, and which the folder still shows as
+// that file (its name and its file number), to the member's first use of the object (TableOf): a
+// file the member does not use costs nothing, one it uses is opened then, so that its record
+// manager sees it as it stands. OpenFailedOnFirstUse says when such an open did not succeed.
+class CompanyFolderLook {
+public:
+    CompanyFolderLook(const QString& companyPath, bool openOnFirstUse);
+    ~CompanyFolderLook();
+    CompanyFolderLook(const CompanyFolderLook&) = delete;
+    CompanyFolderLook& operator=(const CompanyFolderLook&) = delete;
+
+private:
+    components::FolderListing m_folder;
+    const components::FolderListing* m_outer;
+    bool m_outerOpensOnFirstUse;
+};
+
+// Makes the open that an open routine left for the object's first use; on failure the object
+// stays unopened and PastelLastStatus holds the status.
+void OpenOnFirstUse(PastelTable& table);
+// A file of the process-wide objects whose open left for its first use did not succeed.
+bool OpenFailedOnFirstUse();
+
 // Opens one file as the process-wide object of its kind: an object still open from before is
 // closed first. True when the open gave status 0; PastelLastStatus holds the status.
 bool OpenPastelFile(const QString& companyPath, PastelFile file, int dataVersion);

@@ -1,4 +1,5 @@
 #include "ledger_pastel/core/PastelDefineu.h"
+#include "ledger_pastel/core/PastelComp.h"
 
 namespace pastel {
 
@@ -8,6 +9,12 @@ PastelState& Pastel()
     return state;
 }
 
-PastelTable* TableOf(PastelFile file) { return Pastel().tables[size_t(file)].get(); }
+PastelTable* TableOf(PastelFile file)
+{
+    PastelTable* table = Pastel().tables[size_t(file)].get();
+    if (table && table->OpenLeftForFirstUse())
+        OpenOnFirstUse(*table);
+    return table;
+}
 
 } // namespace pastel

@@ -2,6 +2,7 @@
 // The process-wide Pastel state that every object of the server shares: the data version and
 // company name of the company worked on, the status of the last open, the user documents are made
 // for, and one table object per file.
+#include "components/btrieve/FileNameCase.h"
 #include "ledger_pastel/core/PastelClassu.h"
 
 #include <QString>
@@ -20,12 +21,23 @@ struct PastelState {
     uint8_t PastelUserID = 0;
     bool SharedNumbering = false;
     std::array<std::unique_ptr<PastelTable>, PastelFileCount> tables;
+    // The company folder as the running member read it, and whether that member opens a file whose
+    // last open still holds when it first uses it (CompanyFolderLook, PastelComp.h).
+    const components::FolderListing* companyFolder = nullptr;
+    bool openOnFirstUse = false;
+    // Each file's last open that succeeded: its path and the file number the folder showed then.
+    struct KeptOpen {
+        QString path;
+        uint64_t inode = 0;
+    };
+    std::array<KeptOpen, PastelFileCount> keptOpens;
 };
 
 // The one state of the process.
 PastelState& Pastel();
 
-// The process-wide object of the file; nullptr when its open routine has not made one.
+// The process-wide object of the file; nullptr when its open routine has not made one. An object
+// whose open was left for its first use is opened here.
 PastelTable* TableOf(PastelFile file);
 
 } // namespace pastel

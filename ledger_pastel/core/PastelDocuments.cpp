@@ -63,10 +63,13 @@ const std::vector<FileGroup>& NumberFiles()
 }
 
 // Detects the company's data version, opens the groups as the process-wide objects and, when it
-// ends, aborts a transaction still open and closes every group again (whoever opened them).
+// ends, aborts a transaction still open and closes every group again (whoever opened them). The
+// company folder is read once for all of it; with openOnFirstUse a file whose last open still holds
+// is opened when the member first uses it (CompanyFolderLook).
 class FileSession {
 public:
-    FileSession(const QString& companyPath, const std::vector<FileGroup>& groups) : m_groups(groups)
+    FileSession(const QString& companyPath, const std::vector<FileGroup>& groups, bool openOnFirstUse = false)
+        : m_look(companyPath, openOnFirstUse), m_groups(groups)
     {
         const DetectedVersion found = GetPastelDataVersion(companyPath);
         Pastel().PastelDataVersion = found.version;
@@ -81,9 +84,10 @@ public:
     }
     ~FileSession()
     {
-        for (const FileGroup& g : m_groups) {
-            if (PastelTable* t = TableOf(g.file); t && t->InTransaction())
-                t->AbortTran();
+        // Only an object that was opened can be in a transaction.
+        for (const auto& table : Pastel().tables) {
+            if (table && table->InTransaction())
+                table->AbortTran();
         }
         for (const FileGroup& g : m_groups)
             g.close();
@@ -91,9 +95,11 @@ public:
     FileSession(const FileSession&) = delete;
     FileSession& operator=(const FileSession&) = delete;
 
-    bool opened() const { return m_opened; }
+    // Every file opened, those opened on first use so far included.
+    bool opened() const { return m_opened && !OpenFailedOnFirstUse(); }
 
 private:
+    CompanyFolderLook m_look;
     const std::vector<FileGroup>& m_groups;
     bool m_opened = true;
 };
@@ -116,14 +122,21 @@ public:
     DocumentTransaction(const DocumentTransaction&) = delete;
     DocumentTransaction& operator=(const DocumentTransaction&) = delete;
 
-    // The status of the end of the transaction (0: every write is in the files).
-    int16_t commit() { return m_table.EndTran(); }
+    // Ends the transaction: true when every write is in the files. A member one of whose files did
+    // not open when first used ends nothing: the transaction is aborted.
+    bool commit(const FileSession& files) { return files.opened() && m_table.EndTran() == 0; }
 
 private:
     PastelTable& m_table;
 };
 
 QString WithStatus(const QString& message, PastelFile file) { return message + QString::number(TableOf(file)->GetLastStatus()); }
+
+// What stopped the member: a file that did not open when it was first used, else `message`.
+QString Failure(const FileSession& files, const QString& message)
+{
+    return files.opened() ? message : documentmessage::OpenFailed;
+}
 
 TDocumentHeader HeaderOf(const HeaderRequest& request, const QString& number)
 {
@@ -186,7 +199,7 @@ bool FitsDocumentNumber(const QString& number) { return TrimPastel(number).size(
 DocumentOutcome CreateDocumentHeader(const QString& companyPath, const HeaderRequest& request)
 {
     DocumentOutcome out;
-    FileSession files(companyPath, DocumentFileSet());
+    FileSession files(companyPath, DocumentFileSet(), true);
     if (!files.opened()) {
         out.error = documentmessage::OpenFailed;
         return out;
@@ -196,21 +209,17 @@ DocumentOutcome CreateDocumentHeader(const QString& companyPath, const HeaderReq
     Pastel().SharedNumbering = ReadSharedNumbering();
     const QString number = NumberOf(request);
     if (number.isEmpty()) {
-        out.error = documentmessage::NoNumber;
+        out.error = Failure(files, documentmessage::NoNumber);
         return out;
     }
     if (!FitsDocumentNumber(number)) {
-        out.error = documentmessage::NumberTooLong(number);
+        out.error = Failure(files, documentmessage::NumberTooLong(number));
         return out;
     }
     // A header that is not written takes the advanced number back with it: the transaction is
     // aborted, not ended.
-    if (!BuildDocumentHeader(HeaderOf(request, number))) {
-        out.error = WithStatus(documentmessage::HeaderFailed, PastelFile::AccHistH);
-        return out;
-    }
-    if (transaction.commit() != 0) {
-        out.error = WithStatus(documentmessage::HeaderFailed, PastelFile::AccHistH);
+    if (!BuildDocumentHeader(HeaderOf(request, number)) || !transaction.commit(files)) {
+        out.error = Failure(files, WithStatus(documentmessage::HeaderFailed, PastelFile::AccHistH));
         return out;
     }
     out.done = true;
@@ -227,7 +236,7 @@ DocumentOutcome CreateDocumentLine(const QString& companyPath, const LineRequest
     }
     const DocumentLineFields fields = ParseDocumentLine(request.lineText);
     Pastel().PastelUserID = uint8_t(request.userId & 0xFF);
-    FileSession files(companyPath, DocumentFileSet());
+    FileSession files(companyPath, DocumentFileSet(), true);
     if (!files.opened()) {
         out.error = documentmessage::OpenFailed;
         return out;
@@ -242,17 +251,17 @@ DocumentOutcome CreateDocumentLine(const QString& companyPath, const LineRequest
     h.CurrencyDivides = ReadCurrencyDivides(currency) ? 1 : 0;
     const TDocumentLine line = LineOf(request, fields);
     if (!BuildDocumentLine(h, line)) {
-        out.error = WithStatus(documentmessage::LineFailed, PastelFile::AccHistL);
+        out.error = Failure(files, WithStatus(documentmessage::LineFailed, PastelFile::AccHistL));
         return out;
     }
     // The item quantities move once, with the line that moves them.
     if (line.LineType == 4 && request.documentType > 100 &&
         !AdjustItemQuantities(line.Code, line.StoreCode, request.documentType, line.Quantity)) {
-        out.error = WithStatus(documentmessage::LineFailed, PastelFile::AccPrdQ);
+        out.error = Failure(files, WithStatus(documentmessage::LineFailed, PastelFile::AccPrdQ));
         return out;
     }
-    if (transaction.commit() != 0) {
-        out.error = WithStatus(documentmessage::LineFailed, PastelFile::AccHistL);
+    if (!transaction.commit(files)) {
+        out.error = Failure(files, WithStatus(documentmessage::LineFailed, PastelFile::AccHistL));
         return out;
     }
     out.done = true;
@@ -263,22 +272,22 @@ bool NumberDocumentLines(const QString& companyPath, const QString& documentNo, 
 {
     if (!FitsDocumentNumber(documentNo))
         return false;
-    FileSession files(companyPath, DocumentFileSet());
+    FileSession files(companyPath, DocumentFileSet(), true);
     if (!files.opened())
         return false;
     DocumentTransaction transaction(PastelFile::AccHistL);
-    return ScanDocumentLines(documentNo, documentType) && transaction.commit() == 0;
+    return ScanDocumentLines(documentNo, documentType) && transaction.commit(files);
 }
 
 bool TotalDocument(const QString& companyPath, const QString& documentNo, int16_t documentType)
 {
     if (!FitsDocumentNumber(documentNo))
         return false;
-    FileSession files(companyPath, DocumentFileSet());
+    FileSession files(companyPath, DocumentFileSet(), true);
     if (!files.opened())
         return false;
     DocumentTransaction transaction(PastelFile::AccHistH);
-    return UpdateDocumentTotals(documentNo, documentType, false) && transaction.commit() == 0;
+    return UpdateDocumentTotals(documentNo, documentType, false) && transaction.commit(files);
 }
 
 double DocumentHomeTotal(const QString& companyPath, const QString& documentNo, int16_t documentType, bool tax)
@@ -317,7 +326,7 @@ QString NextDocumentNumber(const QString& companyPath, int16_t documentType, int
         return TrimPastel(ReadUserDocumentNumber(slot, false));
     DocumentTransaction transaction(PastelFile::AccUser);
     const QString number = TrimPastel(ReadUserDocumentNumber(slot, true));
-    return !number.isEmpty() && transaction.commit() == 0 ? number : QString();
+    return !number.isEmpty() && transaction.commit(files) ? number : QString();
 }
 
 std::optional<bool> HeaderExists(const QString& companyPath, const QString& documentNo, int16_t documentType,

@@ -5,12 +5,14 @@
 #include "platform/btrieve/fixture/DataFileBuilder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace components;
 namespace fx = platform::btrieve::fixture;
@@ -127,6 +129,38 @@ TEST(FileNameCase, EveryPartIsMatchedWithoutRegardToCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(components::ResolveFileNameIgnoringCase(c.asked), c.found) << c.asked.toStdString();
+}
+
+TEST(FileNameCase, AFolderReadOnceFindsEveryNameAsALookPerNameWould)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Company/Sub"));
+    for (const char* name : {"Company/accprmgl.dat", "Company/AccUser.Dat", "Company/ACCUSER.DAT", "Company/Öl.dat",
+                             "Company/Sub/accmasd.dat"}) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString root = dir.path();
+    const FolderListing company(root + "\\COMPANY");
+    EXPECT_EQ(company.asked(), root + "/COMPANY/");
+    for (const QString& asked : {root + "/COMPANY/accprmgl.dat", root + "/COMPANY/accuser.dat", root + "\\COMPANY\\AccUser.Dat",
+                                 root + "/COMPANY/öL.DAT", root + "/COMPANY/payusers.dat", root + "/COMPANY/Sub/ACCMASD.DAT",
+                                 root + "/Company/accuser.dat", root + "/COMPANY/", root + "/COMPANY/.."}) {
+        SCOPED_TRACE(asked.toStdString());
+        const QString found = ResolveFileNameIgnoringCase(asked);
+        EXPECT_EQ(company.resolve(asked), found);
+        if (!found.isEmpty() && QFileInfo(found).isFile() && QFileInfo(found).dir() == QDir(root + "/Company")) {
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(found).constData(), &st), 0);
+            const FolderListing::Entry entry = company.find(QFileInfo(QString(asked).replace('\\', '/')).fileName());
+            EXPECT_EQ(entry.path, found);
+            EXPECT_EQ(entry.inode, uint64_t(st.st_ino));
+        }
+    }
+    EXPECT_EQ(company.find("ACCUSER.DAT").path, root + "/Company/ACCUSER.DAT") << "the exact name";
+    EXPECT_EQ(company.find("accuser.DAT").path, root + "/Company/ACCUSER.DAT") << "the first in name order";
+    EXPECT_EQ(company.find("payusers.dat").inode, 0u);
+    EXPECT_EQ(FolderListing(root + "/Nothing").find("accuser.dat").path, QString());
 }
 
 TEST_F(BFileTest, LongPathsAreKeptWhole)

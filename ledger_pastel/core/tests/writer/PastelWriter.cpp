@@ -13,6 +13,13 @@
 //                                              adds one line as the ledger link does -> "written"
 //   number <folder> <number> <type>            numbers the document's lines    -> "written"
 //   total <folder> <number> <type>             totals the document             -> "written"
+//   tax-rate <folder> <tax code> <hundredths>  sets the rate of the tax code in the tax rates file
+//                                              (its own write, committed)          -> "written"
+//   rebuild <folder> <file name>               makes the data file anew with its keys and records, as
+//                                              Pastel's rebuild and restore do (refused while any
+//                                              program has the file open)          -> "rebuilt"
+//   owner <folder> <file name> <owner name>    secures the data file with an owner name that every
+//                                              access needs                        -> "secured"
 //   release                                    ends what the last command holds    -> "released"
 // An error answers "error <text>".
 #include "ledger_pastel/core/DocumentHeaderRecord.h"
@@ -22,10 +29,17 @@
 #include "ledger_pastel/core/PastelDocuments.h"
 #include "ledger_pastel/core/SharedReaders.h"
 
+#include "components/btrieve/BtrvCall.h"
+#include "platform/btrieve/Statuses.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <QFile>
+
+#include <array>
 #include <iostream>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -140,6 +154,76 @@ void Line(const QStringList& words)
         throw std::runtime_error(outcome.error.toStdString());
 }
 
+void TaxRate(const QString& folder, int code, int hundredths)
+{
+    if (!OpenAccPrmTx(folder, Open(folder)))
+        throw std::runtime_error("accprmtx.dat does not open");
+    PastelTable& rates = *TableOf(PastelFile::AccPrmTx);
+    if (rates.GetFirst() != 0)
+        throw std::runtime_error("no tax rates record");
+    rates.record().setInt16("TaxRate", int16_t(hundredths), code);
+    const int16_t status = rates.Update();
+    ClosePastelFile(PastelFile::AccPrmTx);
+    if (status != 0)
+        throw std::runtime_error("tax rate not written: status " + std::to_string(status));
+}
+
+// One Btrieve call on a position block of the caller's.
+int16_t Call(uint16_t operation, std::array<char, 128>& position, QByteArray& data, QByteArray key, int8_t keyNumber = 0)
+{
+    uint16_t length = uint16_t(data.size());
+    key.resize(255, '\0');
+    const int16_t status = components::BtrvCall(operation, position.data(), data.data(), keyNumber, key.data(), length);
+    data.truncate(length);
+    return status;
+}
+
+void Rebuild(const QString& folder, const QString& name)
+{
+    namespace op = platform::btrieve::op;
+    const QByteArray path = QFile::encodeName(folder + name);
+    std::array<char, 128> position{};
+    QByteArray spec(4096, '\0');
+    if (Call(op::Open, position, spec, path) != 0)
+        throw std::runtime_error("the file does not open");
+    spec = QByteArray(4096, '\0');
+    if (Call(op::Stat, position, spec, {}, -1) != 0)
+        throw std::runtime_error("no file description");
+    std::vector<QByteArray> records;
+    QByteArray record(4096, '\0');
+    for (int16_t status = Call(op::StepFirst, position, record, {}); status == 0;
+         status = Call(op::StepNext, position, record, {})) {
+        records.push_back(record);
+        record = QByteArray(4096, '\0');
+    }
+    QByteArray none;
+    Call(op::Close, position, none, {});
+    if (const int16_t status = Call(op::Create, position, spec, path))
+        throw std::runtime_error("not made anew: status " + std::to_string(status));
+    QByteArray owner(8, '\0');
+    if (Call(op::Open, position, owner, path) != 0)
+        throw std::runtime_error("the new file does not open");
+    for (QByteArray& r : records) {
+        if (const int16_t status = Call(op::Insert, position, r, {}, -1))
+            throw std::runtime_error("a record not written back: status " + std::to_string(status));
+    }
+    Call(op::Close, position, none, {});
+}
+
+void Secure(const QString& folder, const QString& name, const QByteArray& owner)
+{
+    namespace op = platform::btrieve::op;
+    std::array<char, 128> position{};
+    QByteArray none(8, '\0');
+    if (Call(op::Open, position, none, QFile::encodeName(folder + name)) != 0)
+        throw std::runtime_error("the file does not open");
+    QByteArray data = owner + '\0';
+    const int16_t status = Call(op::SetOwner, position, data, owner, 0);
+    Call(op::Close, position, none, {});
+    if (status != 0)
+        throw std::runtime_error("no owner set: status " + std::to_string(status));
+}
+
 void Release()
 {
     for (const PastelFile f : AllPastelFiles()) {
@@ -183,6 +267,15 @@ int main(int argc, char** argv)
                 if (!done(words.at(1), words.at(2), int16_t(words.at(3).toInt())))
                     throw std::runtime_error(numbering ? "lines not numbered" : "document not totalled");
                 std::cout << "written" << std::endl;
+            } else if (command == QLatin1String("tax-rate")) {
+                TaxRate(words.at(1), words.at(2).toInt(), words.at(3).toInt());
+                std::cout << "written" << std::endl;
+            } else if (command == QLatin1String("rebuild")) {
+                Rebuild(words.at(1), words.at(2));
+                std::cout << "rebuilt" << std::endl;
+            } else if (command == QLatin1String("owner")) {
+                Secure(words.at(1), words.at(2), words.at(3).toLatin1());
+                std::cout << "secured" << std::endl;
             } else if (command == QLatin1String("release")) {
                 Release();
                 std::cout << "released" << std::endl;
