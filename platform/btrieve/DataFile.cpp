@@ -52,10 +52,10 @@ std::string SegmentsBlob(const KeyDef& key)
 template <typename Body>
 void InTransaction(Connection& db, const char* begin, Body body)
 {
-    db.exec(begin);
+    db.run(begin);
     try {
         body();
-        db.exec("COMMIT");
+        db.run("COMMIT");
     } catch (...) {
         sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -78,6 +78,9 @@ void InReadTransaction(Connection& db, Body body)
 
 // SQLite's limit of attached databases.
 constexpr int MaxAttached = 10;
+
+// The looks on keys a file answers from what it found before (DataFile::seekKept).
+constexpr size_t KeptLooks = 64;
 
 } // namespace
 
@@ -375,6 +378,7 @@ void DataFile::loadSpec()
         seenCounter_ = changeCounter();
     });
     table_.forget();
+    kept_.clear();
 }
 
 void DataFile::becomeIdle()
@@ -456,6 +460,7 @@ void DataFile::reopen()
 {
     attached_.clear();
     table_.forget();
+    kept_.clear();
     file_ = nullptr;
     db_.reopen();
     db_.exec("PRAGMA cache_size=-16384");
@@ -516,34 +521,52 @@ void DataFile::unlockRecord(int64_t id)
     }
 }
 
-bool DataFile::readHeader(int offset, uint32_t& value)
+bool DataFile::readHeader(int offset, unsigned char* bytes, int count)
 {
     // The file handle stays the same for the life of the connection.
     if (!file_ && sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK)
         file_ = nullptr;
-    if (!file_ || !file_->pMethods)
-        return false;
-    unsigned char bytes[4];
-    if (file_->pMethods->xRead(file_, bytes, 4, offset) != SQLITE_OK)
-        return false;
-    value = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-    return true;
+    return file_ && file_->pMethods && file_->pMethods->xRead(file_, bytes, count, offset) == SQLITE_OK;
 }
 
 DataFile::ChangeMark DataFile::changeMark()
 {
-    const std::optional<uint32_t> counter = changeCounter();
-    if (!counter)
+    Mark mark{{}, localWrites_};
+    if (!readHeader(24, mark.header.data(), int(mark.header.size())))
         return std::nullopt;
-    return std::make_pair(*counter, localWrites_);
+    return mark;
 }
 
 std::optional<uint32_t> DataFile::changeCounter()
 {
-    uint32_t counter = 0;
-    if (!readHeader(24, counter))
+    unsigned char bytes[4];
+    if (!readHeader(24, bytes, 4))
         return std::nullopt;
-    return counter;
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+bool DataFile::seekKept(const KeyDef& key, Seek how, std::string_view value, Row& row)
+{
+    const ChangeMark mark = changeMark();
+    if (!mark)
+        return table_.seek(key, how, value, 0, row);
+    if (mark != keptMark_) {
+        kept_.clear();
+        keptMark_ = mark;
+    }
+    keptLook_.assign(1, char(how));
+    keptLook_ += char(key.slot);
+    keptLook_.append(value);
+    if (const auto at = kept_.find(keptLook_); at != kept_.end()) {
+        if (at->second.found)
+            row = at->second.row;
+        return at->second.found;
+    }
+    const bool found = table_.seek(key, how, value, 0, row);
+    if (kept_.size() >= KeptLooks)
+        kept_.clear();
+    kept_.emplace(keptLook_, Found{found, found ? row : Row{}});
+    return found;
 }
 
 bool DataFile::ownerMatches(const std::string& name) const

@@ -5,6 +5,7 @@
 #include "platform/btrieve/LockFile.h"
 #include "platform/btrieve/Sqlite.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -127,11 +128,22 @@ public:
     bool ownerMatches(const std::string& name) const;
     void setOwner(const std::string& name, int mode);
 
-    // Marks a change of the file's records: SQLite's change counter in the file header (every
-    // commit of any process moves it) with the writes of this process, committed or not.
+    // Marks a change of the file's records: the 16 bytes of the file header from SQLite's change
+    // counter on (every commit of any process moves the counter; SQLite compares the same bytes to
+    // trust what it keeps of the file) with the writes of this process, committed or not.
     // Nothing when the header cannot be read.
-    using ChangeMark = std::optional<std::pair<uint32_t, uint64_t>>;
+    struct Mark {
+        std::array<unsigned char, 16> header;
+        uint64_t localWrites;
+        bool operator==(const Mark&) const = default;
+    };
+    using ChangeMark = std::optional<Mark>;
     ChangeMark changeMark();
+    // A look on a key through the file's own connection (Table::seek), answered from what the same
+    // look found before while the file's change mark stays as it was then: one read of the mark
+    // instead of a read of the file. The mark is read first, so a commit meanwhile only makes the
+    // answer unused.
+    bool seekKept(const KeyDef& key, Seek how, std::string_view value, Row& row);
     void noteWrite() { ++localWrites_; }
     // After a commit of this process: what it committed changed no specification.
     void noteCommitted();
@@ -151,7 +163,7 @@ public:
 private:
     // SQLite's change counter in the file header: every commit of any client moves it.
     std::optional<uint32_t> changeCounter();
-    bool readHeader(int offset, uint32_t& value);
+    bool readHeader(int offset, unsigned char* bytes, int count);
     void load();
     // load() and the specification's mark, read from one state of the file.
     void loadSpec();
@@ -175,6 +187,14 @@ private:
     sqlite3_file* file_ = nullptr; // the connection's main database file
     std::map<std::string, Attachment> attached_; // by path
     uint64_t attachUses_ = 0;
+    // What seekKept found, by the look (how, key, value), while keptMark_ holds.
+    struct Found {
+        bool found;
+        Row row;
+    };
+    ChangeMark keptMark_;
+    std::unordered_map<std::string, Found> kept_;
+    std::string keptLook_;
 };
 
 } // namespace platform::btrieve

@@ -279,10 +279,10 @@ void RecordManager::write(const std::shared_ptr<DataFile>& file, Body body)
         throw StorageError{status::FileInUse};
     Connection& db = file->connection();
     try {
-        db.exec("BEGIN IMMEDIATE");
+        db.run("BEGIN IMMEDIATE");
         try {
             body(file->table());
-            db.exec("COMMIT");
+            db.run("COMMIT");
             file->noteCommitted();
         } catch (...) {
             sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -505,20 +505,24 @@ bool RecordManager::findRow(Call& c, Position& p, const KeyDef& key, Get kind, R
     if (kind == Get::Equal || kind == Get::Greater || kind == Get::GreaterOrEqual || kind == Get::Less ||
         kind == Get::LessOrEqual)
         value = EncodeBufferKey(key, c.key);
+    // Outside a transaction's writes, and without a lock to take, the file answers a look it
+    // answered before while no client has changed it since.
+    const bool kept = !c.bias && &t == &p.file->table();
+    auto seek = [&](Seek how) { return kept ? p.file->seekKept(key, how, value, row) : t.seek(key, how, value, 0, row); };
     switch (kind) {
     case Get::Equal:
         failure = status::KeyNotFound;
-        return t.seek(key, Seek::GreaterOrEqual, value, 0, row) && row.key == value;
-    case Get::Greater: return t.seek(key, Seek::Greater, value, 0, row);
-    case Get::GreaterOrEqual: return t.seek(key, Seek::GreaterOrEqual, value, 0, row);
-    case Get::Less: return t.seek(key, Seek::Less, value, 0, row);
+        return seek(Seek::GreaterOrEqual) && row.key == value;
+    case Get::Greater: return seek(Seek::Greater);
+    case Get::GreaterOrEqual: return seek(Seek::GreaterOrEqual);
+    case Get::Less: return seek(Seek::Less);
     case Get::LessOrEqual:
         // An equal key gives its first duplicate, as get equal does; else the last lower one.
-        if (t.seek(key, Seek::GreaterOrEqual, value, 0, row) && row.key == value)
+        if (seek(Seek::GreaterOrEqual) && row.key == value)
             return true;
-        return t.seek(key, Seek::Less, value, 0, row);
-    case Get::First: return t.seek(key, Seek::First, {}, 0, row);
-    case Get::Last: return t.seek(key, Seek::Last, {}, 0, row);
+        return seek(Seek::Less);
+    case Get::First: return seek(Seek::First);
+    case Get::Last: return seek(Seek::Last);
     case Get::Next:
     case Get::Previous: {
         if ((failure = positionOn(p, key, c.keyNum)))

@@ -105,6 +105,13 @@ void Connection::exec(const std::string& sql)
         throw StorageError{StatusForSqlite(sqlite3_extended_errcode(db_))};
 }
 
+void Connection::run(const std::string& sql)
+{
+    Cursor c(statement(sql));
+    while (c->step()) {
+    }
+}
+
 Statement& Connection::statement(const std::string& sql)
 {
     auto& slot = statements_[sql];

@@ -64,6 +64,9 @@ public:
     void reopen();
 
     void exec(const std::string& sql);
+    // The same for a statement run again and again (BEGIN, COMMIT): kept prepared instead of
+    // parsed at every run.
+    void run(const std::string& sql);
     // A prepared statement kept for the life of the connection.
     Statement& statement(const std::string& sql);
     sqlite3* handle() const { return db_; }

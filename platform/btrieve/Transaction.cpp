@@ -53,7 +53,7 @@ Table& Transaction::join(const std::shared_ptr<DataFile>& file)
         throw StorageError{status::FileInUse};
     try {
         if (members_.empty()) {
-            file->connection().exec("BEGIN");
+            file->connection().run("BEGIN");
             members_.push_back({file, "main", std::make_unique<Table>(file->connection(), "main", file->spec())});
         } else {
             std::vector<std::string> busy;
@@ -74,7 +74,7 @@ void Transaction::commit()
 {
     if (members_.empty())
         return;
-    members_.front().file->connection().exec("COMMIT");
+    members_.front().file->connection().run("COMMIT");
     for (const auto& m : members_)
         m.file->noteCommitted();
 }

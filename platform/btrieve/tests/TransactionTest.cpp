@@ -217,6 +217,58 @@ TEST_F(TwoFiles, WalkSeesWhatOthersChangedMeanwhile)
     EXPECT_EQ(next(), "end");
 }
 
+TEST_F(TwoFiles, LooksOnAKeyAgainSeeWhatAnyoneChangedMeanwhile)
+{
+    fx::FillRecords(headers, {Row("B", 2), Row("D", 4), Row("F", 6)});
+    Client c, mine;
+    ASSERT_EQ(c.open(headers), 0);
+    ASSERT_EQ(mine.open(headers), 0);
+    ProbeProcess other;
+    ASSERT_EQ(other.open(0, headers).status, 0);
+
+    // Each look is made twice before and after a change: the second answer may come from what the
+    // first found, never once the file has changed.
+    auto found = [&](uint16_t operation, const char* code) {
+        const int16_t status = c.get(operation, 0, code ? Code(code) : QByteArray());
+        return status != 0 ? QByteArray::number(status) : QByteArray(c.data.constData(), 1) + QByteArray::number(NumberAt<int32_t>(c.data, 8));
+    };
+    auto look = [&](uint16_t operation, const char* code, const char* expected, const char* what) {
+        for (int time = 0; time < 2; ++time)
+            EXPECT_EQ(found(operation, code), expected) << what << ", look " << time + 1;
+    };
+    auto otherChanges = [&](const char* code, int32_t n) {
+        ASSERT_EQ(other.call(op::GetEqual, 0, 0, Code(code), {}, 64).status, 0);
+        ASSERT_EQ(other.call(op::Update, 0, 0, {}, Row(code, n), RecLen).status, 0);
+    };
+
+    look(op::GetEqual, "D", "D4", "as filled");
+    look(op::GetEqual, "C", "4", "not there");
+    look(op::GetFirst, nullptr, "B2", "as filled");
+    look(op::GetLast, nullptr, "O1", "as filled");
+    otherChanges("D", 40);
+    look(op::GetEqual, "D", "D40", "another process changed it");
+    ASSERT_EQ(other.call(op::Insert, 0, 0, {}, Row("C", 3), RecLen).status, 0);
+    look(op::GetEqual, "C", "C3", "another process inserted it");
+    look(op::GetGreaterOrEqual, "BB", "C3", "another process inserted it");
+    ASSERT_EQ(other.call(op::Insert, 0, 0, {}, Row("A", 1), RecLen).status, 0);
+    look(op::GetFirst, nullptr, "A1", "another process inserted a first one");
+    look(op::GetLessOrEqual, "BB", "B2", "a lower one");
+    ASSERT_EQ(other.call(op::GetEqual, 0, 0, Code("B"), {}, 64).status, 0);
+    ASSERT_EQ(other.call(op::Delete, 0, 0, {}, {}, 0).status, 0);
+    look(op::GetLessOrEqual, "BB", "A1", "another process deleted the lower one");
+    look(op::GetLess, "C", "A1", "another process deleted the lower one");
+    ASSERT_EQ(mine.get(op::GetEqual, 0, Code("F")), 0);
+    ASSERT_EQ(mine.update(Row("F", 60)), 0);
+    look(op::GetGreater, "E", "F60", "another position of this process changed it");
+
+    ASSERT_EQ(c.simple(op::BeginTransaction), 0);
+    ASSERT_EQ(mine.insert(Row("E", 5)), 0);
+    look(op::GetEqual, "E", "E5", "this transaction's own insert");
+    ASSERT_EQ(c.simple(op::AbortTransaction), 0);
+    look(op::GetEqual, "E", "4", "the insert was rolled back");
+    look(op::GetGreater, "D", "F60", "the insert was rolled back");
+}
+
 } // namespace
 
 namespace {
