@@ -38,8 +38,6 @@ void BFile::Init()
 
 void BFile::SetFilePath(const QString& s) { SetFoundFilePath(s, ResolveFileNameIgnoringCase(s)); }
 
-void BFile::SetFilePath(const QString& s, const FolderListing& folder) { SetFoundFilePath(s, folder.resolve(s)); }
-
 void BFile::SetFoundFilePath(const QString& s, const QString& found)
 {
     FilePath = found;

@@ -3,8 +3,6 @@
 // method per Btrieve operation. Every Pastel table class derives from it. No method raises:
 // each gives the Btrieve status (0 success, -1 without data buffer or file path).
 // Not thread-safe: one thread uses an object at a time.
-#include "components/btrieve/FileNameCase.h"
-
 #include <QString>
 
 #include <array>
@@ -46,9 +44,9 @@ public:
     // Linux has no short names: the full path, its parts matched without regard to case. A path
     // that names no file is kept as given, or emptied when it holds a blank.
     void SetFilePath(const QString& s);
-    // The same for a file of a folder read once for many files: a name in that folder is found in
-    // the listing, without a look at the disk.
-    void SetFilePath(const QString& s, const FolderListing& folder);
+    // The same with the file that s names already found (ResolveFileNameIgnoringCase or a
+    // FolderListing; empty when none).
+    void SetFoundFilePath(const QString& s, const QString& found);
     QString GetFilePath() const { return FilePath; }
 
     void SetDataBuffer(void* p) { DataBuffer = p; }
@@ -121,8 +119,6 @@ public:
     PosBlkType PosBlock{};
 
 private:
-    // FilePath from the file that s names as found (empty when none).
-    void SetFoundFilePath(const QString& s, const QString& found);
     // The statistics buffer of the Stat-based methods, read with a key buffer of their own.
     bool ReadStat(std::array<uint8_t, StatBufferSize>& stat);
 

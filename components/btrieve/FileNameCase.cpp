@@ -6,18 +6,23 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace components {
 
 namespace {
 
-bool IsAscii(const QByteArray& text)
+bool IsAscii(const std::string& text)
 {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A path without empty, "." or ".." parts, which a look at the disk settles as it stands.
+bool Plain(const QString& path)
+{
+    return !path.contains(QLatin1String("//")) && !path.contains(QLatin1String("/.")) && !path.startsWith(QLatin1Char('.'));
 }
 
 // The folder with "/" separators and one ending "/"; empty for the current folder.
@@ -56,8 +61,7 @@ QString ResolveFileNameIgnoringCase(const QString& path)
         return {};
     // A path spelled as it stands on disk (the usual case) is settled by one look, a missing file
     // in a folder spelled so by a look at the folder.
-    const bool plain = !wanted.contains(QLatin1String("//")) && !wanted.endsWith(QLatin1Char('/')) &&
-                       !wanted.contains(QLatin1String("/.")) && !wanted.startsWith(QLatin1Char('.'));
+    const bool plain = Plain(wanted) && !wanted.endsWith(QLatin1Char('/'));
     if (plain && QFileInfo::exists(wanted))
         return wanted;
     const qsizetype slash = wanted.lastIndexOf(QLatin1Char('/'));
@@ -82,68 +86,63 @@ QString ResolveFileNameIgnoringCase(const QString& path)
 
 FolderListing::FolderListing(const QString& folder, FolderName how) : m_asked(AsFolder(folder))
 {
-    if (how == FolderName::AsGiven || m_asked.isEmpty() || m_asked == QLatin1String("/")) {
+    // A folder spelled as it stands on disk (the usual case) is read at once; another is found first.
+    auto read = [](const QString& folder) {
+        return opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    };
+    DIR* dir = nullptr;
+    if (how == FolderName::AsGiven || Plain(m_asked)) {
+        dir = read(m_asked);
         m_found = m_asked;
-    } else {
-        const QString found = ResolveFileNameIgnoringCase(m_asked.left(m_asked.size() - 1));
-        if (found.isEmpty())
-            return;
-        m_found = AsFolder(found);
     }
-    DIR* dir = opendir(QFile::encodeName(m_found.isEmpty() ? QStringLiteral(".") : m_found).constData());
+    if (!dir && how == FolderName::IgnoringCase && !m_asked.isEmpty()) {
+        m_found = AsFolder(ResolveFileNameIgnoringCase(m_asked.left(m_asked.size() - 1)));
+        dir = m_found.isEmpty() ? nullptr : read(m_found);
+    }
     if (!dir)
         return;
     while (const dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        const QByteArray bytes(entry->d_name);
-        const int at = int(m_items.size());
-        m_items.push_back({QFile::decodeName(bytes), uint64_t(entry->d_ino)});
-        m_exact.insert(bytes, at);
-        if (!IsAscii(bytes)) {
-            m_other.push_back(at);
-            continue;
-        }
-        int& first = m_folded[bytes.toLower()];
-        if (first == 0 || m_items[size_t(at)].name < m_items[size_t(first - 1)].name)
-            first = at + 1; // stored one up, so that 0 means none yet
+        std::string name(entry->d_name);
+        const bool ascii = IsAscii(name);
+        m_items.push_back({std::move(name), uint64_t(entry->d_ino), ascii});
     }
     closedir(dir);
 }
 
-FolderListing::Entry FolderListing::find(const QString& name) const
+QString FolderListing::Item::text() const
 {
-    const QByteArray bytes = QFile::encodeName(name);
-    if (const auto exact = m_exact.constFind(bytes); exact != m_exact.cend())
-        return entryOf(m_items[size_t(*exact)]);
-    int best = -1;
-    auto consider = [&](int at) {
-        const Item& item = m_items[size_t(at)];
-        if (item.name.compare(name, Qt::CaseInsensitive) == 0 && (best < 0 || item.name < m_items[size_t(best)].name))
-            best = at;
-    };
-    if (IsAscii(bytes)) {
-        // Plain ASCII names compare as bytes; a name that is not may still match it.
-        if (const auto folded = m_folded.constFind(bytes.toLower()); folded != m_folded.cend())
-            best = *folded - 1;
-        for (const int at : m_other)
-            consider(at);
-    } else {
-        for (int at = 0; at < int(m_items.size()); ++at)
-            consider(at);
-    }
-    return best < 0 ? Entry{} : entryOf(m_items[size_t(best)]);
+    return ascii ? QString::fromLatin1(name.data(), qsizetype(name.size()))
+                 : QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
 }
 
-QString FolderListing::resolve(const QString& path) const
+FolderListing::Entry FolderListing::find(const QString& name) const
 {
-    QString wanted = path;
-    wanted.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const qsizetype name = wanted.lastIndexOf(QLatin1Char('/')) + 1;
-    const QStringView entry = QStringView(wanted).mid(name);
-    if (QStringView(wanted).left(name) != m_asked || entry.isEmpty() || entry == u"." || entry == u"..")
-        return ResolveFileNameIgnoringCase(path);
-    return find(entry.toString()).path;
+    // Plain ASCII names compare as bytes; any other is decoded first.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QByteArray bytes = ascii ? name.toLatin1() : QFile::encodeName(name);
+    const Item* best = nullptr;
+    auto before = [](const Item& a, const Item& b) { return a.ascii && b.ascii ? a.name < b.name : a.text() < b.text(); };
+    for (const Item& item : m_items) {
+        if (item.ascii && ascii) {
+            if (item.name.size() != size_t(bytes.size()))
+                continue;
+            if (std::memcmp(item.name.data(), bytes.constData(), item.name.size()) == 0)
+                return entryOf(item);
+            if (strncasecmp(item.name.data(), bytes.constData(), item.name.size()) != 0)
+                continue;
+        } else {
+            if (item.name == bytes.toStdString())
+                return entryOf(item);
+            if (item.text().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+        }
+        // The first in name order of those that match without regard to case.
+        if (!best || before(item, *best))
+            best = &item;
+    }
+    return best ? entryOf(*best) : Entry{};
 }
 
 } // namespace components

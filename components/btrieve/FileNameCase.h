@@ -1,9 +1,8 @@
 #pragma once
-#include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace components {
@@ -27,31 +26,24 @@ public:
     // read has no entries.
     explicit FolderListing(const QString& folder, FolderName how = FolderName::IgnoringCase);
 
-    // The folder as asked, with "/" separators and one ending "/".
-    const QString& asked() const { return m_asked; }
-
     struct Entry {
         QString path;       // the entry's path: the folder found on disk and the entry's name
         uint64_t inode = 0; // the entry's file number as the reading gave it; 0 when unknown
     };
     // The entry named like name; an empty path when there is none.
     Entry find(const QString& name) const;
-    // ResolveFileNameIgnoringCase(path), from the listing when path names an entry of the folder as
-    // asked.
-    QString resolve(const QString& path) const;
 
 private:
     struct Item {
-        QString name;
+        std::string name; // as stored
         uint64_t inode;
+        bool ascii;
+        QString text() const;
     };
-    Entry entryOf(const Item& item) const { return {m_found + item.name, item.inode}; }
+    Entry entryOf(const Item& item) const { return {m_found + item.text(), item.inode}; }
 
     QString m_asked, m_found;
     std::vector<Item> m_items;
-    QHash<QByteArray, int> m_exact;  // by the name's bytes
-    QHash<QByteArray, int> m_folded; // by the lower-case bytes of a plain ASCII name: the first in name order
-    std::vector<int> m_other;        // names that are not plain ASCII
 };
 
 } // namespace components

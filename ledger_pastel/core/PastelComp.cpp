@@ -21,25 +21,24 @@ namespace {
 
 const QString kErrorOpening = QStringLiteral("Error opening Pastel Data");
 
-// The file that path names, found without regard to case: in the folder as the running member
-// read it when it lies there.
-QString FoundFile(const QString& path)
+// The file of the company folder named like name, found without regard to case: from the running
+// member's reading of the folder when it read this company's (with the file's number), else by a
+// look at the disk.
+components::FolderListing::Entry FindIn(const QString& companyPath, const QString& name)
 {
-    const components::FolderListing* folder = Pastel().companyFolder;
-    return folder ? folder->resolve(path) : components::ResolveFileNameIgnoringCase(path);
+    const CompanyFolderLook* look = Pastel().folderLook;
+    if (look && look->companyPath() == companyPath)
+        return look->folder().find(name);
+    return {components::ResolveFileNameIgnoringCase(maker::FixTrailingBackslash(companyPath, 0) + name), 0};
 }
 
-bool FileExistsIn(const QString& companyPath, const QString& name)
-{
-    return !FoundFile(maker::FixTrailingBackslash(companyPath, 0) + name).isEmpty();
-}
+bool FileExistsIn(const QString& companyPath, const QString& name) { return !FindIn(companyPath, name).path.isEmpty(); }
 
-void SetPath(PastelTable& table, const QString& path)
+void SetPath(PastelTable& table, const QString& companyPath, PastelFile file)
 {
-    if (const components::FolderListing* folder = Pastel().companyFolder)
-        table.SetFilePath(path, *folder);
-    else
-        table.SetFilePath(path);
+    const components::FolderListing::Entry found = FindIn(companyPath, PastelFileName(file));
+    table.SetFoundFilePath(PastelFilePath(companyPath, file), found.path);
+    table.SetFolderInode(found.inode);
 }
 
 // The company name of a ledger parameter record: 40 bytes up to the first zero, trimmed.
@@ -71,7 +70,7 @@ public:
     ParameterProbe(const QString& companyPath, int dataLength)
     {
         m_table.Init();
-        SetPath(m_table, PastelFilePath(companyPath, PastelFile::AccPrmGl));
+        SetPath(m_table, companyPath, PastelFile::AccPrmGl);
         m_table.SetDataBuffer(m_table.buffer());
         m_table.SetDataLength(uint16_t(dataLength));
         m_table.SetKey(0);
@@ -102,22 +101,11 @@ PastelTable& Prepare(const QString& companyPath, PastelFile file, int dataVersio
     ClosePastelFile(file);
     auto table = std::make_unique<PastelTable>(file);
     table->Init();
-    SetPath(*table, PastelFilePath(companyPath, file));
+    SetPath(*table, companyPath, file);
     table->PrepareFor(dataVersion);
     table->SetKey(0);
     Slot(file) = std::move(table);
     return *Slot(file);
-}
-
-// The folder's entry of the table's file: its file number when the running member's reading of
-// the folder shows the file at the table's path; 0 otherwise.
-uint64_t InodeInFolder(const PastelTable& table)
-{
-    const components::FolderListing* folder = Pastel().companyFolder;
-    if (!folder)
-        return 0;
-    const components::FolderListing::Entry entry = folder->find(PastelFileName(table.file()));
-    return entry.path == table.GetFilePath() ? entry.inode : 0;
 }
 
 // Keeps the outcome of a real open: the file as the running member's reading of the folder shows it
@@ -126,10 +114,9 @@ uint64_t InodeInFolder(const PastelTable& table)
 void KeepOpen(const PastelTable& table, bool opened)
 {
     PastelState::KeptOpen& kept = Pastel().keptOpens[size_t(table.file())];
-    const uint64_t inode = opened ? InodeInFolder(table) : 0;
-    if (inode)
-        kept = {table.GetFilePath(), inode};
-    else if (!opened || Pastel().companyFolder)
+    if (opened && table.FolderInode())
+        kept = {table.GetFilePath(), table.FolderInode()};
+    else if (!opened || Pastel().folderLook)
         kept = {};
 }
 
@@ -138,10 +125,11 @@ void KeepOpen(const PastelTable& table, bool opened)
 // without a path or a record buffer answers -1 at once instead.
 bool OpenCanWait(const PastelTable& table)
 {
-    if (!Pastel().openOnFirstUse || table.GetFilePath().isEmpty() || !table.DataBuffer)
+    const CompanyFolderLook* look = Pastel().folderLook;
+    if (!look || !look->opensOnFirstUse() || table.GetFilePath().isEmpty() || !table.DataBuffer)
         return false;
     const PastelState::KeptOpen& kept = Pastel().keptOpens[size_t(table.file())];
-    return kept.inode != 0 && kept.path == table.GetFilePath() && InodeInFolder(table) == kept.inode;
+    return kept.inode != 0 && kept.path == table.GetFilePath() && table.FolderInode() == kept.inode;
 }
 
 int16_t OpenNow(PastelTable& table)
@@ -250,7 +238,7 @@ std::optional<DetectedVersion> KeptVersionByteDetection(const QString& companyPa
         if (kept && kept->companyPath == companyPath && StampOf(kept->parameters) == kept->stamp)
             return kept->found;
     }
-    const QByteArray parameters = QFile::encodeName(FoundFile(PastelFilePath(companyPath, PastelFile::AccPrmGl)));
+    const QByteArray parameters = QFile::encodeName(FindIn(companyPath, PastelFileName(PastelFile::AccPrmGl)).path);
     const std::optional<FileStamp> stamp = StampOf(parameters);
     const std::optional<DetectedVersion> found = VersionByteDetection(companyPath);
     const std::lock_guard<std::mutex> lock(mutex);
@@ -367,18 +355,13 @@ bool OpenFailedOnFirstUse()
 }
 
 CompanyFolderLook::CompanyFolderLook(const QString& companyPath, bool openOnFirstUse)
-    : m_folder(maker::FixTrailingBackslash(companyPath, 0)), m_outer(Pastel().companyFolder),
-      m_outerOpensOnFirstUse(Pastel().openOnFirstUse)
+    : m_companyPath(companyPath), m_folder(maker::FixTrailingBackslash(companyPath, 0)),
+      m_openOnFirstUse(openOnFirstUse), m_outer(Pastel().folderLook)
 {
-    Pastel().companyFolder = &m_folder;
-    Pastel().openOnFirstUse = openOnFirstUse;
+    Pastel().folderLook = this;
 }
 
-CompanyFolderLook::~CompanyFolderLook()
-{
-    Pastel().companyFolder = m_outer;
-    Pastel().openOnFirstUse = m_outerOpensOnFirstUse;
-}
+CompanyFolderLook::~CompanyFolderLook() { Pastel().folderLook = m_outer; }
 
 void CloseAccPrmSy() { ClosePastelFile(PastelFile::AccPrmSy); }
 void CloseAccMasd() { ClosePastelFile(PastelFile::AccMasd); }

@@ -2,6 +2,7 @@
 // Detection of a company folder's data version, and the open and close routines of the
 // process-wide table objects. Callers open the files they need, work through the objects
 // (TableOf) and close them again.
+#include "components/btrieve/FileNameCase.h"
 #include "ledger_pastel/core/PastelDefineu.h"
 
 #include <QString>
@@ -34,10 +35,15 @@ public:
     CompanyFolderLook(const CompanyFolderLook&) = delete;
     CompanyFolderLook& operator=(const CompanyFolderLook&) = delete;
 
+    const QString& companyPath() const { return m_companyPath; }
+    const components::FolderListing& folder() const { return m_folder; }
+    bool opensOnFirstUse() const { return m_openOnFirstUse; }
+
 private:
+    QString m_companyPath;
     components::FolderListing m_folder;
-    const components::FolderListing* m_outer;
-    bool m_outerOpensOnFirstUse;
+    bool m_openOnFirstUse;
+    const CompanyFolderLook* m_outer;
 };
 
 // Makes the open that an open routine left for the object's first use; on failure the object

@@ -2,7 +2,6 @@
 // The process-wide Pastel state that every object of the server shares: the data version and
 // company name of the company worked on, the status of the last open, the user documents are made
 // for, and one table object per file.
-#include "components/btrieve/FileNameCase.h"
 #include "ledger_pastel/core/PastelClassu.h"
 
 #include <QString>
@@ -11,6 +10,8 @@
 #include <memory>
 
 namespace pastel {
+
+class CompanyFolderLook;
 
 struct PastelState {
     QString PastelCompanyName;
@@ -21,10 +22,8 @@ struct PastelState {
     uint8_t PastelUserID = 0;
     bool SharedNumbering = false;
     std::array<std::unique_ptr<PastelTable>, PastelFileCount> tables;
-    // The company folder as the running member read it, and whether that member opens a file whose
-    // last open still holds when it first uses it (CompanyFolderLook, PastelComp.h).
-    const components::FolderListing* companyFolder = nullptr;
-    bool openOnFirstUse = false;
+    // The company folder as the running member read it (PastelComp.h).
+    const CompanyFolderLook* folderLook = nullptr;
     // Each file's last open that succeeded: its path and the file number the folder showed then.
     struct KeptOpen {
         QString path;

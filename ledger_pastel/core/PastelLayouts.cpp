@@ -59,6 +59,7 @@ Layout Resolve(const detail::LayoutTable& table, size_t column)
     }
     std::stable_sort(layout.fields.begin(), layout.fields.end(),
                      [](const FieldSpec& a, const FieldSpec& b) { return a.offset < b.offset; });
+    layout.indexFields();
     return layout;
 }
 
@@ -85,12 +86,27 @@ bool Layout::uses(int dataVersion) const
     return std::find(versions.begin(), versions.end(), dataVersion) != versions.end();
 }
 
+void Layout::indexFields()
+{
+    m_byName.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        m_byName[i] = uint16_t(i);
+    std::stable_sort(m_byName.begin(), m_byName.end(),
+                     [&](uint16_t a, uint16_t b) { return std::string_view(fields[a].name) < std::string_view(fields[b].name); });
+}
+
 const FieldSpec* Layout::find(std::string_view name) const
 {
-    for (const FieldSpec& f : fields)
-        if (name == f.name)
-            return &f;
-    return nullptr;
+    if (m_byName.size() != fields.size()) {
+        for (const FieldSpec& f : fields)
+            if (name == f.name)
+                return &f;
+        return nullptr;
+    }
+    // The first field of the name, as a walk in offset order would find it.
+    const auto at = std::lower_bound(m_byName.begin(), m_byName.end(), name,
+                                     [&](uint16_t i, std::string_view n) { return std::string_view(fields[i].name) < n; });
+    return at != m_byName.end() && fields[*at].name == name ? &fields[*at] : nullptr;
 }
 
 const FieldSpec& Layout::field(std::string_view name) const

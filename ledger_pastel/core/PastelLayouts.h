@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,11 @@ public:
     const FieldSpec* find(std::string_view name) const;
     // Raises std::out_of_range naming the field and file when the layout lacks it.
     const FieldSpec& field(std::string_view name) const;
+    // Once the fields are all there: find looks a name up by halves instead of field by field.
+    void indexFields();
+
+private:
+    std::vector<uint16_t> m_byName; // the fields' places, by name
 };
 
 // Every distinct layout of the file, oldest first.

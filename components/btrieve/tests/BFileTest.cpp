@@ -5,7 +5,6 @@
 #include "platform/btrieve/fixture/DataFileBuilder.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -141,26 +140,22 @@ TEST(FileNameCase, AFolderReadOnceFindsEveryNameAsALookPerNameWould)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QString root = dir.path();
-    const FolderListing company(root + "\\COMPANY");
-    EXPECT_EQ(company.asked(), root + "/COMPANY/");
-    for (const QString& asked : {root + "/COMPANY/accprmgl.dat", root + "/COMPANY/accuser.dat", root + "\\COMPANY\\AccUser.Dat",
-                                 root + "/COMPANY/öL.DAT", root + "/COMPANY/payusers.dat", root + "/COMPANY/Sub/ACCMASD.DAT",
-                                 root + "/Company/accuser.dat", root + "/COMPANY/", root + "/COMPANY/.."}) {
-        SCOPED_TRACE(asked.toStdString());
-        const QString found = ResolveFileNameIgnoringCase(asked);
-        EXPECT_EQ(company.resolve(asked), found);
-        if (!found.isEmpty() && QFileInfo(found).isFile() && QFileInfo(found).dir() == QDir(root + "/Company")) {
+    for (const QString& folder : {root + "/Company", root + "\\COMPANY\\", root + "/./Company/"}) {
+        const FolderListing company(folder);
+        for (const QString name : {"accprmgl.dat", "accuser.dat", "AccUser.Dat", "ACCUSER.DAT", "öL.DAT", "payusers.dat", "Sub", "SUB"}) {
+            SCOPED_TRACE((folder + " " + name).toStdString());
+            const QString found = ResolveFileNameIgnoringCase(folder + "/" + name);
+            const FolderListing::Entry entry = company.find(name);
+            EXPECT_EQ(QDir::cleanPath(entry.path), QDir::cleanPath(found));
             struct stat st;
-            ASSERT_EQ(::stat(QFile::encodeName(found).constData(), &st), 0);
-            const FolderListing::Entry entry = company.find(QFileInfo(QString(asked).replace('\\', '/')).fileName());
-            EXPECT_EQ(entry.path, found);
-            EXPECT_EQ(entry.inode, uint64_t(st.st_ino));
+            EXPECT_EQ(entry.inode, ::stat(QFile::encodeName(found).constData(), &st) == 0 ? uint64_t(st.st_ino) : 0u);
         }
     }
+    const FolderListing company(root + "/Company");
     EXPECT_EQ(company.find("ACCUSER.DAT").path, root + "/Company/ACCUSER.DAT") << "the exact name";
     EXPECT_EQ(company.find("accuser.DAT").path, root + "/Company/ACCUSER.DAT") << "the first in name order";
-    EXPECT_EQ(company.find("payusers.dat").inode, 0u);
     EXPECT_EQ(FolderListing(root + "/Nothing").find("accuser.dat").path, QString());
+    EXPECT_EQ(FolderListing(root + "/Company/accprmgl.dat").find("accuser.dat").path, QString()) << "not a folder";
 }
 
 TEST_F(BFileTest, LongPathsAreKeptWhole)
