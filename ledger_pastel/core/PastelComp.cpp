@@ -5,15 +5,14 @@
 
 #include "components/btrieve/FileNameCase.h"
 #include "maker/AnsiText.h"
+#include "maker/FileStamp.h"
 #include "maker/ZYNFiles.h"
 
 #include <QFile>
 
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 
 namespace pastel {
 
@@ -187,40 +186,6 @@ std::optional<DetectedVersion> VersionByteDetection(const QString& companyPath)
     return std::nullopt;
 }
 
-// The ledger parameter file as it stands: any write moves its times or its size, a file put in
-// its place has another number.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
-
-    bool operator==(const FileStamp& o) const
-    {
-        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-        return device == o.device && inode == o.inode && size == o.size && same(modified, o.modified) &&
-               same(changed, o.changed);
-    }
-};
-
-std::optional<FileStamp> StampOf(const QByteArray& path)
-{
-    struct stat st;
-    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
-        return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-// A file written in the last moments is not trusted to show its next write: a write within the
-// same tick of the file system's clock leaves its time as it was.
-bool Settled(const FileStamp& stamp)
-{
-    constexpr time_t SettledSeconds = 2;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return stamp.modified.tv_sec + SettledSeconds < now.tv_sec;
-}
-
 // The version byte detection of the last company, kept while its parameter file stays as it was
 // before the detection read it.
 std::optional<DetectedVersion> KeptVersionByteDetection(const QString& companyPath)
@@ -228,21 +193,23 @@ std::optional<DetectedVersion> KeptVersionByteDetection(const QString& companyPa
     struct Kept {
         QString companyPath;
         QByteArray parameters;
-        FileStamp stamp;
+        maker::FileStamp stamp;
         DetectedVersion found;
     };
     static std::mutex mutex;
     static std::optional<Kept> kept;
+    // The file the name finds now: another name (a file of the exact name beside one found without
+    // regard to case) is another file.
+    const QByteArray parameters = QFile::encodeName(FindIn(companyPath, PastelFileName(PastelFile::AccPrmGl)).path);
+    const std::optional<maker::FileStamp> stamp = maker::FileStamp::Of(parameters);
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (kept && kept->companyPath == companyPath && StampOf(kept->parameters) == kept->stamp)
+        if (kept && kept->companyPath == companyPath && kept->parameters == parameters && stamp == kept->stamp)
             return kept->found;
     }
-    const QByteArray parameters = QFile::encodeName(FindIn(companyPath, PastelFileName(PastelFile::AccPrmGl)).path);
-    const std::optional<FileStamp> stamp = StampOf(parameters);
     const std::optional<DetectedVersion> found = VersionByteDetection(companyPath);
     const std::lock_guard<std::mutex> lock(mutex);
-    if (found && stamp && Settled(*stamp))
+    if (found && stamp && stamp->settled())
         kept = Kept{companyPath, parameters, *stamp, *found};
     else if (kept && kept->companyPath == companyPath)
         kept.reset();

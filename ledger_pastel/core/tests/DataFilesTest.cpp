@@ -157,6 +157,24 @@ TEST_F(PastelDataFiles, ADetectionIsRepeatedWhenTheCompanysFilesChange)
     }
 }
 
+TEST_F(PastelDataFiles, AParameterFileOfTheExactNameAppearingBesideAnotherIsDetectedAnew)
+{
+    auto parameters = [&](const QString& folder, char versionByte) {
+        WriteParameters(folder, 4044, [&](QByteArray& r) { r[3941] = versionByte; });
+        WrittenLongAgo(folder + "accprmgl.dat");
+    };
+    const QString folder = home.filePath("upper") + "/", other = home.filePath("exact") + "/";
+    parameters(folder, char(120));
+    ASSERT_EQ(std::rename(QFile::encodeName(folder + "accprmgl.dat").constData(),
+                          QFile::encodeName(folder + "ACCPRMGL.DAT").constData()), 0);
+    EXPECT_EQ(GetPastelDataVersion(folder).version, 8) << "the file copied from Windows";
+    EXPECT_EQ(GetPastelDataVersion(folder).version, 8);
+    parameters(other, char(200));
+    ASSERT_EQ(std::rename(QFile::encodeName(other + "accprmgl.dat").constData(),
+                          QFile::encodeName(folder + "accprmgl.dat").constData()), 0);
+    EXPECT_EQ(GetPastelDataVersion(folder).version, 20) << "the file of the exact name is the one opened";
+}
+
 TEST_F(PastelDataFiles, OpenRoutinesUseTheRecordLengthOfTheVersion)
 {
     for (const int version : kGroupVersions) {
