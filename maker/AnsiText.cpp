@@ -48,6 +48,8 @@ bool isAscii(const QString& text)
 
 void SetAnsiCodePage(const QByteArray& name)
 {
+    if (name == codePageName())
+        return; // in use: it was checked when it was set
     if (!QStringEncoder(name.constData()).isValid())
         throw EZYNError(QStringLiteral("Unknown code page \"%1\"").arg(QString::fromLatin1(name)));
     keepsAscii() = readsAsAscii(name);

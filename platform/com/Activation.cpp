@@ -7,10 +7,29 @@
 #include <QFile>
 
 #include <dlfcn.h>
+#include <map>
+#include <mutex>
 
 namespace platform::com {
 
 namespace {
+
+// The library at path. It stays loaded for the life of the process, as the objects it makes may:
+// it is loaded once. Null, with `detail` saying why, when it cannot be loaded.
+void* Loaded(const QString& path, QString* detail)
+{
+    static std::mutex mutex;
+    static std::map<QString, void*> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    void*& library = loaded[path];
+    if (!library)
+        library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        *detail = QString::fromLocal8Bit(dlerror());
+        loaded.erase(path);
+    }
+    return library;
+}
 
 // Loads the class's library and creates the object; `detail` says what went wrong.
 HRESULT activate(const CLSID& clsid, IUnknown* outer, std::uint32_t context, const IID& iid, void** object,
@@ -31,12 +50,9 @@ HRESULT activate(const CLSID& clsid, IUnknown* outer, std::uint32_t context, con
         *detail = path;
         return CO_E_DLLNOTFOUND;
     }
-    // The library stays loaded for the life of the process, as the objects it makes may.
-    void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        *detail = QString::fromLocal8Bit(dlerror());
+    void* library = Loaded(path, detail);
+    if (!library)
         return CO_E_DLLNOTFOUND;
-    }
     auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(library, "DllGetClassObject"));
     if (!getClassObject) {
         *detail = path;

@@ -1,20 +1,51 @@
 #include "platform/com/ClassRegistry.h"
 
+#include "maker/FileStamp.h"
 #include "maker/SpecialFolders.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Guid.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <mutex>
+#include <optional>
 
 namespace platform::com {
 
 namespace {
+
 const QString kServerKey = QStringLiteral("InprocServer32");
+
+// A value of the registry file, from the file as last read while it stands as it was then (a file
+// written in the last moments is read again, as its next write might not show).
+QString ReadKept(const QString& fileName, const QString& section, const QString& key)
+{
+    struct Kept {
+        QString fileName;
+        maker::FileStamp stamp;
+        platform::ini::IniFile file;
+    };
+    static std::mutex mutex;
+    static std::optional<Kept> kept;
+    // Looked at before it is read: a write meanwhile only makes what is kept unused.
+    const std::optional<maker::FileStamp> stamp = maker::FileStamp::Of(QFile::encodeName(fileName));
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!kept || !stamp || kept->fileName != fileName || kept->stamp != *stamp) {
+        platform::ini::IniFile file(fileName);
+        if (!stamp || !stamp->settled()) {
+            kept.reset();
+            return file.ReadString(section, key, QString());
+        }
+        kept = Kept{fileName, *stamp, std::move(file)};
+    }
+    return kept->file.ReadString(section, key, QString());
 }
+
+} // namespace
 
 ClassRegistry::ClassRegistry() : ClassRegistry(DefaultFileName()) {}
 
@@ -57,7 +88,7 @@ void ClassRegistry::unregisterServer(const CLSID& clsid) const
 
 QString ClassRegistry::modulePath(const CLSID& clsid) const
 {
-    return platform::ini::IniFile(m_fileName).ReadString(GuidToText(clsid), kServerKey, QString()).trimmed();
+    return ReadKept(m_fileName, GuidToText(clsid), kServerKey).trimmed();
 }
 
 QString ModulePathOf(const void* address)

@@ -6,17 +6,27 @@ namespace platform::com {
 
 QString GuidToText(const GUID& guid)
 {
-    QString text = QStringLiteral("{%1-%2-%3-")
-                       .arg(guid.Data1, 8, 16, QLatin1Char('0'))
-                       .arg(guid.Data2, 4, 16, QLatin1Char('0'))
-                       .arg(guid.Data3, 4, 16, QLatin1Char('0'));
+    // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, upper-case digits.
+    char text[38];
+    char* at = text;
+    auto hex = [&](std::uint32_t value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            *at++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
+    };
+    *at++ = '{';
+    hex(guid.Data1, 8);
+    *at++ = '-';
+    hex(guid.Data2, 4);
+    *at++ = '-';
+    hex(guid.Data3, 4);
+    *at++ = '-';
     for (int i = 0; i < 8; ++i) {
         if (i == 2)
-            text += u'-';
-        text += QStringLiteral("%1").arg(guid.Data4[i], 2, 16, QLatin1Char('0'));
+            *at++ = '-';
+        hex(guid.Data4[i], 2);
     }
-    text += u'}';
-    return text.toUpper();
+    *at++ = '}';
+    return QString::fromLatin1(text, at - text);
 }
 
 std::optional<GUID> GuidFromText(const QString& text)

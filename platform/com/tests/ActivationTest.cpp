@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace platform::com;
 
@@ -130,6 +133,41 @@ TEST_F(Activation, FailuresOfARegisteredClass)
               CLASS_E_NOAGGREGATION);
 
     // unregistering leaves the class unknown again
+    registry.unregisterServer(kGreeter);
+    EXPECT_EQ(CoCreateInstance(kGreeter, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(Activation, ARegistrationChangedAfterItWasReadIsSeenAtTheNextCreation)
+{
+    registerServer();
+    const ClassRegistry registry;
+    const QByteArray file = QFile::encodeName(registry.fileName());
+    // The registry as a file written long ago: what was read of it may be kept.
+    timespec longAgo[2]{};
+    clock_gettime(CLOCK_REALTIME, &longAgo[0]);
+    longAgo[0].tv_sec -= 3600;
+    longAgo[1] = longAgo[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, file.constData(), longAgo, 0), 0);
+    ASSERT_TRUE(CreateComObject<IDispatch>(kGreeter, IID_IDispatch));
+    ASSERT_TRUE(CreateComObject<IDispatch>(kGreeter, IID_IDispatch));
+
+    // Another program points the class at another library: the same file, of the same length,
+    // dated back as before.
+    QFile registryFile(registry.fileName());
+    ASSERT_TRUE(registryFile.open(QIODevice::ReadOnly));
+    QByteArray text = registryFile.readAll();
+    registryFile.close();
+    const QByteArray library = QFile::encodeName(QFileInfo(kServerLibrary).absoluteFilePath());
+    const qsizetype at = text.indexOf(library);
+    ASSERT_GE(at, 0);
+    text[at + library.size() - 1] = 'x';
+    ASSERT_TRUE(registryFile.open(QIODevice::ReadWrite));
+    ASSERT_EQ(registryFile.write(text), text.size());
+    registryFile.close();
+    ASSERT_EQ(utimensat(AT_FDCWD, file.constData(), longAgo, 0), 0);
+    void* object = nullptr;
+    EXPECT_EQ(CoCreateInstance(kGreeter, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object), CO_E_DLLNOTFOUND);
+
     registry.unregisterServer(kGreeter);
     EXPECT_EQ(CoCreateInstance(kGreeter, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object), REGDB_E_CLASSNOTREG);
 }
