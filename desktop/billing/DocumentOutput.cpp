@@ -59,6 +59,7 @@ DocumentOutput::DocumentOutput(DocumentWriter& writer, OutputPorts ports, int de
 
 DocumentOutput::~DocumentOutput()
 {
+    m_writers.reset(); // before the run's files are looked at
     m_ports.pdf.Options().showDialog = true;
     for (const char* name : {"dbBillings", "dbBillNotes", "dbCustomer", "dbContractHeader"})
         m_ports.report.UnregisterDataset(QString::fromLatin1(name));
@@ -272,7 +273,7 @@ void DocumentOutput::exportDocument(const QString& billNo, const QString& file)
         pdf.title = previousTitle;
         pdf.author = previousAuthor;
     });
-    writeWhole(file, {billNo});
+    queueWhole(file, {billNo});
 }
 
 void DocumentOutput::writeWhole(const QString& file, const QStringList& billNos)
@@ -283,6 +284,24 @@ void DocumentOutput::writeWhole(const QString& file, const QStringList& billNos)
         m_ports.pdf.ExportTo(m_ports.report.PreparedPages(), device, QDir::toNativeSeparators(file), m_ports.ui);
     });
     m_files << file;
+}
+
+void DocumentOutput::queueWhole(const QString& file, const QStringList& billNos)
+{
+    if (!m_writers)
+        m_writers = std::make_unique<platform::report::ExportQueue>(m_ports.pdfWriters);
+    platform::report::PdfExport pdf; // the main export's settings, for this file alone
+    pdf.title = m_ports.pdf.title;
+    pdf.author = m_ports.pdf.author;
+    pdf.pdfA = m_ports.pdf.pdfA;
+    pdf.Options().showProgress = false;
+    m_writers->Add([&files = runFiles(), pages = m_ports.report.PreparedPages(), pdf, file, billNos]() mutable {
+        platform::report::OutputUi headless;
+        files.Write(QFileInfo(file).fileName(), billNos, maker::WholeFile::Existing::Replace, [&](QIODevice& device) {
+            pdf.ExportTo(pages, device, QDir::toNativeSeparators(file), headless);
+        });
+    });
+    m_queuedFiles << file;
 }
 
 void DocumentOutput::printAlone(const QString& billNo)
@@ -350,6 +369,10 @@ void DocumentOutput::Finish(const QString& combinedPrefix)
         return;
     }
     default:
+        if (m_writers)
+            m_writers->Wait();
+        m_files << m_queuedFiles;
+        m_queuedFiles.clear();
         return;
     }
 }

@@ -12,6 +12,7 @@
 #include "desktop/billing/BillingDocuments.h"
 
 #include "platform/report/Dataset.h"
+#include "platform/report/ExportQueue.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 
@@ -51,12 +52,15 @@ struct OutputPorts {
     platform::report::PdfExport& pdf;
     platform::report::OutputUi& ui;
     std::function<QDateTime()> now;
+    // How many documents' PDFs (3 and 4) are written at once, on threads of their own; 0: one per core.
+    int pdfWriters = 0;
 };
 
 class DocumentOutput {
 public:
     DocumentOutput(DocumentWriter& writer, OutputPorts ports, int destination);
-    // The export dialog switch is set back on, whatever happened.
+    // The export dialog switch is set back on, whatever happened; files still being written are
+    // finished first (those not begun yet are not written).
     ~DocumentOutput();
     DocumentOutput(const DocumentOutput&) = delete;
     DocumentOutput& operator=(const DocumentOutput&) = delete;
@@ -81,10 +85,13 @@ public:
     // or prints it without a dialog when the customer has none. A file of that name is overwritten
     // only when this company database wrote it for that number, or when it is a file left unfinished
     // by a run that was stopped and no document of the company has the number; otherwise the
-    // document fails. Failures raise.
+    // document fails. Failures raise. The PDFs are written while the next documents are prepared,
+    // pdfWriters at once: a file that cannot be written raises at the latest from Finish.
     void Document(const QString& billNo, const QString& account, int recType, std::optional<qint64> attachmentGroup);
     // After the last document: 0 shows the collected pages, 1 prints them (the preview when printing
-    // does not happen), 2 exports them as PDF folder + prefix + yyyymmddhhnnss + ".pdf" and opens it.
+    // does not happen), 2 exports them as PDF folder + prefix + yyyymmddhhnnss + ".pdf" and opens it;
+    // 3 and 4 wait until every document's file is in place, and raise the failure of the first
+    // document (in output order) whose file could not be written.
     void Finish(const QString& combinedPrefix = QStringLiteral("Bill_"));
     // The caller committed the documents: the PDF files stay. Without it, the files written go when
     // the output ends, unless a committed document holds their numbers (a reprint's).
@@ -92,7 +99,7 @@ public:
 
     // The documents printed because their customer has no document e-mail address.
     const QStringList& PrintedForWantOfAddress() const { return m_printedInstead; }
-    // The PDF files written, in order.
+    // The PDF files written, in order (for 3 and 4 once Finish has returned).
     const QStringList& Files() const { return m_files; }
 
     // The SQL of a layout's document lines (dbBillings), by :BILLNO; the dataset the layouts get also
@@ -104,6 +111,8 @@ private:
     void exportDocument(const QString& billNo, const QString& file);
     // Exports the prepared pages as the PDF file of the documents, put in place once it is whole.
     void writeWhole(const QString& file, const QStringList& billNos);
+    // The same on a writer thread, from a copy of the pages; Finish names the file in Files().
+    void queueWhole(const QString& file, const QStringList& billNos);
     void printAlone(const QString& billNo);
     QString targetOf(const QString& billNo) const;
     RunFiles& runFiles();
@@ -124,9 +133,12 @@ private:
     bool m_layoutFound = false;
     QStringList m_printedInstead;
     QStringList m_files;
-    QStringList m_documents; // output so far
+    QStringList m_queuedFiles; // being written by m_writers
+    QStringList m_documents;   // output so far
     std::unique_ptr<RunFiles> m_runFiles;
     platform::report::MemoryTable m_lines, m_notes, m_customer, m_contracts;
+    // After the run's files, so that the writers have ended before those go.
+    std::unique_ptr<platform::report::ExportQueue> m_writers;
 };
 
 } // namespace desktop

@@ -30,7 +30,10 @@ protected:
         bills->destination = bdPdfIndividual;
     }
 
-    OutputPorts ports() { return {report, pdf, ui, [] { return QDateTime(kBillDate, QTime(9, 0)); }}; }
+    OutputPorts ports(int pdfWriters = 0)
+    {
+        return {report, pdf, ui, [] { return QDateTime(kBillDate, QTime(9, 0)); }, pdfWriters};
+    }
 
     // Loads the accounts and runs with the given answers to the two questions (and No to sending).
     bool createWith(int proceed, int confirm, const BillRunPorts& runPorts = {})
@@ -410,4 +413,56 @@ TEST_F(BillRunTest, TheBillTotalOfAMailSentRightAfterTheRunIsTheDocumentsTotal)
     const QString mail = QString::fromLatin1(server.messages()[0].content);
     EXPECT_TRUE(mail.contains("Subject: Invoice BI000001")) << mail.toStdString();
     EXPECT_TRUE(mail.contains("Amount due: 155.27")) << mail.toStdString();
+}
+
+// The documents' PDFs are written on several threads while the next documents are prepared: each
+// file reads exactly as the same run writes it one file at a time, under the same name.
+TEST_F(BillRunTest, DocumentsWrittenAtOnceReadAsWrittenOneAtATime)
+{
+    for (int a = 0; a < 12; ++a) {
+        const QString account = QString("K%1").arg(a, 2, 10, QLatin1Char('0'));
+        insert("ACCCUSTOMER", {{"ACCOUNTNR", account}, {"NAME", QString("Customer %1 – Ærø & Söhne").arg(a)},
+                               {"ADDRESS1", QString("%1 Long Street").arg(a)}, {"VATNO", a % 2 ? QString("VAT%1").arg(a) : ""}});
+        for (int e = 0; e < 3 + a % 4; ++e) {
+            const qint64 id = addEntry(account, {{"BILLSEP", e % 3 == 0 ? 1 : 0}, {"RATEID", e % 3 == 0 ? "A2" : "A1"},
+                                                 {"QTY", 0.25 * (1 + e + a)}, {"WORKDATE", QDate(2026, 3, 1 + e)},
+                                                 {"BRFDESCR", QString("Drafting, meetings: matter %1 part %2").arg(a).arg(e)}});
+            if (e % 2)
+                insert("BILLINGNOTES", {{"ID", id}, {"NOTES", QString("Note %1 on entry %2: naïve café, the agreement's "
+                                                                      "schedules and the other side's advisers").arg(a).arg(e)}});
+        }
+    }
+    const QString counter = scalar("SELECT COALESCE(BILLINGNO, '') FROM SYSTEMOPT");
+    const auto documentTexts = [this](const QString& folder) {
+        QMap<QString, QString> texts;
+        for (const QString& name : QDir(folder).entryList({"*.pdf"}, QDir::Files, QDir::Name))
+            texts.insert(name, PdfText(folder + name));
+        return texts;
+    };
+
+    const auto create = [this](int pdfWriters) {
+        maker::ScriptedTaskMessages script;
+        script.answer(maker::mrYes).answer(maker::mrYes);
+        bills->Load();
+        return bills->Create(ports(pdfWriters));
+    };
+    ASSERT_TRUE(create(1));
+    QTemporaryDir firstRun;
+    const QString oneAtATime = firstRun.path() + "/";
+    for (const QString& name : QDir(pdfFolder()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::rename(pdfFolder() + name, oneAtATime + name));
+    const QMap<QString, QString> expected = documentTexts(oneAtATime);
+    ASSERT_EQ(expected.size(), 24);
+    EXPECT_TRUE(expected.value("BI000001.pdf").contains("Customer 0 – Ærø & Söhne"));
+
+    // The same run again, from the same state.
+    run("DELETE FROM BILLINGDOCS");
+    run("UPDATE BILLING SET BILLED = 0");
+    run(QString("UPDATE SYSTEMOPT SET BILLINGNO = '%1'").arg(counter));
+    ASSERT_TRUE(create(4));
+    const QMap<QString, QString> atOnce = documentTexts(pdfFolder());
+    EXPECT_EQ(atOnce.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(atOnce.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_TRUE(QDir(pdfFolder()).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
 }
