@@ -4,6 +4,7 @@
 #include "platform/report/ReportError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
@@ -80,8 +81,18 @@ bool ReportExport::Export(const PreparedReport& pages, OutputUi& ui)
 
 void PdfExport::Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress)
 {
-    QPdfWriter writer(fileName);
-    writePages(writer, pages, fileName, progress);
+    // Opened here rather than by the PDF writer, which does not look at what the file took.
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written: %2").arg(fileName, file.errorString()));
+    try {
+        QPdfWriter writer(&file);
+        writePages(writer, file, pages, fileName, progress);
+    } catch (const ReportError&) {
+        file.close();
+        QFile::remove(fileName); // a file cut off is no document
+        throw;
+    }
 }
 
 void PdfExport::ExportTo(const PreparedReport& pages, QIODevice& device, const QString& name, OutputUi& ui)
@@ -90,10 +101,11 @@ void PdfExport::ExportTo(const PreparedReport& pages, QIODevice& device, const Q
     if (Options().showProgress)
         progress = [&ui](const QString& stage, int done, int total) { ui.Progress(stage, done, total); };
     QPdfWriter writer(&device);
-    writePages(writer, pages, name, progress);
+    writePages(writer, device, pages, name, progress);
 }
 
-void PdfExport::writePages(QPdfWriter& writer, const PreparedReport& pages, const QString& name, const ProgressHandler& progress)
+void PdfExport::writePages(QPdfWriter& writer, QIODevice& device, const PreparedReport& pages, const QString& name,
+                           const ProgressHandler& progress)
 {
     KeepPageBuffersInTheHeap();
     writer.setResolution(600);
@@ -118,6 +130,11 @@ void PdfExport::writePages(QPdfWriter& writer, const PreparedReport& pages, cons
     }
     if (!painter.end())
         throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written").arg(name));
+    // The writer does not look at what its device took: a file that could not take everything (a full
+    // disk) is cut off.
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (file && (!file->flush() || file->error() != QFileDevice::NoError))
+        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written: %2").arg(name, file->errorString()));
 }
 
 bool PrintPages(const PreparedReport& pages, QPrinter& printer, const ProgressHandler& progress)

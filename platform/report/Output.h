@@ -67,7 +67,8 @@ protected:
     void Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress) override;
 
 private:
-    void writePages(QPdfWriter& writer, const PreparedReport& pages, const QString& name, const ProgressHandler& progress);
+    void writePages(QPdfWriter& writer, QIODevice& device, const PreparedReport& pages, const QString& name,
+                    const ProgressHandler& progress);
 };
 
 // A spreadsheet (.xlsx): the text items of all pages laid out on one sheet by their positions;

@@ -21,6 +21,9 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace platform::report;
 using namespace platform::report::testing;
 
@@ -168,6 +171,56 @@ TEST_F(PreparedSales, ExportToAnUnwritablePlaceFailsClearly)
         OutputUi headless;
         EXPECT_THROW(exporter->Export(m_report.PreparedPages(), headless), ReportError);
     }
+}
+
+// A disk that fills up while the report is written: the export fails, naming the file, instead of
+// saying it wrote a file that is cut off; by name, nothing is left under the name. The process may
+// write files of 8 KB at most meanwhile.
+TEST_F(PreparedSales, AFileCutOffWhileWritingFailsTheExport)
+{
+    struct FileSizeLimit {
+        rlimit before{};
+        void (*signalBefore)(int) = nullptr;
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            getrlimit(RLIMIT_FSIZE, &before);
+            signalBefore = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+            rlimit limited = before;
+            limited.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, signalBefore);
+        }
+    };
+    const QString byName = Path("by name.pdf");
+    const QString intoDevice = Path("into device.pdf");
+    QFile device(intoDevice);
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    PdfExport pdf;
+    pdf.Options() = {byName, false, false, false};
+    OutputUi headless;
+    const auto failureOf = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const ReportError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    {
+        FileSizeLimit limit(8 * 1024);
+        const QString failure = failureOf([&] { pdf.Export(m_report.PreparedPages(), headless); });
+        EXPECT_TRUE(failure.contains(byName)) << failure.toStdString();
+        const QString deviceFailure = failureOf([&] { pdf.ExportTo(m_report.PreparedPages(), device, intoDevice, headless); });
+        EXPECT_TRUE(deviceFailure.contains(intoDevice)) << deviceFailure.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(byName));
+    // With room again the same export writes the whole file.
+    EXPECT_TRUE(failureOf([&] { pdf.Export(m_report.PreparedPages(), headless); }).isEmpty());
+    EXPECT_EQ(PdfPageCount(byName), 3);
 }
 
 TEST_F(PreparedSales, SpreadsheetKeepsTextsNumbersAndDates)
