@@ -3,8 +3,18 @@
 // terms, bill type and tax code. Customers with own rates, employees with own rates, rate groups,
 // contracts and out-of-hours bands are mixed.
 //
+// BM_RateEntries/<rows>: the month holds <rows> billed entries: the same 2,000 of the rated customers
+// at every size, the rest of 1,000 other customers, so the figures show what other customers' entries
+// cost the rating (nothing, once the used hours reach one account's month directly).
+//
+// BM_RatingAgainstFloor: five rounds, each rating the entries and then running the floor: the very
+// look-ups that rating ran (each statement with its values, recorded from a first rating of the same
+// entries) inside the engine, in one PSQL block that takes them from a table in the order they ran.
+// ratio is the mean of the rounds' product / floor.
+//
 // The data layer's statement calls (execute, fetch, free) are wrapped at link time and timed, so the
-// figures separate the bare queries that the look-ups run from the rating's own work.
+// figures separate the bare queries that the look-ups run from the rating's own work; the wrapping
+// also records the look-ups for the floor.
 #include "desktop/core/ContractRating.h"
 #include "desktop/core/OutOfHours.h"
 #include "desktop/core/Rating.h"
@@ -18,6 +28,7 @@
 #include "platform/firebird/Transaction.h"
 #include "testing/firebird/TempDatabase.h"
 
+#include <QHash>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -26,7 +37,7 @@ using platform::firebird::Query;
 using platform::firebird::Transaction;
 using platform::firebird::TransactionKind;
 
-// ---- time spent inside the data layer's statement calls -----------------------------------------
+// ---- time spent inside the data layer's statement calls, and the look-ups recorded for the floor ---
 
 namespace {
 std::chrono::nanoseconds g_dbTime{0};
@@ -36,28 +47,105 @@ struct DbClock {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     ~DbClock() { g_dbTime += std::chrono::steady_clock::now() - start; }
 };
+
+// One statement as the rating ran it: its text, its values by name, and the types of its columns.
+struct Shape {
+    QString sql;
+    QStringList params;             // distinct, in the order of the text
+    std::vector<int> paramTypes;    // QMetaType ids; Void while only NULL was seen
+    std::vector<int> columnTypes;   // likewise
+};
+struct Recording {
+    bool on = false;
+    std::vector<Shape> shapes;
+    QHash<QString, int> shapeOf;
+    std::vector<std::pair<int, QVariantList>> lookups; // shape and values, in the order they ran
+    long rows = 0;                                      // rows the look-ups gave
+    QHash<const Query*, QHash<QString, QVariant>> bound;
+};
+Recording g_recording;
+
+void noteType(int& seen, const QVariant& value)
+{
+    if (!value.isNull() && seen == QMetaType::Void)
+        seen = value.typeId();
+}
+
+void recordExecute(const Query* q)
+{
+    Recording& r = g_recording;
+    auto it = r.shapeOf.constFind(q->SQL());
+    if (it == r.shapeOf.cend()) {
+        Shape s;
+        s.sql = q->SQL();
+        for (const QString& name : q->ParamNames())
+            if (!s.params.contains(name))
+                s.params << name;
+        s.paramTypes.assign(size_t(s.params.size()), QMetaType::Void);
+        r.shapes.push_back(s);
+        it = r.shapeOf.insert(q->SQL(), int(r.shapes.size() - 1));
+    }
+    Shape& s = r.shapes[size_t(*it)];
+    const QHash<QString, QVariant> bound = r.bound.value(q);
+    QVariantList values;
+    for (int i = 0; i < s.params.size(); ++i) {
+        values << bound.value(s.params[i]);
+        noteType(s.paramTypes[size_t(i)], values.last());
+    }
+    r.lookups.push_back({*it, values});
+}
+
+void recordRow(const Query* q)
+{
+    if (q->Eof())
+        return;
+    ++g_recording.rows;
+    Shape& s = g_recording.shapes[size_t(g_recording.shapeOf.value(q->SQL()))];
+    s.columnTypes.resize(size_t(q->FieldCount()), QMetaType::Void);
+    for (int c = 0; c < q->FieldCount(); ++c)
+        noteType(s.columnTypes[size_t(c)], q->Row()[size_t(c)]);
+}
 } // namespace
 
 extern "C" {
 void __real__ZN8platform8firebird5Query9ExecQueryEv(Query* self);
 void __real__ZN8platform8firebird5Query4NextEv(Query* self);
 void __real__ZN8platform8firebird5QueryD1Ev(Query* self);
+void __real__ZN8platform8firebird5Query8SetParamERK7QStringRK8QVariant(Query* self, const QString& name, const QVariant& value);
 
 void __wrap__ZN8platform8firebird5Query9ExecQueryEv(Query* self)
 {
     ++g_executes;
-    DbClock clock;
-    __real__ZN8platform8firebird5Query9ExecQueryEv(self);
+    if (g_recording.on)
+        recordExecute(self);
+    {
+        DbClock clock;
+        __real__ZN8platform8firebird5Query9ExecQueryEv(self);
+    }
+    if (g_recording.on && self->IsSelect())
+        recordRow(self);
 }
 void __wrap__ZN8platform8firebird5Query4NextEv(Query* self)
 {
-    DbClock clock;
-    __real__ZN8platform8firebird5Query4NextEv(self);
+    {
+        DbClock clock;
+        __real__ZN8platform8firebird5Query4NextEv(self);
+    }
+    if (g_recording.on)
+        recordRow(self);
 }
 void __wrap__ZN8platform8firebird5QueryD1Ev(Query* self)
 {
+    if (g_recording.on)
+        g_recording.bound.remove(self);
     DbClock clock;
     __real__ZN8platform8firebird5QueryD1Ev(self);
+}
+void __wrap__ZN8platform8firebird5Query8SetParamERK7QStringRK8QVariant(Query* self, const QString& name, const QVariant& value)
+{
+    if (g_recording.on)
+        g_recording.bound[self].insert(name.toUpper(), value);
+    __real__ZN8platform8firebird5Query8SetParamERK7QStringRK8QVariant(self, name, value);
 }
 }
 
@@ -67,6 +155,7 @@ constexpr int kEntries = 10000;
 constexpr int kEmployees = 20;
 constexpr int kCustomers = 100;
 constexpr int kActivities = 20;
+constexpr int kRatedCustomersRows = 2000; // the rated customers' billed rows in the month
 const QDate kMonthStart(2026, 3, 1);
 
 // A small deterministic generator, so that every run rates the same entries.
@@ -91,10 +180,11 @@ struct Entry {
 
 // The company: customers 0..29 have customer rates, 30..49 contracts, the rest only their rate group;
 // employees 0..9 have own rates; one work week with out-of-hours bands before 07:00 and after 18:00
-// and Saturdays and Sundays off; 2,000 billed hours already in the month.
+// and Saturdays and Sundays off; 2,000 billed rows of these customers already in the month, and
+// monthRows - 2,000 of other customers.
 class RatingCompany {
 public:
-    RatingCompany()
+    explicit RatingCompany(int monthRows = kRatedCustomersRows)
     {
         company.connect(data.zynDB);
         Transaction tr(data.zynDB, TransactionKind::Write);
@@ -149,12 +239,23 @@ public:
                 {account(c), emp(c % kEmployees)});
         }
         Lcg random;
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < kRatedCustomersRows; ++i)
             run(QStringLiteral("INSERT INTO BILLING (ACCOUNTNR, EMPID, RATEID, WORKDATE, BILLTYPE, RATETYPE, QTY, HOURS)"
                                " VALUES (:P0, :P1, :P2, :P3, 1, 1, :P4, :P4)"),
                 {account(random.next(kCustomers)), emp(random.next(kEmployees)), activity(random.next(kActivities)),
                  kMonthStart.addDays(random.next(31)), 0.5 * (1 + random.next(8))});
         tr.Commit();
+        // Other customers' entries of the month, spread over its days, employees and codes.
+        platform::firebird::ExecuteImmediate(
+            data.zynDB, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                                       "INSERT INTO BILLING (ACCOUNTNR, EMPID, RATEID, WORKDATE, BILLTYPE, RATETYPE, QTY, HOURS) "
+                                       "VALUES ('O' || LPAD(MOD(:I, 1000), 4, '0'), 'E' || LPAD(MOD(:I, %2), 2, '0'), "
+                                       "'A' || LPAD(MOD(:I * 7, %3), 2, '0'), DATEADD(MOD(:I * 13, 31) DAY TO DATE '%4'), "
+                                       "1, 1, 1.5, 1.5); I = I + 1; END END")
+                            .arg(monthRows - kRatedCustomersRows)
+                            .arg(kEmployees)
+                            .arg(kActivities)
+                            .arg(kMonthStart.toString(Qt::ISODate)));
 
         Lcg pick{777};
         for (int i = 0; i < kEntries; ++i) {
@@ -170,7 +271,7 @@ public:
 };
 
 // One entry as the posting pipeline rates it, in one rating scope as a save does; gives its amount after terms.
-double rateEntry(const Entry& e)
+[[gnu::noinline]] double rateEntry(const Entry& e)
 {
     const RatingScope save;
     bool outOfHours = false;
@@ -197,30 +298,167 @@ double rateEntry(const Entry& e)
     return CalcTermsPayment(e.code, e.account, qty * rate);
 }
 
+// Rates every entry; gives the microseconds per entry and fills the counters of the data layer's share.
+double rateAll(const RatingCompany& company, benchmark::State& state)
+{
+    g_dbTime = std::chrono::nanoseconds{0};
+    g_executes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    double total = 0;
+    for (const Entry& e : company.entries)
+        total += rateEntry(e);
+    benchmark::DoNotOptimize(total);
+    const double all = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    const double db = std::chrono::duration<double, std::micro>(g_dbTime).count();
+    state.counters["query_us_per_entry"] = db / kEntries;
+    state.counters["own_us_per_entry"] = (all - db) / kEntries;
+    state.counters["queries_per_entry"] = static_cast<double>(g_executes) / kEntries;
+    return all / kEntries;
+}
+
 void BM_RateEntries(benchmark::State& state)
 {
-    RatingCompany company;
+    RatingCompany company(int(state.range(0)));
     for (auto _ : state) {
-        g_dbTime = std::chrono::nanoseconds{0};
-        g_executes = 0;
-        const auto start = std::chrono::steady_clock::now();
-        double total = 0;
-        for (const Entry& e : company.entries)
-            total += rateEntry(e);
-        benchmark::DoNotOptimize(total);
-        const double all = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        const double db = std::chrono::duration<double, std::micro>(g_dbTime).count();
+        state.counters["us_per_entry"] = rateAll(company, state);
         state.counters["entries"] = kEntries;
-        state.counters["us_per_entry"] = all / kEntries;
-        state.counters["query_us_per_entry"] = db / kEntries;
-        state.counters["own_us_per_entry"] = (all - db) / kEntries;
-        state.counters["queries_per_entry"] = static_cast<double>(g_executes) / kEntries;
     }
 }
-BENCHMARK(BM_RateEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RateEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->Arg(2000)->Arg(10000)->Arg(50000);
 
-// The floor: one bare indexed look-up (bind, execute, fetch, free) as each rating step runs it, with
-// its statement from the connection's statement cache.
+// ---- the floor: the recorded look-ups run inside the engine ---------------------------------------
+
+QString psqlType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return QStringLiteral("INTEGER");
+    case QMetaType::LongLong:
+        return QStringLiteral("BIGINT");
+    case QMetaType::Double:
+        return QStringLiteral("DOUBLE PRECISION");
+    case QMetaType::QDate:
+        return QStringLiteral("DATE");
+    case QMetaType::QTime:
+        return QStringLiteral("TIME");
+    case QMetaType::QDateTime:
+        return QStringLiteral("TIMESTAMP");
+    default:
+        return QStringLiteral("VARCHAR(200)");
+    }
+}
+
+QVariant asText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(Qt::ISODate);
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', 17);
+    return value.toString();
+}
+
+// Rates the entries once with the look-ups recorded, stores their values in a table and gives the
+// PSQL block that runs them in the order they ran; the block fails unless they give the same rows.
+QString recordFloor(RatingCompany& company)
+{
+    g_recording = Recording{};
+    g_recording.on = true;
+    for (const Entry& e : company.entries)
+        rateEntry(e);
+    g_recording.on = false;
+    const Recording& r = g_recording;
+
+    int valueColumns = 1;
+    for (const Shape& s : r.shapes)
+        valueColumns = std::max(valueColumns, int(s.params.size()));
+    QString columns, slotList, slotVars, declarations, branches;
+    for (int v = 1; v <= valueColumns; ++v) {
+        columns += QStringLiteral(", V%1 VARCHAR(200)").arg(v);
+        slotList += QStringLiteral(", V%1").arg(v);
+        slotVars += QStringLiteral(", :V%1").arg(v);
+        declarations += QStringLiteral("DECLARE V%1 VARCHAR(200); ").arg(v);
+    }
+    platform::firebird::ExecuteImmediate(company.data.zynDB,
+                                         QStringLiteral("CREATE TABLE RATING_LOOKUPS (SHAPE INTEGER%1)").arg(columns));
+    {
+        Transaction tr(company.data.zynDB, TransactionKind::Write);
+        QString marks;
+        for (int v = 1; v <= valueColumns; ++v)
+            marks += QStringLiteral(", :V%1").arg(v);
+        Query insert(company.data.zynDB, tr, QStringLiteral("INSERT INTO RATING_LOOKUPS (SHAPE%1) VALUES (:SHAPE%2)").arg(slotList, marks));
+        for (const auto& [shape, values] : r.lookups) {
+            insert.SetParam(QStringLiteral("SHAPE"), shape);
+            for (int v = 1; v <= valueColumns; ++v)
+                insert.SetParam(QStringLiteral("V%1").arg(v), v <= values.size() ? asText(values[v - 1]) : QVariant());
+            insert.ExecQuery();
+        }
+        tr.Commit();
+    }
+    for (size_t k = 0; k < r.shapes.size(); ++k) {
+        const Shape& s = r.shapes[k];
+        QStringList order;
+        const QString marked = platform::firebird::ParseParams(s.sql, &order);
+        QString sql;
+        int next = 0;
+        for (const QChar c : marked) // the parsed text has "?" only where a value goes
+            sql += c == QLatin1Char('?') ? QStringLiteral(":S%1_%2").arg(k).arg(order[next++]) : QString(c);
+        QString assign, into;
+        for (int p = 0; p < s.params.size(); ++p) {
+            declarations += QStringLiteral("DECLARE S%1_%2 %3; ").arg(k).arg(s.params[p], psqlType(s.paramTypes[size_t(p)]));
+            assign += QStringLiteral("S%1_%2 = V%3; ").arg(k).arg(s.params[p]).arg(p + 1);
+        }
+        for (size_t c = 0; c < s.columnTypes.size(); ++c) {
+            declarations += QStringLiteral("DECLARE S%1_O%2 %3; ").arg(k).arg(c).arg(psqlType(s.columnTypes[c]));
+            into += QStringLiteral("%1:S%2_O%3").arg(c ? QStringLiteral(", ") : QString()).arg(k).arg(c);
+        }
+        if (s.columnTypes.empty()) { // no row was ever given: the output is only counted
+            declarations += QStringLiteral("DECLARE S%1_ONE INTEGER; ").arg(k);
+            sql = QStringLiteral("SELECT 1 FROM (%1)").arg(sql);
+            into = QStringLiteral(":S%1_ONE").arg(k);
+        }
+        branches += QStringLiteral("%1IF (SHAPE = %2) THEN BEGIN %3FOR %4 INTO %5 DO N = N + 1; END ")
+                        .arg(k ? QStringLiteral("ELSE ") : QString())
+                        .arg(k)
+                        .arg(assign, sql, into);
+    }
+    // The table is read in the order it was written (no ORDER BY: a fresh table is walked so).
+    return QStringLiteral("EXECUTE BLOCK AS DECLARE N INTEGER = 0; DECLARE SHAPE INTEGER; %1 BEGIN "
+                          "FOR SELECT SHAPE%2 FROM RATING_LOOKUPS INTO :SHAPE%3 DO BEGIN %4 END "
+                          "IF (N <> %5) THEN N = 1 / 0; END") // the same rows as the rating read, or the block fails
+        .arg(declarations, slotList, slotVars, branches)
+        .arg(r.rows);
+}
+
+void BM_RatingAgainstFloor(benchmark::State& state)
+{
+    RatingCompany company(int(state.range(0)));
+    const QString floor = recordFloor(company);
+    double product = 0, inEngine = 0, ratio = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        const double perEntry = rateAll(company, state);
+        const auto start = std::chrono::steady_clock::now();
+        platform::firebird::ExecuteImmediate(company.data.zynDB, floor);
+        const double floorPerEntry = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kEntries;
+        product += perEntry;
+        inEngine += floorPerEntry;
+        ratio += perEntry / floorPerEntry;
+        ++rounds;
+    }
+    state.counters["us_per_entry"] = product / rounds;
+    state.counters["floor_us_per_entry"] = inEngine / rounds;
+    state.counters["ratio"] = ratio / rounds;
+    state.counters["lookups_per_entry"] = double(g_recording.lookups.size()) / kEntries;
+}
+BENCHMARK(BM_RatingAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()->Arg(2000);
+
+// ---- one look-up, three ways ----------------------------------------------------------------------
+
+// One bare indexed look-up (bind, execute, fetch, free) as each rating step runs it, with its
+// statement from the connection's statement cache.
 void runBareLookup(benchmark::State& state, bool preparedEachTime)
 {
     RatingCompany company;
@@ -247,8 +485,8 @@ BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_BareLookupPreparedEachTime(benchmark::State& state) { runBareLookup(state, true); }
 BENCHMARK(BM_BareLookupPreparedEachTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The floor under both: the same look-up run inside the engine, 10,000 times in one PSQL block with
-// the keys of the look-ups above; us_per_lookup is one look-up's share (the block is prepared once).
+// The same look-up run inside the engine, 10,000 times in one PSQL block with the keys of the
+// look-ups above; us_per_lookup is one look-up's share (the block is prepared once).
 void BM_InEngineLookup(benchmark::State& state)
 {
     RatingCompany company;
