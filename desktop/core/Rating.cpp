@@ -33,32 +33,47 @@ bool anyRow(const QString& sql, const QVariantMap& params) { return !RatingLooku
 // A boolean column read as the 0/1 that the flags of the rate tables are compared with.
 QString flagOf(const QString& column) { return QStringLiteral("IIF(COALESCE(%1, 0) <> 0, 1, 0)").arg(column); }
 
-// The customer's rate (or default quantity) for a code: the employee's own row first, then any
-// employee's. `extra` narrows the rows further (out-of-hours flag, hour band).
-double customerRateValue(const QString& column, const QString& account, int userKey, int rateType, const QString& code,
-                         const QString& extra, QVariantMap params)
+// The texts of the customer's and the employee's rate (or default quantity) look-up of a column;
+// `extra` narrows the rows further (out-of-hours flag, hour band). Each caller makes its pair once.
+struct RateLookups {
+    RateLookups(const QString& column, const QString& extra)
+        : customer(QStringLiteral("SELECT FIRST 1 %1 FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT AND RATETYPE = :RATETYPE"
+                                  " AND RATEID = :CODE AND %1 <> 0 %2"
+                                  " ORDER BY IIF(EMPID = :USERKEY, 0, 1), ID")
+                       .arg(column, extra)),
+          employee(QStringLiteral("SELECT FIRST 1 %1 FROM EMPLOYEERATE WHERE USERID = :USERKEY AND RATETYPE = :RATETYPE"
+                                  " AND RATEID = :CODE AND %1 <> 0 %2 ORDER BY ID")
+                       .arg(column, extra))
+    {
+    }
+    const QString customer;
+    const QString employee;
+};
+
+// The out-of-hours flag of a rate row, as the look-ups of activity rates compare it.
+const QString& otRateFilter()
+{
+    static const QString filter = QStringLiteral("AND %1 = :OT").arg(flagOf(QStringLiteral("OTRATE")));
+    return filter;
+}
+
+// The customer's value for a code: the employee's own row first, then any employee's.
+double customerRateValue(const RateLookups& lookups, const QString& account, int userKey, int rateType, const QString& code,
+                         QVariantMap params)
 {
     params.insert(QStringLiteral("ACCOUNT"), account);
     params.insert(QStringLiteral("USERKEY"), userKey);
     params.insert(QStringLiteral("RATETYPE"), rateType);
     params.insert(QStringLiteral("CODE"), code);
-    return firstDouble(QStringLiteral("SELECT FIRST 1 %1 FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT AND RATETYPE = :RATETYPE"
-                                      " AND RATEID = :CODE AND %1 <> 0 %2"
-                                      " ORDER BY IIF(EMPID = :USERKEY, 0, 1), ID")
-                           .arg(column, extra),
-                       params);
+    return firstDouble(lookups.customer, params);
 }
 
-double employeeRateValue(const QString& column, int userKey, int rateType, const QString& code, const QString& extra,
-                         QVariantMap params)
+double employeeRateValue(const RateLookups& lookups, int userKey, int rateType, const QString& code, QVariantMap params)
 {
     params.insert(QStringLiteral("USERKEY"), userKey);
     params.insert(QStringLiteral("RATETYPE"), rateType);
     params.insert(QStringLiteral("CODE"), code);
-    return firstDouble(QStringLiteral("SELECT FIRST 1 %1 FROM EMPLOYEERATE WHERE USERID = :USERKEY AND RATETYPE = :RATETYPE"
-                                      " AND RATEID = :CODE AND %1 <> 0 %2 ORDER BY ID")
-                           .arg(column, extra),
-                       params);
+    return firstDouble(lookups.employee, params);
 }
 
 // The activity's row in the customer's rate group; none when the customer has no rate group.
@@ -84,15 +99,16 @@ std::optional<GroupActivityRate> groupActivityRate(const QString& activityCode, 
                                      {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("CODE"), activityCode}});
     if (q.empty())
         return std::nullopt;
+    // The columns by their place in the select above (a name is looked for on every call).
     GroupActivityRate r;
-    r.rate = q.field(0, QStringLiteral("RATE")).AsDouble();
-    r.otRate = q.field(0, QStringLiteral("OTRATE")).AsDouble();
-    r.minCharge = q.field(0, QStringLiteral("MINCHARGE")).AsDouble();
-    r.chargeUnit = q.field(0, QStringLiteral("CHARGEUNIT")).AsDouble();
-    r.override = q.field(0, QStringLiteral("OVERRIDE")).AsBoolean();
-    r.billSeparate = q.field(0, QStringLiteral("BILLSEPERATE")).AsBoolean();
-    if (!q.field(0, QStringLiteral("TERMID")).IsNull())
-        r.termPercent = q.field(0, QStringLiteral("TERMPERCENT")).AsDouble();
+    r.rate = q.field(0, 0).AsDouble();
+    r.otRate = q.field(0, 1).AsDouble();
+    r.minCharge = q.field(0, 2).AsDouble();
+    r.chargeUnit = q.field(0, 3).AsDouble();
+    r.override = q.field(0, 4).AsBoolean();
+    r.billSeparate = q.field(0, 5).AsBoolean();
+    if (!q.field(0, 7).IsNull())
+        r.termPercent = q.field(0, 8).AsDouble();
     return r;
 }
 
@@ -126,13 +142,12 @@ QString GetCustomerRateGroup(const QString& account)
 
 double GetActivityRate(const QString& activityCode, const QString& empId, const QString& account, bool outOfHours)
 {
+    static const RateLookups rates(QStringLiteral("RATEVALUE"), otRateFilter());
     const int userKey = GetUserKey(empId);
-    const QString otFilter = QStringLiteral("AND %1 = :OT").arg(flagOf(QStringLiteral("OTRATE")));
     const QVariantMap ot{{QStringLiteral("OT"), outOfHours ? 1 : 0}};
-    if (const double rate = customerRateValue(QStringLiteral("RATEVALUE"), account, userKey, kRateActivity, activityCode,
-                                              otFilter, ot))
+    if (const double rate = customerRateValue(rates, account, userKey, kRateActivity, activityCode, ot))
         return rate;
-    if (const double rate = employeeRateValue(QStringLiteral("RATEVALUE"), userKey, kRateActivity, activityCode, otFilter, ot))
+    if (const double rate = employeeRateValue(rates, userKey, kRateActivity, activityCode, ot))
         return rate;
     const auto group = groupActivityRate(activityCode, account);
     if (!group)
@@ -144,19 +159,20 @@ double GetActivityRateForHours(const QString& activityCode, const QString& empId
                                double hours)
 {
     // HRMIN and HRMAX are whole hours: the hours are compared as they are, not cast to the column's type.
-    const QString filter = QStringLiteral("AND %1 = :OT AND HRMIN <= CAST(:HOURS AS DOUBLE PRECISION)"
-                                          " AND HRMAX >= CAST(:HOURS AS DOUBLE PRECISION)")
-                               .arg(flagOf(QStringLiteral("OTRATE")));
-    return customerRateValue(QStringLiteral("RATEVALUE"), account, GetUserKey(empId), kRateActivity, activityCode, filter,
+    static const RateLookups bandRates(QStringLiteral("RATEVALUE"),
+                                       otRateFilter() + QStringLiteral(" AND HRMIN <= CAST(:HOURS AS DOUBLE PRECISION)"
+                                                                       " AND HRMAX >= CAST(:HOURS AS DOUBLE PRECISION)"));
+    return customerRateValue(bandRates, account, GetUserKey(empId), kRateActivity, activityCode,
                              {{QStringLiteral("OT"), outOfHours ? 1 : 0}, {QStringLiteral("HOURS"), hours}});
 }
 
 double GetExpenseRate(const QString& expenseCode, const QString& empId, const QString& account)
 {
+    static const RateLookups rates(QStringLiteral("RATEVALUE"), QString());
     const int userKey = GetUserKey(empId);
-    if (const double rate = customerRateValue(QStringLiteral("RATEVALUE"), account, userKey, kRateExpense, expenseCode, {}, {}))
+    if (const double rate = customerRateValue(rates, account, userKey, kRateExpense, expenseCode, {}))
         return rate;
-    if (const double rate = employeeRateValue(QStringLiteral("RATEVALUE"), userKey, kRateExpense, expenseCode, {}, {}))
+    if (const double rate = employeeRateValue(rates, userKey, kRateExpense, expenseCode, {}))
         return rate;
     return firstDouble(QStringLiteral("SELECT FIRST 1 E.RATE FROM ACCCUSTOMER C JOIN EXPENSERATE E ON E.RATEID = C.RATEID"
                                       " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND E.EXPCODE = :CODE ORDER BY E.ID"),
@@ -182,10 +198,11 @@ double GetDefaultCallOutRate(int userKey, int callOut)
 
 double GetDefaultQty(const QString& code, const QString& empId, const QString& account, int rateType)
 {
+    static const RateLookups quantities(QStringLiteral("DEFAULTQTY"), QString());
     const int userKey = GetUserKey(empId);
-    if (const double qty = customerRateValue(QStringLiteral("DEFAULTQTY"), account, userKey, rateType, code, {}, {}))
+    if (const double qty = customerRateValue(quantities, account, userKey, rateType, code, {}))
         return qty;
-    return employeeRateValue(QStringLiteral("DEFAULTQTY"), userKey, rateType, code, {}, {});
+    return employeeRateValue(quantities, userKey, rateType, code, {});
 }
 
 double RoundToChargeUnit(const QString& activityCode, const QString& account, double quantity)

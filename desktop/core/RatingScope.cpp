@@ -4,6 +4,10 @@
 #include "platform/firebird/FbError.h"
 
 #include <QHash>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <bit>
 
 namespace desktop {
 
@@ -20,29 +24,63 @@ struct RatingScope::Memo {
 namespace {
 
 // A number as four fixed-width code units: no text formatting, and no two numbers alike.
-void appendNumber(QString& key, qint64 n)
+constexpr qsizetype kNumberUnits = 4;
+
+QChar* putNumber(QChar* out, qint64 n)
 {
     for (int shift = 48; shift >= 0; shift -= 16)
-        key += QChar(char16_t((quint64(n) >> shift) & 0xffff));
+        *out++ = QChar(char16_t((quint64(n) >> shift) & 0xffff));
+    return out;
 }
 
-// The look-up's values, each with its name and type, as one key.
+// How a value goes into a key: most kinds as a number (integers, flags and day numbers as they are,
+// other numbers by their bits), a text as it is, anything else as its text.
+struct KeyValue {
+    bool isNumber = false;
+    qint64 number = 0;
+    QString text;
+};
+
+KeyValue keyValue(const QVariant& value)
+{
+    if (value.isNull())
+        return {true, 0, {}};
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return {true, value.toLongLong(), {}};
+    case QMetaType::Double:
+        return {true, std::bit_cast<qint64>(value.toDouble()), {}};
+    case QMetaType::QDate:
+        return {true, value.toDate().toJulianDay(), {}};
+    default:
+        return {false, 0, value.toString()};
+    }
+}
+
+// The look-up's values, each with its name, type and whether it is NULL, as one key, written in
+// place into a key sized once.
 QString valuesKey(const QVariantMap& params)
 {
-    QString key;
-    key.reserve(48 * params.size()); // built in place, without growing on the way
+    QVarLengthArray<KeyValue, 8> values;
+    qsizetype size = 0;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        values.append(keyValue(it.value()));
+        size += 3 + it.key().size() + kNumberUnits + (values.back().isNumber ? kNumberUnits : values.back().text.size());
+    }
+    QString key(size, Qt::Uninitialized);
+    QChar* out = key.data();
+    qsizetype i = 0;
+    for (auto it = params.cbegin(); it != params.cend(); ++it, ++i) {
         const QVariant& value = it.value();
-        key += QChar(0x1e);
-        key += it.key();
-        key += QChar(0x1f);
-        appendNumber(key, value.typeId());
-        if (value.isNull())
-            key += QLatin1String("NULL");
-        else if (value.typeId() == QMetaType::QDate) // its day number: no text formatting for the many dates
-            appendNumber(key, value.toDate().toJulianDay());
-        else
-            key += value.toString();
+        *out++ = QChar(0x1e);
+        out = std::copy(it.key().cbegin(), it.key().cend(), out);
+        *out++ = QChar(0x1f);
+        out = putNumber(out, value.typeId());
+        *out++ = QChar(value.isNull() ? u'0' : u'1');
+        const KeyValue& v = values[i];
+        out = v.isNumber ? putNumber(out, v.number) : std::copy(v.text.cbegin(), v.text.cend(), out);
     }
     return key;
 }
