@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
+#include <charconv>
+
 namespace desktop {
 
 using platform::sqlite::SqliteError;
@@ -136,13 +138,18 @@ void WriteDeviceRateCodes(const QString& path, const std::vector<DeviceRateCode>
 
 QString DeviceRowKey(const DeviceTimesheetRow& row)
 {
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (const QString& value : {row.accountnr, row.workDate, row.empId, row.jobNr, row.rateType, row.rateCode, row.billType,
-                                 row.timeStart, row.timeEnd, row.hours, row.hoursNoCharge, row.notes}) {
-        const QByteArray bytes = value.toUtf8();
-        digest.addData(QByteArray::number(bytes.size()) + ':' + bytes);
+    // Each value as its length in UTF-8 bytes, ':' and those bytes, digested in one piece.
+    QByteArray values;
+    values.reserve(256);
+    for (const QString* value : {&row.accountnr, &row.workDate, &row.empId, &row.jobNr, &row.rateType, &row.rateCode,
+                                 &row.billType, &row.timeStart, &row.timeEnd, &row.hours, &row.hoursNoCharge, &row.notes}) {
+        const QByteArray bytes = value->toUtf8();
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, bytes.size()).ptr;
+        values.append(digits, end - digits).append(':').append(bytes);
     }
-    return row.id.trimmed() + QLatin1Char('/') + QString::fromLatin1(digest.result().toHex());
+    return row.id.trimmed() + QLatin1Char('/') +
+           QLatin1StringView(QCryptographicHash::hash(values, QCryptographicHash::Sha256).toHex());
 }
 
 QSet<QString> TransferredDeviceRows(SqliteFile& file)

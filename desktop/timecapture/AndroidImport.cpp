@@ -213,6 +213,7 @@ TransferOutcome AndroidImport::Transfer(const QString& path, const std::vector<D
         QString key;
     };
     std::vector<Accepted> accepted;
+    accepted.reserve(size_t(std::count_if(rows.begin(), rows.end(), [](const DeviceTimesheetRow& r) { return r.transfer; })));
     for (const DeviceTimesheetRow& row : rows) {
         if (!row.transfer)
             continue;
@@ -222,7 +223,7 @@ TransferOutcome AndroidImport::Transfer(const QString& path, const std::vector<D
             continue;
         }
         try {
-            accepted.push_back({toEntry(row, employees), key});
+            accepted.emplace_back(toEntry(row, employees), key);
             taken.insert(key);
         } catch (const Refusal& r) {
             out.refused << DescribeDeviceRow(row) + QStringLiteral(": ") + r.reason;

@@ -256,6 +256,23 @@ TEST_F(AndroidImportTest, EmptyKeepsTheRowsNotTransferredUnlessNamed)
     EXPECT_TRUE(LoadDeviceTimesheets(device.path()).empty());
 }
 
+TEST(DeviceRowKeyTest, KeysAsTheDeviceFilesHoldThem)
+{
+    // The keys that marked rows keep in device files: the row's key, "/" and the SHA-256 of each value
+    // as its UTF-8 length, ':' and its bytes (worked out apart from the program).
+    struct Case {
+        DeviceTimesheetRow row;
+        const char* key;
+    } cases[] = {
+        {{" 17 ", "C1", "2026-01-05", "E1", "J1", "1", "A1", "1", "08:00", "09:00", "1.00", "0", "device entry", std::nullopt},
+         "17/ea20921399d37df9b1c3c9df23672e857b063285a231788147d0d38b4077d6ed"},
+        {{"4", "", "2026-02-30", "E2", "", "3", "ADM", "", "", "", "", "", QString::fromUtf8("Caf\u00e9 \u2013 stra\u00dfe"), std::nullopt},
+         "4/b4e9ffdf53c86985c8cfd03bb5f0cbee0e75262a799c461796684a0e94ca7af3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeviceRowKey(c.row), c.key);
+}
+
 TEST_F(AndroidImportTest, DefaultListsAreWrittenAsTheyStand)
 {
     run("UPDATE ACTIVITY SET ACTDESCRIPTION = 'O''Neill''s \"review\"' WHERE ACTIVITYCODE = 'A2'");
