@@ -1,7 +1,8 @@
 // The non-billed list over 100,000 unbilled entries (20 employees, 200 customers, every tenth
 // entry with notes): the window opened as the user opens it (the list read and shown), then
 // filtered on one employee; open_ms and filter_ms are those two steps (the rest of a run is the
-// window being freed); beside it the list's read alone and the bare select under both.
+// window being freed); the notes are read for the rows the first screen shows. Beside it the list's
+// read alone (its entries, without notes) and the bare select under both.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "desktop/billing/views/ufrmNonBill.h"
 #include "desktop/billing/NonBilledList.h"

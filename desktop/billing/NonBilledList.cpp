@@ -2,17 +2,19 @@
 #include "desktop/billing/BillingDocuments.h"
 
 #include "desktop/core/CoreRoutines.h"
+#include "desktop/core/EntryNotes.h"
 #include "desktop/core/Rating.h"
 #include "desktop/core/ufbData.h"
 
 #include <QHash>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-#include <tuple>
 #include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
 #include "platform/firebird/Transaction.h"
 
 namespace desktop {
@@ -36,26 +38,40 @@ const QStringList kAddedColumns{QStringLiteral("NAME"),          QStringLiteral(
                                 QStringLiteral("PROJECTTITLE"),  QStringLiteral("STAGETITLE"),   QStringLiteral("ACTUALVALUE"),
                                 QStringLiteral("WEEKNO")};
 
+// Look-ups by a text key or by a number (the project and stage ids).
 using Lookup = QHash<QString, QString>;
+using IdLookup = QHash<qint64, QString>;
 
-// A key as the engine compares it: trailing blanks do not count.
-QString keyOf(const QVariant& value)
+// A look-up's key from a value: a text as the engine compares it (trailing blanks do not count; it
+// is taken without a copy of its characters unless it has them), an id as its number.
+template <typename Key>
+Key keyOf(const QVariant& value);
+
+template <>
+QString keyOf<QString>(const QVariant& value)
 {
-    QString key = value.toString();
+    QString key = value.typeId() == QMetaType::QString ? *static_cast<const QString*>(value.constData()) : value.toString();
     while (key.endsWith(QLatin1Char(' ')))
         key.chop(1);
     return key;
 }
 
-// The first text of each key of a two-column select.
-Lookup readLookup(TfbData& data, Transaction& tr, const QString& sql, const QVariantMap& params = {})
+template <>
+qint64 keyOf<qint64>(const QVariant& value)
 {
-    Lookup lookup;
+    return value.toLongLong();
+}
+
+// The first text of each key of a two-column select.
+template <typename Table>
+Table readLookup(TfbData& data, Transaction& tr, const QString& sql, const QVariantMap& params = {})
+{
+    Table lookup;
     Query q(data.zynDB, tr, sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.SetParam(it.key(), it.value());
     for (q.ExecQuery(); !q.Eof(); q.Next()) {
-        const QString key = keyOf(q.Row()[0]);
+        const auto key = keyOf<typename Table::key_type>(q.Row()[0]);
         if (!lookup.contains(key))
             lookup.insert(key, q.Row()[1].toString());
     }
@@ -76,30 +92,41 @@ QString rateTypeText(int rateType)
 // Activity, admin, expense, then anything else.
 int rateTypeRank(int rateType) { return rateType == 1 ? 0 : rateType == 3 ? 1 : rateType == 2 ? 2 : 3; }
 
-QVariant textOrNull(const Lookup& lookup, const QVariant& key)
+template <typename Table>
+QVariant textOrNull(const Table& lookup, const QVariant& key)
 {
-    const auto it = lookup.constFind(keyOf(key));
+    if (key.isNull())
+        return QVariant();
+    const auto it = lookup.constFind(keyOf<typename Table::key_type>(key));
     return it == lookup.cend() ? QVariant() : QVariant(*it);
 }
 
+// The order of the list: work date, employee (by the rank of the employee id among the list's),
+// rate type (activity, admin, expense, others), bill type, then the entry's id; NULLs first.
+struct ListOrder {
+    qint64 day;
+    int employee;
+    int rateType;
+    int billType;
+    qint64 id;
+    size_t row;
+    auto operator<=>(const ListOrder&) const = default;
+};
+
 // Reads the unbilled entries the condition selects, with their names, descriptions, totals, week
-// numbers and (withNotes) notes, by work date, employee, rate type and bill type.
-EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap& params, bool withNotes)
+// numbers and (notesField) a NOTES field left to be read later, by work date, employee, rate type and
+// bill type.
+EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap& params, bool notesField)
 {
     Transaction tr(data.zynDB, TransactionKind::Read);
     return platform::firebird::InTransaction(tr, [&] {
-        const Lookup customers = readLookup(data, tr, QStringLiteral("SELECT ACCOUNTNR, NAME FROM ACCCUSTOMER ORDER BY ACCOUNTNR"));
-        const Lookup employees = readLookup(data, tr, QStringLiteral("SELECT EMPID, FULLNAME FROM ZYNUSERS ORDER BY ID"));
-        const Lookup activities = readLookup(data, tr, QStringLiteral("SELECT ACTIVITYCODE, ACTDESCRIPTION FROM ACTIVITY"));
-        const Lookup expenses = readLookup(data, tr, QStringLiteral("SELECT EXPCODE, EXPDESCRIPTION FROM EXPENSECODE"));
-        const Lookup admin = readLookup(data, tr, QStringLiteral("SELECT ADMINCODE, DESCRIPTION FROM ADMINCODE"));
-        const Lookup projects = readLookup(data, tr, QStringLiteral("SELECT ID, PROJECTTITLE FROM PROJECTS"));
-        const Lookup stages = readLookup(data, tr, QStringLiteral("SELECT ID, STAGETITLE FROM PROJECTSTAGE"));
-        const Lookup notes = withNotes ? readLookup(data, tr,
-                                                    QStringLiteral("SELECT N.ID, N.NOTES FROM BILLINGNOTES N JOIN BILLING B ON "
-                                                                   "B.ID = N.ID WHERE B.BILLED <> 1") + condition,
-                                                    params)
-                                       : Lookup();
+        const Lookup customers = readLookup<Lookup>(data, tr, QStringLiteral("SELECT ACCOUNTNR, NAME FROM ACCCUSTOMER ORDER BY ACCOUNTNR"));
+        const Lookup employees = readLookup<Lookup>(data, tr, QStringLiteral("SELECT EMPID, FULLNAME FROM ZYNUSERS ORDER BY ID"));
+        const Lookup activities = readLookup<Lookup>(data, tr, QStringLiteral("SELECT ACTIVITYCODE, ACTDESCRIPTION FROM ACTIVITY"));
+        const Lookup expenses = readLookup<Lookup>(data, tr, QStringLiteral("SELECT EXPCODE, EXPDESCRIPTION FROM EXPENSECODE"));
+        const Lookup admin = readLookup<Lookup>(data, tr, QStringLiteral("SELECT ADMINCODE, DESCRIPTION FROM ADMINCODE"));
+        const IdLookup projects = readLookup<IdLookup>(data, tr, QStringLiteral("SELECT ID, PROJECTTITLE FROM PROJECTS"));
+        const IdLookup stages = readLookup<IdLookup>(data, tr, QStringLiteral("SELECT ID, STAGETITLE FROM PROJECTSTAGE"));
 
         Query q(data.zynDB, tr, kEntryColumns + condition);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -112,7 +139,7 @@ EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap
                   rate = at("RATE"), rateType = at("RATETYPE"), billType = at("BILLTYPE"), rateId = at("RATEID"),
                   project = at("PROJECTID"), stage = at("PROJECTSTAGE"), id = at("ID");
         result.fields << kAddedColumns;
-        if (withNotes)
+        if (notesField)
             result.fields << QStringLiteral("NOTES");
         for (; !q.Eof(); q.Next()) {
             QVariantList row;
@@ -132,29 +159,33 @@ EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap
                 << textOrNull(projects, row[project]) << textOrNull(stages, row[stage])
                 << QVariant(bill == 1 ? lineTotal.toDouble() : 0.0)
                 << (date.isValid() ? QVariant(ReportWeekOfTheYear(date)) : QVariant());
-            if (withNotes)
-                row << textOrNull(notes, row[id]);
+            if (notesField)
+                row << QVariant();
             result.rows.push_back(std::move(row));
         }
         q.Close();
-        // Ordered by keys taken once per row.
-        using Key = std::tuple<qint64, QString, int, int, qint64>;
-        std::vector<std::pair<Key, size_t>> order;
+        // Ordered by keys taken once per row, the employee ids by their rank among the list's.
+        QMap<QString, int> employeeRanks;
+        for (const QVariantList& row : result.rows)
+            employeeRanks.insert(row[empId].toString(), 0);
+        int rank = 0;
+        for (int& r : employeeRanks)
+            r = rank++;
+        std::vector<ListOrder> order;
         order.reserve(result.rows.size());
         for (size_t r = 0; r < result.rows.size(); ++r) {
             const QVariantList& row = result.rows[r];
             const QDate date = row[workDate].toDate();
-            order.push_back({{date.isValid() ? date.toJulianDay() : std::numeric_limits<qint64>::min(), row[empId].toString(),
-                              rateTypeRank(row[rateType].toInt()),
-                              row[billType].isNull() ? std::numeric_limits<int>::min() : row[billType].toInt(),
-                              row[id].toLongLong()},
-                             r});
+            order.push_back({date.isValid() ? date.toJulianDay() : std::numeric_limits<qint64>::min(),
+                             employeeRanks.value(row[empId].toString()), rateTypeRank(row[rateType].toInt()),
+                             row[billType].isNull() ? std::numeric_limits<int>::min() : row[billType].toInt(),
+                             row[id].toLongLong(), r});
         }
         std::sort(order.begin(), order.end());
         std::vector<QVariantList> sorted;
         sorted.reserve(order.size());
-        for (const auto& [key, r] : order)
-            sorted.push_back(std::move(result.rows[r]));
+        for (const ListOrder& o : order)
+            sorted.push_back(std::move(result.rows[o.row]));
         result.rows = std::move(sorted);
         return result;
     });
@@ -214,6 +245,12 @@ QString NonBillBillTypeText(int billType)
 NonBilledList::NonBilledList(TfbData& data) : m_data(data) {}
 
 EntryRows NonBilledList::LoadNonBilled() { return readEntries(m_data, QString(), {}, true); }
+
+std::vector<QVariant> NonBilledList::LoadNotes(const std::vector<qint64>& ids)
+{
+    return ReadEntryNotes(platform::firebird::Reader(m_data.zynDB, m_data.TransRead), ids, QStringLiteral("NOTES"),
+                          {QStringLiteral(" WHERE B.BILLED <> 1"), {}});
+}
 
 EntryRows NonBilledList::LoadClient(const QString& account)
 {

@@ -5,6 +5,7 @@
 //
 //   NonBilledList list(fbData());
 //   const EntryRows rows = list.LoadNonBilled();           // every entry with BILLED <> 1
+//   const auto notes = list.LoadNotes({id1, id2});          // their notes, when they are wanted
 //   list.SetEntryValue(id, "READYTOBILL", 1);
 //   list.SetFlag(ids of the filtered rows, "READYTOBILL", true);
 //   const int changed = list.ApplyMonthlyHourRates("C1"); // the customer's hour-band rates
@@ -33,9 +34,12 @@ public:
     explicit NonBilledList(TfbData& data);
 
     // Every unbilled entry with its customer, employee, code, project and stage, the line total
-    // (LINETOTAL), the billable value (ACTUALVALUE), the notes (NOTES) and the week number (WEEKNO);
-    // by work date, employee, rate type (activity, admin, expense) and bill type.
+    // (LINETOTAL), the billable value (ACTUALVALUE), the week number (WEEKNO) and a NOTES field left
+    // empty for LoadNotes (over many entries the notes are most of the read, and a first screen
+    // shows those of a few); by work date, employee, rate type (activity, admin, expense) and bill type.
     EntryRows LoadNonBilled();
+    // The notes (NOTES) of the unbilled entries `ids`, in that order; null for an entry without.
+    std::vector<QVariant> LoadNotes(const std::vector<qint64>& ids);
     // The same columns, without the notes, for one customer.
     EntryRows LoadClient(const QString& account);
     // The notes of the customer's unbilled entries (ID, NOTES, WORKTXT) and the customer's row.

@@ -1,5 +1,6 @@
 #include "desktop/timecapture/TSLog.h"
 
+#include "desktop/core/EntryNotes.h"
 #include "desktop/core/ufbData.h"
 #include "platform/firebird/Reader.h"
 
@@ -19,46 +20,16 @@ using platform::firebird::Reader;
 // plain text unless they are long (reading a text blob costs as much as the rest of its row). The
 // names of customers, employees, codes and projects come from small tables read once; a key not
 // found leaves its names empty, as an outer join would.
-constexpr int kShortNotes = 1000;
-
 const QString kEntryColumns = QStringLiteral(
     "SELECT B.ID, B.BILLNO, B.ACCOUNTNR, B.EMPID, B.RATEID, B.WORKDATE, B.BILLTYPE, B.BILLABLE, B.RATETYPE, B.BILLED, "
     "B.REFERENCE, B.EXTREF, B.TIMESTART, B.TIMEEND, B.HOURS, B.HOURSNOCHARGE, B.QTY, B.RATE, B.TERMSPAYMENT, B.BRFDESCR, "
     "B.BILLUNDONE, B.QTY * B.RATE AS LINETOTAL, B.PROJECTID, B.PROJECTSTAGE");
-// A note's short text (plain text) or its long one (a blob).
-QString noteColumns(const QString& column)
-{
-    return QStringLiteral("CASE WHEN OCTET_LENGTH(N.%2) <= %1 THEN CAST(N.%2 AS VARCHAR(%1)) END, "
-                          "CASE WHEN OCTET_LENGTH(N.%2) > %1 THEN N.%2 END")
-        .arg(kShortNotes)
-        .arg(column);
-}
 
 const QString kInRange = QStringLiteral(" WHERE B.WORKDATE BETWEEN :DATESTART AND :DATEEND");
 const QString kEntriesSql = kEntryColumns + QStringLiteral(" FROM BILLING B") + kInRange;
-const QString kEntriesAndNotesSql = kEntryColumns + QStringLiteral(", ") + noteColumns(QStringLiteral("NOTES")) + QStringLiteral(", ")
-                                    + noteColumns(QStringLiteral("WORKTXT"))
+const QString kEntriesAndNotesSql = kEntryColumns + QStringLiteral(", ") + NoteColumns(QStringLiteral("NOTES")) + QStringLiteral(", ")
+                                    + NoteColumns(QStringLiteral("WORKTXT"))
                                     + QStringLiteral(" FROM BILLING B LEFT JOIN BILLINGNOTES N ON N.ID = B.ID") + kInRange;
-
-// Notes by id, so many ids at a time; a shorter list repeats its last id (one statement serves all).
-constexpr size_t kIdsAtOnce = 256;
-// More entries than this have their notes read in one pass over the range.
-constexpr size_t kNotesByRange = 2048;
-
-// The entry's id and one of its notes: of the entries in the range, or of the ids :I0 .. :I255.
-struct NoteSelects {
-    QString inRange, byIds;
-};
-
-NoteSelects noteSelects(const QString& column)
-{
-    const QString select = QStringLiteral("SELECT N.ID, ") + noteColumns(column);
-    QStringList ids;
-    for (size_t i = 0; i < kIdsAtOnce; ++i)
-        ids << QStringLiteral(":I%1").arg(i);
-    return {select + QStringLiteral(" FROM BILLINGNOTES N JOIN BILLING B ON B.ID = N.ID") + kInRange,
-            select + QStringLiteral(" FROM BILLINGNOTES N WHERE N.ID IN (%1)").arg(ids.join(QStringLiteral(", ")))};
-}
 
 // The select's columns up to LINETOTAL go to the list as they are; NOTES and WORKTXT follow them.
 constexpr int kListedColumns = 22;
@@ -110,31 +81,6 @@ QString billTypeText(int billType)
     case 3: return QStringLiteral("Do Not Bill");
     default: return QString();
     }
-}
-
-// The short text of a note, else its long one.
-QVariant note(const std::vector<QVariant>& row, size_t column)
-{
-    return row[column].isNull() ? row[column + 1] : row[column];
-}
-
-// Reads notes into `notes`, whose entry `ids` are given; an id asked for more than once gets its
-// note at each place.
-void readNotes(const Reader& reads, const QString& sql, const QVariantMap& params, const std::vector<qint64>& ids,
-               std::vector<QVariant>& notes)
-{
-    std::vector<std::pair<qint64, size_t>> places;
-    places.reserve(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i)
-        places.emplace_back(ids[i], i);
-    std::sort(places.begin(), places.end());
-    reads.Rows(sql, params, [&](const Query& q) {
-        const std::vector<QVariant>& r = q.Row();
-        const qint64 id = r[0].toLongLong();
-        for (auto at = std::lower_bound(places.cbegin(), places.cend(), std::pair<qint64, size_t>(id, 0));
-             at != places.cend() && at->first == id; ++at)
-            notes[at->second] = note(r, 1);
-    });
 }
 
 QVariantMap rangeParams(const QDate& from, const QDate& to)
@@ -196,7 +142,7 @@ TransList LoadTransList(const QDate& from, const QDate& to, TransListNotes notes
                     r[cStage].isNull() || r[cProject].isNull() ? CodeAndTitle{}
                                                                : stages.value(r[cStage].toString() + QLatin1Char('/') + r[cProject].toString());
                 if (withNotes)
-                    row << note(r, cNotes) << note(r, cWorkText);
+                    row << NoteOf(r, cNotes) << NoteOf(r, cWorkText);
                 else
                     row << QVariant() << QVariant();
                 row << customers.value(key(r[cAccount])) << employees.value(key(r[cEmployee]))
@@ -214,23 +160,8 @@ TransList LoadTransList(const QDate& from, const QDate& to, TransListNotes notes
 
 std::vector<QVariant> LoadTransNotes(const std::vector<qint64>& ids, TransNote which, const QDate& from, const QDate& to)
 {
-    static const NoteSelects selects[] = {noteSelects(QStringLiteral("NOTES")), noteSelects(QStringLiteral("WORKTXT"))};
-    const NoteSelects& select = selects[which == TransNote::Notes ? 0 : 1];
-    std::vector<QVariant> notes(ids.size());
-    const Reader reads = CoreReads();
-    reads.Together([&] {
-        if (ids.size() > kNotesByRange) {
-            readNotes(reads, select.inRange, rangeParams(from, to), ids, notes);
-            return;
-        }
-        for (size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-            QVariantMap params;
-            for (size_t i = 0; i < kIdsAtOnce; ++i)
-                params.insert(QStringLiteral("I%1").arg(i), ids[std::min(first + i, ids.size() - 1)]);
-            readNotes(reads, select.byIds, params, ids, notes);
-        }
-    });
-    return notes;
+    return ReadEntryNotes(CoreReads(), ids, which == TransNote::Notes ? QStringLiteral("NOTES") : QStringLiteral("WORKTXT"),
+                          {kInRange, rangeParams(from, to)});
 }
 
 } // namespace desktop

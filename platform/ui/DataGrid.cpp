@@ -259,13 +259,31 @@ void DataGrid::updateFooter() const
     m_footerStale = false;
     bool anySummary = false;
     const int shown = m_proxy->rowCount();
+    // The shown rows in the model, each mapped once and in the model's order (the sums do not follow
+    // the sort); when the filter passes every row, they are the model's rows.
+    std::vector<int> rows;
+    if (shown < m_model->rowCount()) {
+        rows.reserve(static_cast<size_t>(shown));
+        for (int r = 0; r < shown; ++r)
+            rows.push_back(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
+        std::sort(rows.begin(), rows.end());
+    }
+    const auto sumOf = [&](int c) {
+        double sum = 0;
+        const auto add = [&](int row) { // the value read in place
+            if (const QVariant* v = m_model->rawValue(row, c))
+                sum += v->toDouble();
+        };
+        if (shown < m_model->rowCount())
+            std::for_each(rows.cbegin(), rows.cend(), add);
+        else
+            for (int r = 0; r < shown; ++r)
+                add(r);
+        return sum;
+    };
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn& column = m_model->columns()[c];
-        double sum = 0;
-        if (column.summary == GridSummary::Sum)
-            for (int r = 0; r < shown; ++r) // the shown rows' values, read in place
-                if (const QVariant* v = m_model->rawValue(m_proxy->mapToSource(m_proxy->index(r, c)).row(), c))
-                    sum += v->toDouble();
+        const double sum = column.summary == GridSummary::Sum ? sumOf(c) : 0;
         const QString text = SummaryText(column, sum, shown);
         anySummary = anySummary || column.summary != GridSummary::None;
         if (auto* label = static_cast<QLabel*>(m_footer->cell(c)))

@@ -5,6 +5,7 @@
 #include "OutputRecorder.h"
 
 #include "desktop/timecapture/views/ufrmTSEntry.h"
+#include "platform/firebird/Script.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QFileInfo>
@@ -20,15 +21,24 @@ using namespace desktop;
 
 namespace {
 
-// Saves exports where the test says.
+// Saves exports where the test says, and keeps the notes that the last preview's list printed.
 class ExportRecorder : public OutputRecorder {
 public:
     QString saveAs;
     QString caption;
+    QStringList printedNotes;
     QString AskSaveFileName(const QString&, const QString&, const QString& title) override
     {
         caption = title;
         return saveAs;
+    }
+    void ShowPreview(platform::report::Report& report) override
+    {
+        OutputRecorder::ShowPreview(report);
+        printedNotes.clear();
+        if (platform::report::Dataset* list = report.FindHostDataset("dbNonBill"))
+            for (bool more = list->First(); more; more = list->Next())
+                printedNotes << list->Value(int(list->FieldNames().indexOf("NOTES"))).toString();
     }
 };
 
@@ -182,6 +192,57 @@ TEST_F(NonBillWindows, PrintsAndExportsTheList)
     focusCell(window->cxGridBilling, 1, "ACCOUNTNR");
     QTest::mouseClick(window->cxButton5, Qt::LeftButton);
     EXPECT_EQ(opened.trimmed(), "C2");
+}
+
+// The notes of a long list are read as its rows are shown; a filter on them, the print and the export
+// have every row's; notes that cannot be read are said once and stop the print and the export.
+TEST_F(NonBillWindows, NotesAreReadWhenWantedAndGoOutWithEveryRow)
+{
+    platform::firebird::ExecuteImmediate(data->zynDB,
+                     "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE ID BIGINT; BEGIN WHILE (I < 600) DO BEGIN "
+                     "ID = GEN_ID(GEN_BILLING, 1); "
+                     "INSERT INTO BILLING (ID, EMPID, ACCOUNTNR, RATEID, RATETYPE, WORKDATE, BILLED, BILLTYPE, QTY, RATE) "
+                     "VALUES (:ID, 'E1', 'C1', 'A1', 1, DATEADD(:I DAY TO DATE '2026-01-01'), 0, 1, 1, 100); "
+                     "IF (MOD(:I, 3) > 0) THEN INSERT INTO BILLINGNOTES (ID, NOTES) VALUES (:ID, 'note of day ' || :I); "
+                     "I = I + 1; END END");
+    TfrmNonBill* window = openList();
+    platform::ui::DataGrid* grid = window->cxGridBilling;
+    ASSERT_EQ(grid->shownRowCount(), 600);
+    const int notes = grid->model()->columnOf("NOTES");
+    EXPECT_EQ(grid->view()->model()->index(1, notes).data().toString(), "note of day 1");
+    EXPECT_EQ(grid->view()->model()->index(3, notes).data().toString(), "");
+
+    grid->setFilterText("NOTES", "of day 599");
+    ASSERT_EQ(grid->shownRowCount(), 1);
+    EXPECT_EQ(grid->view()->model()->index(0, grid->model()->columnOf("WORKDATE")).data(Qt::EditRole).toDate(),
+              QDate(2026, 1, 1).addDays(599));
+    grid->setFilterText("NOTES", "");
+
+    QTest::mouseClick(window->cxButton2, Qt::LeftButton);
+    ASSERT_EQ(ui.printedNotes.size(), 600);
+    EXPECT_EQ(ui.printedNotes[598], "note of day 598");
+    EXPECT_EQ(ui.printedNotes[597], "");
+
+    // Read again: then the database goes away before the last rows' notes are read.
+    window->LoadList();
+    data->zynDB.Disconnect();
+    const int asked = messages.asked().size();
+    grid->view()->setFocus();
+    QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->focusedValue("NOTES"), QVariant()) << "the last rows' notes were not read with the first screen";
+    QApplication::processEvents();
+    ASSERT_EQ(messages.asked().size(), asked + 1) << "said once";
+    EXPECT_EQ(messages.asked().last().instruction, "The notes could not be loaded");
+
+    const int previews = ui.previews;
+    QTest::mouseClick(window->cxButton2, Qt::LeftButton);
+    EXPECT_EQ(ui.previews, previews) << "no list without its notes";
+    EXPECT_TRUE(messages.asked().last().content.contains("The notes could not be loaded")) << messages.asked().last().content.toStdString();
+    QTemporaryDir out;
+    ui.saveAs = out.path() + "/unbilled.xlsx";
+    QTest::mouseClick(window->btnExport, Qt::LeftButton);
+    EXPECT_TRUE(messages.asked().last().content.contains("The notes could not be loaded"));
+    EXPECT_FALSE(QFileInfo::exists(ui.saveAs));
 }
 
 TEST_F(NonBillWindows, ClientBillingRefusesBadInputAndAppliesBandRates)

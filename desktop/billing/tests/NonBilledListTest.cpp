@@ -58,7 +58,7 @@ TEST_F(NonBilledListTest, ListsEveryUnbilledEntryInWorkDateEmployeeAndRateTypeOr
         {3, "BILLTYPEDESCR", "Not Chargeable"},   {3, "ACTUALVALUE", 0.0},   {3, "LINETOTAL", 200.0},
         {3, "RATETYPEDESCR", "Activity"},         {3, "RATEDESCR", "Activity A1"},
         {3, "PROJECTTITLE", "Audit"},             {3, "STAGETITLE", "Fieldwork"},
-        {3, "NOTES", "Long notes of the audit"},  {4, "RATETYPEDESCR", "Admin"},
+        {3, "NOTES", ""},                         {4, "RATETYPEDESCR", "Admin"},
         {4, "RATEDESCR", "Filing"},               {5, "RATETYPEDESCR", "Expense"},
         {5, "RATEDESCR", "Travel"},               {5, "LINETOTAL", 50.0},
     };
@@ -69,6 +69,14 @@ TEST_F(NonBilledListTest, ListsEveryUnbilledEntryInWorkDateEmployeeAndRateTypeOr
         else
             EXPECT_EQ(got.toString().trimmed(), c.expected.toString()) << c.field << " of row " << c.row;
     }
+    // The notes are read apart, for the entries asked, in their order; an entry without notes (or
+    // billed meanwhile) has none.
+    const std::vector<QVariant> notes = NonBilledList(*data).LoadNotes({admin, activity, billable, activity});
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_TRUE(notes[0].isNull());
+    EXPECT_EQ(notes[1].toString(), "Long notes of the audit");
+    EXPECT_TRUE(notes[2].isNull());
+    EXPECT_EQ(notes[3].toString(), "Long notes of the audit");
 }
 
 TEST_F(NonBilledListTest, ClientListHoldsOneCustomerWithoutNotes)

@@ -158,13 +158,17 @@ void PreviewListReport(platform::report::Report& report, platform::report::Outpu
         report.UnregisterDataset(name);
 }
 
-void ExportListToExcel(const platform::ui::DataGrid& grid, platform::report::OutputUi& ui)
+void ExportListToExcel(const platform::ui::DataGrid& grid, platform::report::OutputUi& ui, const std::function<void()>& beforeWrite)
 {
     platform::ui::ExportAndOfferToOpen(
         [&ui] {
             return ui.AskSaveFileName(QString(), QStringLiteral("Excel (*.xlsx);;All Files (*)"), QStringLiteral("Export to Excel"));
         },
-        [&grid](const QString& file) { platform::ui::ExportGridToXlsx(grid, file); },
+        [&grid, &beforeWrite](const QString& file) {
+            if (beforeWrite)
+                beforeWrite();
+            platform::ui::ExportGridToXlsx(grid, file);
+        },
         [&ui](const QString& file) { ui.OpenDocument(file); });
 }
 

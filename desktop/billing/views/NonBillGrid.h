@@ -8,6 +8,7 @@
 #include "platform/ui/GridModel.h"
 
 #include <QStyledItemDelegate>
+#include <functional>
 
 namespace platform::report {
 class OutputUi;
@@ -43,8 +44,10 @@ void PreviewListReport(platform::report::Report& report, platform::report::Outpu
                        const QList<QPair<QString, platform::report::MemoryTable*>>& datasets);
 
 // "Export to Excel...": asks for the file (".xlsx" added to a bare name), writes every row the grid
-// shows and offers to open it with the desktop's program for it. Raises when it cannot be written.
-void ExportListToExcel(const platform::ui::DataGrid& grid, platform::report::OutputUi& ui);
+// shows (after beforeWrite, which may raise) and offers to open it with the desktop's program for
+// it. Raises when it cannot be written.
+void ExportListToExcel(const platform::ui::DataGrid& grid, platform::report::OutputUi& ui,
+                       const std::function<void()>& beforeWrite = {});
 
 // The editor of a typed column: the text is read as the column's kind of value and refused, with a
 // message naming the column, when it is none, empty or finer than cents; the cell then keeps its value.

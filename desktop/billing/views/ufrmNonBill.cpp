@@ -2,6 +2,7 @@
 #include "desktop/billing/views/NonBillGrid.h"
 #include "desktop/billing/views/ufrmClientBill.h"
 
+#include "desktop/core/views/DeferredNotes.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/timecapture/views/ufrmTSEntry.h"
 
@@ -66,6 +67,8 @@ TfrmNonBill::TfrmNonBill(TfbData& data, platform::report::Report& report, platfo
     cxGridBilling->showRows({}, {}, NonBillColumns(false));
     cxGridBilling->setFilterRowVisible(true);
     EditThroughList(*cxGridBilling, m_list);
+    m_notes = std::make_unique<DeferredNotes>(*cxGridBilling, this, QStringList{QStringLiteral("NOTES")},
+                                              [this](const QString&, const std::vector<qint64>& ids) { return m_list.LoadNotes(ids); });
 
     auto* buttons = new QGridLayout;
     const QList<QPushButton*> top{cxButton1, cxButton5, cxButton2, cxButton3, btnExport};
@@ -99,6 +102,7 @@ void TfrmNonBill::LoadList()
     postPendingEdit();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        m_notes->NewLoad();
         EntryRows rows = m_list.LoadNonBilled();
         m_fields = rows.fields;
         cxGridBilling->showRows(rows.fields, std::move(rows.rows), NonBillColumns(false));
@@ -172,6 +176,7 @@ void TfrmNonBill::PrintList()
 {
     postPendingEdit();
     try {
+        m_notes->LoadAll(false); // the report gets every field of every row
         FillReportTable(m_printed, *cxGridBilling, m_fields);
         PreviewListReport(m_report, m_ui, QStringLiteral("Billing Report"), QStringLiteral("billlist.fr3"),
                           QStringLiteral("Billing Report"), {{QStringLiteral("dbNonBill"), &m_printed}});
@@ -197,7 +202,7 @@ void TfrmNonBill::ExportToExcel()
 {
     postPendingEdit();
     try {
-        ExportListToExcel(*cxGridBilling, m_ui);
+        ExportListToExcel(*cxGridBilling, m_ui, [this] { m_notes->LoadAll(true); });
     } catch (const std::exception& e) {
         showError(e);
     }

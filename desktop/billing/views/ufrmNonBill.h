@@ -21,6 +21,7 @@ class DataGrid;
 
 namespace desktop {
 
+class DeferredNotes;
 class TfbData;
 class TfrmAdminTSentry;
 
@@ -77,6 +78,8 @@ private:
     std::unique_ptr<platform::report::OutputUi> m_ownUi;
     platform::report::OutputUi& m_ui;
     QStringList m_fields; // of the list's rows
+    // The rows' notes, read as they are shown, filtered, sorted, printed or exported.
+    std::unique_ptr<DeferredNotes> m_notes;
     platform::report::MemoryTable m_printed;
     bool m_painted = false;
 };

@@ -1,5 +1,6 @@
 #include "desktop/timecapture/views/ufrmtslog.h"
 
+#include "desktop/core/views/DeferredNotes.h"
 #include "desktop/core/views/GridLayouts.h"
 #include "desktop/core/views/RangeEditors.h"
 #include "desktop/core/views/WindowPlacement.h"
@@ -161,8 +162,11 @@ TfrmTSLog::TfrmTSLog(QWidget* parent) : ChildForm(parent)
     cxGridTrans = new platform::ui::DataGrid(this);
     cxGridTrans->setObjectName(kGridView);
     cxGridTrans->setColumns(TransColumns());
-    cxGridTrans->model()->setDeferredFields({QStringLiteral("NOTES"), QStringLiteral("WORKTXT")},
-                                            [this](const QString& field, const std::vector<int>& rows) { return ReadNotes(field, rows); });
+    m_notes = std::make_unique<DeferredNotes>(*cxGridTrans, this, QStringList{QStringLiteral("NOTES"), QStringLiteral("WORKTXT")},
+                                              [this](const QString& field, const std::vector<qint64>& ids) {
+                                                  return LoadTransNotes(ids, field == QLatin1String("NOTES") ? TransNote::Notes : TransNote::WorkText,
+                                                                        m_loadedFrom, m_loadedTo);
+                                              });
     cxGridTrans->setFilterRowVisible(true);
     cxGridTrans->enableGrouping();
     cxGridTrans->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -178,6 +182,8 @@ TfrmTSLog::TfrmTSLog(QWidget* parent) : ChildForm(parent)
     resize(1100, 600);
 }
 
+TfrmTSLog::~TfrmTSLog() = default;
+
 void TfrmTSLog::LoadTransactions()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -185,7 +191,7 @@ void TfrmTSLog::LoadTransactions()
     QString failure;
     m_loadedFrom = edtDateStart->date();
     m_loadedTo = edtDateEnd->date();
-    m_notesFailure.clear();
+    m_notes->NewLoad();
     // The rows shown go before the new ones are read: the two lists are not held at once, and the
     // new one is made in the memory the old one leaves.
     cxGridTrans->model()->setRows({}, {});
@@ -204,36 +210,13 @@ void TfrmTSLog::LoadTransactions()
         inform(QStringLiteral("The transactions could not be loaded"), failure);
 }
 
-std::vector<QVariant> TfrmTSLog::ReadNotes(const QString& field, const std::vector<int>& rows)
-{
-    std::vector<qint64> ids;
-    ids.reserve(rows.size());
-    for (const int row : rows)
-        ids.push_back(cxGridTrans->model()->value(row, QStringLiteral("ID")).toLongLong());
-    try {
-        return LoadTransNotes(ids, field == QLatin1String("NOTES") ? TransNote::Notes : TransNote::WorkText, m_loadedFrom, m_loadedTo);
-    } catch (const std::exception& error) {
-        // Asked for while rows are painted or compared: the rows keep empty notes, and the message
-        // waits until that is done (once per load).
-        if (m_notesFailure.isEmpty()) {
-            m_notesFailure = QString::fromUtf8(error.what());
-            QTimer::singleShot(0, this, [failure = m_notesFailure] { inform(QStringLiteral("The notes could not be loaded"), failure); });
-        }
-        return std::vector<QVariant>(rows.size());
-    }
-}
-
 void TfrmTSLog::ExportGrid()
 {
     const auto write = [this](const QString& file) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         // Every row goes out whole: notes that could not be read stop the export.
-        for (int c = 0; c < cxGridTrans->model()->columnCount(); ++c)
-            if (!cxGridTrans->view()->isColumnHidden(c))
-                cxGridTrans->model()->loadDeferredColumn(c);
-        if (!m_notesFailure.isEmpty())
-            throw std::runtime_error(QStringLiteral("The notes could not be loaded: %1").arg(m_notesFailure).toStdString());
+        m_notes->LoadAll(true);
         platform::ui::ExportGridToXlsx(*cxGridTrans, file);
     };
     try {

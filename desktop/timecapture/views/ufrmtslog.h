@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDateEdit;
@@ -19,9 +20,12 @@ class DataGrid;
 
 namespace desktop {
 
+class DeferredNotes;
+
 class TfrmTSLog : public platform::ui::ChildForm {
 public:
     explicit TfrmTSLog(QWidget* parent = nullptr);
+    ~TfrmTSLog() override;
 
     void LoadTransactions(); // "Load Transactions"
     void ExportGrid();       // "Export Grid..."
@@ -47,12 +51,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The notes of the grid's rows, read when they are first shown, filtered, sorted or exported.
-    std::vector<QVariant> ReadNotes(const QString& field, const std::vector<int>& rows);
-
     bool m_placed = false;
     QDate m_loadedFrom, m_loadedTo; // the range the grid's rows were read for
-    QString m_notesFailure;         // why notes of the rows shown could not be read
+    // The notes of the grid's rows, read when they are first shown, filtered, sorted or exported.
+    std::unique_ptr<DeferredNotes> m_notes;
 };
 
 } // namespace desktop
