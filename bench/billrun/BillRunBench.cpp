@@ -1,7 +1,8 @@
 // A bill run of 500 accounts with 10,000 unbilled entries (20 each, in two documents per account:
 // a separately billed activity and the rest, each entry with its note), run on a fresh copy of the company database each time:
 //  - BareStatements: the statements the run must execute, in one transaction: per account its entries,
-//    per document the counter, per entry the document row, the billed mark and the project look-up;
+//    per document the counter, per entry the document row and the billed mark, and for the entries that
+//    have a project (half of them) the project's actuals;
 //  - DatabasePart: the bill run itself with layouts that print nothing (documents read, not drawn);
 //  - IndividualPdfs: the whole run, every document to its own PDF, with the summary list.
 #include "desktop/billing/BillRun.h"
@@ -144,31 +145,37 @@ void BM_BareStatements(benchmark::State& state)
         auto& db = data.zynDB;
         state.ResumeTiming();
         Transaction tr(db, TransactionKind::Write);
-        int document = 0;
+        int document = 0, projectUpdates = 0;
         { // the statements end before the transaction does
         Query accounts(db, tr, QStringLiteral("SELECT B.ACCOUNTNR FROM BILLING B JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR "
                                               "WHERE B.BILLED <> 1 AND B.READYTOBILL = 1 GROUP BY B.ACCOUNTNR"));
-        Query entries(db, tr, QStringLiteral("SELECT ID, BILLSEP FROM BILLING WHERE ACCOUNTNR = :A AND BILLED <> 1 AND "
-                                             "READYTOBILL = 1 ORDER BY BILLSEP, BILLTYPE, RATEID"));
+        Query entries(db, tr, QStringLiteral("SELECT ID, BILLSEP, PROJECTID, QTY, RATE FROM BILLING WHERE ACCOUNTNR = :A "
+                                             "AND BILLED <> 1 AND READYTOBILL = 1 ORDER BY BILLSEP, BILLTYPE, RATEID"));
         Query counter(db, tr, QStringLiteral("UPDATE SYSTEMOPT SET BILLINGNO = :NR"));
         Query row(db, tr, QStringLiteral("INSERT INTO BILLINGDOCS (BILLID, BILLDATE, BILLNO, DOCTYPE, BILLDISCOUNT, BILLINFO) "
                                          "VALUES (:ID, '2026-03-31', :NR, 103, 0, '')"));
         Query billed(db, tr, QStringLiteral("UPDATE BILLING SET BILLED = 1 WHERE ID = :ID"));
-        Query project(db, tr, QStringLiteral("UPDATE PROJECTS SET ACTUALHRS = COALESCE(ACTUALHRS, 0) + 1.5, "
-                                             "ACTUALVALUE = COALESCE(ACTUALVALUE, 0) + 150 WHERE ID = "
-                                             "(SELECT PROJECTID FROM BILLING WHERE ID = :ID)"));
+        Query project(db, tr, QStringLiteral("UPDATE PROJECTS SET ACTUALHRS = COALESCE(ACTUALHRS, 0) + :HRS, "
+                                             "ACTUALVALUE = COALESCE(ACTUALVALUE, 0) + :VAL WHERE ID = :PID"));
         QStringList list;
         for (accounts.ExecQuery(); !accounts.Eof(); accounts.Next())
             list << accounts.Fields(0).AsString();
         accounts.Close();
         for (const QString& account : list) {
             entries.SetParam(QStringLiteral("A"), account);
-            QList<QPair<qint64, int>> ids;
+            struct Row {
+                qint64 id;
+                int billSep;
+                qint64 projectId;
+                double qty, rate;
+            };
+            QList<Row> rows;
             for (entries.ExecQuery(); !entries.Eof(); entries.Next())
-                ids.append({entries.Fields(0).AsInt64(), entries.Fields(1).AsInteger()});
+                rows.append({entries.Fields(0).AsInt64(), entries.Fields(1).AsInteger(), entries.Fields(2).AsInt64(),
+                             entries.Fields(3).AsDouble(), entries.Fields(4).AsDouble()});
             int sep = -1;
             QString number;
-            for (const auto& [id, billSep] : ids) {
+            for (const auto& [id, billSep, projectId, qty, rate] : rows) {
                 if (billSep != sep) {
                     sep = billSep;
                     number = QStringLiteral("BI%1").arg(++document, 6, 10, QLatin1Char('0'));
@@ -180,14 +187,20 @@ void BM_BareStatements(benchmark::State& state)
                 row.ExecQuery();
                 billed.SetParam(QStringLiteral("ID"), id);
                 billed.ExecQuery();
-                project.SetParam(QStringLiteral("ID"), id);
+                if (projectId <= 0)
+                    continue;
+                project.SetParam(QStringLiteral("HRS"), qty);
+                project.SetParam(QStringLiteral("VAL"), qty * rate);
+                project.SetParam(QStringLiteral("PID"), projectId);
                 project.ExecQuery();
+                ++projectUpdates;
             }
         }
         }
         tr.Commit();
         state.PauseTiming();
         state.counters["documents"] = document;
+        state.counters["project_updates"] = projectUpdates;
         state.counters["entries"] = billedEntries(data);
         db.Disconnect();
         state.ResumeTiming();
