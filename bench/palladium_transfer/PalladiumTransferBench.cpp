@@ -6,12 +6,15 @@
 // the same 1,000 documents with PalladiumPostDocument alone on one object (no list, no totals read
 // back, nothing marked), which shows what the one Palladium transaction per document costs.
 //
-// The floors, on the same ODBC connection to the same company database: the statements a document's
-// posting runs on the ledger (the lock, the existence and master look-ups, the new keys, the inserts
-// and balance updates, the identities read back, the totals read back), prepared once and run bare,
-// all 1,000 documents in one transaction (BareStatementsOneTransaction) and each document committed
-// on its own as the transfer commits it (BareStatementsCommitPerDocument). Both end by checking that
-// they wrote as many rows to every ledger table as the transfer writes.
+// The floors, on the same ODBC connection to the same ledger and the same company database: the
+// statements a document's posting runs on the ledger (the lock, the existence and master look-ups, the
+// new keys, the inserts and balance updates, the identities read back, the totals read back) and on the
+// company database (its rows held, its entries read, the document marked posted with its totals),
+// prepared once and run bare, all 1,000 documents in one transaction on each side
+// (BareStatementsOneTransaction) and each document committed on its own on both sides as the transfer
+// commits it (BareStatementsCommitPerDocument). Both end by checking that they wrote as many rows to
+// every ledger table as the transfer writes and marked every document posted.
+#include "desktop/billing/BillingDocuments.h"
 #include "desktop/billing/PalladiumPosting.h"
 #include "desktop/billing/PalladiumTransfer.h"
 #include "desktop/core/FBDefaultLibrary.h"
@@ -88,6 +91,15 @@ public:
                                "I = I + 1; END D = D + 1; END END")
                     .arg(kDocuments)
                     .arg(kEntries));
+    }
+
+    // The entry rows of documents marked posted.
+    int PostedRows()
+    {
+        platform::firebird::Transaction tr(data.zynDB, platform::firebird::TransactionKind::Read);
+        platform::firebird::Query q(data.zynDB, tr, QStringLiteral("SELECT COUNT(*) FROM BILLINGDOCS WHERE POSTED = 1"));
+        q.ExecQuery();
+        return q.Fields(0).AsInteger();
     }
 
     // Every document unposted again and the ledger emptied.
@@ -308,6 +320,53 @@ private:
     QString m_lastBill;
 };
 
+// A document's work on the company database, as the transfer does it: its rows held before anything
+// goes to the ledger, its entries read, and, once the ledger holds it, the document marked posted with
+// its totals; in the transaction the caller starts and commits.
+class BareCompany {
+public:
+    explicit BareCompany(platform::firebird::Database& db)
+        : tr(db, platform::firebird::TransactionKind::Write),
+          m_hold(db, tr, QStringLiteral("UPDATE BILLINGDOCS SET POSTED = 0 WHERE BILLNO = :BILLNO AND POSTED = 0")),
+          m_entries(db, tr, QStringLiteral(
+              "SELECT B.BILLNO, A.ACCOUNTNR, A.TAXCODE, A.QTY, A.RATE, B.BILLDISCOUNT, A.BILLTYPE, A.CONTRACTTIME, "
+              "B.INVOICETYPE, B.NEWTOTAL FROM BILLING A, BILLINGDOCS B WHERE A.ID = B.BILLID AND B.BILLNO = :BILLNO "
+              "AND (A.BILLTYPE = 1 OR A.BILLTYPE = 2 OR A.BILLTYPE = 4) AND COALESCE(B.NOTTRANSFER, 0) = 0 ORDER BY A.TAXCODE")),
+          m_posted(db, tr, QStringLiteral("UPDATE BILLINGDOCS SET INVOICENR = :INVOICENR, GOODSTOTAL = :GOODSTOTAL, "
+                                          "VATAMOUNT = :VATAMOUNT, POSTED=1 WHERE BILLNO = :BILLNO"))
+    {
+    }
+
+    void Start() { tr.StartWithLockTimeout(kBillingLockTimeout); }
+    void Commit() { tr.Commit(); }
+
+    // Holds the document and reads its entries; the number of entries read.
+    int Read(const QString& bill)
+    {
+        m_hold.SetParam(QStringLiteral("BILLNO"), bill);
+        m_hold.ExecQuery();
+        m_entries.SetParam(QStringLiteral("BILLNO"), bill);
+        int rows = 0;
+        for (m_entries.ExecQuery(); !m_entries.Eof(); m_entries.Next())
+            ++rows;
+        m_entries.Close();
+        return rows;
+    }
+
+    void MarkPosted(const QString& bill, const QString& invoice)
+    {
+        m_posted.SetParam(QStringLiteral("INVOICENR"), invoice);
+        m_posted.SetParam(QStringLiteral("GOODSTOTAL"), 750.0);
+        m_posted.SetParam(QStringLiteral("VATAMOUNT"), 90.0);
+        m_posted.SetParam(QStringLiteral("BILLNO"), bill);
+        m_posted.ExecQuery();
+    }
+
+private:
+    platform::firebird::Transaction tr;
+    platform::firebird::Query m_hold, m_entries, m_posted;
+};
+
 // The rows every ledger table holds after the transfer of the 1,000 documents.
 QStringList TransferredRows(int documents)
 {
@@ -326,16 +385,31 @@ void BareStatements(benchmark::State& state, bool commitPerDocument)
         w.Reset();
         state.ResumeTiming();
         BareLedger ledger(w.LedgerFile());
+        BareCompany company(w.data.zynDB);
+        company.Start();
         for (int d = 1; d <= kDocuments; ++d) {
+            const QString bill = QStringLiteral("BI%1").arg(d, 6, 10, QLatin1Char('0'));
+            if (company.Read(bill) != kEntries) {
+                state.SkipWithError("a document's entries were not read");
+                return;
+            }
             ledger.PostDocument(d);
             if (commitPerDocument) {
                 ledger.Commit();
                 ledger.ReadTotals();
             }
+            company.MarkPosted(bill, bill);
+            if (commitPerDocument) {
+                company.Commit();
+                company.Start();
+            }
         }
         ledger.Commit();
-        if (w.LedgerRows() != TransferredRows(kDocuments)) {
-            state.SkipWithError(qPrintable("the bare statements wrote other rows: " + w.LedgerRows().join(' ')));
+        company.Commit();
+        if (w.LedgerRows() != TransferredRows(kDocuments) || w.PostedRows() != kDocuments * kEntries) {
+            state.SkipWithError(qPrintable(QStringLiteral("the bare statements wrote other rows: %1, %2 posted")
+                                               .arg(w.LedgerRows().join(' '))
+                                               .arg(w.PostedRows())));
             break;
         }
     }
