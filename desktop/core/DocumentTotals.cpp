@@ -281,8 +281,11 @@ std::map<qint64, LineAmounts> ReadOwedRowAmounts(platform::firebird::Transaction
     for (size_t i = 0; i < amounts.size(); ++i)
         byRow.emplace(rows.rowIds[i], amounts[i]);
     if (rows.stored && !byRow.empty()) {
+        // The difference stands on the first row a list shows (a not-chargeable row is not listed).
+        const auto listed = std::find_if(rows.lines.cbegin(), rows.lines.cend(),
+                                         [](const AmountLine& line) { return line.billType == 1 || line.billType == 4; });
         const DocumentTotals computed = SumOf(amounts);
-        LineAmounts& first = byRow.begin()->second;
+        LineAmounts& first = byRow.at(rows.rowIds[listed == rows.lines.cend() ? 0 : size_t(listed - rows.lines.cbegin())]);
         first.goods = fromCents(toCents(first.goods) + toCents(rows.stored->goods) - toCents(computed.goods));
         first.tax = fromCents(toCents(first.tax) + toCents(rows.stored->tax) - toCents(computed.tax));
     }

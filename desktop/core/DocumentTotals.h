@@ -113,8 +113,8 @@ DocumentDue ReadDocumentDue(platform::firebird::Transaction& tr, const QString& 
 
 // Each row of a document as it adds to what is owed, keyed by its BILLINGDOCS ID: its line's goods
 // and tax as the document computes them; where the totals a ledger holds differ from those (its own
-// rounding), the difference stands on the document's first row, so that the rows add up to the
-// document. Rows credited before the document went to the ledger are not among them.
+// rounding), the difference stands on the document's first row of bill type 1 or 4 (the rows the
+// unpaid documents list), so that the rows listed add up to the document. Rows credited before the document went to the ledger are not among them.
 std::map<qint64, LineAmounts> ReadOwedRowAmounts(platform::firebird::Transaction& tr, const QString& billNo);
 
 // The rows of an executed select for a report's dataset of that name, as the report gets them: a

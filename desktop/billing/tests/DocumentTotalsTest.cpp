@@ -4,6 +4,7 @@
 #include "desktop/core/DocumentTotals.h"
 #include "desktop/billing/InvoiceSummary.h"
 #include "desktop/billing/InvoiceWriteDown.h"
+#include "desktop/billing/TransferDocuments.h"
 #include "desktop/core/DocumentNumbers.h"
 #include "desktop/reports/FeesDue.h"
 #include "desktop/reports/RangeReportRun.h"
@@ -551,4 +552,43 @@ TEST_F(DocumentTotalsTest, EveryListOfWhatIsOwedSaysWhatEachDocumentAsks)
         EXPECT_EQ(QString::number(unpaid[number], 'f', 2), owed) << d.name << " in the unpaid documents";
     }
     EXPECT_EQ(QString::number(printedTotal, 'f', 2), QString::number(owedInAll, 'f', 2)) << printed.join(" | ").toStdString();
+}
+
+// A ledger rounds a document its own way, and the totals it holds may differ from the printed ones
+// by a cent: the unpaid documents' rows of a document add up to what the ledger holds, also when the
+// document's first row is a not-chargeable line, which the list does not show (the credit note of a
+// bill's lines lists them by the day they were worked).
+TEST_F(DocumentTotalsTest, TheUnpaidRowsAddUpToTheLedgersTotalWhenTheFirstRowIsNotListed)
+{
+    addEntry("C1", {{"BILLTYPE", 2}, {"WORKDATE", QDate(2026, 3, 1)}}); // not chargeable, worked first
+    addEntry("C1", {{"QTY", 1.0}, {"RATE", 33.33}});                     // 33.33, tax 5.00
+    addEntry("C1");                                                        // 200.00, tax 30.00
+    // Posted at the totals the ledger holds: the credit note's tax a cent less than it prints.
+    const auto post = [&](const QString& number, double goods, double tax) {
+        platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Write);
+        MarkDocumentPosted(tr, number, number, goods, tax);
+        tr.Commit();
+    };
+    const QString bill = billRun("C1", 0);
+    post(bill, 233.33, 35.00);
+    const QString credit = reverse(bill, bdWindow, {0, 1});
+    ASSERT_EQ(scalar("SELECT FIRST 1 B.BILLTYPE FROM BILLINGDOCS D JOIN BILLING B ON B.ID = D.BILLID WHERE D.BILLNO = '" + credit
+                     + "' ORDER BY D.ID"),
+              "2");
+    post(credit, 33.33, 4.99);
+
+    RangeInputs in;
+    in.empStart = in.empEnd = "E1";
+    in.accountEnd = "ZZZZZZ";
+    RangeReportRun notPaid(RangeReportKind::NotPaid, data->zynDB, report, pdf, previews);
+    ASSERT_TRUE(notPaid.Generate(in, 0));
+    platform::report::Dataset* rows = report.FindHostDataset("dbNotPaid");
+    ASSERT_NE(rows, nullptr);
+    std::map<QString, double> unpaid;
+    for (bool more = rows->First(); more; more = rows->Next())
+        unpaid[rows->Value(rows->FieldIndex("DOCUMENTNO")).toString().trimmed()] +=
+            (rows->Value(rows->FieldIndex("LINETOTAL")).toDouble() + rows->Value(rows->FieldIndex("LINEVAT")).toDouble())
+            * rows->Value(rows->FieldIndex("DOCFACTOR")).toInt();
+    EXPECT_EQ(QString::number(unpaid[bill.trimmed()], 'f', 2), "268.33");
+    EXPECT_EQ(QString::number(unpaid[credit.trimmed()], 'f', 2), "-38.32");
 }
