@@ -172,7 +172,11 @@ void PalladiumTransfer::CreatePalladiumDocument(Transaction& tr, const QString& 
             else
                 m_totalsNotRead << QStringLiteral("%1 (%2)").arg(documentNo, failure);
         }
-        MarkDocumentPosted(tr, billNo, documentNo, totals.goods, totals.tax);
+        // Palladium holds a credit note's totals negative; here they are stored without sign, the
+        // document type telling a credit, as the Pastel transfer and the invoice summary store them
+        // and every list of what is owed reads them.
+        const double sign = docType == kDocCreditNote ? -1 : 1;
+        MarkDocumentPosted(tr, billNo, documentNo, sign * totals.goods, sign * totals.tax);
         tr.Commit();
     } catch (const std::exception& e) {
         throw PostedButNotMarked(billNo, FailureText(e));

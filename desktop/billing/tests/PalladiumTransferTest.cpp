@@ -12,6 +12,10 @@
 #include "desktop/core/StoredSecret.h"
 #include "desktop/core/views/TypedEdit.h"
 #include "desktop/core/views/ufrmFinder.h"
+#include "desktop/core/MailQueue.h"
+#include "desktop/reports/FeesDue.h"
+#include "desktop/reports/RangeReportRun.h"
+#include "desktop/reports/RangeReports.h"
 
 #include "ledger_palladium/fixture/PalladiumFixture.h"
 #include "maker/RegionalSettings.h"
@@ -622,8 +626,8 @@ TEST_F(PalladiumTransferTest, AMonthOfDocumentsAgreesToTheCentInPrintListsAndPal
         const qint64 sign = d.docType == kDocCreditNote ? -1 : 1;
         const QString goods = amount(sign * d.goods), tax = amount(sign * d.tax), total = amount(sign * (d.goods + d.tax));
         EXPECT_EQ(column("SELECT DISTINCT GOODSTOTAL || '|' || VATAMOUNT FROM BILLINGDOCS WHERE BILLNO = '" + d.number + "'"),
-                  QStringList({goods.chopped(2) + "|" + tax.chopped(2)}))
-            << "posted totals";
+                  QStringList({amount(d.goods).chopped(2) + "|" + amount(d.tax).chopped(2)}))
+            << "posted totals, a credit note's without sign";
         const QString number = "'" + d.number + "'";
         EXPECT_EQ(ledger("SELECT printf('%.4f|%.4f|%.4f', decSubTotal, decVAT, decTotal) FROM tblInvoiceDoc WHERE strInvDocID = " +
                          number),
@@ -951,4 +955,81 @@ TEST(PalladiumWindows, TheMainWindowsActionOpensTheTransferWindow)
     EXPECT_EQ(spec->window, "TfrmPalInvoices");
     EXPECT_EQ(spec->kind, ActionKind::Modal);
     EXPECT_TRUE(DesktopWindows().contains("Process_palInvoice"));
+}
+
+// A bill posted to Palladium and the credit note of part of it, posted too (Palladium holds the credit
+// note's totals negative): every list of what is owed gives the bill as owed by the customer and the
+// credit note as owed to the customer, as for the other ledger; the credit note's mail text gives its
+// amount as its document does.
+TEST_F(PalladiumTransferTest, APostedCreditNoteIsOwedToTheCustomerInEveryList)
+{
+    addEntry("ACME");                                              // 200, tax 30
+    addEntry("ACME", {{"QTY", 1.0}, {"RATE", 80.0}});             // 80, tax 12
+    const QStringList bills = billRun();
+    ASSERT_EQ(bills.size(), 1);
+    const QString bill = bills[0];
+    const auto transferAll = [&] {
+        auto t = transfer();
+        messages.answer(maker::mrYes);
+        return t->Run();
+    };
+    ASSERT_EQ(transferAll(), PalladiumTransfer::Outcome::Completed) << messages.asked().last().content.toStdString();
+    BillReversal undo(*data);
+    undo.undoDate = kBillDate;
+    undo.destination = bdWindow;
+    undo.Load(bill);
+    ASSERT_EQ(undo.lines.size(), 2);
+    for (ReversalLine& line : undo.lines)
+        line.undo = line.rate == 80.0;
+    {
+        maker::ScriptedTaskMessages yes;
+        yes.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+        ASSERT_TRUE(undo.Undo({report, pdf, ui, {}}));
+    }
+    const QString credit = undo.creditNumber().trimmed();
+    ASSERT_EQ(transferAll(), PalladiumTransfer::Outcome::Completed) << messages.asked().last().content.toStdString();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM BILLINGDOCS WHERE BILLNO = '" + credit + "' AND POSTED = 1"), "1");
+
+    const std::map<QString, QString> owed{{bill, "322.00"}, {credit, "-92.00"}};
+    platform::report::MemoryTable due;
+    ReadFeesDue(data->zynDB, kBillDate, due);
+    std::map<QString, QString> feesDue;
+    for (bool more = due.First(); more; more = due.Next()) {
+        QStringList amounts;
+        for (const char* field : {"INVOICETOTAL", "OUTSTANDING", "QPBAMOUNT"})
+            amounts << QString::number(due.Value(due.FieldIndex(field)).toDouble(), 'f', 2);
+        feesDue[due.Value(due.FieldIndex("BILLNO")).toString().trimmed()] = amounts.join('|');
+    }
+    RangeInputs in;
+    in.dueDate = kBillDate;
+    in.empStart = in.empEnd = "E1";
+    in.accountEnd = "ZZZZZZ";
+    RangeReportRun overdue(RangeReportKind::FeesOverdue, data->zynDB, report, pdf, ui);
+    ASSERT_TRUE(overdue.Generate(in, 0));
+    std::map<QString, QString> feesOverdue;
+    platform::report::Dataset* fees = report.FindHostDataset("dbFees");
+    ASSERT_NE(fees, nullptr);
+    for (bool more = fees->First(); more; more = fees->Next())
+        feesOverdue[fees->Value(fees->FieldIndex("BILLNO")).toString().trimmed()] =
+            QString::number(fees->Value(fees->FieldIndex("INVOICETOTAL")).toDouble(), 'f', 2);
+    RangeReportRun notPaid(RangeReportKind::NotPaid, data->zynDB, report, pdf, ui);
+    ASSERT_TRUE(notPaid.Generate(in, 0));
+    std::map<QString, double> unpaid;
+    platform::report::Dataset* rows = report.FindHostDataset("dbNotPaid");
+    ASSERT_NE(rows, nullptr);
+    for (bool more = rows->First(); more; more = rows->Next())
+        unpaid[rows->Value(rows->FieldIndex("DOCUMENTNO")).toString().trimmed()] +=
+            (rows->Value(rows->FieldIndex("LINETOTAL")).toDouble() + rows->Value(rows->FieldIndex("LINEVAT")).toDouble())
+            * rows->Value(rows->FieldIndex("DOCFACTOR")).toInt();
+
+    for (const auto& [number, amount] : owed) {
+        SCOPED_TRACE(number.toStdString());
+        EXPECT_EQ(feesDue[number], amount + "|" + amount + "|" + amount) << "total, outstanding and due in the fees due";
+        EXPECT_EQ(feesOverdue[number], amount) << "in the fees overdue";
+        EXPECT_EQ(QString::number(unpaid[number], 'f', 2), amount) << "in the unpaid documents";
+    }
+    QString subject, body;
+    run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (2, 'Credit note %BILLNO%', 'Credited %BILLTOTAL%')");
+    BuildEmailMessage(2, subject, body, "x@acme.test", credit + ".pdf");
+    EXPECT_EQ(body, "Credited 92.00");
 }
