@@ -178,10 +178,20 @@ TEST_F(FirebirdTemplateQuery, RefusesMissingConnectionsAndParameters)
 }
 
 // A template's query runs with the rights of whoever runs the report, so it must not be able to
-// write, whatever it tries: the statement fails and the database stays as it was.
+// write, whatever it tries: the statement fails and the database stays as it was. A statement run
+// on a connection of its own to the same database (ON EXTERNAL, as the runner's user or another)
+// is refused too; those come first, before any attempt of the report's own transaction could hold
+// the rows they write.
 TEST_F(FirebirdTemplateQuery, AQueryCannotWriteOrGrantAnything)
 {
-    const char* const attempts[] = {
+    const QString external = QStringLiteral("EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN EXECUTE STATEMENT '%1' ON EXTERNAL '%2'%3 "
+                                            "WITH %4 TRANSACTION; N = 1; SUSPEND; END");
+    const QString path = m_file.path();
+    const QStringList attempts = {
+        external.arg("UPDATE DOCS SET AMOUNT = 0", path, "", "AUTONOMOUS"),
+        external.arg("UPDATE DOCS SET AMOUNT = 0", path, "", "COMMON"),
+        external.arg("UPDATE DOCS SET AMOUNT = 0", path, " AS USER 'SYSDBA' PASSWORD 'masterkey'", "AUTONOMOUS"),
+        external.arg("GRANT RDB$ADMIN TO MALLORY", path, "", "AUTONOMOUS"),
         "UPDATE DOCS SET AMOUNT = 0",
         "CREATE TABLE PLANTED (A INTEGER)",
         "GRANT RDB$ADMIN TO MALLORY",
@@ -201,9 +211,9 @@ TEST_F(FirebirdTemplateQuery, AQueryCannotWriteOrGrantAnything)
     report.LoadFromText(R"(<zreport name="q"><data><query name="qryDocs"><sql>SELECT 1 FROM RDB$DATABASE</sql></query></data>
         <page><data dataset="qryDocs"><row height="5"/></data></page></zreport>)",
                         QStringLiteral("q"));
-    for (const char* sql : attempts) {
-        SCOPED_TRACE(sql);
-        report.Definition().queries[0].sql = QString::fromLatin1(sql);
+    for (const QString& sql : attempts) {
+        SCOPED_TRACE(sql.toStdString());
+        report.Definition().queries[0].sql = sql;
         EXPECT_THROW(report.Prepare(), ReportError);
     }
 
@@ -221,4 +231,11 @@ TEST_F(FirebirdTemplateQuery, AQueryCannotWriteOrGrantAnything)
         <page><data dataset="qryDocs"><row height="5"><text width="50" height="5">[qryDocs.BILLNO]</text></row></data></page></zreport>)",
                         QStringLiteral("q"));
     EXPECT_EQ(Rows(report).toStdString(), "BI000001|BI000002|BI000003") << "reading goes on after the refusals";
+    report.LoadFromText(QStringLiteral(R"(<zreport name="q"><data><query name="qryDocs"><sql>EXECUTE BLOCK RETURNS (N INTEGER) AS
+        BEGIN EXECUTE STATEMENT 'SELECT COUNT(*) FROM DOCS' ON EXTERNAL '%1' INTO N; SUSPEND; END</sql></query></data>
+        <page><data dataset="qryDocs"><row height="5"><text width="50" height="5">[qryDocs.N]</text></row></data></page></zreport>)")
+                            .arg(path)
+                            .toUtf8(),
+                        QStringLiteral("q"));
+    EXPECT_EQ(Rows(report).toStdString(), "3") << "a connection of its own reads";
 }
