@@ -315,6 +315,12 @@ void EntryPosting::beforeWrite(EntryRecord& e, SaveRun& run)
         inform(QStringLiteral("Please enter a valid account number before saving"));
         throw EntryRefused(QStringLiteral("Please enter a valid account number before saving"));
     }
+    // An account that names no customer is never saved, however the window's editor was left (Enter
+    // moves on from a refused account, and a click on Save or a rule's save comes after it).
+    if (!fromDevice && !e.ACCOUNTNR.trimmed().isEmpty() && !CustomerExists(e.ACCOUNTNR.trimmed())) {
+        inform(QStringLiteral("Account number entered is not valid"));
+        throw EntryRefused(QStringLiteral("Account number entered is not valid"));
+    }
     if (rateType == kRateAdmin && !e.ACCOUNTNR.trimmed().isEmpty() && !fromDevice) {
         inform(QStringLiteral("You have an account number assigned, so this entry \ris unlikely to be for Admin-non billable duties\r\r"
                               "Please correct either the rate type or clear the account code"));

@@ -1013,3 +1013,39 @@ TEST_F(TimesheetWindow, TheMaximisedWindowShowsItsWholeEntryPanelAt1366By768)
     frame->close();
     QApplication::processEvents();
 }
+
+// An account that names no customer is refused when its editor is left, and Enter then moves on:
+// neither the save that leaving a changed rate code makes nor a click on "Save Entry" writes it. The
+// entry keeps the account it was saved with, and the editor what was typed.
+TEST_F(TimesheetWindow, AnAccountThatNamesNoCustomerIsNeverSaved)
+{
+    TfrmTSEntry* window = open(true);
+    auto* account = window->findChild<QLineEdit*>("edtAccount");
+    auto* code = window->findChild<QComboBox*>("cbRateCode");
+    type(account, "noot");
+    messages.answer(maker::mrYes); // the rate code's save assigns a bill number
+    pick(code, "A1");
+    ASSERT_EQ(scalar("SELECT LIST(ACCOUNTNR || ' ' || RATEID) FROM BILLING"), "NOOT A1");
+
+    const auto typeUnknown = [&] {
+        account->setFocus(Qt::MouseFocusReason);
+        account->selectAll();
+        type(account, "zzz9");
+        EXPECT_EQ(messages.asked().last().instruction, "Account number entered is not valid");
+        return messages.asked().size();
+    };
+    qsizetype asked = typeUnknown();
+    pick(code, "A3");
+    EXPECT_EQ(messages.asked().size(), asked + 1);
+    EXPECT_EQ(messages.asked().last().instruction, "Account number entered is not valid") << "the rate code's save";
+    EXPECT_EQ(scalar("SELECT LIST(ACCOUNTNR || ' ' || RATEID) FROM BILLING"), "NOOT A1");
+
+    asked = typeUnknown();
+    QTest::mouseClick(window->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+    EXPECT_EQ(messages.asked().size(), asked + 1);
+    EXPECT_EQ(messages.asked().last().instruction, "Account number entered is not valid") << "the click on Save Entry";
+    EXPECT_EQ(scalar("SELECT LIST(ACCOUNTNR || ' ' || RATEID) FROM BILLING"), "NOOT A1");
+    EXPECT_EQ(account->text(), "ZZZ9");
+    window->close();
+    QApplication::processEvents();
+}
