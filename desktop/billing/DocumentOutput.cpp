@@ -25,25 +25,6 @@ namespace desktop {
 
 using platform::report::MemoryTable;
 
-namespace {
-
-// The text as QPdfWriter stores an information string: UTF-16, high byte first, with "(", ")" and
-// "\" escaped.
-QByteArray pdfInfoString(const QString& text)
-{
-    QByteArray bytes;
-    for (const QChar c : text) {
-        for (const char part : {char(c.unicode() >> 8), char(c.unicode() & 0xff)}) {
-            if (part == '(' || part == ')' || part == '\\')
-                bytes.append('\\');
-            bytes.append(part);
-        }
-    }
-    return bytes;
-}
-
-} // namespace
-
 QStringList BillDestinationItems()
 {
     return {QStringLiteral("Window"), QStringLiteral("Printer"), QStringLiteral("PDF combined"), QStringLiteral("PDF individual"),
@@ -208,12 +189,12 @@ QString DocumentOutput::refusedTarget(const QString& billNo, const QString& file
     const QByteArray content = existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
     const QStringList marks = companyMarks();
     for (const QString& mark : marks)
-        if (content.contains(pdfInfoString(mark)) && content.contains(pdfInfoString(billNo)))
+        if (content.contains(platform::report::PdfInfoText(mark)) && content.contains(platform::report::PdfInfoText(billNo)))
             return {}; // this company's document: a reprint, or the file of a run that was not confirmed
     // What a run that was stopped while writing left behind (an unfinished file without a mark) is
     // taken over while no document of this company has the number.
     const bool finished = content.right(1024).contains("%%EOF");
-    if (!finished && !content.contains(pdfInfoString(QStringLiteral("ZYN719 ")))
+    if (!finished && !content.contains(platform::report::PdfInfoText(QStringLiteral("ZYN719 ")))
         && !committedDocument(m_writer.transaction().database(), billNo))
         return {};
     return QDir::toNativeSeparators(file);
@@ -257,7 +238,6 @@ QString DocumentOutput::targetOf(const QString& billNo) const { return GetPDFFol
 
 void DocumentOutput::exportDocument(const QString& billNo, const QString& file)
 {
-    platform::report::PdfExport& pdf = m_ports.pdf;
     // A file claimed by the run is looked at again only when it changed since.
     const auto claim = m_claimed.constFind(billNo);
     const bool unchanged = claim != m_claimed.cend() && QFileInfo(file).lastModified() == *claim;
@@ -265,15 +245,7 @@ void DocumentOutput::exportDocument(const QString& billNo, const QString& file)
         throw maker::EZYNError(QStringLiteral("The file %1 already exists and belongs to another document; it was not "
                                               "overwritten. Move or rename it, then run again.")
                                    .arg(QDir::toNativeSeparators(file)));
-    const QString previousTitle = pdf.title;
-    const QString previousAuthor = pdf.author;
-    pdf.title = billNo;
-    pdf.author = companyMarks().first();
-    const auto restore = qScopeGuard([&] {
-        pdf.title = previousTitle;
-        pdf.author = previousAuthor;
-    });
-    queueWhole(file, {billNo});
+    queueWhole(file, billNo);
 }
 
 void DocumentOutput::writeWhole(const QString& file, const QStringList& billNos)
@@ -286,22 +258,39 @@ void DocumentOutput::writeWhole(const QString& file, const QStringList& billNos)
     m_files << file;
 }
 
-void DocumentOutput::queueWhole(const QString& file, const QStringList& billNos)
+void DocumentOutput::queueWhole(const QString& file, const QString& billNo)
 {
+    m_batch.push_back({file, billNo, m_ports.report.PreparedPages()});
+    m_queuedFiles << file;
+    if (m_batch.size() == kDocumentsPerWriter)
+        writeBatch();
+}
+
+void DocumentOutput::writeBatch()
+{
+    if (m_batch.empty())
+        return;
     if (!m_writers)
         m_writers = std::make_unique<platform::report::ExportQueue>(m_ports.pdfWriters);
-    platform::report::PdfExport pdf; // the main export's settings, for this file alone
-    pdf.title = m_ports.pdf.title;
-    pdf.author = m_ports.pdf.author;
+    // The main export's settings, for these files alone; each file is marked as this company's
+    // document of its number (the title), so that a later run may overwrite it.
+    platform::report::PdfExport pdf;
+    pdf.author = companyMarks().first();
     pdf.pdfA = m_ports.pdf.pdfA;
-    pdf.Options().showProgress = false;
-    m_writers->Add([&files = runFiles(), pages = m_ports.report.PreparedPages(), pdf, file, billNos]() mutable {
-        platform::report::OutputUi headless;
-        files.Write(QFileInfo(file).fileName(), billNos, maker::WholeFile::Existing::Replace, [&](QIODevice& device) {
-            pdf.ExportTo(pages, device, QDir::toNativeSeparators(file), headless);
-        });
+    m_writers->Add([&files = runFiles(), batch = std::exchange(m_batch, {}), pdf]() mutable {
+        std::vector<platform::report::PdfExport::Document> documents;
+        for (const QueuedDocument& d : batch)
+            documents.push_back({&d.pages, d.billNo});
+        const QList<QByteArray> written = pdf.ExportEach(documents, QDir::toNativeSeparators(batch.front().file));
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const QByteArray& content = written[qsizetype(i)];
+            files.Write(QFileInfo(batch[i].file).fileName(), {batch[i].billNo}, maker::WholeFile::Existing::Replace, [&](QIODevice& device) {
+                if (device.write(content) != content.size())
+                    throw maker::EZYNError(QStringLiteral("The PDF file \"%1\" cannot be written: %2")
+                                               .arg(QDir::toNativeSeparators(batch[i].file), device.errorString()));
+            });
+        }
     });
-    m_queuedFiles << file;
 }
 
 void DocumentOutput::printAlone(const QString& billNo)
@@ -369,6 +358,7 @@ void DocumentOutput::Finish(const QString& combinedPrefix)
         return;
     }
     default:
+        writeBatch();
         if (m_writers)
             m_writers->Wait();
         m_files << m_queuedFiles;

@@ -111,8 +111,12 @@ private:
     void exportDocument(const QString& billNo, const QString& file);
     // Exports the prepared pages as the PDF file of the documents, put in place once it is whole.
     void writeWhole(const QString& file, const QStringList& billNos);
-    // The same on a writer thread, from a copy of the pages; Finish names the file in Files().
-    void queueWhole(const QString& file, const QStringList& billNos);
+    // The same on a writer thread, from a copy of the pages, with the documents queued before and
+    // after it (kDocumentsPerWriter at a time, so that each font's subset is built once for them);
+    // Finish names the file in Files().
+    void queueWhole(const QString& file, const QString& billNo);
+    // Hands the documents queued so far to a writer thread.
+    void writeBatch();
     void printAlone(const QString& billNo);
     QString targetOf(const QString& billNo) const;
     RunFiles& runFiles();
@@ -133,7 +137,15 @@ private:
     bool m_layoutFound = false;
     QStringList m_printedInstead;
     QStringList m_files;
-    QStringList m_queuedFiles; // being written by m_writers
+    // A document whose file is to be written, with a copy of its pages.
+    struct QueuedDocument {
+        QString file;
+        QString billNo;
+        platform::report::PreparedReport pages;
+    };
+    static constexpr size_t kDocumentsPerWriter = 8;
+    std::vector<QueuedDocument> m_batch; // not handed to m_writers yet
+    QStringList m_queuedFiles;           // being written by m_writers
     QStringList m_documents;   // output so far
     std::unique_ptr<RunFiles> m_runFiles;
     platform::report::MemoryTable m_lines, m_notes, m_customer, m_contracts;

@@ -1,8 +1,10 @@
 #include "platform/report/Output.h"
 
 #include "platform/report/PageRenderer.h"
+#include "platform/report/PdfSplit.h"
 #include "platform/report/ReportError.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QScopeGuard>
 
 #include <malloc.h>
 
@@ -87,7 +90,7 @@ void PdfExport::Write(const PreparedReport& pages, const QString& fileName, cons
         throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written: %2").arg(fileName, file.errorString()));
     try {
         QPdfWriter writer(&file);
-        writePages(writer, file, pages, fileName, progress);
+        writePages(writer, file, {&pages}, fileName, progress);
     } catch (const ReportError&) {
         file.close();
         QFile::remove(fileName); // a file cut off is no document
@@ -101,11 +104,50 @@ void PdfExport::ExportTo(const PreparedReport& pages, QIODevice& device, const Q
     if (Options().showProgress)
         progress = [&ui](const QString& stage, int done, int total) { ui.Progress(stage, done, total); };
     QPdfWriter writer(&device);
-    writePages(writer, device, pages, name, progress);
+    writePages(writer, device, {&pages}, name, progress);
 }
 
-void PdfExport::writePages(QPdfWriter& writer, QIODevice& device, const PreparedReport& pages, const QString& name,
-                           const ProgressHandler& progress)
+QByteArray PdfInfoText(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        for (const char part : {char(c.unicode() >> 8), char(c.unicode() & 0xff)}) {
+            if (part == '(' || part == ')' || part == '\\')
+                bytes.append('\\');
+            bytes.append(part);
+        }
+    }
+    return bytes;
+}
+
+QList<QByteArray> PdfExport::ExportEach(const std::vector<Document>& documents, const QString& name)
+{
+    // The documents are written under one title, which each file's own then replaces: in the
+    // document information and in the metadata of PDF/A.
+    static const QString kTitle = QStringLiteral("ZYN719-title-of-each-document");
+    const auto infoString = [](const QString& text) {
+        return text.isEmpty() ? QByteArray("()") : "(\xfe\xff" + PdfInfoText(text) + ')';
+    };
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    std::vector<const PreparedReport*> pages;
+    QList<PdfPart> parts;
+    for (const Document& d : documents) {
+        pages.push_back(d.pages);
+        parts.append({std::max(1, d.pages->PageCount()), // an empty document is a blank page
+                      {{infoString(kTitle), infoString(d.title)}, {kTitle.toUtf8(), d.title.toHtmlEscaped().toUtf8()}}});
+    }
+    {
+        const QString ownTitle = std::exchange(title, kTitle);
+        const auto restore = qScopeGuard([&] { title = ownTitle; });
+        QPdfWriter writer(&whole);
+        writePages(writer, whole, pages, name, {});
+    }
+    return SplitPdf(whole.data(), parts);
+}
+
+void PdfExport::writePages(QPdfWriter& writer, QIODevice& device, const std::vector<const PreparedReport*>& documents,
+                           const QString& name, const ProgressHandler& progress)
 {
     KeepPageBuffersInTheHeap();
     writer.setResolution(600);
@@ -113,20 +155,33 @@ void PdfExport::writePages(QPdfWriter& writer, QIODevice& device, const Prepared
     writer.setTitle(title);
     if (pdfA)
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-    if (!pages.IsEmpty())
-        writer.setPageLayout(PageLayoutOf(pages.Pages().front()));
+    const QPageLayout blank = writer.pageLayout();
+    int count = 0;
+    for (const PreparedReport* pages : documents)
+        count += pages->PageCount();
+    if (!documents.empty() && !documents.front()->IsEmpty())
+        writer.setPageLayout(PageLayoutOf(documents.front()->Pages().front()));
     QPainter painter;
     if (!painter.begin(&writer))
         throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written").arg(name));
-    const int count = pages.PageCount();
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            writer.setPageLayout(PageLayoutOf(pages.Pages()[i]));
+    int done = 0;
+    bool firstPage = true;
+    const auto startPage = [&](const QPageLayout& layout) {
+        if (!firstPage) {
+            writer.setPageLayout(layout);
             writer.newPage();
         }
-        PaintPage(painter, pages, i);
-        if (progress)
-            progress(QStringLiteral("Exporting"), i + 1, count);
+        firstPage = false;
+    };
+    for (const PreparedReport* pages : documents) {
+        if (pages->IsEmpty())
+            startPage(blank);
+        for (int i = 0; i < pages->PageCount(); ++i) {
+            startPage(PageLayoutOf(pages->Pages()[i]));
+            PaintPage(painter, *pages, i);
+            if (progress)
+                progress(QStringLiteral("Exporting"), ++done, count);
+        }
     }
     if (!painter.end())
         throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written").arg(name));

@@ -2,7 +2,11 @@
 #include "platform/report/PreparedReport.h"
 #include "platform/report/Report.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <vector>
 
 class QIODevice;
 class QPdfWriter;
@@ -62,14 +66,29 @@ public:
     // when the options ask for it; no dialog, nothing opened. `name` names it in errors.
     void ExportTo(const PreparedReport& pages, QIODevice& device, const QString& name, OutputUi& ui);
 
+    // One document of ExportEach: its pages and the title its file gets (instead of `title`).
+    struct Document {
+        const PreparedReport* pages = nullptr;
+        QString title;
+    };
+    // Each document as a PDF of its own (in order), painted through one writer so that each font's
+    // subset is built once for them all; every file holds one copy of it, and of its pages alone. An
+    // empty document is a blank page, as on its own. `name` names them in errors. No progress.
+    QList<QByteArray> ExportEach(const std::vector<Document>& documents, const QString& name);
+
 protected:
     QString FileFilter() const override { return QStringLiteral("PDF files (*.pdf)"); }
     void Write(const PreparedReport& pages, const QString& fileName, const ProgressHandler& progress) override;
 
 private:
-    void writePages(QPdfWriter& writer, QIODevice& device, const PreparedReport& pages, const QString& name,
-                    const ProgressHandler& progress);
+    // The documents' pages one after the other.
+    void writePages(QPdfWriter& writer, QIODevice& device, const std::vector<const PreparedReport*>& documents,
+                    const QString& name, const ProgressHandler& progress);
 };
+
+// A text of the document information (title, creator) as the PDF export writes it: UTF-16, high
+// byte first, brackets and backslashes escaped (without the byte order mark and the brackets around).
+QByteArray PdfInfoText(const QString& text);
 
 // A spreadsheet (.xlsx): the text items of all pages laid out on one sheet by their positions;
 // numbers and dates stay numbers and dates with the template's formats.

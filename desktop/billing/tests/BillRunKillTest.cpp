@@ -64,10 +64,12 @@ protected:
 
     // Kills the probe's bill run once the folder holds `files` files of documents (with "combined",
     // one file of all documents).
+    // The run is held at its confirmation, so that it cannot commit before it is killed (its files
+    // are written in bursts, the last ones just before it asks).
     void killWhileWriting(int files, const QStringList& options = {})
     {
         QProcess probe;
-        ASSERT_TRUE(killWhen(probe, options, [&] { return documentFiles().size() >= files; }))
+        ASSERT_TRUE(killWhen(probe, QStringList{"hold"} + options, [&] { return documentFiles().size() >= files; }))
             << "killed while it ran: " << probe.readAllStandardError().toStdString();
     }
 

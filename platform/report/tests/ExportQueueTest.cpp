@@ -2,6 +2,7 @@
 
 #include "platform/report/ExportQueue.h"
 #include "platform/report/Output.h"
+#include "platform/report/PdfSplit.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 
@@ -70,6 +71,35 @@ protected:
     QTemporaryDir m_dir;
 };
 
+using PdfExportEach = ExportQueueTest;
+
+// The font names pdffonts lists, one per font object of the file, sorted (object numbers differ).
+QStringList FontNames(const QString& file)
+{
+    QStringList names;
+    for (const QString& line : RunTool(QStringLiteral("pdffonts"), {file}).split(QLatin1Char('\n')).mid(2)) {
+        if (!line.isEmpty())
+            names << line.section(QLatin1Char(' '), 0, 0);
+    }
+    names.sort();
+    return names;
+}
+
+// What poppler says is wrong with a file while reading its text (nothing for a sound file).
+QString PopplerComplaints(const QString& file)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("/dev/null")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardError()) + (process.exitCode() != 0 ? QStringLiteral("exit code") : QString());
+}
+
+QByteArray FileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 // Many documents written on threads at once read exactly as the same documents written one by one,
@@ -99,15 +129,7 @@ TEST_F(ExportQueueTest, DocumentsWrittenOnThreadsReadAsWrittenOneByOne)
         EXPECT_TRUE(text.contains(QStringLiteral("STATEMENT D%1").arg(n, 4, 10, QLatin1Char('0')))) << name.toStdString();
         EXPECT_EQ(text, PdfText(alone)) << name.toStdString();
         EXPECT_EQ(PdfPageCount(queued), PdfPageCount(alone)) << name.toStdString();
-        // pdffonts lists the fonts by object number, which differs with nothing else: compare names.
-        const auto fonts = [](const QString& file) {
-            QStringList names;
-            for (const QString& line : RunTool(QStringLiteral("pdffonts"), {file}).split(QLatin1Char('\n')).mid(2))
-                names << line.section(QLatin1Char(' '), 0, 0);
-            names.sort();
-            return names;
-        };
-        EXPECT_EQ(fonts(queued), fonts(alone)) << name.toStdString();
+        EXPECT_EQ(FontNames(queued), FontNames(alone)) << name.toStdString();
     }
 }
 
@@ -171,4 +193,88 @@ TEST_F(ExportQueueTest, AnUnwritableFileFailsNamingIt)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(file)) << e.what();
     }
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// Documents painted through one writer and split come out as each document written alone: the same
+// pages and texts, each font embedded once, nothing of the other documents, files poppler reads
+// without a complaint; PDF/A files keep their metadata and output intent. An empty document is a
+// blank page, as alone; a title that reads like a reference is not taken for one.
+TEST_F(PdfExportEach, DocumentsWrittenTogetherReadAsEachWrittenAlone)
+{
+    Report report;
+    report.LoadFromText(kDocumentTemplate, QStringLiteral("statement.fr3"));
+    std::vector<PreparedReport> documents;
+    for (int n : {1, 9, 2}) { // the second runs over two pages
+        MemoryTable rows = DocumentRows(n);
+        report.RegisterDataset(QStringLiteral("dbRows"), &rows);
+        ASSERT_TRUE(report.Prepare());
+        report.UnregisterDataset(QStringLiteral("dbRows"));
+        documents.push_back(report.PreparedPages());
+    }
+    documents.insert(documents.begin() + 1, PreparedReport());
+    ASSERT_GT(documents[2].PageCount(), 1);
+    std::vector<PdfExport::Document> each;
+    for (size_t d = 0; d < documents.size(); ++d)
+        each.push_back({&documents[d], QStringLiteral("Statement %1 (1 0 R) & <2 0 R>").arg(d)});
+
+    for (bool pdfA : {false, true}) {
+        SCOPED_TRACE(pdfA ? "PDF/A" : "PDF");
+        PdfExport pdf;
+        pdf.pdfA = pdfA;
+        const QList<QByteArray> files = pdf.ExportEach(each, QStringLiteral("statements"));
+        ASSERT_EQ(files.size(), qsizetype(documents.size()));
+        for (size_t d = 0; d < documents.size(); ++d) {
+            SCOPED_TRACE(d);
+            const QString together = Path(QStringLiteral("together-%1.pdf").arg(d));
+            QFile out(together);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(files[qsizetype(d)]);
+            out.close();
+            const QString alone = Path(QStringLiteral("alone-%1.pdf").arg(d));
+            pdf.title = each[d].title;
+            pdf.Options() = {alone, false, false, false};
+            OutputUi headless;
+            pdf.Export(documents[d], headless);
+
+            const QString complaints = PopplerComplaints(together);
+            EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
+            EXPECT_EQ(PdfPageCount(together), std::max(1, documents[d].PageCount()));
+            EXPECT_EQ(PdfText(together), PdfText(alone));
+            EXPECT_EQ(FontNames(together), FontNames(alone));
+            const QString info = RunTool(QStringLiteral("pdfinfo"), {together});
+            EXPECT_TRUE(info.contains(QStringLiteral("Title:           ") + each[d].title + u'\n')) << info.toStdString();
+            const QByteArray bytes = FileBytes(together);
+            EXPECT_EQ(bytes.contains("/OutputIntents"), pdfA);
+            EXPECT_EQ(bytes.contains("/Type /Metadata"), pdfA);
+            EXPECT_EQ(bytes.contains(each[d].title.toHtmlEscaped().toUtf8()), pdfA); // the metadata's title
+            EXPECT_EQ(bytes.contains("/ID"), FileBytes(alone).contains("/ID"));
+        }
+    }
+}
+
+// What cannot be split raises instead of giving files that do not open.
+TEST_F(PdfExportEach, WhatCannotBeSplitRaises)
+{
+    Report report;
+    report.LoadFromText(kDocumentTemplate, QStringLiteral("statement.fr3"));
+    MemoryTable rows = DocumentRows(1);
+    report.RegisterDataset(QStringLiteral("dbRows"), &rows);
+    ASSERT_TRUE(report.Prepare());
+    const QString file = Path(QStringLiteral("one.pdf"));
+    WritePdf(report.PreparedPages(), file);
+    const QByteArray pdf = FileBytes(file);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QList<PdfPart> parts;
+    } cases[] = {
+        {"not a PDF", "plain text", {{1}}},
+        {"cut off", pdf.left(pdf.size() / 2), {{1}}},
+        {"more pages asked for", pdf, {{1}, {1}}},
+        {"a document of no pages", pdf, {{1}, {0}}},
+        {"a stream of a length given elsewhere changed", pdf, {{1, {{"endstream", "end stream"}}}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(SplitPdf(c.bytes, c.parts), ReportError) << c.what;
+    EXPECT_EQ(SplitPdf(pdf, {{1}}).size(), 1);
 }
