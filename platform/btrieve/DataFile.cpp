@@ -82,6 +82,12 @@ constexpr int MaxAttached = 10;
 // The looks on keys a file answers from what it found before (DataFile::seekKept).
 constexpr size_t KeptLooks = 64;
 
+// A file's page cache, 4 MiB. Measured on 100,000 inserts in one transaction and a walk of them by
+// key: a larger cache makes the inserts dearer (16 MiB: 1.5 times bare SQLite's, which keeps its
+// 2 MB default) for quicker walks; 4 MiB inserts as bare SQLite does and walks a little quicker than
+// the default.
+const char* const CacheSizePragma = "PRAGMA cache_size=-4096";
+
 } // namespace
 
 const KeyDef* FileSpec::key(int number) const
@@ -365,7 +371,7 @@ DataFile::DataFile(const std::string& path)
     if (!IdentifyFile(path, id_) ||
         sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
         throw StorageError{status::FileInUse};
-    db_.exec("PRAGMA cache_size=-16384");
+    db_.exec(CacheSizePragma);
     loadSpec();
     locks_.holdOpen();
 }
@@ -463,7 +469,7 @@ void DataFile::reopen()
     kept_.clear();
     file_ = nullptr;
     db_.reopen();
-    db_.exec("PRAGMA cache_size=-16384");
+    db_.exec(CacheSizePragma);
 }
 
 void DataFile::load()
