@@ -326,19 +326,19 @@ private:
 class BareCompany {
 public:
     explicit BareCompany(platform::firebird::Database& db)
-        : tr(db, platform::firebird::TransactionKind::Write),
-          m_hold(db, tr, QStringLiteral("UPDATE BILLINGDOCS SET POSTED = 0 WHERE BILLNO = :BILLNO AND POSTED = 0")),
-          m_entries(db, tr, QStringLiteral(
+        : m_transaction(db, platform::firebird::TransactionKind::Write),
+          m_hold(db, m_transaction, QStringLiteral("UPDATE BILLINGDOCS SET POSTED = 0 WHERE BILLNO = :BILLNO AND POSTED = 0")),
+          m_entries(db, m_transaction, QStringLiteral(
               "SELECT B.BILLNO, A.ACCOUNTNR, A.TAXCODE, A.QTY, A.RATE, B.BILLDISCOUNT, A.BILLTYPE, A.CONTRACTTIME, "
               "B.INVOICETYPE, B.NEWTOTAL FROM BILLING A, BILLINGDOCS B WHERE A.ID = B.BILLID AND B.BILLNO = :BILLNO "
               "AND (A.BILLTYPE = 1 OR A.BILLTYPE = 2 OR A.BILLTYPE = 4) AND COALESCE(B.NOTTRANSFER, 0) = 0 ORDER BY A.TAXCODE")),
-          m_posted(db, tr, QStringLiteral("UPDATE BILLINGDOCS SET INVOICENR = :INVOICENR, GOODSTOTAL = :GOODSTOTAL, "
+          m_posted(db, m_transaction, QStringLiteral("UPDATE BILLINGDOCS SET INVOICENR = :INVOICENR, GOODSTOTAL = :GOODSTOTAL, "
                                           "VATAMOUNT = :VATAMOUNT, POSTED=1 WHERE BILLNO = :BILLNO"))
     {
     }
 
-    void Start() { tr.StartWithLockTimeout(kBillingLockTimeout); }
-    void Commit() { tr.Commit(); }
+    void Start() { m_transaction.StartWithLockTimeout(kBillingLockTimeout); }
+    void Commit() { m_transaction.Commit(); }
 
     // Holds the document and reads its entries; the number of entries read.
     int Read(const QString& bill)
@@ -363,7 +363,7 @@ public:
     }
 
 private:
-    platform::firebird::Transaction tr;
+    platform::firebird::Transaction m_transaction;
     platform::firebird::Query m_hold, m_entries, m_posted;
 };
 
