@@ -8,7 +8,7 @@
 //                             through the embedded engine (the floor on the database side: the
 //                             engine's start in a new process, its search for ICU included).
 //   BM_RunnerToFirstQuery:    from the runner's start to the moment its report's first query runs
-//                             in the company database (the database notes the moment).
+//                             in the company database (the report prints the moment).
 //   BM_DesktopToFirstQuery:   the same report in the desktop: from "Generate Report" to that moment.
 //   BM_RunnerToPdf/10000:     start to exit for a task whose report lists 10,000 rows of the company
 //                             database into a PDF file (about 190 pages).
@@ -99,12 +99,11 @@ public:
             insert.ExecQuery();
         }
         tr.Commit();
-        // The moment a query runs, kept whatever becomes of the query's own transaction.
-        platform::firebird::RunScript(db, "CREATE TABLE QUERY_MARKS (MARKED TIMESTAMP);\n"
-                                          "SET TERM ^ ;\n"
-                                          "CREATE PROCEDURE MARK_QUERY RETURNS (MARKED TIMESTAMP) AS BEGIN\n"
-                                          "  MARKED = CURRENT_TIMESTAMP;\n"
-                                          "  IN AUTONOMOUS TRANSACTION DO INSERT INTO QUERY_MARKS VALUES (:MARKED);\n"
+        // The moment a query runs, as text to the millisecond, which the report prints (a template's
+        // query runs read-only: it cannot note the moment in a table).
+        platform::firebird::RunScript(db, "SET TERM ^ ;\n"
+                                          "CREATE PROCEDURE MARK_QUERY RETURNS (MARKED VARCHAR(30)) AS BEGIN\n"
+                                          "  MARKED = CAST(CURRENT_TIMESTAMP AS VARCHAR(30));\n"
                                           "  SUSPEND;\n"
                                           "END^\n"
                                           "SET TERM ; ^\n"
@@ -154,13 +153,18 @@ public:
         pdf.Export(report.PreparedPages(), headless);
     }
 
-    // The last moment a query of MARK_QUERY ran.
-    QDateTime LastMark()
+    // The moment the query of MARK_QUERY ran, as the report in the output folder prints it; invalid
+    // when there is none.
+    QDateTime OutputMark() const
     {
-        platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Read);
-        platform::firebird::Query q(db, tr, "SELECT MAX(MARKED) FROM QUERY_MARKS");
-        q.ExecQuery();
-        return q.Fields(0).Value().toDateTime();
+        const QStringList files = QDir(outFolder()).entryList({"*.pdf"}, QDir::Files);
+        if (files.size() != 1)
+            return {};
+        QProcess text;
+        text.start("pdftotext", {QDir(outFolder()).filePath(files.front()), "-"});
+        text.waitForFinished(60000);
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).trimmed();
+        return QDateTime::fromString(printed.left(23), "yyyy-MM-dd HH:mm:ss.zzz");
     }
 
     QString outFolder() const { return home.filePath("out"); }
@@ -254,11 +258,12 @@ void BM_RunnerToFirstQuery(benchmark::State& state)
 {
     Workstation w(0);
     for (auto _ : state) {
+        w.ClearOutput();
         const QDateTime start = QDateTime::currentDateTime();
         const int code = w.Run("First query");
-        const QDateTime mark = w.LastMark();
+        const QDateTime mark = w.OutputMark();
         if (code != 0 || !mark.isValid() || mark < start.addSecs(-1)) {
-            state.SkipWithError("the runner's query left no mark");
+            state.SkipWithError("the runner's report printed no moment");
             break;
         }
         state.SetIterationTime(double(start.msecsTo(mark)) / 1000.0);
@@ -270,9 +275,10 @@ void BM_DesktopToFirstQuery(benchmark::State& state)
 {
     Workstation w(0);
     for (auto _ : state) {
+        w.ClearOutput();
         const QDateTime start = QDateTime::currentDateTime();
         w.DesktopReport(w.markTemplate, "dbMark", kMarkSql);
-        state.SetIterationTime(double(start.msecsTo(w.LastMark())) / 1000.0);
+        state.SetIterationTime(double(start.msecsTo(w.OutputMark())) / 1000.0);
     }
 }
 BENCHMARK(BM_DesktopToFirstQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
