@@ -124,7 +124,12 @@ void runBills(benchmark::State& state, int destination, bool realLayouts)
         if (!run.Create({report, pdf, ui, {}}))
             state.SkipWithError("the run was not committed");
         state.PauseTiming();
-        state.counters["documents"] = QDir(pdfs.path()).entryList(QDir::Files).size();
+        const QFileInfoList files = QDir(pdfs.path()).entryInfoList(QDir::Files);
+        qint64 bytes = 0;
+        for (const QFileInfo& file : files)
+            bytes += file.size();
+        state.counters["documents"] = files.size();
+        state.counters["kB per file"] = files.isEmpty() ? 0.0 : double(bytes) / 1024.0 / files.size();
         state.counters["entries"] = billedEntries(data);
         state.counters["pages"] = report.PreparedPages().PageCount(); // the summary list's
         data.zynDB.Disconnect();

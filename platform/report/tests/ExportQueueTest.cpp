@@ -6,7 +6,9 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <atomic>
 #include <future>
 
@@ -201,8 +203,19 @@ TEST_F(ExportQueueTest, AnUnwritableFileFailsNamingIt)
 // blank page, as alone; a title that reads like a reference is not taken for one.
 TEST_F(PdfExportEach, DocumentsWrittenTogetherReadAsEachWrittenAlone)
 {
+    // The statement with a half-transparent logo (an image and its mask, shared by the documents).
+    QImage logo(40, 16, QImage::Format_ARGB32);
+    logo.fill(QColor(200, 30, 30, 128));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&png, "PNG"));
+    const QString withLogo = QString::fromUtf8(kDocumentTemplate)
+                                 .replace(QStringLiteral("<pageheader height=\"20\">"),
+                                          QStringLiteral("<pageheader height=\"20\"><picture left=\"170\" width=\"20\" "
+                                                         "height=\"8\">%1</picture>")
+                                              .arg(QString::fromLatin1(png.data().toBase64())));
     Report report;
-    report.LoadFromText(kDocumentTemplate, QStringLiteral("statement.fr3"));
+    report.LoadFromText(withLogo.toUtf8(), QStringLiteral("statement.fr3"));
     std::vector<PreparedReport> documents;
     for (int n : {1, 9, 2}) { // the second runs over two pages
         MemoryTable rows = DocumentRows(n);
@@ -241,6 +254,16 @@ TEST_F(PdfExportEach, DocumentsWrittenTogetherReadAsEachWrittenAlone)
             EXPECT_EQ(PdfPageCount(together), std::max(1, documents[d].PageCount()));
             EXPECT_EQ(PdfText(together), PdfText(alone));
             EXPECT_EQ(FontNames(together), FontNames(alone));
+            const auto images = [](const QString& file) { // pdfimages lists them with object numbers
+                QStringList sizes;
+                for (const QString& line : RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).split(u'\n').mid(2)) {
+                    if (!line.isEmpty())
+                        sizes << line.simplified().section(u' ', 2, 7);
+                }
+                return sizes;
+            };
+            EXPECT_EQ(images(together), images(alone));
+            EXPECT_EQ(images(together).isEmpty(), documents[d].IsEmpty());
             const QString info = RunTool(QStringLiteral("pdfinfo"), {together});
             EXPECT_TRUE(info.contains(QStringLiteral("Title:           ") + each[d].title + u'\n')) << info.toStdString();
             const QByteArray bytes = FileBytes(together);
