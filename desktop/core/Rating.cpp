@@ -90,13 +90,7 @@ struct GroupActivityRate {
 std::optional<GroupActivityRate> groupActivityRate(const QString& activityCode, const QString& account)
 {
     // The row's term percent comes along: the term code a NULL reads as 0, as the terms look it up.
-    const ReadTable q = RatingLookup(QStringLiteral("SELECT FIRST 1 R.RATE, R.OTRATE, R.MINCHARGE, R.CHARGEUNIT, R.OVERRIDE,"
-                                                    " R.BILLSEPERATE, R.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
-                                                    " JOIN ACTIVITYRATE R ON R.RATEID = C.RATEID"
-                                                    " LEFT JOIN TERMCODES T ON T.ID = COALESCE(R.TERMCODE, 0)"
-                                                    " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND R.ACTIVITYCODE = :CODE"
-                                                    " ORDER BY R.ID"),
-                                     {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("CODE"), activityCode}});
+    const ReadTable q = GroupRateFacts(activityCode, account);
     if (q.empty())
         return std::nullopt;
     // The columns by their place in the select above (a name is looked for on every call).

@@ -15,11 +15,48 @@ using platform::firebird::FbError;
 using platform::firebird::ReadTable;
 using platform::firebird::Transaction;
 
+namespace {
+
+// The last answer of one of the facts, by the texts that asked for it.
+struct LastFact {
+    QString first, second;
+    ReadTable rows;
+    bool kept = false;
+
+    // A null text is apart from an empty one, as the look-up binds them (NULL and '').
+    static bool same(const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; }
+    bool holds(const QString& a, const QString& b) const { return kept && same(first, a) && same(second, b); }
+};
+
+} // namespace
+
 struct RatingScope::Memo {
     TfbData& data;
     QHash<QString, QHash<QString, ReadTable>> lookups; // by the look-up's text, then by its values
     bool startedTransaction = false;
+    LastFact last[int(Fact::GroupRate) + 1];            // by Fact
 };
+
+RatingScope::Memo* RatingScope::open()
+{
+    const RatingScope* scope = fbData().openRatingScope;
+    return scope ? scope->m_memo.get() : nullptr;
+}
+
+// A fact by one or two texts: the open scope's last answer of that fact when it was asked by the same
+// texts, else through RatingLookup (which keeps it for the scope as every look-up).
+template <typename Params>
+ReadTable RatingScope::fact(Fact which, const QString& first, const QString& second, const QString& sql, Params params)
+{
+    Memo* memo = open();
+    LastFact* last = memo ? &memo->last[int(which)] : nullptr;
+    if (last && last->holds(first, second))
+        return last->rows;
+    ReadTable rows = RatingLookup(sql, params());
+    if (last)
+        *last = LastFact{first, second, rows, true};
+    return rows;
+}
 
 namespace {
 
@@ -92,7 +129,7 @@ RatingScope::RatingScope()
     TfbData& data = fbData();
     if (data.openRatingScope)
         return;
-    auto memo = std::make_unique<Memo>(Memo{data, {}, false});
+    auto memo = std::make_unique<Memo>(Memo{data, {}, false, {}});
     if (!data.TransRead.InTransaction()) {
         data.TransRead.Start();
         memo->startedTransaction = true;
@@ -124,8 +161,7 @@ RatingScope::~RatingScope()
 
 ReadTable RatingLookup(const QString& sql, const QVariantMap& params)
 {
-    RatingScope* scope = fbData().openRatingScope;
-    RatingScope::Memo* memo = scope ? scope->m_memo.get() : nullptr;
+    RatingScope::Memo* memo = RatingScope::open();
     if (!memo)
         return CoreReads().All(sql, params);
     QHash<QString, ReadTable>& byValues = memo->lookups[sql];
@@ -140,15 +176,29 @@ ReadTable RatingLookup(const QString& sql, const QVariantMap& params)
 
 ReadTable ActivityFacts(const QString& activityCode)
 {
-    return RatingLookup(QStringLiteral("SELECT BILLTYPE, TAXCODE, CALLOUT FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"),
-                        {{QStringLiteral("CODE"), activityCode}});
+    return RatingScope::fact(RatingScope::Fact::Activity, activityCode, QString(),
+                QStringLiteral("SELECT BILLTYPE, TAXCODE, CALLOUT FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"),
+                [&] { return QVariantMap{{QStringLiteral("CODE"), activityCode}}; });
 }
 
 ReadTable CustomerFacts(const QString& account)
 {
-    return RatingLookup(QStringLiteral("SELECT C.RATEID, C.NOOTHRS, C.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
-                                       " LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE WHERE C.ACCOUNTNR = :ACCOUNT"),
-                        {{QStringLiteral("ACCOUNT"), account}});
+    return RatingScope::fact(RatingScope::Fact::Customer, account, QString(),
+                QStringLiteral("SELECT C.RATEID, C.NOOTHRS, C.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
+                               " LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE WHERE C.ACCOUNTNR = :ACCOUNT"),
+                [&] { return QVariantMap{{QStringLiteral("ACCOUNT"), account}}; });
+}
+
+ReadTable GroupRateFacts(const QString& activityCode, const QString& account)
+{
+    return RatingScope::fact(RatingScope::Fact::GroupRate, activityCode, account,
+                QStringLiteral("SELECT FIRST 1 R.RATE, R.OTRATE, R.MINCHARGE, R.CHARGEUNIT, R.OVERRIDE,"
+                               " R.BILLSEPERATE, R.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
+                               " JOIN ACTIVITYRATE R ON R.RATEID = C.RATEID"
+                               " LEFT JOIN TERMCODES T ON T.ID = COALESCE(R.TERMCODE, 0)"
+                               " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND R.ACTIVITYCODE = :CODE"
+                               " ORDER BY R.ID"),
+                [&] { return QVariantMap{{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("CODE"), activityCode}}; });
 }
 
 } // namespace desktop

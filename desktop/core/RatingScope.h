@@ -32,7 +32,17 @@ public:
 
 private:
     friend platform::firebird::ReadTable RatingLookup(const QString& sql, const QVariantMap& params);
+    friend platform::firebird::ReadTable ActivityFacts(const QString& activityCode);
+    friend platform::firebird::ReadTable CustomerFacts(const QString& account);
+    friend platform::firebird::ReadTable GroupRateFacts(const QString& activityCode, const QString& account);
     struct Memo;
+    // The open scope's look-ups; null outside a scope.
+    static Memo* open();
+    // The facts of one row each (below), with the last answer of each kept apart.
+    enum class Fact { Activity, Customer, GroupRate };
+    template <typename Params>
+    static platform::firebird::ReadTable fact(Fact which, const QString& first, const QString& second, const QString& sql,
+                                              Params params);
     std::unique_ptr<Memo> m_memo; // null in a scope opened inside another
 };
 
@@ -44,7 +54,13 @@ platform::firebird::ReadTable RatingLookup(const QString& sql, const QVariantMap
 // the activity's BILLTYPE, TAXCODE and CALLOUT;
 platform::firebird::ReadTable ActivityFacts(const QString& activityCode);
 // the customer's RATEID, NOOTHRS and TERMCODE, with TERMID and TERMPERCENT of that term code's
-// TERMCODES row (NULL when it has none).
+// TERMCODES row (NULL when it has none);
 platform::firebird::ReadTable CustomerFacts(const QString& account);
+// the activity's first row in the customer's rate group: RATE, OTRATE, MINCHARGE, CHARGEUNIT, OVERRIDE,
+// BILLSEPERATE and TERMCODE, with TERMID and TERMPERCENT of the TERMCODES row its term code (NULL
+// read as 0) names; no row when the customer has no rate group or the group no row for the activity.
+// Inside a scope, the same fact asked again straight after (as the routines of one rating ask it) is
+// answered without building the look-up's key.
+platform::firebird::ReadTable GroupRateFacts(const QString& activityCode, const QString& account);
 
 } // namespace desktop

@@ -128,3 +128,44 @@ TEST_F(RatingScopeTest, TheDaysEntriesAreReadAfreshInsideAScope)
     addEntry({{"EMPID", "E1"}, {"RATETYPE", 3}, {"WORKDATE", kMonday}, {"QTY", 2.0}}); // 2 of 8 hours: 25 %
     EXPECT_TRUE(AdminTimeExceeded("E1", kMonday));
 }
+
+// The facts one rating asks again and again (the customer, the activity, the activity's row in the
+// customer's rate group) are each answered for their own customer and code when saves of several
+// customers and codes ask them in turn inside one scope.
+TEST_F(RatingScopeTest, FactsAskedInTurnForOtherCustomersAndCodesAreTheirOwn)
+{
+    addCustomer("C2", {{"RATEID", "G2"}, {"NOOTHRS", 1}});
+    addCustomer("C3"); // no rate group
+    insert("ACTIVITY", {{"ACTIVITYCODE", "A2"}, {"BILLTYPE", 1}, {"TAXCODE", 6}, {"CALLOUT", 1}});
+    insert("ACTIVITYRATE", {{"RATEID", "G1"}, {"ACTIVITYCODE", "A2"}, {"RATE", 90.0}, {"OTRATE", 135.0}, {"CHARGEUNIT", 0.5},
+                            {"MINCHARGE", 2.0}});
+    insert("ACTIVITYRATE", {{"RATEID", "G2"}, {"ACTIVITYCODE", "A1"}, {"RATE", 50.0}, {"OTRATE", 75.0}, {"CHARGEUNIT", 0.1},
+                            {"MINCHARGE", 0.0}});
+    struct Case {
+        const char* code;
+        const char* account;
+        double rate, units, minimum, terms;
+        int billType, taxCode;
+        bool callOut, noOvertime;
+    };
+    const Case cases[] = {
+        {"A1", "C1", 70.0, 1.25, 1.0, 900.0, 2, 5, false, false},
+        {"A2", "C1", 90.0, 1.5, 2.0, 900.0, 1, 6, true, false},
+        {"A1", "C2", 50.0, 1.1, 0.0, 0.0, 2, 5, false, true},
+        {"A2", "C2", 0.0, 0.0, 0.0, 0.0, 1, 6, true, true},
+        {"A1", "C3", 0.0, 0.0, 0.0, 0.0, 2, 5, false, false},
+    };
+    RatingScope save;
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.code) + " for " + c.account);
+            EXPECT_DOUBLE_EQ(GetActivityRate(c.code, "E1", c.account, false), c.rate);
+            EXPECT_DOUBLE_EQ(RoundToChargeUnit(c.code, c.account, 1.1), c.units);
+            EXPECT_DOUBLE_EQ(GetMinCharge(c.code, c.account), c.minimum);
+            EXPECT_NEAR(CalcTermsPayment(c.code, c.account, 1000.0), c.terms, 1e-9);
+            EXPECT_EQ(GetDefaultBillType(c.account, c.code, kRateActivity), c.billType);
+            EXPECT_EQ(GetCodeTaxCode(kRateActivity, c.code), c.taxCode);
+            EXPECT_EQ(IsCallOutActivity(c.code), c.callOut);
+            EXPECT_EQ(CustomerNoOvertime(c.account), c.noOvertime);
+        }
+}
