@@ -157,6 +157,19 @@ void TSEntry::AssignNextBillNo(EntryRecord& e)
         e.BILLNO = GetNextBillNo(EmployeeID);
 }
 
+QString TSEntry::StoredAccount(const QString& typed)
+{
+    const QString account = typed.trimmed();
+    QStringList found;
+    CoreReads().Rows(QStringLiteral("SELECT FIRST 2 ACCOUNTNR FROM ACCCUSTOMER WHERE UPPER(ACCOUNTNR) = UPPER(:A) "
+                                    "ORDER BY CASE WHEN ACCOUNTNR = :A THEN 0 ELSE 1 END"),
+                     {{QStringLiteral("A"), account}},
+                     [&](const platform::firebird::Query& q) { found << q.Fields(0).AsString().trimmed(); });
+    if (found.size() == 1 || (!found.isEmpty() && found.first() == account))
+        return found.first();
+    return account;
+}
+
 bool TSEntry::CheckAccount(const QString& account) const
 {
     const QString a = account.trimmed();

@@ -61,6 +61,11 @@ public:
     // "Assign next Bill Nr...": the last bill number seen when the user wants it, else the next one.
     void AssignNextBillNo(EntryRecord& e);
 
+    // The account as the customer row keeps it: accounts are typed in upper case, and one kept in
+    // another case (made before accounts were, or taken from a ledger) is found whatever the case
+    // typed, unless two accounts differ only by case and the typed one names neither exactly. The
+    // typed account, trimmed, when no customer has it.
+    static QString StoredAccount(const QString& typed);
     // Leaving the account editor: false after "Account number entered is not valid"; a group account
     // gets its notice.
     bool CheckAccount(const QString& account) const;

@@ -1049,3 +1049,34 @@ TEST_F(TimesheetWindow, AnAccountThatNamesNoCustomerIsNeverSaved)
     window->close();
     QApplication::processEvents();
 }
+
+// A customer whose account is kept in lower case (made before accounts were upper-cased, or taken
+// from a ledger that keeps it so) is found by typing its account in "Bill to", which types in upper
+// case; the entry is saved with the account as the customer row has it. Where two accounts differ
+// only by case, the one typed exactly is taken.
+TEST_F(TimesheetWindow, AnAccountKeptInLowerCaseIsFoundByTyping)
+{
+    insert("ACCCUSTOMER", {{"ACCOUNTNR", "acme01"}, {"NAME", "Acme Lower"}});
+    insert("ACCCUSTOMER", {{"ACCOUNTNR", "Twin"}, {"NAME", "Twin Mixed"}});
+    insert("ACCCUSTOMER", {{"ACCOUNTNR", "TWIN"}, {"NAME", "Twin Upper"}});
+    TfrmTSEntry* window = open(true);
+    auto* account = window->findChild<QLineEdit*>("edtAccount");
+    const qsizetype asked = messages.asked().size();
+    type(account, "acme01");
+    EXPECT_EQ(messages.asked().size(), asked) << messages.asked().last().instruction.toStdString();
+    EXPECT_EQ(account->text(), "acme01") << "the account as the customer row has it";
+    messages.answer(maker::mrYes); // the rate code's save assigns a bill number
+    pick(window->findChild<QComboBox*>("cbRateCode"), "A3");
+    EXPECT_EQ(scalar("SELECT ACCOUNTNR FROM BILLING"), "acme01");
+
+    const qsizetype askedBefore = messages.asked().size();
+    account->setFocus(Qt::MouseFocusReason);
+    account->selectAll();
+    type(account, "twin");
+    EXPECT_EQ(messages.asked().size(), askedBefore) << messages.asked().last().instruction.toStdString();
+    EXPECT_EQ(account->text(), "TWIN");
+    QTest::mouseClick(window->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT ACCOUNTNR FROM BILLING"), "TWIN");
+    window->close();
+    QApplication::processEvents();
+}

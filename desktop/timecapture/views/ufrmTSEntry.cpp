@@ -760,6 +760,9 @@ bool TfrmTSEntry::eventFilter(QObject* watched, QEvent* event)
 
 bool TfrmTSEntry::accountLeft()
 {
+    const QString stored = TSEntry::StoredAccount(m_account->text());
+    if (stored != m_account->text())
+        m_account->setText(stored);
     if (!m_rules.CheckAccount(m_account->text())) {
         m_account->setFocus();
         return false;
