@@ -1014,9 +1014,9 @@ TEST_F(TimesheetWindow, TheMaximisedWindowShowsItsWholeEntryPanelAt1366By768)
     QApplication::processEvents();
 }
 
-// An account that names no customer is refused when its editor is left, and Enter then moves on:
-// neither the save that leaving a changed rate code makes nor a click on "Save Entry" writes it. The
-// entry keeps the account it was saved with, and the editor what was typed.
+// An account that names no customer is refused when Enter leaves its editor, and the focus stays
+// there; neither the save that leaving a changed rate code makes nor a click on "Save Entry" writes
+// it. The entry keeps the account it was saved with, and the editor what was typed.
 TEST_F(TimesheetWindow, AnAccountThatNamesNoCustomerIsNeverSaved)
 {
     TfrmTSEntry* window = open(true);
@@ -1032,6 +1032,7 @@ TEST_F(TimesheetWindow, AnAccountThatNamesNoCustomerIsNeverSaved)
         account->selectAll();
         type(account, "zzz9");
         EXPECT_EQ(messages.asked().last().instruction, "Account number entered is not valid");
+        EXPECT_EQ(QApplication::focusWidget(), account) << "Enter leaves the refused account where it is";
         return messages.asked().size();
     };
     qsizetype asked = typeUnknown();

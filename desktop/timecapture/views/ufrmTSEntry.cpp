@@ -897,7 +897,15 @@ void TfrmTSEntry::keyPressEvent(QKeyEvent* event)
 }
 
 // The notes take Enter as a new line.
-bool TfrmTSEntry::EnterMovesFocus() const { return !qobject_cast<QPlainTextEdit*>(focusWidget()); }
+bool TfrmTSEntry::EnterMovesFocus() const
+{
+    // An account refused as Enter left it (it names no customer) keeps the focus, as a refusal does.
+    if (focusWidget() == m_account) {
+        const QString account = m_account->text().trimmed();
+        return account.isEmpty() || CustomerExists(account);
+    }
+    return !qobject_cast<QPlainTextEdit*>(focusWidget());
+}
 
 void TfrmTSEntry::closeEvent(QCloseEvent* event)
 {
