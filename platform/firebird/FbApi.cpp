@@ -28,7 +28,8 @@ Firebird::IMaster* master()
         Firebird::IMaster* master = Firebird::fb_get_master_interface();
         // The engine stays loaded until the process ends: in shared mode a thread of its lock manager
         // may still run when the client unloads its plugins at exit, which would crash the program as
-        // it ends.
+        // it ends. An engine that stays loaded cannot start again once the client has retired it, so
+        // the data layer keeps it in service until the client shuts down (EngineHold.h).
         const QByteArray engine = QFile::encodeName(
             QString::fromLocal8Bit(master->getConfigManager()->getDirectory(Firebird::IConfigManager::DIR_PLUGINS)) +
             QStringLiteral("/libEngine12.so"));

@@ -1,6 +1,7 @@
 #include "platform/firebird/ServerUsers.h"
 #include "platform/firebird/ClientShutdown.h"
 #include "platform/firebird/EmbeddedEngine.h"
+#include "platform/firebird/EngineHold.h"
 #include "platform/firebird/FbApi.h"
 
 #include "maker/AnsiText.h"
@@ -25,9 +26,11 @@ void runService(const QString& service, const QString& user, const QString& pass
                 const std::function<void(Firebird::ThrowStatusWrapper*, Firebird::IService*)>& inspect = {})
 {
     const QByteArray name = maker::ToAnsi(service);
-    if (OpensThroughEmbeddedEngine(name))
+    const bool embedded = OpensThroughEmbeddedEngine(name);
+    if (embedded)
         PrepareEmbeddedEngine();
     const TerminationSignalsAfterwards takeSignalsBack;
+    const EmbeddedEngineHeldAfterwards holdEngine(embedded);
     fbCall([&](auto* st) {
         Builder* attach = util()->getXpbBuilder(st, Builder::SPB_ATTACH, nullptr, 0);
         BuilderOwner attachOwner{attach};
