@@ -21,9 +21,10 @@ using testing_support::TempDatabase;
 
 namespace {
 
-// How long the client keeps an engine that no attachment uses before it retires it: a minute, fixed
-// in the client (an engine may ask for longer, never for less). The tests wait past it.
-constexpr int kIdleSeconds = 65;
+// How long a program sits without an attachment: past the minute after which the client unloads an
+// engine nothing uses (fixed in the client; an engine may ask for longer, never for less), with room
+// for a loaded machine. The probe stops waiting as soon as it sees the engine unloaded.
+constexpr int kIdleSeconds = 90;
 
 // How long a program may take to end.
 constexpr qint64 kEndsWithinMs = 10000;
@@ -45,9 +46,8 @@ ProbeRun runProbe(const QStringList& arguments, int stepsMs)
     ProbeRun run;
     if (!probe.waitForStarted())
         return run;
-    const int steps = int(std::count_if(arguments.begin() + 1, arguments.end(), [](const QString& a) {
-        return !a.startsWith(QLatin1String("wait:")) && !a.startsWith(QLatin1String("read:"));
-    }));
+    const int steps = int(std::count_if(arguments.begin() + 1, arguments.end(),
+                                        [](const QString& a) { return !a.startsWith(QLatin1String("read:")); }));
     const int lines = steps + (arguments.first() == QLatin1String("exit") ? 1 : 0);
     while (run.said.size() < lines) {
         if (!probe.canReadLine() && !probe.waitForReadyRead(stepsMs))
@@ -88,17 +88,19 @@ class AfterIdleTime : public ::testing::TestWithParam<IdleCase> {};
 
 // A program attaches again after sitting longer than the client keeps an idle engine: the desktop
 // opening another company after closing one, a log-in tried again later, a runner that attaches
-// again. It then ends by returning from main, without shutting the client down, within seconds.
+// again. The client never unloads the engine under it, and the program ends by returning from main,
+// without shutting the client down, within seconds.
 TEST_P(AfterIdleTime, AProgramAttachesAgainAndEnds)
 {
     const TempDatabase file = TempDatabase::Empty();
     QTemporaryDir missing;
     const QString first = GetParam().firstFails ? missing.filePath(QStringLiteral("none.fdb")) : file.path();
-    const ProbeRun run = runProbe({QStringLiteral("return"), first, QStringLiteral("wait:%1").arg(kIdleSeconds), file.path()},
-                             (kIdleSeconds + 60) * 1000);
-    ASSERT_EQ(run.said.size(), 2) << describe(run).toStdString();
+    const ProbeRun run = runProbe({QStringLiteral("return"), first, QStringLiteral("idle:%1").arg(kIdleSeconds), file.path()},
+                                  (kIdleSeconds + 60) * 1000);
+    ASSERT_EQ(run.said.size(), 3) << describe(run).toStdString();
     EXPECT_EQ(run.said.at(0).startsWith(QLatin1String("error ")), GetParam().firstFails) << describe(run).toStdString();
-    EXPECT_TRUE(run.said.at(1).startsWith(QLatin1String("read "))) << describe(run).toStdString();
+    EXPECT_EQ(run.said.at(1).toStdString(), "engine kept") << describe(run).toStdString();
+    EXPECT_TRUE(run.said.at(2).startsWith(QLatin1String("read "))) << describe(run).toStdString();
     EXPECT_TRUE(run.ended) << describe(run).toStdString();
     EXPECT_FALSE(run.crashed) << describe(run).toStdString();
     EXPECT_EQ(run.exitCode, GetParam().firstFails ? 1 : 0) << describe(run).toStdString();
