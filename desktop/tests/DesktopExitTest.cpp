@@ -14,12 +14,14 @@
 #include "scheduledreports/ReportSettings.h"
 #include "testing/TestPaths.h"
 #include "testing/firebird/TempDatabase.h"
+#include "testing/odbc/OdbcSandbox.h"
 #include "testing/ui/WindowTesting.h"
 
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +142,8 @@ public:
                 const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
                 if (line.startsWith(QLatin1String("message ")))
                     messages << line.mid(8);
+                if (line.startsWith(QLatin1String("screenshot failed")))
+                    ADD_FAILURE() << line.toStdString();
                 if (line.startsWith(prefix))
                     return line;
             }
@@ -179,6 +183,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
+        // The programs inherit an ODBC configuration without the Firebird driver: the desktop says at
+        // each log-in that it registered no data source for external report writers.
+        testing_support::OdbcSandbox::Instance();
         for (const char* folder : {"data/ZYN Tolvan/ZYN719", "config", "run", "updates", "pdf", "out"})
             ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromLatin1(folder)));
         ASSERT_TRUE(QFile::setPermissions(path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -268,6 +275,7 @@ protected:
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DESKTOP_DRIVER));
         env.insert(QStringLiteral("ZYN719_DRIVE_USER"), TempDatabase::user());
         env.insert(QStringLiteral("ZYN719_DRIVE_PASSWORD"), TempDatabase::password());
+        env.insert(QStringLiteral("ZYN719_DRIVE_SCREENSHOTS"), QDir::currentPath() + QStringLiteral("/screenshots"));
         return env;
     }
 
@@ -285,10 +293,10 @@ TEST_F(DesktopExit, FileExitAfterABillRunEndsTheProgramWhileRunnersWorkBesideIt)
     constexpr int kRounds = 20;
     RunnerLane scheduled(QStringLiteral("Scheduled entries"), programEnvironment());
     RunnerLane beside(QStringLiteral("Entries beside"), programEnvironment());
-    const QStringList questions = {
-        QStringLiteral("This will create the selected bills dated %1  Do you wish to continue")
-            .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)),
-        QStringLiteral("Bills have been created, are you happy to confirm bill creation")};
+    const QString questions = QStringList{QStringLiteral("This will create the selected bills dated %1  Do you wish to continue")
+                                                 .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)),
+                                             QStringLiteral("Bills have been created, are you happy to confirm bill creation")}
+                                  .join(QLatin1String(" | "));
     for (int round = 0; round <= kRounds; ++round) {
         SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
         addEntries();
@@ -297,10 +305,14 @@ TEST_F(DesktopExit, FileExitAfterABillRunEndsTheProgramWhileRunnersWorkBesideIt)
         // A start after an exit shows its window: the program before it let go of everything.
         ASSERT_EQ(desktop.WaitFor("window"), "window");
         ASSERT_EQ(desktop.WaitFor("logged in"), "logged in");
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_TRUE(desktop.messages.first().startsWith(QLatin1String("No ODBC driver for external report writers: ")))
+            << desktop.messages.first().toStdString();
+        desktop.messages.clear();
         if (round < kRounds) {
             desktop.Send("bill");
             ASSERT_EQ(desktop.WaitFor("billed"), QStringLiteral("billed %1").arg(kCustomers));
-            EXPECT_EQ(desktop.messages, questions);
+            EXPECT_EQ(desktop.messages.join(QLatin1String(" | ")).toStdString(), questions.toStdString());
             EXPECT_EQ(count(db, "SELECT COUNT(*) FROM BILLINGDOCS"), documents + kCustomers);
             EXPECT_EQ(count(db, "SELECT COUNT(*) FROM BILLING WHERE BILLED = 0"), 0);
         }

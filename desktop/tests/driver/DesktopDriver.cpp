@@ -14,11 +14,14 @@
 //   "bill"  Process > Create Fee Invoices: PDF individual, Load customer bills, Create selected
 //           bills, then closes the window; writes "billed <rows loaded>" once it has closed;
 //   "exit"  File > Exit; writes "exiting" first.
+// When ZYN719_DRIVE_SCREENSHOTS names a folder, it saves there a picture of the main window once
+// logged in and of the bill run's window with its accounts listed, as "<window name>.png".
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +51,16 @@ QWidget* mainWindow()
         if (w->objectName() == QLatin1String("frmDesktop"))
             return w;
     return nullptr;
+}
+
+void screenshot(QWidget* window)
+{
+    const QString folder = qEnvironmentVariable("ZYN719_DRIVE_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    const QString file = folder + QLatin1Char('/') + window->objectName() + QStringLiteral(".png");
+    if (!QDir().mkpath(folder) || !window->grab().save(file))
+        say(QStringLiteral("screenshot failed: ") + file);
 }
 
 QAction* command(const QString& name)
@@ -101,6 +114,7 @@ private:
         QAction* billing = command(QStringLiteral("Process_BillItems"));
         if (!m_loggedIn && !modal && billing && billing->isEnabled()) {
             m_loggedIn = true;
+            screenshot(desktop);
             say(QStringLiteral("logged in"));
         }
         if (m_billing == Billing::Asked && !modal && m_loggedIn) {
@@ -208,6 +222,7 @@ private:
         case Billing::Loading:
             if (grid->rowCount() > 0) {
                 m_loaded = grid->rowCount();
+                screenshot(window);
                 m_billing = Billing::Creating;
                 clickLater(button(QStringLiteral("Create selected bills")));
             }
