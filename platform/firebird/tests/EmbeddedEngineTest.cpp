@@ -16,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -250,7 +251,12 @@ TEST(EmbeddedEngine, OneOfThreeProgramsKilledAtARandomPointHoldsTheOthersBackFor
     ASSERT_TRUE(check.waitForFinished(120000));
     const QByteArray said = check.readAll().trimmed();
     EXPECT_EQ(check.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+    // A program killed while it extends the database may leave pages that nothing uses: the check
+    // counts them as warnings (space lost, nothing damaged). Any error is a fault.
+    const QList<QByteArray> lines = said.split('\n');
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const QByteArray& line) { return line.contains("Number of") && line.contains("errors"); }))
+        << said.toStdString();
 }
 
 TEST(EmbeddedEngine, AProgramEndsWithinSecondsWhileOthersWorkBesideIt)
