@@ -1,5 +1,4 @@
 #include "platform/firebird/ClientShutdown.h"
-#include "platform/firebird/EngineHold.h"
 #include "platform/firebird/FbApi.h"
 
 #include <chrono>
@@ -34,8 +33,6 @@ void boundedShutdown(int exitCode)
             ::_exit(exitCode);
         }
     });
-    // The client's shutdown waits until the engine is released.
-    ReleaseEmbeddedEngine();
     try {
         fbCall([](auto* st) {
             provider()->shutdown(st, kEngineWaitMs, fb_shutrsn_app_stopped);

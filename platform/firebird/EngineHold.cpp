@@ -2,7 +2,7 @@
 #include "platform/firebird/FbApi.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <ibase.h>
 #include <mutex>
 
 namespace platform::firebird {
@@ -16,14 +16,37 @@ std::mutex holdMutex;
 Firebird::IPluginBase* held = nullptr; // guarded by holdMutex
 bool given = false;                    // the hold was given up for good; guarded too
 
-void releaseAtExit() { ReleaseEmbeddedEngine(); }
+// Gives the hold up for good.
+int releaseAtShutdown(const int /*reason*/, const int /*mask*/, void* /*arg*/)
+{
+    const std::lock_guard<std::mutex> lock(holdMutex);
+    given = true;
+    if (held)
+        master()->getPluginManager()->releasePlugin(held);
+    held = nullptr;
+    return 0;
+}
+
+// Has the client call releaseAtShutdown as each of its shutdowns begins; false when it refuses.
+bool releasedAtShutdown()
+{
+    static const bool registered = [] {
+        ISC_STATUS_ARRAY status{};
+        if (fb_shutdown_callback(status, releaseAtShutdown, fb_shut_preproviders, nullptr) == 0)
+            return true;
+        std::fprintf(stderr, "The embedded database engine cannot be kept in service: the client takes no shutdown callback (%ld).\n",
+                     static_cast<long>(status[1]));
+        return false;
+    }();
+    return registered;
+}
 
 } // namespace
 
 void HoldEmbeddedEngine()
 {
     const std::lock_guard<std::mutex> lock(holdMutex);
-    if (held || given)
+    if (held || given || !releasedAtShutdown())
         return;
     try {
         Firebird::IPluginManager* plugins = master()->getPluginManager();
@@ -35,21 +58,8 @@ void HoldEmbeddedEngine()
         std::fprintf(stderr, "The embedded database engine cannot be kept in service: %s\n", e.what());
         return;
     }
-    if (!held) {
+    if (!held)
         std::fprintf(stderr, "The embedded database engine cannot be kept in service: the client does not know it.\n");
-        return;
-    }
-    static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit(releaseAtExit); });
-}
-
-void ReleaseEmbeddedEngine()
-{
-    const std::lock_guard<std::mutex> lock(holdMutex);
-    given = true;
-    if (held)
-        master()->getPluginManager()->releasePlugin(held);
-    held = nullptr;
 }
 
 } // namespace platform::firebird

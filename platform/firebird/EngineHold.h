@@ -11,23 +11,17 @@
 // that attaches again after a while. One engine instance held by the data layer keeps the client
 // from retiring it.
 //
-// The client's shutdown waits until every engine instance is released, so the hold goes first:
-// ShutDownClient gives it up before it shuts the client down, and a program that never calls it
-// (one that ends by returning from main) gives it up at exit, before the client's own shutdown
-// there.
+// Every shutdown of the client waits until each engine instance has been released, so the hold goes
+// as a shutdown begins, whoever starts it: ShutDownClient, the client's own at exit, or a plugin's
+// exit handler (the password plugin loaded by user management calls one from there).
 namespace platform::firebird {
 
 // Takes the hold, once per process, unless the client has been shut down. Never throws: an engine
 // that cannot be held is reported on standard error, and the next attachment tries again.
 void HoldEmbeddedEngine();
 
-// Gives the hold up for good (before the client shuts down).
-void ReleaseEmbeddedEngine();
-
 // Takes the hold when it goes, when `embedded`: the data layer keeps one around every attachment
 // of the embedded engine, since the engine instance of a failed attachment is retired as well.
-// After the attachment, so that the exit handler that gives the hold up is registered after
-// whatever the client registered in it, and so runs before it.
 struct EmbeddedEngineHeldAfterwards {
     explicit EmbeddedEngineHeldAfterwards(bool embedded) : m_embedded(embedded) {}
     ~EmbeddedEngineHeldAfterwards()
