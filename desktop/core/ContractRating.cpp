@@ -46,12 +46,12 @@ double bandSize(double billable, double billHigh) { return billHigh - billable +
 // scope lives (no run changes a contract while it rates).
 std::vector<Contract> contractsInForce(const QString& account, const QDate& date)
 {
-    const platform::firebird::ReadTable rows =
-        RatingLookup(QStringLiteral("SELECT ID, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS FROM CUSTCONTRACT"
-                                    " WHERE ACCOUNTNR = :ACCOUNT AND CONTRACTSTART <= :WORKDATE"
-                                    " AND CONTRACTEND >= :WORKDATE AND BLOCKED <> 1"
-                                    " ORDER BY BILLABLE, BILLHIGH, ID"),
-                     {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("WORKDATE"), date}});
+    static const RatingQuery query(QStringLiteral("SELECT ID, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS FROM CUSTCONTRACT"
+                                                  " WHERE ACCOUNTNR = :ACCOUNT AND CONTRACTSTART <= :WORKDATE"
+                                                  " AND CONTRACTEND >= :WORKDATE AND BLOCKED <> 1"
+                                                  " ORDER BY BILLABLE, BILLHIGH, ID"),
+                                   {QStringLiteral("ACCOUNT"), QStringLiteral("WORKDATE")});
+    const platform::firebird::ReadTable rows = RatingLookup(query, {account, date});
     std::vector<Contract> contracts;
     for (int row = 0; row < rows.size(); ++row) {
         Contract c;
@@ -192,8 +192,8 @@ qint64 FindContractForActivity(qint64 contractId, const QString& activityCode, i
 
 maker::TZYNstringArray GetContractActivityCodes(qint64 contractId)
 {
-    const platform::firebird::ReadTable rows =
-        RatingLookup(QStringLiteral("SELECT ACTIVITYCODE FROM CONTRACTCODES WHERE CONTRACTID = :ID ORDER BY ID"), {{QStringLiteral("ID"), contractId}});
+    static const RatingQuery query(QStringLiteral("SELECT ACTIVITYCODE FROM CONTRACTCODES WHERE CONTRACTID = :ID ORDER BY ID"), {QStringLiteral("ID")});
+    const platform::firebird::ReadTable rows = RatingLookup(query, {contractId});
     maker::TZYNstringArray codes;
     for (int row = 0; row < rows.size(); ++row)
         codes << rows.field(row, 0).AsString();

@@ -27,12 +27,11 @@ struct WorkDay {
 
 std::optional<WorkDay> employeeWorkDay(const QString& empId, int weekday)
 {
-    const QString day = QStringLiteral("DAY0%1").arg(weekday);
-    const ReadTable q = RatingLookup(QStringLiteral("SELECT FIRST 1 W.ID, W.%1 AS WORKING, W.%1START AS DAYSTART, W.%1END AS DAYEND"
-                                                    " FROM ZYNUSERS U JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
-                                                    " WHERE U.EMPID = :EMPID ORDER BY U.ID")
-                                         .arg(day),
-                                     {{QStringLiteral("EMPID"), empId}});
+    static const WeekdayQueries workDays(QStringLiteral("SELECT FIRST 1 W.ID, W.%1 AS WORKING, W.%1START AS DAYSTART, W.%1END AS DAYEND"
+                                                        " FROM ZYNUSERS U JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
+                                                        " WHERE U.EMPID = :EMPID ORDER BY U.ID"),
+                                         {QStringLiteral("EMPID")});
+    const ReadTable q = RatingLookup(workDays.day(weekday), {empId});
     if (q.empty())
         return std::nullopt;
     WorkDay d;
@@ -48,12 +47,18 @@ struct Band {
     TDateTime end;
 };
 
-std::vector<Band> outOfHoursBands(int workWeekId, int weekday, const QString& order)
+// The look-up of a work week's day's bands in the given order (made once by each caller).
+RatingQuery bandsQuery(const QString& order)
 {
-    const ReadTable q = RatingLookup(QStringLiteral("SELECT HRSSTART, HRSEND FROM WORKOUTHOURS WHERE WORKWEEK = :WORKWEEK"
-                                                    " AND DAYNO = :DAYNO ORDER BY %1")
-                                         .arg(order),
-                                     {{QStringLiteral("WORKWEEK"), workWeekId}, {QStringLiteral("DAYNO"), weekday}});
+    return RatingQuery(QStringLiteral("SELECT HRSSTART, HRSEND FROM WORKOUTHOURS WHERE WORKWEEK = :WORKWEEK AND DAYNO = :DAYNO ORDER BY %1")
+                           .arg(order),
+                       {QStringLiteral("WORKWEEK"), QStringLiteral("DAYNO")});
+}
+
+// The day's bands, in the order the look-up gives them.
+std::vector<Band> outOfHoursBands(const RatingQuery& ordered, int workWeekId, int weekday)
+{
+    const ReadTable q = RatingLookup(ordered, {workWeekId, weekday});
     std::vector<Band> bands;
     for (int row = 0; row < q.size(); ++row)
         bands.push_back({q.field(row, QStringLiteral("HRSSTART")).AsTDateTime(), q.field(row, QStringLiteral("HRSEND")).AsTDateTime()});
@@ -87,7 +92,8 @@ bool CheckOutOfHours(const QString& empId, const QString& account, const QDate& 
     spans.head = 0;
     spans.tail = 0;
     // Bands in the order they were entered: a later band that holds the start or the end wins.
-    for (const Band& band : outOfHoursBands(day->workWeekId, weekday, QStringLiteral("ID"))) {
+    static const RatingQuery asEntered = bandsQuery(QStringLiteral("ID"));
+    for (const Band& band : outOfHoursBands(asEntered, day->workWeekId, weekday)) {
         if (TimeInRange(start, band.end, band.start)) {
             result = true;
             spans.head = band.end - start;
@@ -106,7 +112,8 @@ bool IsWithinOutOfHoursBand(const QString& empId, const QDate& workDate, TDateTi
     const auto day = employeeWorkDay(empId, weekday);
     if (!day)
         return false;
-    for (const Band& band : outOfHoursBands(day->workWeekId, weekday, QStringLiteral("HRSSTART, HRSEND, ID")))
+    static const RatingQuery byTime = bandsQuery(QStringLiteral("HRSSTART, HRSEND, ID"));
+    for (const Band& band : outOfHoursBands(byTime, day->workWeekId, weekday))
         if (TimeInRange(start, band.end, band.start) && TimeInRange(end, band.end, band.start))
             return true;
     return false;
@@ -122,8 +129,8 @@ bool IsCallOutActivity(const QString& activityCode)
 bool IsPublicHoliday(const QDate& date)
 {
     // The calendar is read with the rate tables: once per date while a rating scope lives.
-    return !RatingLookup(QStringLiteral("SELECT FIRST 1 ID FROM CALENDAR WHERE CALDATE = :CALDATE"), {{QStringLiteral("CALDATE"), date}})
-                .empty();
+    static const RatingQuery holiday(QStringLiteral("SELECT FIRST 1 ID FROM CALENDAR WHERE CALDATE = :CALDATE"), {QStringLiteral("CALDATE")});
+    return !RatingLookup(holiday, {date}).empty();
 }
 
 bool IsWeekend(const QDate& date) { return date.dayOfWeek() >= 6; }

@@ -6,6 +6,8 @@
 #include "maker/ZYNCommon.h"
 #include "platform/firebird/Field.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -18,36 +20,45 @@ using platform::firebird::ReadTable;
 namespace {
 
 // The first column of the first row of a rating look-up; nullopt when there is no row.
-std::optional<Field> firstValue(const QString& sql, const QVariantMap& params)
+std::optional<Field> firstValue(const RatingQuery& query, std::initializer_list<QVariant> values)
 {
-    const ReadTable rows = RatingLookup(sql, params);
+    const ReadTable rows = RatingLookup(query, values);
     if (rows.empty())
         return std::nullopt;
     return rows.field(0, 0);
 }
 
-double firstDouble(const QString& sql, const QVariantMap& params) { return RatingLookup(sql, params).field(0, 0).AsDouble(); }
+double firstDouble(const RatingQuery& query, std::span<const QVariant> values) { return RatingLookup(query, values).field(0, 0).AsDouble(); }
 
-bool anyRow(const QString& sql, const QVariantMap& params) { return !RatingLookup(sql, params).empty(); }
+double firstDouble(const RatingQuery& query, std::initializer_list<QVariant> values)
+{
+    return firstDouble(query, std::span<const QVariant>(values.begin(), values.size()));
+}
+
+bool anyRow(const RatingQuery& query, std::initializer_list<QVariant> values) { return !RatingLookup(query, values).empty(); }
 
 // A boolean column read as the 0/1 that the flags of the rate tables are compared with.
 QString flagOf(const QString& column) { return QStringLiteral("IIF(COALESCE(%1, 0) <> 0, 1, 0)").arg(column); }
 
-// The texts of the customer's and the employee's rate (or default quantity) look-up of a column;
-// `extra` narrows the rows further (out-of-hours flag, hour band). Each caller makes its pair once.
+// The customer's and the employee's rate (or default quantity) look-up of a column; `extra` narrows
+// the rows further (out-of-hours flag, hour band) by the values named `extraNames`, which follow the
+// look-up's own. Each caller makes its pair once.
 struct RateLookups {
-    RateLookups(const QString& column, const QString& extra)
+    RateLookups(const QString& column, const QString& extra, const QStringList& extraNames)
         : customer(QStringLiteral("SELECT FIRST 1 %1 FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT AND RATETYPE = :RATETYPE"
                                   " AND RATEID = :CODE AND %1 <> 0 %2"
                                   " ORDER BY IIF(EMPID = :USERKEY, 0, 1), ID")
-                       .arg(column, extra)),
+                       .arg(column, extra),
+                   QStringList{QStringLiteral("ACCOUNT"), QStringLiteral("USERKEY"), QStringLiteral("RATETYPE"), QStringLiteral("CODE")} +
+                       extraNames),
           employee(QStringLiteral("SELECT FIRST 1 %1 FROM EMPLOYEERATE WHERE USERID = :USERKEY AND RATETYPE = :RATETYPE"
                                   " AND RATEID = :CODE AND %1 <> 0 %2 ORDER BY ID")
-                       .arg(column, extra))
+                       .arg(column, extra),
+                   QStringList{QStringLiteral("USERKEY"), QStringLiteral("RATETYPE"), QStringLiteral("CODE")} + extraNames)
     {
     }
-    const QString customer;
-    const QString employee;
+    const RatingQuery customer;
+    const RatingQuery employee;
 };
 
 // The out-of-hours flag of a rate row, as the look-ups of activity rates compare it.
@@ -57,23 +68,28 @@ const QString& otRateFilter()
     return filter;
 }
 
-// The customer's value for a code: the employee's own row first, then any employee's.
-double customerRateValue(const RateLookups& lookups, const QString& account, int userKey, int rateType, const QString& code,
-                         QVariantMap params)
+// The look-up's own values, then its extra ones.
+using RateValues = QVarLengthArray<QVariant, 8>;
+
+RateValues rateValues(std::initializer_list<QVariant> own, std::initializer_list<QVariant> extra)
 {
-    params.insert(QStringLiteral("ACCOUNT"), account);
-    params.insert(QStringLiteral("USERKEY"), userKey);
-    params.insert(QStringLiteral("RATETYPE"), rateType);
-    params.insert(QStringLiteral("CODE"), code);
-    return firstDouble(lookups.customer, params);
+    RateValues values(own.begin(), own.end());
+    values.append(extra.begin(), qsizetype(extra.size()));
+    return values;
 }
 
-double employeeRateValue(const RateLookups& lookups, int userKey, int rateType, const QString& code, QVariantMap params)
+// The customer's value for a code: the employee's own row first, then any employee's.
+double customerRateValue(const RateLookups& lookups, const QString& account, int userKey, int rateType, const QString& code,
+                         std::initializer_list<QVariant> extra)
 {
-    params.insert(QStringLiteral("USERKEY"), userKey);
-    params.insert(QStringLiteral("RATETYPE"), rateType);
-    params.insert(QStringLiteral("CODE"), code);
-    return firstDouble(lookups.employee, params);
+    const RateValues values = rateValues({account, userKey, rateType, code}, extra);
+    return firstDouble(lookups.customer, std::span<const QVariant>(values.cbegin(), values.cend()));
+}
+
+double employeeRateValue(const RateLookups& lookups, int userKey, int rateType, const QString& code, std::initializer_list<QVariant> extra)
+{
+    const RateValues values = rateValues({userKey, rateType, code}, extra);
+    return firstDouble(lookups.employee, std::span<const QVariant>(values.cbegin(), values.cend()));
 }
 
 // The activity's row in the customer's rate group; none when the customer has no rate group.
@@ -124,8 +140,8 @@ QString GroupActivityRateJoin(const QString& rate, const QString& entry, const Q
 
 int GetUserKey(const QString& empId)
 {
-    const auto key = firstValue(QStringLiteral("SELECT FIRST 1 ID FROM ZYNUSERS WHERE EMPID = :EMPID ORDER BY ID"),
-                                {{QStringLiteral("EMPID"), empId}});
+    static const RatingQuery query(QStringLiteral("SELECT FIRST 1 ID FROM ZYNUSERS WHERE EMPID = :EMPID ORDER BY ID"), {QStringLiteral("EMPID")});
+    const auto key = firstValue(query, {empId});
     return key ? key->AsInteger() : -1;
 }
 
@@ -136,12 +152,12 @@ QString GetCustomerRateGroup(const QString& account)
 
 double GetActivityRate(const QString& activityCode, const QString& empId, const QString& account, bool outOfHours)
 {
-    static const RateLookups rates(QStringLiteral("RATEVALUE"), otRateFilter());
+    static const RateLookups rates(QStringLiteral("RATEVALUE"), otRateFilter(), {QStringLiteral("OT")});
     const int userKey = GetUserKey(empId);
-    const QVariantMap ot{{QStringLiteral("OT"), outOfHours ? 1 : 0}};
-    if (const double rate = customerRateValue(rates, account, userKey, kRateActivity, activityCode, ot))
+    const QVariant ot = outOfHours ? 1 : 0;
+    if (const double rate = customerRateValue(rates, account, userKey, kRateActivity, activityCode, {ot}))
         return rate;
-    if (const double rate = employeeRateValue(rates, userKey, kRateActivity, activityCode, ot))
+    if (const double rate = employeeRateValue(rates, userKey, kRateActivity, activityCode, {ot}))
         return rate;
     const auto group = groupActivityRate(activityCode, account);
     if (!group)
@@ -155,44 +171,47 @@ double GetActivityRateForHours(const QString& activityCode, const QString& empId
     // HRMIN and HRMAX are whole hours: the hours are compared as they are, not cast to the column's type.
     static const RateLookups bandRates(QStringLiteral("RATEVALUE"),
                                        otRateFilter() + QStringLiteral(" AND HRMIN <= CAST(:HOURS AS DOUBLE PRECISION)"
-                                                                       " AND HRMAX >= CAST(:HOURS AS DOUBLE PRECISION)"));
-    return customerRateValue(bandRates, account, GetUserKey(empId), kRateActivity, activityCode,
-                             {{QStringLiteral("OT"), outOfHours ? 1 : 0}, {QStringLiteral("HOURS"), hours}});
+                                                                       " AND HRMAX >= CAST(:HOURS AS DOUBLE PRECISION)"),
+                                       {QStringLiteral("OT"), QStringLiteral("HOURS")});
+    return customerRateValue(bandRates, account, GetUserKey(empId), kRateActivity, activityCode, {outOfHours ? 1 : 0, hours});
 }
 
 double GetExpenseRate(const QString& expenseCode, const QString& empId, const QString& account)
 {
-    static const RateLookups rates(QStringLiteral("RATEVALUE"), QString());
+    static const RateLookups rates(QStringLiteral("RATEVALUE"), QString(), {});
     const int userKey = GetUserKey(empId);
     if (const double rate = customerRateValue(rates, account, userKey, kRateExpense, expenseCode, {}))
         return rate;
     if (const double rate = employeeRateValue(rates, userKey, kRateExpense, expenseCode, {}))
         return rate;
-    return firstDouble(QStringLiteral("SELECT FIRST 1 E.RATE FROM ACCCUSTOMER C JOIN EXPENSERATE E ON E.RATEID = C.RATEID"
-                                      " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND E.EXPCODE = :CODE ORDER BY E.ID"),
-                       {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("CODE"), expenseCode}});
+    static const RatingQuery groupRate(QStringLiteral("SELECT FIRST 1 E.RATE FROM ACCCUSTOMER C JOIN EXPENSERATE E ON E.RATEID = C.RATEID"
+                                                      " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND E.EXPCODE = :CODE ORDER BY E.ID"),
+                                       {QStringLiteral("ACCOUNT"), QStringLiteral("CODE")});
+    return firstDouble(groupRate, {account, expenseCode});
 }
 
 double GetDefaultCallOutRate(int userKey, int callOut)
 {
     const QVariant flag = callOut ? 1 : 0;
-    const QString isCallOut = flagOf(QStringLiteral("A.CALLOUT"));
-    if (const double rate = firstDouble(QStringLiteral("SELECT FIRST 1 E.RATEVALUE FROM EMPLOYEERATE E"
-                                                       " JOIN ACTIVITY A ON A.ACTIVITYCODE = E.RATEID"
-                                                       " WHERE E.USERID = :USERKEY AND E.RATETYPE = 1 AND E.DEFAULTRATE = 1"
-                                                       " AND %1 = :CALLOUT AND E.RATEVALUE <> 0 ORDER BY E.ID")
-                                            .arg(isCallOut),
-                                        {{QStringLiteral("USERKEY"), userKey}, {QStringLiteral("CALLOUT"), flag}}))
+    static const QString isCallOut = flagOf(QStringLiteral("A.CALLOUT"));
+    static const RatingQuery employeeRate(QStringLiteral("SELECT FIRST 1 E.RATEVALUE FROM EMPLOYEERATE E"
+                                                         " JOIN ACTIVITY A ON A.ACTIVITYCODE = E.RATEID"
+                                                         " WHERE E.USERID = :USERKEY AND E.RATETYPE = 1 AND E.DEFAULTRATE = 1"
+                                                         " AND %1 = :CALLOUT AND E.RATEVALUE <> 0 ORDER BY E.ID")
+                                              .arg(isCallOut),
+                                          {QStringLiteral("USERKEY"), QStringLiteral("CALLOUT")});
+    static const RatingQuery activityRate(QStringLiteral("SELECT FIRST 1 R.RATE FROM ACTIVITYRATE R JOIN ACTIVITY A ON A.ACTIVITYCODE = R.ACTIVITYCODE"
+                                                         " WHERE A.DEFAULTRATE = 1 AND %1 = :CALLOUT ORDER BY R.ID")
+                                              .arg(isCallOut),
+                                          {QStringLiteral("CALLOUT")});
+    if (const double rate = firstDouble(employeeRate, {userKey, flag}))
         return rate;
-    return firstDouble(QStringLiteral("SELECT FIRST 1 R.RATE FROM ACTIVITYRATE R JOIN ACTIVITY A ON A.ACTIVITYCODE = R.ACTIVITYCODE"
-                                      " WHERE A.DEFAULTRATE = 1 AND %1 = :CALLOUT ORDER BY R.ID")
-                           .arg(isCallOut),
-                       {{QStringLiteral("CALLOUT"), flag}});
+    return firstDouble(activityRate, {flag});
 }
 
 double GetDefaultQty(const QString& code, const QString& empId, const QString& account, int rateType)
 {
-    static const RateLookups quantities(QStringLiteral("DEFAULTQTY"), QString());
+    static const RateLookups quantities(QStringLiteral("DEFAULTQTY"), QString(), {});
     const int userKey = GetUserKey(empId);
     if (const double qty = customerRateValue(quantities, account, userKey, rateType, code, {}))
         return qty;
@@ -241,11 +260,12 @@ int GetDefaultBillType(const QString& account, const QString& code, int rateType
         return type.IsNull() ? 1 : type.AsInteger();
     }
     case kRateExpense: {
-        const auto billable = firstValue(QStringLiteral("SELECT FIRST 1 E.BILLABLE FROM ACCCUSTOMER C"
-                                                        " JOIN EXPENSERATE E ON E.RATEID = C.RATEID"
-                                                        " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND E.EXPCODE = :CODE"
-                                                        " ORDER BY E.ID"),
-                                         {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("CODE"), code}});
+        static const RatingQuery query(QStringLiteral("SELECT FIRST 1 E.BILLABLE FROM ACCCUSTOMER C"
+                                                      " JOIN EXPENSERATE E ON E.RATEID = C.RATEID"
+                                                      " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND E.EXPCODE = :CODE"
+                                                      " ORDER BY E.ID"),
+                                       {QStringLiteral("ACCOUNT"), QStringLiteral("CODE")});
+        const auto billable = firstValue(query, {account, code});
         if (!billable)
             return 1;
         return billable->AsBoolean() ? 1 : 2;
@@ -271,10 +291,10 @@ int GetCodeTaxCode(int rateType, const QString& code)
 {
     if (rateType == kRateActivity)
         return ActivityFacts(code).field(0, QStringLiteral("TAXCODE")).AsInteger();
-    if (rateType == kRateExpense)
-        return RatingLookup(QStringLiteral("SELECT TAXCODE FROM EXPENSECODE WHERE EXPCODE = :CODE"), {{QStringLiteral("CODE"), code}})
-            .field(0, 0)
-            .AsInteger();
+    if (rateType == kRateExpense) {
+        static const RatingQuery query(QStringLiteral("SELECT TAXCODE FROM EXPENSECODE WHERE EXPCODE = :CODE"), {QStringLiteral("CODE")});
+        return RatingLookup(query, {code}).field(0, 0).AsInteger();
+    }
     throw maker::EZYNError(QStringLiteral("No tax code for rate type %1").arg(rateType));
 }
 
@@ -283,12 +303,11 @@ bool AdminTimeExceeded(const QString& empId, const QDate& date)
     const int weekday = date.dayOfWeek();
     if (weekday > 5)
         return false; // no working hours on a weekend day to measure admin time against
-    const QString day = QStringLiteral("DAY0%1").arg(weekday);
-    const ReadTable user = RatingLookup(QStringLiteral("SELECT FIRST 1 U.ALLOWEDADMIN, W.%1START AS DAYSTART, W.%1END AS DAYEND"
-                                                      " FROM ZYNUSERS U LEFT JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
-                                                      " WHERE U.EMPID = :EMPID ORDER BY U.ID")
-                                           .arg(day),
-                                       {{QStringLiteral("EMPID"), empId}});
+    static const WeekdayQueries adminDay(QStringLiteral("SELECT FIRST 1 U.ALLOWEDADMIN, W.%1START AS DAYSTART, W.%1END AS DAYEND"
+                                                        " FROM ZYNUSERS U LEFT JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
+                                                        " WHERE U.EMPID = :EMPID ORDER BY U.ID"),
+                                         {QStringLiteral("EMPID")});
+    const ReadTable user = RatingLookup(adminDay.day(weekday), {empId});
     const double allowed = user.field(0, QStringLiteral("ALLOWEDADMIN")).AsDouble();
     const double dayHours =
         (user.field(0, QStringLiteral("DAYEND")).AsTDateTime() - user.field(0, QStringLiteral("DAYSTART")).AsTDateTime()) * 24.0;
@@ -305,15 +324,16 @@ bool AdminTimeExceeded(const QString& empId, const QDate& date)
 
 bool HasCustomerRates(const QString& account)
 {
-    return anyRow(QStringLiteral("SELECT FIRST 1 ID FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT"),
-                  {{QStringLiteral("ACCOUNT"), account}});
+    static const RatingQuery query(QStringLiteral("SELECT FIRST 1 ID FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT"), {QStringLiteral("ACCOUNT")});
+    return anyRow(query, {account});
 }
 
 bool CustomerRateExists(const QString& code, int rateType, const QString& account)
 {
-    return anyRow(QStringLiteral("SELECT FIRST 1 ID FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT AND RATETYPE = :RATETYPE"
-                                 " AND RATEID = :CODE"),
-                  {{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("RATETYPE"), rateType}, {QStringLiteral("CODE"), code}});
+    static const RatingQuery query(QStringLiteral("SELECT FIRST 1 ID FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT AND RATETYPE = :RATETYPE"
+                                                  " AND RATEID = :CODE"),
+                                   {QStringLiteral("ACCOUNT"), QStringLiteral("RATETYPE"), QStringLiteral("CODE")});
+    return anyRow(query, {account, rateType, code});
 }
 
 } // namespace desktop

@@ -1,12 +1,14 @@
 #include "desktop/core/RatingScope.h"
 #include "desktop/core/ufbData.h"
 
+#include "maker/EZYNError.h"
 #include "platform/firebird/FbError.h"
 
 #include <QHash>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 namespace desktop {
@@ -32,7 +34,7 @@ struct LastFact {
 
 struct RatingScope::Memo {
     TfbData& data;
-    QHash<QString, QHash<QString, ReadTable>> lookups; // by the look-up's text, then by its values
+    std::vector<QHash<QString, ReadTable>> lookups;     // by the look-up's slot, then by its values
     bool startedTransaction = false;
     LastFact last[int(Fact::GroupRate) + 1];            // by Fact
 };
@@ -45,14 +47,14 @@ RatingScope::Memo* RatingScope::open()
 
 // A fact by one or two texts: the open scope's last answer of that fact when it was asked by the same
 // texts, else through RatingLookup (which keeps it for the scope as every look-up).
-template <typename Params>
-ReadTable RatingScope::fact(Fact which, const QString& first, const QString& second, const QString& sql, Params params)
+ReadTable RatingScope::fact(Fact which, const QString& first, const QString& second, const RatingQuery& query,
+                            std::initializer_list<QVariant> values)
 {
     Memo* memo = open();
     LastFact* last = memo ? &memo->last[int(which)] : nullptr;
     if (last && last->holds(first, second))
         return last->rows;
-    ReadTable rows = RatingLookup(sql, params());
+    ReadTable rows = RatingLookup(query, values);
     if (last)
         *last = LastFact{first, second, rows, true};
     return rows;
@@ -96,31 +98,40 @@ KeyValue keyValue(const QVariant& value)
     }
 }
 
-// The look-up's values, each with its name, type and whether it is NULL, as one key, written in
-// place into a key sized once.
-QString valuesKey(const QVariantMap& params)
+// The look-up's values, each with its type and whether it is NULL, as one key, written in place into a
+// key sized once; a text goes with its length, so that no two lists of values give one key.
+QString valuesKey(std::span<const QVariant> values)
 {
-    QVarLengthArray<KeyValue, 8> values;
+    QVarLengthArray<KeyValue, 8> kept;
     qsizetype size = 0;
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        values.append(keyValue(it.value()));
-        size += 3 + it.key().size() + kNumberUnits + (values.back().isNumber ? kNumberUnits : values.back().text.size());
+    for (const QVariant& value : values) {
+        kept.append(keyValue(value));
+        size += kNumberUnits + 1 + kNumberUnits + (kept.back().isNumber ? 0 : kept.back().text.size());
     }
     QString key(size, Qt::Uninitialized);
     QChar* out = key.data();
-    qsizetype i = 0;
-    for (auto it = params.cbegin(); it != params.cend(); ++it, ++i) {
-        const QVariant& value = it.value();
-        *out++ = QChar(0x1e);
-        out = std::copy(it.key().cbegin(), it.key().cend(), out);
-        *out++ = QChar(0x1f);
+    for (qsizetype i = 0; i < qsizetype(values.size()); ++i) {
+        const QVariant& value = values[size_t(i)];
+        const KeyValue& v = kept[i];
         out = putNumber(out, value.typeId());
         *out++ = QChar(value.isNull() ? u'0' : u'1');
-        const KeyValue& v = values[i];
-        out = v.isNumber ? putNumber(out, v.number) : std::copy(v.text.cbegin(), v.text.cend(), out);
+        out = putNumber(out, v.isNumber ? v.number : v.text.size());
+        out = std::copy(v.text.cbegin(), v.text.cend(), out);
     }
     return key;
 }
+
+// The look-up's values bound to its names, for a read.
+QVariantMap boundValues(const RatingQuery& query, std::span<const QVariant> values)
+{
+    QVariantMap params;
+    for (qsizetype i = 0; i < query.names().size(); ++i)
+        params.insert(query.names()[i], values[size_t(i)]);
+    return params;
+}
+
+// Each look-up's own slot, in the order they are made.
+std::atomic<int> nextSlot{0};
 
 } // namespace
 
@@ -159,46 +170,65 @@ RatingScope::~RatingScope()
     }
 }
 
-ReadTable RatingLookup(const QString& sql, const QVariantMap& params)
+RatingQuery::RatingQuery(QString sql, QStringList names) : m_sql(std::move(sql)), m_names(std::move(names)), m_slot(nextSlot++) {}
+
+WeekdayQueries::WeekdayQueries(const QString& sql, const QStringList& names)
 {
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        m_days.emplace_back(sql.arg(QStringLiteral("DAY0%1").arg(weekday)), names);
+}
+
+const RatingQuery& WeekdayQueries::day(int weekday) const
+{
+    if (weekday < 1 || weekday > 7)
+        throw maker::EZYNError(QStringLiteral("There is no weekday %1").arg(weekday));
+    return m_days[size_t(weekday - 1)];
+}
+
+ReadTable RatingLookup(const RatingQuery& query, std::span<const QVariant> values)
+{
+    if (qsizetype(values.size()) != query.names().size())
+        throw maker::EZYNError(QStringLiteral("A rating look-up was given %1 values for %2 names").arg(values.size()).arg(query.names().size()));
     RatingScope::Memo* memo = RatingScope::open();
     if (!memo)
-        return CoreReads().All(sql, params);
-    QHash<QString, ReadTable>& byValues = memo->lookups[sql];
-    const QString key = valuesKey(params);
+        return CoreReads().All(query.sql(), boundValues(query, values));
+    if (size_t(query.slot()) >= memo->lookups.size())
+        memo->lookups.resize(size_t(query.slot()) + 1);
+    QHash<QString, ReadTable>& byValues = memo->lookups[size_t(query.slot())];
+    QString key = valuesKey(values);
     const auto found = byValues.constFind(key);
     if (found != byValues.cend())
         return *found;
-    ReadTable rows = CoreReads().All(sql, params);
-    byValues.insert(key, rows);
+    ReadTable rows = CoreReads().All(query.sql(), boundValues(query, values));
+    byValues.insert(std::move(key), rows);
     return rows;
 }
 
 ReadTable ActivityFacts(const QString& activityCode)
 {
-    return RatingScope::fact(RatingScope::Fact::Activity, activityCode, QString(),
-                QStringLiteral("SELECT BILLTYPE, TAXCODE, CALLOUT FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"),
-                [&] { return QVariantMap{{QStringLiteral("CODE"), activityCode}}; });
+    static const RatingQuery query(QStringLiteral("SELECT BILLTYPE, TAXCODE, CALLOUT FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"),
+                                   {QStringLiteral("CODE")});
+    return RatingScope::fact(RatingScope::Fact::Activity, activityCode, QString(), query, {activityCode});
 }
 
 ReadTable CustomerFacts(const QString& account)
 {
-    return RatingScope::fact(RatingScope::Fact::Customer, account, QString(),
-                QStringLiteral("SELECT C.RATEID, C.NOOTHRS, C.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
-                               " LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE WHERE C.ACCOUNTNR = :ACCOUNT"),
-                [&] { return QVariantMap{{QStringLiteral("ACCOUNT"), account}}; });
+    static const RatingQuery query(QStringLiteral("SELECT C.RATEID, C.NOOTHRS, C.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
+                                                  " LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE WHERE C.ACCOUNTNR = :ACCOUNT"),
+                                   {QStringLiteral("ACCOUNT")});
+    return RatingScope::fact(RatingScope::Fact::Customer, account, QString(), query, {account});
 }
 
 ReadTable GroupRateFacts(const QString& activityCode, const QString& account)
 {
-    return RatingScope::fact(RatingScope::Fact::GroupRate, activityCode, account,
-                QStringLiteral("SELECT FIRST 1 R.RATE, R.OTRATE, R.MINCHARGE, R.CHARGEUNIT, R.OVERRIDE,"
-                               " R.BILLSEPERATE, R.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
-                               " JOIN ACTIVITYRATE R ON R.RATEID = C.RATEID"
-                               " LEFT JOIN TERMCODES T ON T.ID = COALESCE(R.TERMCODE, 0)"
-                               " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND R.ACTIVITYCODE = :CODE"
-                               " ORDER BY R.ID"),
-                [&] { return QVariantMap{{QStringLiteral("ACCOUNT"), account}, {QStringLiteral("CODE"), activityCode}}; });
+    static const RatingQuery query(QStringLiteral("SELECT FIRST 1 R.RATE, R.OTRATE, R.MINCHARGE, R.CHARGEUNIT, R.OVERRIDE,"
+                                                  " R.BILLSEPERATE, R.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
+                                                  " JOIN ACTIVITYRATE R ON R.RATEID = C.RATEID"
+                                                  " LEFT JOIN TERMCODES T ON T.ID = COALESCE(R.TERMCODE, 0)"
+                                                  " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND R.ACTIVITYCODE = :CODE"
+                                                  " ORDER BY R.ID"),
+                                   {QStringLiteral("ACCOUNT"), QStringLiteral("CODE")});
+    return RatingScope::fact(RatingScope::Fact::GroupRate, activityCode, account, query, {account, activityCode});
 }
 
 } // namespace desktop

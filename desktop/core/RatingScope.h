@@ -18,10 +18,49 @@
 // another one leaves the outer in charge.
 #include "platform/firebird/Reader.h"
 
-#include <QVariantMap>
+#include <QStringList>
+#include <QVariant>
+#include <deque>
+#include <initializer_list>
 #include <memory>
+#include <span>
 
 namespace desktop {
+
+// A look-up of the rating routines: its select and the names its values are bound to, in the order
+// the values are given. Made once (a static of the routine that asks it), so that a scope answers it
+// again by its values alone, building neither a parameter map nor a key from the select.
+//
+//   static const RatingQuery query(QStringLiteral("SELECT TAXCODE FROM EXPENSECODE WHERE EXPCODE = :CODE"), {QStringLiteral("CODE")});
+//   const ReadTable rows = RatingLookup(query, {code});
+class RatingQuery {
+public:
+    RatingQuery(QString sql, QStringList names);
+    RatingQuery(const RatingQuery&) = delete;
+    RatingQuery& operator=(const RatingQuery&) = delete;
+
+    const QString& sql() const { return m_sql; }
+    const QStringList& names() const { return m_names; }
+    // The look-up's own number, where a scope keeps its answers.
+    int slot() const { return m_slot; }
+
+private:
+    QString m_sql;
+    QStringList m_names;
+    int m_slot;
+};
+
+// The same look-up for each weekday, its select naming that day's columns: "%1" in the text stands for
+// "DAY01" (Monday) to "DAY07".
+class WeekdayQueries {
+public:
+    WeekdayQueries(const QString& sql, const QStringList& names);
+    // 1 (Monday) to 7; another day raises.
+    const RatingQuery& day(int weekday) const;
+
+private:
+    std::deque<RatingQuery> m_days;
+};
 
 class RatingScope {
 public:
@@ -31,7 +70,7 @@ public:
     RatingScope& operator=(const RatingScope&) = delete;
 
 private:
-    friend platform::firebird::ReadTable RatingLookup(const QString& sql, const QVariantMap& params);
+    friend platform::firebird::ReadTable RatingLookup(const RatingQuery& query, std::span<const QVariant> values);
     friend platform::firebird::ReadTable ActivityFacts(const QString& activityCode);
     friend platform::firebird::ReadTable CustomerFacts(const QString& account);
     friend platform::firebird::ReadTable GroupRateFacts(const QString& activityCode, const QString& account);
@@ -40,15 +79,18 @@ private:
     static Memo* open();
     // The facts of one row each (below), with the last answer of each kept apart.
     enum class Fact { Activity, Customer, GroupRate };
-    template <typename Params>
-    static platform::firebird::ReadTable fact(Fact which, const QString& first, const QString& second, const QString& sql,
-                                              Params params);
+    static platform::firebird::ReadTable fact(Fact which, const QString& first, const QString& second, const RatingQuery& query,
+                                              std::initializer_list<QVariant> values);
     std::unique_ptr<Memo> m_memo; // null in a scope opened inside another
 };
 
-// Runs a look-up of the rating routines in the data module's read transaction: read once per
-// RatingScope, or every time outside one.
-platform::firebird::ReadTable RatingLookup(const QString& sql, const QVariantMap& params);
+// Runs a look-up of the rating routines with its values (one per name of the query, in that order)
+// in the data module's read transaction: read once per RatingScope, or every time outside one.
+platform::firebird::ReadTable RatingLookup(const RatingQuery& query, std::span<const QVariant> values);
+inline platform::firebird::ReadTable RatingLookup(const RatingQuery& query, std::initializer_list<QVariant> values)
+{
+    return RatingLookup(query, std::span<const QVariant>(values.begin(), values.size()));
+}
 
 // The facts that several routines take from one row, read in one look-up:
 // the activity's BILLTYPE, TAXCODE and CALLOUT;
