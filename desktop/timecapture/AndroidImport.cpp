@@ -208,12 +208,18 @@ TransferOutcome AndroidImport::Transfer(const QString& path, const std::vector<D
     const QSet<QString> done = TransferredDeviceRows(file);
     QSet<QString> taken;
     Employees employees;
+    // The accepted rows with their keys and employees. A row is made an entry here to learn whether it
+    // is refused, and made one again as it is written: reading a row again costs less than holding
+    // thousands of entries at once.
     struct Accepted {
-        EntryRecord entry;
+        const DeviceTimesheetRow& row;
         QString key;
     };
     std::vector<Accepted> accepted;
-    accepted.reserve(size_t(std::count_if(rows.begin(), rows.end(), [](const DeviceTimesheetRow& r) { return r.transfer; })));
+    QStringList empIds;
+    const auto ticked = std::count_if(rows.begin(), rows.end(), [](const DeviceTimesheetRow& r) { return r.transfer; });
+    accepted.reserve(size_t(ticked));
+    empIds.reserve(ticked);
     for (const DeviceTimesheetRow& row : rows) {
         if (!row.transfer)
             continue;
@@ -223,7 +229,8 @@ TransferOutcome AndroidImport::Transfer(const QString& path, const std::vector<D
             continue;
         }
         try {
-            accepted.emplace_back(toEntry(row, employees), key);
+            empIds << toEntry(row, employees).EMPID;
+            accepted.push_back({row, key});
             taken.insert(key);
         } catch (const Refusal& r) {
             out.refused << DescribeDeviceRow(row) + QStringLiteral(": ") + r.reason;
@@ -240,22 +247,20 @@ TransferOutcome AndroidImport::Transfer(const QString& path, const std::vector<D
     try {
         tr.StartIfNeeded();
         // Each entry's bill reference as drawn one by one, each counter read and stored once.
-        QStringList empIds;
-        for (const Accepted& a : accepted)
-            empIds << a.entry.EMPID;
         const QStringList numbers = DrawBillNos(empIds, tr);
         // The entries' keys, taken from the generator as one block (no other insert can take any of them).
         const qint64 count = qint64(accepted.size());
         const qint64 firstId = tr.database().GenId(QStringLiteral("GEN_BILLING"), tr, count) - count + 1;
         DeviceRowMarks transferred(file);
         for (size_t i = 0; i < accepted.size(); ++i) {
-            Accepted& a = accepted[i];
+            const Accepted& a = accepted[i];
+            EntryRecord entry = toEntry(a.row, employees);
             if (status)
-                status(a.entry.EMPID.trimmed() + QStringLiteral(" / ") + a.entry.WORKDATE.value().toString(QStringLiteral("yyyy-MM-dd")));
-            a.entry.ID = firstId + qint64(i);
-            a.entry.BILLNO = numbers[qsizetype(i)];
-            writeEntry(posting, tr, a.entry);
-            transferred.Mark(a.key, a.entry.ID);
+                status(entry.EMPID.trimmed() + QStringLiteral(" / ") + entry.WORKDATE.value().toString(QStringLiteral("yyyy-MM-dd")));
+            entry.ID = firstId + qint64(i);
+            entry.BILLNO = numbers[qsizetype(i)];
+            writeEntry(posting, tr, entry);
+            transferred.Mark(a.key, entry.ID);
             ++out.transferred;
         }
         tr.Commit();
