@@ -42,18 +42,23 @@ bool isGeneralContract(const QString& empId)
 double bandSize(double billable, double billHigh) { return billHigh - billable + (billable != 0 ? 1 : 0); }
 
 // The account's contracts in force on the date, in band order.
-// The contracts are master data, read with the rate tables: once per account and day while a rating
-// scope lives (no run changes a contract while it rates).
+// The contracts are master data, read with the rate tables a month at a time: once per account and
+// month while a rating scope lives (no run changes a contract while it rates).
 std::vector<Contract> contractsInForce(const QString& account, const QDate& date)
 {
-    static const RatingQuery query(QStringLiteral("SELECT ID, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS FROM CUSTCONTRACT"
-                                                  " WHERE ACCOUNTNR = :ACCOUNT AND CONTRACTSTART <= :WORKDATE"
-                                                  " AND CONTRACTEND >= :WORKDATE AND BLOCKED <> 1"
+    static const RatingQuery query(QStringLiteral("SELECT ID, EMPID, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS, CONTRACTSTART, CONTRACTEND"
+                                                  " FROM CUSTCONTRACT WHERE ACCOUNTNR = :ACCOUNT AND CONTRACTSTART <= :LASTDAY"
+                                                  " AND CONTRACTEND >= :FIRSTDAY AND BLOCKED <> 1"
                                                   " ORDER BY BILLABLE, BILLHIGH, ID"),
-                                   {QStringLiteral("ACCOUNT"), QStringLiteral("WORKDATE")});
-    const platform::firebird::ReadTable rows = RatingLookup(query, {account, date});
+                                   {QStringLiteral("ACCOUNT"), QStringLiteral("FIRSTDAY"), QStringLiteral("LASTDAY")});
     std::vector<Contract> contracts;
+    if (!date.isValid())
+        return contracts;
+    const QDate first(date.year(), date.month(), 1);
+    const platform::firebird::ReadTable rows = RatingLookup(query, {account, first, first.addMonths(1).addDays(-1)});
     for (int row = 0; row < rows.size(); ++row) {
+        if (rows.field(row, 6).AsDate() > date || rows.field(row, 7).AsDate() < date)
+            continue; // in force in the month, not on the day
         Contract c;
         c.id = rows.field(row, 0).AsInt64();
         c.empId = rows.field(row, 1).AsString();

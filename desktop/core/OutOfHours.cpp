@@ -128,9 +128,18 @@ bool IsCallOutActivity(const QString& activityCode)
 
 bool IsPublicHoliday(const QDate& date)
 {
-    // The calendar is read with the rate tables: once per date while a rating scope lives.
-    static const RatingQuery holiday(QStringLiteral("SELECT FIRST 1 ID FROM CALENDAR WHERE CALDATE = :CALDATE"), {QStringLiteral("CALDATE")});
-    return !RatingLookup(holiday, {date}).empty();
+    // The calendar is read with the rate tables, a month at a time: once per month while a rating
+    // scope lives.
+    static const RatingQuery monthDays(QStringLiteral("SELECT CALDATE FROM CALENDAR WHERE CALDATE BETWEEN :FIRSTDAY AND :LASTDAY"),
+                                       {QStringLiteral("FIRSTDAY"), QStringLiteral("LASTDAY")});
+    if (!date.isValid())
+        return false;
+    const QDate first(date.year(), date.month(), 1);
+    const ReadTable days = RatingLookup(monthDays, {first, first.addMonths(1).addDays(-1)});
+    for (int row = 0; row < days.size(); ++row)
+        if (days.field(row, 0).AsDate() == date)
+            return true;
+    return false;
 }
 
 bool IsWeekend(const QDate& date) { return date.dayOfWeek() >= 6; }

@@ -1,3 +1,4 @@
+#include "desktop/core/ContractRating.h"
 #include "desktop/core/OutOfHours.h"
 #include "desktop/core/Rating.h"
 #include "desktop/core/RatingScope.h"
@@ -167,5 +168,26 @@ TEST_F(RatingScopeTest, FactsAskedInTurnForOtherCustomersAndCodesAreTheirOwn)
             EXPECT_EQ(GetCodeTaxCode(kRateActivity, c.code), c.taxCode);
             EXPECT_EQ(IsCallOutActivity(c.code), c.callOut);
             EXPECT_EQ(CustomerNoOvertime(c.account), c.noOvertime);
+        }
+}
+
+// The calendar and the contracts are read a month at a time inside a scope: every day of the month is
+// still answered for itself (a holiday on the first and the last day, a contract in force from the
+// 11th to the 20th), the same in every round and on days of the months around it.
+TEST_F(RatingScopeTest, DaysOfOneMonthAreEachAnsweredForTheirOwnDay)
+{
+    insert("CALENDAR", {{"ID", 1}, {"CALDATE", QDate(2026, 3, 1)}});
+    insert("CALENDAR", {{"ID", 2}, {"CALDATE", QDate(2026, 3, 31)}});
+    insert("CUSTCONTRACT", {{"ID", 1}, {"ACCOUNTNR", "C1"}, {"EMPID", QVariant()}, {"BILLABLE", 0.0}, {"BILLHIGH", 10.0},
+                            {"RATEDEFAULT", 100.0}, {"RATEOVERHRS", 80.0}, {"CONTRACTSTART", QDate(2026, 3, 11)},
+                            {"CONTRACTEND", QDate(2026, 3, 20)}, {"BLOCKED", 0}});
+    RatingScope save;
+    for (int round = 0; round < 2; ++round)
+        for (QDate day(2026, 2, 27); day <= QDate(2026, 4, 2); day = day.addDays(1)) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+            const bool march = day.month() == 3;
+            EXPECT_EQ(IsPublicHoliday(day), march && (day.day() == 1 || day.day() == 31));
+            ContractAnswer answer;
+            EXPECT_EQ(ApplyCustomerContract(0, "C1", "E1", day, "A1", 1.0, answer), march && day.day() >= 11 && day.day() <= 20);
         }
 }
