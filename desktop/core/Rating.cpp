@@ -92,34 +92,37 @@ double employeeRateValue(const RateLookups& lookups, int userKey, int rateType, 
     return firstDouble(lookups.employee, std::span<const QVariant>(values.cbegin(), values.cend()));
 }
 
-// The activity's row in the customer's rate group; none when the customer has no rate group.
-struct GroupActivityRate {
-    double rate = 0;
-    double otRate = 0;
-    double minCharge = 0;
-    double chargeUnit = 0;
-    bool override = false;
-    bool billSeparate = false;
-    std::optional<double> termPercent; // none when its term code has no TERMCODES row
+// The activity's row in the customer's rate group; none when the customer has no rate group. Each
+// caller reads only the columns it needs, by their place in the look-up's select (a rating asks the
+// row some six times, each time for another column).
+class GroupActivityRate {
+public:
+    explicit GroupActivityRate(ReadTable row) : m_row(std::move(row)) {}
+    double rate() const { return m_row.field(0, 0).AsDouble(); }
+    double otRate() const { return m_row.field(0, 1).AsDouble(); }
+    double minCharge() const { return m_row.field(0, 2).AsDouble(); }
+    double chargeUnit() const { return m_row.field(0, 3).AsDouble(); }
+    bool rateOverride() const { return m_row.field(0, 4).AsBoolean(); }
+    bool billSeparate() const { return m_row.field(0, 5).AsBoolean(); }
+    // None when its term code has no TERMCODES row (the term code a NULL reads as 0, as the terms
+    // look it up).
+    std::optional<double> termPercent() const
+    {
+        if (m_row.field(0, 7).IsNull())
+            return std::nullopt;
+        return m_row.field(0, 8).AsDouble();
+    }
+
+private:
+    ReadTable m_row;
 };
 
 std::optional<GroupActivityRate> groupActivityRate(const QString& activityCode, const QString& account)
 {
-    // The row's term percent comes along: the term code a NULL reads as 0, as the terms look it up.
-    const ReadTable q = GroupRateFacts(activityCode, account);
+    ReadTable q = GroupRateFacts(activityCode, account);
     if (q.empty())
         return std::nullopt;
-    // The columns by their place in the select above (a name is looked for on every call).
-    GroupActivityRate r;
-    r.rate = q.field(0, 0).AsDouble();
-    r.otRate = q.field(0, 1).AsDouble();
-    r.minCharge = q.field(0, 2).AsDouble();
-    r.chargeUnit = q.field(0, 3).AsDouble();
-    r.override = q.field(0, 4).AsBoolean();
-    r.billSeparate = q.field(0, 5).AsBoolean();
-    if (!q.field(0, 7).IsNull())
-        r.termPercent = q.field(0, 8).AsDouble();
-    return r;
+    return GroupActivityRate(std::move(q));
 }
 
 // The amount less the term's percentage, to cents.
@@ -162,7 +165,7 @@ double GetActivityRate(const QString& activityCode, const QString& empId, const 
     const auto group = groupActivityRate(activityCode, account);
     if (!group)
         return 0;
-    return outOfHours ? group->otRate : group->rate;
+    return outOfHours ? group->otRate() : group->rate();
 }
 
 double GetActivityRateForHours(const QString& activityCode, const QString& empId, const QString& account, bool outOfHours,
@@ -221,7 +224,7 @@ double GetDefaultQty(const QString& code, const QString& empId, const QString& a
 double RoundToChargeUnit(const QString& activityCode, const QString& account, double quantity)
 {
     const auto group = groupActivityRate(activityCode, account);
-    const qint64 unit = group ? std::llround(group->chargeUnit * kQuantityScale) : 0;
+    const qint64 unit = group ? std::llround(group->chargeUnit() * kQuantityScale) : 0;
     if (unit == 0)
         return 0;
     const qint64 q = std::llround(quantity * kQuantityScale);
@@ -236,7 +239,7 @@ double RoundToChargeUnit(const QString& activityCode, const QString& account, do
 double GetMinCharge(const QString& activityCode, const QString& account)
 {
     const auto group = groupActivityRate(activityCode, account);
-    return group ? group->minCharge : 0;
+    return group ? group->minCharge() : 0;
 }
 
 double CalcTermsPayment(const QString& activityCode, const QString& account, double amount)
@@ -245,8 +248,8 @@ double CalcTermsPayment(const QString& activityCode, const QString& account, dou
     if (!customer.field(0, QStringLiteral("TERMID")).IsNull()) // the customer's term code has a row
         return afterTerms(customer.field(0, QStringLiteral("TERMPERCENT")).AsDouble(), amount);
     const auto group = groupActivityRate(activityCode, account);
-    if (group && group->termPercent)
-        return afterTerms(*group->termPercent, amount);
+    if (const auto percent = group ? group->termPercent() : std::nullopt)
+        return afterTerms(*percent, amount);
     return 0;
 }
 
@@ -278,13 +281,13 @@ int GetDefaultBillType(const QString& account, const QString& code, int rateType
 bool GetRateOverride(const QString& activityCode, const QString& account)
 {
     const auto group = groupActivityRate(activityCode, account);
-    return group ? group->override : true;
+    return group ? group->rateOverride() : true;
 }
 
 bool GetBillSeparate(const QString& activityCode, const QString& account)
 {
     const auto group = groupActivityRate(activityCode, account);
-    return group && group->billSeparate;
+    return group && group->billSeparate();
 }
 
 int GetCodeTaxCode(int rateType, const QString& code)
