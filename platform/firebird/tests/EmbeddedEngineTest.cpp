@@ -5,6 +5,7 @@
 #include "platform/firebird/FbApi.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
+#include "platform/firebird/tests/WorkTables.h"
 #include "testing/firebird/FirebirdServer.h"
 #include "testing/firebird/SecondWorkstation.h"
 #include "testing/firebird/TempDatabase.h"
@@ -200,17 +201,7 @@ TEST(EmbeddedEngine, OneOfThreeProgramsKilledAtARandomPointHoldsTheOthersBackFor
     // again. The two others finish their work within seconds of each kill, nothing is half-written
     // (the shared row counts exactly the logged rows) and the engine's check finds nothing wrong.
     const TempDatabase file = TempDatabase::Empty();
-    {
-        Database db;
-        file.connect(db);
-        Transaction ddl(db, TransactionKind::Write);
-        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER NOT NULL)");
-        exec(db, ddl, "CREATE TABLE WORK_LOG (WHO VARCHAR(10) NOT NULL)");
-        ddl.Commit();
-        Transaction row(db, TransactionKind::Write);
-        exec(db, row, "INSERT INTO T VALUES (1, 0)");
-        row.Commit();
-    }
+    MakeWorkTables(file);
     constexpr int kRounds = 50;
     constexpr int kWork = 40;
     const unsigned seed = std::random_device()();
@@ -264,17 +255,7 @@ TEST(EmbeddedEngine, AProgramEndsWithinSecondsWhileOthersWorkBesideIt)
     // A program ends (the desktop's Exit) while two others work on the same database: it lets go
     // of the database before its main returns, within seconds, every time.
     const TempDatabase file = TempDatabase::Empty();
-    {
-        Database db;
-        file.connect(db);
-        Transaction ddl(db, TransactionKind::Write);
-        exec(db, ddl, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER NOT NULL)");
-        exec(db, ddl, "CREATE TABLE WORK_LOG (WHO VARCHAR(10) NOT NULL)");
-        ddl.Commit();
-        Transaction row(db, TransactionKind::Write);
-        exec(db, row, "INSERT INTO T VALUES (1, 0)");
-        row.Commit();
-    }
+    MakeWorkTables(file);
     SecondWorkstation first(probe(), file.path());
     SecondWorkstation second(probe(), file.path());
     for (int round = 0; round < 20; ++round) {

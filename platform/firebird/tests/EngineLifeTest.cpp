@@ -3,6 +3,7 @@
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
+#include "platform/firebird/tests/WorkTables.h"
 #include "testing/firebird/SecondWorkstation.h"
 #include "testing/firebird/TempDatabase.h"
 
@@ -119,19 +120,7 @@ INSTANTIATE_TEST_SUITE_P(EmbeddedEngine, AfterIdleTime,
 TEST(EmbeddedEngine, AProgramEndsPromptlyAndCleanlyWhicheverWayItEnds)
 {
     const TempDatabase file = TempDatabase::Empty();
-    {
-        Database db;
-        file.connect(db);
-        for (const char* sql : {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER NOT NULL)",
-                                "CREATE TABLE WORK_LOG (WHO VARCHAR(10) NOT NULL)"}) {
-            Transaction ddl(db, TransactionKind::Write);
-            Query(db, ddl, QString::fromLatin1(sql)).ExecQuery();
-            ddl.Commit();
-        }
-        Transaction row(db, TransactionKind::Write);
-        Query(db, row, QStringLiteral("INSERT INTO T VALUES (1, 0)")).ExecQuery();
-        row.Commit();
-    }
+    MakeWorkTables(file);
     SecondWorkstation first(SecondWorkstation::Program(QStringLiteral("firebird_probe")), file.path());
     SecondWorkstation second(SecondWorkstation::Program(QStringLiteral("firebird_probe")), file.path());
     constexpr int kRounds = 30;
