@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,6 +251,13 @@ TEST_F(LedgerRetrievalTest, ThePalladiumDatabasePickerListsWhatTheServerGivesAnd
 {
     const auto app = testing_support::MakeTestApplication();
     LinkPalladium();
+    // The test's SQLite driver, asked for a server's databases with no database named, makes a
+    // file named after the connection text in the current folder: let it make it in one of its own.
+    const QString screenshots = QDir::currentPath() + "/screenshots";
+    const QString folderBefore = QDir::currentPath();
+    QTemporaryDir scratch;
+    ASSERT_TRUE(QDir::setCurrent(scratch.path()));
+    const auto backAgain = qScopeGuard([&] { QDir::setCurrent(folderBefore); });
     // SQLite has no database list: the list stays empty, the stored name still shows
     PalladiumConnection connection = StoredPalladiumConnection();
     for (const bool ok : {true, false}) {
@@ -260,8 +268,8 @@ TEST_F(LedgerRetrievalTest, ThePalladiumDatabasePickerListsWhatTheServerGivesAnd
         ASSERT_NE(names, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return names->count() > 0; }, 5000));
         EXPECT_EQ(names->currentText(), "Practice");
-        QDir().mkpath(QDir::currentPath() + "/screenshots");
-        picker.grab().save(QDir::currentPath() + "/screenshots/frmpalSQLServer.png");
+        QDir().mkpath(screenshots);
+        picker.grab().save(screenshots + "/frmpalSQLServer.png");
         QTest::keyClick(names, Qt::Key_Return); // moves on to the buttons
         EXPECT_FALSE(names->hasFocus());
         auto* box = picker.findChild<QDialogButtonBox*>();
