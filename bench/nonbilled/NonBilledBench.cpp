@@ -1,8 +1,9 @@
 // The non-billed list over 100,000 unbilled entries (20 employees, 200 customers, every tenth
 // entry with notes): the window opened as the user opens it (the list read and shown), then
-// filtered on one employee; open_ms and filter_ms are those two steps (the rest of a run is the
-// window being freed); the notes are read for the rows the first screen shows. Beside it the list's
-// read alone (its entries, without notes) and the bare select under both.
+// filtered on one employee, then on one customer's name; open_ms, filter_ms and name_filter_ms are
+// those steps (the rest of a run is the window being freed); the names, texts and notes are read for the rows the first screen shows. Beside
+// it the list's whole read alone (its entries, without notes), the part of it a first screen waits for,
+// and the bare select under both.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "desktop/billing/views/ufrmNonBill.h"
 #include "desktop/billing/NonBilledList.h"
@@ -69,8 +70,8 @@ void BM_NonBilledListOpenAndFilter(benchmark::State& state)
     Company company;
     platform::report::Report report;
     platform::report::OutputUi ui;
-    int shown = 0, filtered = 0;
-    double opened = 0, filterMs = 0;
+    int shown = 0, filtered = 0, named = 0;
+    double opened = 0, filterMs = 0, nameFilterMs = 0;
     int runs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -85,14 +86,22 @@ void BM_NonBilledListOpenAndFilter(benchmark::State& state)
         window.cxGridBilling->setFilterText(QStringLiteral("EMPID"), QStringLiteral("E05"));
         filtered = window.cxGridBilling->shownRowCount();
         benchmark::DoNotOptimize(window.cxGridBilling->footerText(QStringLiteral("LINETOTAL")));
-        filterMs += double(clock.elapsed());
+        filterMs += double(clock.restart());
+        // The names are not read with the first screen: a filter on them reads every row's.
+        window.cxGridBilling->setFilterText(QStringLiteral("EMPID"), QString());
+        window.cxGridBilling->setFilterText(QStringLiteral("NAME"), QStringLiteral("Customer 7"));
+        named = window.cxGridBilling->shownRowCount();
+        benchmark::DoNotOptimize(window.cxGridBilling->footerText(QStringLiteral("LINETOTAL")));
+        nameFilterMs += double(clock.elapsed());
         ++runs;
     }
     state.counters["rows"] = shown;
     state.counters["filtered_rows"] = filtered;
     state.counters["open_ms"] = opened / runs; // the mean of the runs
     state.counters["filter_ms"] = filterMs / runs;
-    if (shown != kEntries || filtered != kEntries / 20)
+    state.counters["name_filter_ms"] = nameFilterMs / runs;
+    // "Customer 7" and "Customer 70" to "Customer 79": 11 of the 200 customers.
+    if (shown != kEntries || filtered != kEntries / 20 || named != kEntries / 200 * 11)
         state.SkipWithError("the list does not hold the entries");
 }
 BENCHMARK(BM_NonBilledListOpenAndFilter)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -108,6 +117,19 @@ void BM_NonBilledListRead(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_NonBilledListRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The part of the read a first screen waits for: the rows in order with the fields they are ordered,
+// totalled and filtered by employee with.
+void BM_NonBilledListFirstRead(benchmark::State& state)
+{
+    Company company;
+    NonBilledList list(company.data);
+    size_t rows = 0;
+    for (auto _ : state)
+        rows = list.LoadNonBilledFirst().rows.size();
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_NonBilledListFirstRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor under both: the same entry columns of the same 100,000 rows selected and fetched through
 // the data layer in one read transaction, nothing kept, named, totalled or sorted.

@@ -79,14 +79,17 @@ Table readLookup(TfbData& data, Transaction& tr, const QString& sql, const QVari
     return lookup;
 }
 
-QString rateTypeText(int rateType)
+// The texts of the bill types and rate types, made once for every row.
+QVariant rateTypeText(int rateType)
 {
-    switch (rateType) {
-    case 1: return QStringLiteral("Activity");
-    case 2: return QStringLiteral("Expense");
-    case 3: return QStringLiteral("Admin");
-    default: return {};
-    }
+    static const QVariant texts[]{QStringLiteral("Activity"), QStringLiteral("Expense"), QStringLiteral("Admin")};
+    return rateType >= 1 && rateType <= 3 ? texts[rateType - 1] : QVariant();
+}
+
+QVariant billTypeText(int billType)
+{
+    static const QVariant texts[]{NonBillBillTypeText(1), NonBillBillTypeText(2), NonBillBillTypeText(3), NonBillBillTypeText(4)};
+    return billType >= 1 && billType <= 4 ? texts[billType - 1] : QVariant();
 }
 
 // Activity, admin, expense, then anything else.
@@ -101,6 +104,57 @@ QVariant textOrNull(const Table& lookup, const QVariant& key)
     return it == lookup.cend() ? QVariant() : QVariant(*it);
 }
 
+// The texts of a column that repeat over the rows (accounts, employees, codes): each distinct text is
+// kept once and shared by the rows that hold it, with the text its look-up gives it. Over many rows
+// this spares a copy per row of each, which is most of what a long list costs to keep.
+class SharedTexts {
+public:
+    explicit SharedTexts(const Lookup& lookup) : m_lookup(lookup) {}
+
+    // Shares the row's value with the rows before that hold the same text; gives its place among
+    // the distinct texts, -1 for NULL.
+    int share(QVariant& value)
+    {
+        if (value.isNull())
+            return -1;
+        const QString text = value.toString();
+        auto it = m_places.constFind(text);
+        if (it == m_places.cend()) {
+            it = m_places.insert(text, int(m_values.size()));
+            m_values.push_back({value, textOrNull(m_lookup, value)});
+        } else {
+            value = m_values[size_t(*it)].value;
+        }
+        return *it;
+    }
+    QVariant lookedUp(int place) const { return place < 0 ? QVariant() : m_values[size_t(place)].lookedUp; }
+    // Each place's rank among the texts in their order, a NULL ranked as an empty text.
+    std::vector<int> ranks(int* nullRank) const
+    {
+        QMap<QString, int> order;
+        order.insert(QString(), 0);
+        for (auto it = m_places.cbegin(); it != m_places.cend(); ++it)
+            order.insert(it.key(), 0);
+        int rank = 0;
+        for (int& r : order)
+            r = rank++;
+        std::vector<int> byPlace(m_values.size());
+        for (auto it = m_places.cbegin(); it != m_places.cend(); ++it)
+            byPlace[size_t(*it)] = order.value(it.key());
+        *nullRank = order.value(QString());
+        return byPlace;
+    }
+
+private:
+    struct Kept {
+        QVariant value;
+        QVariant lookedUp;
+    };
+    const Lookup& m_lookup;
+    QHash<QString, int> m_places;
+    std::vector<Kept> m_values;
+};
+
 // The order of the list: work date, employee (by the rank of the employee id among the list's),
 // rate type (activity, admin, expense, others), bill type, then the entry's id; NULLs first.
 struct ListOrder {
@@ -113,10 +167,42 @@ struct ListOrder {
     auto operator<=>(const ListOrder&) const = default;
 };
 
+// Sorts the rows into the list's order; their employees are given as places among `employees`'
+// texts until ranked here.
+void sortRows(std::vector<QVariantList>& rows, std::vector<ListOrder>& order, const SharedTexts& employees)
+{
+    int nullRank = 0;
+    const std::vector<int> ranks = employees.ranks(&nullRank);
+    for (ListOrder& o : order)
+        o.employee = o.employee < 0 ? nullRank : ranks[size_t(o.employee)];
+    std::sort(order.begin(), order.end());
+    std::vector<QVariantList> sorted;
+    sorted.reserve(order.size());
+    for (const ListOrder& o : order)
+        sorted.push_back(std::move(rows[o.row]));
+    rows = std::move(sorted);
+}
+
+// A row's line total (QTY x RATE, NULL when either is) and billable value (the line total of a
+// billable entry, else 0).
+std::pair<QVariant, QVariant> lineTotals(const QVariant& qty, const QVariant& rate, int billType)
+{
+    QVariant lineTotal;
+    if (!qty.isNull() && !rate.isNull()) // a product of two cent amounts has four decimals
+        lineTotal = std::round(qty.toDouble() * rate.toDouble() * 10000) / 10000;
+    return {lineTotal, QVariant(billType == 1 ? lineTotal.toDouble() : 0.0)};
+}
+
+QVariant weekOf(const QDate& date) { return date.isValid() ? QVariant(ReportWeekOfTheYear(date)) : QVariant(); }
+
+qint64 dayOf(const QDate& date) { return date.isValid() ? date.toJulianDay() : std::numeric_limits<qint64>::min(); }
+
+int billTypeKey(const QVariant& billType) { return billType.isNull() ? std::numeric_limits<int>::min() : billType.toInt(); }
+
 // Reads the unbilled entries the condition selects, with their names, descriptions, totals, week
-// numbers and (notesField) a NOTES field left to be read later, by work date, employee, rate type and
-// bill type.
-EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap& params, bool notesField)
+// numbers and (notesField) a NOTES field left to be read later; when ordered, by work date, employee,
+// rate type and bill type.
+EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap& params, bool notesField, bool ordered = true)
 {
     Transaction tr(data.zynDB, TransactionKind::Read);
     return platform::firebird::InTransaction(tr, [&] {
@@ -127,6 +213,10 @@ EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap
         const Lookup admin = readLookup<Lookup>(data, tr, QStringLiteral("SELECT ADMINCODE, DESCRIPTION FROM ADMINCODE"));
         const IdLookup projects = readLookup<IdLookup>(data, tr, QStringLiteral("SELECT ID, PROJECTTITLE FROM PROJECTS"));
         const IdLookup stages = readLookup<IdLookup>(data, tr, QStringLiteral("SELECT ID, STAGETITLE FROM PROJECTSTAGE"));
+        SharedTexts accountTexts(customers), employeeTexts(employees);
+        SharedTexts codeTexts[]{SharedTexts(activities), SharedTexts(expenses), SharedTexts(admin)};
+        const Lookup noCodes;
+        SharedTexts otherCodes(noCodes);
 
         Query q(data.zynDB, tr, kEntryColumns + condition);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -141,52 +231,85 @@ EntryRows readEntries(TfbData& data, const QString& condition, const QVariantMap
         result.fields << kAddedColumns;
         if (notesField)
             result.fields << QStringLiteral("NOTES");
+        std::vector<ListOrder> order;
         for (; !q.Eof(); q.Next()) {
             QVariantList row;
             row.reserve(result.fields.size()); // the entry's columns and the added ones, grown once
             q.MoveRowTo(row);
             const int type = row[rateType].toInt();
             const int bill = row[billType].toInt();
-            QVariant lineTotal;
-            if (!row[qty].isNull() && !row[rate].isNull()) // a product of two cent amounts has four decimals
-                lineTotal = std::round(row[qty].toDouble() * row[rate].toDouble() * 10000) / 10000;
-            const Lookup* codes = type == 1 ? &activities : type == 2 ? &expenses : type == 3 ? &admin : nullptr;
+            const auto [lineTotal, actualValue] = lineTotals(row[qty], row[rate], bill);
+            SharedTexts& codes = type >= 1 && type <= 3 ? codeTexts[type - 1] : otherCodes;
+            const int customer = accountTexts.share(row[account]);
+            const int employee = employeeTexts.share(row[empId]);
+            const int code = codes.share(row[rateId]);
             const QDate date = row[workDate].toDate();
-            row << textOrNull(customers, row[account]) << lineTotal
-                << (NonBillBillTypeText(bill).isEmpty() ? QVariant() : QVariant(NonBillBillTypeText(bill)))
-                << (rateTypeText(type).isEmpty() ? QVariant() : QVariant(rateTypeText(type)))
-                << (codes ? textOrNull(*codes, row[rateId]) : QVariant()) << textOrNull(employees, row[empId])
-                << textOrNull(projects, row[project]) << textOrNull(stages, row[stage])
-                << QVariant(bill == 1 ? lineTotal.toDouble() : 0.0)
-                << (date.isValid() ? QVariant(ReportWeekOfTheYear(date)) : QVariant());
+            row << accountTexts.lookedUp(customer) << lineTotal << billTypeText(bill) << rateTypeText(type)
+                << codes.lookedUp(code) << employeeTexts.lookedUp(employee) << textOrNull(projects, row[project])
+                << textOrNull(stages, row[stage]) << actualValue << weekOf(date);
             if (notesField)
                 row << QVariant();
+            order.push_back({dayOf(date), employee, rateTypeRank(type), billTypeKey(row[billType]), row[id].toLongLong(),
+                             result.rows.size()});
             result.rows.push_back(std::move(row));
         }
         q.Close();
-        // Ordered by keys taken once per row, the employee ids by their rank among the list's.
-        QMap<QString, int> employeeRanks;
-        for (const QVariantList& row : result.rows)
-            employeeRanks.insert(row[empId].toString(), 0);
-        int rank = 0;
-        for (int& r : employeeRanks)
-            r = rank++;
+        if (ordered) // by keys taken once per row, the employee ids by their rank among the list's
+            sortRows(result.rows, order, employeeTexts);
+        return result;
+    });
+}
+
+// What the first screen of the non-billed list waits for: the columns the list is ordered, totalled
+// and named by; the other fields are read as rows are shown (readEntries by their ids).
+const QString kFirstColumns = QStringLiteral(
+    "SELECT B.ID, B.WORKDATE, B.EMPID, B.RATETYPE, B.BILLTYPE, B.HOURS, B.HOURSNOCHARGE, B.QTY, B.RATE, B.TERMSPAYMENT "
+    "FROM BILLING B WHERE B.BILLED <> 1");
+const QStringList kFirstAddedColumns{QStringLiteral("EMPNAME"), QStringLiteral("LINETOTAL"), QStringLiteral("ACTUALVALUE"),
+                                     QStringLiteral("WEEKNO"), QStringLiteral("BILLTYPEDESCR"), QStringLiteral("RATETYPEDESCR")};
+const QStringList kLaterColumns{
+    QStringLiteral("BILLNO"),      QStringLiteral("EXTREF"),      QStringLiteral("ACCOUNTNR"), QStringLiteral("REFERENCE"),
+    QStringLiteral("TIMESTART"),   QStringLiteral("TIMEEND"),     QStringLiteral("MINCHARGE"), QStringLiteral("BRFDESCR"),
+    QStringLiteral("READYTOBILL"), QStringLiteral("OTRATE"),      QStringLiteral("BILLSEP"),   QStringLiteral("RATEID"),
+    QStringLiteral("PROJECTID"),   QStringLiteral("PROJECTSTAGE"), QStringLiteral("NAME"),     QStringLiteral("RATEDESCR"),
+    QStringLiteral("PROJECTTITLE"), QStringLiteral("STAGETITLE"), QStringLiteral("NOTES")};
+
+// Entries by id, so many at a time; a shorter list repeats its last id (one statement serves all).
+constexpr size_t kIdsAtOnce = 256;
+// More entries than this are read in one pass over the list.
+constexpr size_t kInOnePass = 2048;
+
+EntryRows readFirstColumns(TfbData& data)
+{
+    Transaction tr(data.zynDB, TransactionKind::Read);
+    return platform::firebird::InTransaction(tr, [&] {
+        const Lookup employees = readLookup<Lookup>(data, tr, QStringLiteral("SELECT EMPID, FULLNAME FROM ZYNUSERS ORDER BY ID"));
+        SharedTexts employeeTexts(employees);
+        Query q(data.zynDB, tr, kFirstColumns);
+        q.ExecQuery();
+        EntryRows result;
+        result.fields = q.FieldNames();
+        const int entryColumns = int(result.fields.size());
+        result.fields << kFirstAddedColumns << kLaterColumns;
         std::vector<ListOrder> order;
-        order.reserve(result.rows.size());
-        for (size_t r = 0; r < result.rows.size(); ++r) {
-            const QVariantList& row = result.rows[r];
-            const QDate date = row[workDate].toDate();
-            order.push_back({date.isValid() ? date.toJulianDay() : std::numeric_limits<qint64>::min(),
-                             employeeRanks.value(row[empId].toString()), rateTypeRank(row[rateType].toInt()),
-                             row[billType].isNull() ? std::numeric_limits<int>::min() : row[billType].toInt(),
-                             row[id].toLongLong(), r});
+        for (; !q.Eof(); q.Next()) {
+            QVariantList row;
+            row.reserve(entryColumns + kFirstAddedColumns.size()); // the later fields come with their reads
+            q.MoveRowTo(row);
+            // In the order of kFirstColumns.
+            const QDate date = row[1].toDate();
+            const int type = row[3].toInt();
+            const int bill = row[4].toInt();
+            const int employee = employeeTexts.share(row[2]);
+            const auto [lineTotal, actualValue] = lineTotals(row[7], row[8], bill);
+            row << employeeTexts.lookedUp(employee) << lineTotal << actualValue << weekOf(date) << billTypeText(bill)
+                << rateTypeText(type);
+            order.push_back({dayOf(date), employee, rateTypeRank(type), billTypeKey(row[4]), row[0].toLongLong(),
+                             result.rows.size()});
+            result.rows.push_back(std::move(row));
         }
-        std::sort(order.begin(), order.end());
-        std::vector<QVariantList> sorted;
-        sorted.reserve(order.size());
-        for (const ListOrder& o : order)
-            sorted.push_back(std::move(result.rows[o.row]));
-        result.rows = std::move(sorted);
+        q.Close();
+        sortRows(result.rows, order, employeeTexts);
         return result;
     });
 }
@@ -245,6 +368,65 @@ QString NonBillBillTypeText(int billType)
 NonBilledList::NonBilledList(TfbData& data) : m_data(data) {}
 
 EntryRows NonBilledList::LoadNonBilled() { return readEntries(m_data, QString(), {}, true); }
+
+EntryRows NonBilledList::LoadNonBilledFirst()
+{
+    m_later.clear();
+    return readFirstColumns(m_data);
+}
+
+const QStringList& NonBilledList::LaterFields() { return kLaterColumns; }
+
+std::vector<QVariant> NonBilledList::LoadLater(const QString& field, const std::vector<qint64>& ids)
+{
+    if (field == QLatin1String("NOTES"))
+        return LoadNotes(ids);
+    std::vector<qint64> missing;
+    for (const qint64 id : ids)
+        if (!m_later.contains(id))
+            missing.push_back(id);
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    const auto keep = [this](const EntryRows& rows) {
+        std::vector<int> places;
+        for (const QString& f : kLaterColumns)
+            places.push_back(rows.indexOf(f));
+        const int id = rows.indexOf(QStringLiteral("ID"));
+        for (const QVariantList& row : rows.rows) {
+            QVariantList later;
+            later.reserve(qsizetype(places.size()));
+            for (const int p : places)
+                later << (p >= 0 ? row[p] : QVariant());
+            m_later.insert(row[id].toLongLong(), std::move(later));
+        }
+    };
+    if (missing.size() > kInOnePass) {
+        keep(readEntries(m_data, QString(), {}, false, false));
+    } else {
+        QStringList placeholders;
+        for (size_t i = 0; i < kIdsAtOnce; ++i)
+            placeholders << QStringLiteral(":I%1").arg(i);
+        const QString byIds = QStringLiteral(" AND B.ID IN (%1)").arg(placeholders.join(QStringLiteral(", ")));
+        for (size_t first = 0; first < missing.size(); first += kIdsAtOnce) {
+            QVariantMap params;
+            for (size_t i = 0; i < kIdsAtOnce; ++i)
+                params.insert(QStringLiteral("I%1").arg(i), missing[std::min(first + i, missing.size() - 1)]);
+            keep(readEntries(m_data, byIds, params, false, false));
+        }
+    }
+    // An entry billed since the list was read has none; it is not asked for again.
+    for (const qint64 id : missing)
+        if (!m_later.contains(id))
+            m_later.insert(id, QVariantList());
+    const int f = int(kLaterColumns.indexOf(field));
+    std::vector<QVariant> values;
+    values.reserve(ids.size());
+    for (const qint64 id : ids) {
+        const auto it = m_later.constFind(id);
+        values.push_back(f >= 0 && it != m_later.cend() && f < it->size() ? it->at(f) : QVariant());
+    }
+    return values;
+}
 
 std::vector<QVariant> NonBilledList::LoadNotes(const std::vector<qint64>& ids)
 {

@@ -6,10 +6,13 @@
 //   NonBilledList list(fbData());
 //   const EntryRows rows = list.LoadNonBilled();           // every entry with BILLED <> 1
 //   const auto notes = list.LoadNotes({id1, id2});          // their notes, when they are wanted
+//   const EntryRows first = list.LoadNonBilledFirst();     // the same rows, for a first screen
+//   const auto names = list.LoadLater("NAME", {id1, id2}); // their other fields, when they are wanted
 //   list.SetEntryValue(id, "READYTOBILL", 1);
 //   list.SetFlag(ids of the filtered rows, "READYTOBILL", true);
 //   const int changed = list.ApplyMonthlyHourRates("C1"); // the customer's hour-band rates
 #include <QDate>
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 #include <vector>
@@ -38,6 +41,17 @@ public:
     // empty for LoadNotes (over many entries the notes are most of the read, and a first screen
     // shows those of a few); by work date, employee, rate type (activity, admin, expense) and bill type.
     EntryRows LoadNonBilled();
+    // The same rows as a first screen needs them, sooner: in the same order, with every field named,
+    // but holding only the values the list is ordered, totalled and filtered by employee with (the
+    // entry's ID, WORKDATE, EMPID, RATETYPE, BILLTYPE, HOURS, HOURSNOCHARGE, QTY, RATE, TERMSPAYMENT,
+    // and EMPNAME, LINETOTAL, ACTUALVALUE, WEEKNO, BILLTYPEDESCR, RATETYPEDESCR); the LaterFields are
+    // read with LoadLater as they are wanted.
+    EntryRows LoadNonBilledFirst();
+    static const QStringList& LaterFields();
+    // The values of one of the LaterFields of the entries `ids`, in their order: each entry's fields
+    // are read once per LoadNonBilledFirst (many entries in one pass over the list); an entry billed
+    // meanwhile has none.
+    std::vector<QVariant> LoadLater(const QString& field, const std::vector<qint64>& ids);
     // The notes (NOTES) of the unbilled entries `ids`, in that order; null for an entry without.
     std::vector<QVariant> LoadNotes(const std::vector<qint64>& ids);
     // The same columns, without the notes, for one customer.
@@ -58,6 +72,7 @@ public:
 
 private:
     TfbData& m_data;
+    QHash<qint64, QVariantList> m_later; // the LaterFields read so far, by entry id
 };
 
 } // namespace desktop

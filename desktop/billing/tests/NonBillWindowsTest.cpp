@@ -7,6 +7,7 @@
 #include "desktop/timecapture/views/ufrmTSEntry.h"
 #include "platform/firebird/Script.h"
 #include "platform/ui/DataGrid.h"
+#include "testing/ui/XlsxCells.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -27,6 +28,7 @@ public:
     QString saveAs;
     QString caption;
     QStringList printedNotes;
+    QStringList printedNames;
     QString AskSaveFileName(const QString&, const QString&, const QString& title) override
     {
         caption = title;
@@ -36,9 +38,12 @@ public:
     {
         OutputRecorder::ShowPreview(report);
         printedNotes.clear();
+        printedNames.clear();
         if (platform::report::Dataset* list = report.FindHostDataset("dbNonBill"))
-            for (bool more = list->First(); more; more = list->Next())
+            for (bool more = list->First(); more; more = list->Next()) {
                 printedNotes << list->Value(int(list->FieldNames().indexOf("NOTES"))).toString();
+                printedNames << list->Value(int(list->FieldNames().indexOf("NAME"))).toString();
+            }
     }
 };
 
@@ -192,6 +197,56 @@ TEST_F(NonBillWindows, PrintsAndExportsTheList)
     focusCell(window->cxGridBilling, 1, "ACCOUNTNR");
     QTest::mouseClick(window->cxButton5, Qt::LeftButton);
     EXPECT_EQ(opened.trimmed(), "C2");
+}
+
+// A long list shows its first screen before every row's names and texts are read: the totals, a
+// filter and a sort on such a column, the print and the export still take every row (the rest read
+// in one pass).
+TEST_F(NonBillWindows, TotalsFilterSortPrintAndExportTakeEveryRowOfAFirstScreen)
+{
+    platform::firebird::ExecuteImmediate(data->zynDB,
+                     "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2400) DO BEGIN "
+                     "INSERT INTO BILLING (ID, EMPID, ACCOUNTNR, RATEID, RATETYPE, WORKDATE, BILLED, BILLTYPE, QTY, RATE, BRFDESCR) "
+                     "VALUES (GEN_ID(GEN_BILLING, 1), 'E1', 'C' || (1 + MOD(:I, 3)), 'A1', 1, DATEADD(:I DAY TO DATE '2024-01-01'), "
+                     "0, 1, 1 + MOD(:I, 4), 10 * (1 + MOD(:I, 5)), 'Entry ' || :I); "
+                     "I = I + 1; END END");
+    const auto sum = [this](const char* column, const QString& condition) {
+        return QString::number(scalar(QString("SELECT SUM(%1) FROM BILLING WHERE BILLED = 0%2").arg(column, condition)).toDouble(), 'f', 2);
+    };
+    TfrmNonBill* window = openList();
+    platform::ui::DataGrid* grid = window->cxGridBilling;
+    ASSERT_EQ(grid->shownRowCount(), 2400);
+    EXPECT_EQ(grid->footerText("LINETOTAL"), sum("QTY * RATE", ""));
+    EXPECT_EQ(grid->footerText("QTY"), sum("QTY", ""));
+    EXPECT_EQ(grid->view()->model()->index(0, grid->model()->columnOf("NAME")).data().toString().trimmed(), "First Customer");
+
+    grid->setFilterText("NAME", "third");
+    EXPECT_EQ(grid->shownRowCount(), 800);
+    EXPECT_EQ(grid->footerText("LINETOTAL"), sum("QTY * RATE", " AND ACCOUNTNR = 'C3'"));
+    grid->setFilterText("NAME", "");
+
+    QTest::mouseClick(window->cxButton2, Qt::LeftButton);
+    ASSERT_EQ(ui.printedNames.size(), 2400);
+    EXPECT_EQ(ui.printedNames.filter("Third Customer").size(), 800);
+    EXPECT_EQ(ui.printedNames.last().trimmed(), "Third Customer");
+
+    QTemporaryDir out;
+    ui.saveAs = out.path() + "/unbilled.xlsx";
+    messages.answer(maker::mrNo);
+    QTest::mouseClick(window->btnExport, Qt::LeftButton);
+    const QStringList cells = testing_support::XlsxCells(ui.saveAs);
+    EXPECT_EQ(cells.filter(QRegularExpression("=Third Customer *$")).size(), 800);
+    EXPECT_EQ(cells.filter(QRegularExpression("=Entry \\d+$")).size(), 2400);
+    EXPECT_EQ(cells.filter(QRegularExpression("=Entry 2399$")).size(), 1) << "the last row's texts";
+
+    grid->view()->sortByColumn(grid->model()->columnOf("BRFDESCR"), Qt::DescendingOrder);
+    for (const char* when : {"sorted", "read again sorted"}) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(grid->view()->model()->index(0, grid->model()->columnOf("BRFDESCR")).data().toString(), "Entry 999");
+        EXPECT_EQ(grid->view()->model()->index(2399, grid->model()->columnOf("BRFDESCR")).data().toString(), "Entry 0");
+        QTest::mouseClick(window->cxButton4, Qt::LeftButton);
+    }
+    EXPECT_EQ(messages.asked().size(), 1) << "only the question to open the file";
 }
 
 // The notes of a long list are read as its rows are shown; a filter on them, the print and the export

@@ -2,6 +2,8 @@
 
 #include "BillingFixture.h"
 
+#include "platform/firebird/Script.h"
+
 using namespace desktop;
 
 namespace {
@@ -77,6 +79,64 @@ TEST_F(NonBilledListTest, ListsEveryUnbilledEntryInWorkDateEmployeeAndRateTypeOr
     EXPECT_EQ(notes[1].toString(), "Long notes of the audit");
     EXPECT_TRUE(notes[2].isNull());
     EXPECT_EQ(notes[3].toString(), "Long notes of the audit");
+}
+
+// The first screen's rows with their later fields read by id are the whole list: the same rows in
+// the same order with the same values, whether the later fields come a few entries at a time or, for
+// many, in one pass over the list; an entry billed after the first read has none.
+TEST_F(NonBilledListTest, FirstScreenRowsWithTheirLaterFieldsAreTheWholeList)
+{
+    insert("ZYNUSERS", {{"EMPID", "E0"}, {"FULLNAME", "Early Employee"}, {"ENABLED", 1}});
+    addEntry("C1", {{"RATETYPE", 2}, {"RATEID", "X1"}, {"QTY", 1.0}, {"RATE", 50.0}, {"EXTREF", "R-7"}});
+    addEntry("C1", {{"RATETYPE", 3}, {"RATEID", "AD1"}, {"BILLTYPE", 2}, {"ACCOUNTNR", QVariant()}});
+    addEntry("C1", {{"PROJECTID", 1}, {"PROJECTSTAGE", 10}, {"BILLTYPE", 2}, {"TIMESTART", QTime(8, 0)}});
+    addEntry("C2", {{"EMPID", "E0"}, {"WORKDATE", QVariant()}, {"QTY", QVariant()}});
+    addEntry("C9", {{"EMPID", QVariant()}, {"BILLTYPE", QVariant()}, {"REFERENCE", "No customer row"}});
+
+    struct Case {
+        const char* name;
+        int more; // entries added to the list
+    };
+    for (const Case& c : {Case{"a few entries", 0}, Case{"many entries", 2100}}) {
+        SCOPED_TRACE(c.name);
+        platform::firebird::ExecuteImmediate(data->zynDB, QString(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+            "INSERT INTO BILLING (ID, EMPID, ACCOUNTNR, RATEID, RATETYPE, WORKDATE, BILLED, BILLTYPE, QTY, RATE, "
+            "READYTOBILL, BILLSEP, BRFDESCR) VALUES (GEN_ID(GEN_BILLING, 1), IIF(MOD(:I, 3) = 0, 'E0', 'E1'), "
+            "'C' || (1 + MOD(:I, 3)), 'A1', 1 + MOD(:I, 3), DATEADD(MOD(:I, 40) DAY TO DATE '2026-01-01'), 0, "
+            "1 + MOD(:I, 4), 1 + MOD(:I, 5), 10 * MOD(:I, 7), MOD(:I, 2), MOD(:I, 3), 'Entry ' || :I); "
+            "I = I + 1; END END").arg(c.more));
+        NonBilledList list(*data);
+        const EntryRows whole = list.LoadNonBilled();
+        const EntryRows first = list.LoadNonBilledFirst();
+        ASSERT_EQ(first.rows.size(), whole.rows.size());
+        QStringList wholeFields = whole.fields, firstFields = first.fields;
+        wholeFields.sort();
+        firstFields.sort();
+        EXPECT_EQ(firstFields, wholeFields);
+        std::vector<qint64> ids;
+        for (const QVariantList& row : first.rows)
+            ids.push_back(row[first.indexOf("ID")].toLongLong());
+        for (const QString& name : whole.fields) {
+            if (name == "NOTES") // read apart, as before
+                continue;
+            const bool later = NonBilledList::LaterFields().contains(name);
+            const std::vector<QVariant> laterValues = later ? list.LoadLater(name, ids) : std::vector<QVariant>();
+            for (size_t r = 0; r < whole.rows.size(); ++r) {
+                const QVariant got = later ? laterValues[r] : first.rows[r].value(first.indexOf(name));
+                ASSERT_EQ(got, whole.rows[r][whole.indexOf(name)]) << name.toStdString() << " of row " << r;
+            }
+        }
+        // Asked for again, out of order and twice, after the first entry was billed elsewhere: what
+        // was read stays; a list read again reads it anew, and the billed entry has nothing.
+        const qint64 billed = ids.front();
+        platform::firebird::ExecuteImmediate(data->zynDB, QString("UPDATE BILLING SET BILLED = 1 WHERE ID = %1").arg(billed));
+        EXPECT_EQ(list.LoadLater("BRFDESCR", {ids.back(), billed, ids.back()}),
+                  std::vector<QVariant>({whole.rows.back()[whole.indexOf("BRFDESCR")], whole.rows.front()[whole.indexOf("BRFDESCR")],
+                                         whole.rows.back()[whole.indexOf("BRFDESCR")]}));
+        ASSERT_EQ(list.LoadNonBilledFirst().rows.size(), whole.rows.size() - 1);
+        EXPECT_EQ(list.LoadLater("BRFDESCR", {billed}), std::vector<QVariant>({QVariant()}));
+    }
 }
 
 TEST_F(NonBilledListTest, ClientListHoldsOneCustomerWithoutNotes)

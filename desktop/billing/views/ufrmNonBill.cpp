@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -67,8 +68,9 @@ TfrmNonBill::TfrmNonBill(TfbData& data, platform::report::Report& report, platfo
     cxGridBilling->showRows({}, {}, NonBillColumns(false));
     cxGridBilling->setFilterRowVisible(true);
     EditThroughList(*cxGridBilling, m_list);
-    m_notes = std::make_unique<DeferredNotes>(*cxGridBilling, this, QStringList{QStringLiteral("NOTES")},
-                                              [this](const QString&, const std::vector<qint64>& ids) { return m_list.LoadNotes(ids); });
+    m_notes = std::make_unique<DeferredNotes>(
+        *cxGridBilling, this, NonBilledList::LaterFields(),
+        [this](const QString& field, const std::vector<qint64>& ids) { return m_list.LoadLater(field, ids); });
 
     auto* buttons = new QGridLayout;
     const QList<QPushButton*> top{cxButton1, cxButton5, cxButton2, cxButton3, btnExport};
@@ -103,7 +105,15 @@ void TfrmNonBill::LoadList()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         m_notes->NewLoad();
-        EntryRows rows = m_list.LoadNonBilled();
+        EntryRows rows = m_list.LoadNonBilledFirst();
+        if (sortsOnLaterField()) { // every row's are wanted at once: read in one pass
+            std::vector<qint64> ids;
+            ids.reserve(rows.rows.size());
+            const int id = rows.indexOf(QStringLiteral("ID"));
+            for (const QVariantList& row : rows.rows)
+                ids.push_back(row[id].toLongLong());
+            m_list.LoadLater(QStringLiteral("NAME"), ids);
+        }
         m_fields = rows.fields;
         cxGridBilling->showRows(rows.fields, std::move(rows.rows), NonBillColumns(false));
     } catch (const std::exception& e) {
@@ -112,6 +122,15 @@ void TfrmNonBill::LoadList()
         return;
     }
     QApplication::restoreOverrideCursor();
+}
+
+bool TfrmNonBill::sortsOnLaterField() const
+{
+    const auto* shown = qobject_cast<const QSortFilterProxyModel*>(cxGridBilling->view()->model());
+    const int sorted = shown ? shown->sortColumn() : -1;
+    const QList<platform::ui::GridColumn>& columns = cxGridBilling->model()->columns();
+    return sorted >= 0 && sorted < columns.size() && columns[sorted].field != QLatin1String("NOTES") &&
+           NonBilledList::LaterFields().contains(columns[sorted].field);
 }
 
 void TfrmNonBill::postPendingEdit()

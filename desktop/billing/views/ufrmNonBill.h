@@ -71,6 +71,9 @@ protected:
 
 private:
     void postPendingEdit();
+    // Whether the grid is sorted on a field the first screen does not read (as a saved layout or the
+    // sort before a refresh may have it): then the rows' fields are read at once, not a screen at a time.
+    bool sortsOnLaterField() const;
 
     TfbData& m_data;
     NonBilledList m_list;
@@ -78,7 +81,8 @@ private:
     std::unique_ptr<platform::report::OutputUi> m_ownUi;
     platform::report::OutputUi& m_ui;
     QStringList m_fields; // of the list's rows
-    // The rows' notes, read as they are shown, filtered, sorted, printed or exported.
+    // The rows' fields that the first screen does not wait for (their names, texts and notes), read
+    // as they are shown, filtered, sorted, printed or exported.
     std::unique_ptr<DeferredNotes> m_notes;
     platform::report::MemoryTable m_printed;
     bool m_painted = false;
