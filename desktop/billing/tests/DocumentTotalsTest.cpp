@@ -16,6 +16,7 @@
 
 #include "BillingFixture.h"
 #include "MonthOfBills.h"
+#include "OwedLists.h"
 
 #include <QRegularExpression>
 
@@ -502,38 +503,9 @@ TEST_F(DocumentTotalsTest, EveryListOfWhatIsOwedSaysWhatEachDocumentAsks)
     listed("the credit note of that part", reverse(partlyAfter, bdWindow, {1}), -100.00);
     closeAll();
 
-    // The fees due and overdue: one row per document.
-    platform::report::MemoryTable due;
-    ReadFeesDue(data->zynDB, kBillDate, due);
-    std::map<QString, QStringList> feesDue;
-    for (bool more = due.First(); more; more = due.Next()) {
-        QStringList amounts;
-        for (const char* field : {"INVOICETOTAL", "OUTSTANDING", "QPBAMOUNT"})
-            amounts << QString::number(due.Value(due.FieldIndex(field)).toDouble(), 'f', 2);
-        feesDue[due.Value(due.FieldIndex("BILLNO")).toString().trimmed()] = amounts;
-    }
-    RangeInputs in;
-    in.dueDate = kBillDate;
-    in.empStart = in.empEnd = "E1";
-    in.accountEnd = "ZZZZZZ";
-    RangeReportRun overdue(RangeReportKind::FeesOverdue, data->zynDB, report, pdf, previews);
-    ASSERT_TRUE(overdue.Generate(in, 0));
-    std::map<QString, double> feesOverdue;
-    platform::report::Dataset* fees = report.FindHostDataset("dbFees");
-    ASSERT_NE(fees, nullptr);
-    for (bool more = fees->First(); more; more = fees->Next())
-        feesOverdue[fees->Value(fees->FieldIndex("BILLNO")).toString().trimmed()] = fees->Value(fees->FieldIndex("INVOICETOTAL")).toDouble();
-
-    // The unpaid documents: their rows added up per document, and the printed report's total.
-    RangeReportRun notPaid(RangeReportKind::NotPaid, data->zynDB, report, pdf, previews);
-    ASSERT_TRUE(notPaid.Generate(in, 0));
-    std::map<QString, double> unpaid;
-    platform::report::Dataset* rows = report.FindHostDataset("dbNotPaid");
-    ASSERT_NE(rows, nullptr);
-    for (bool more = rows->First(); more; more = rows->Next())
-        unpaid[rows->Value(rows->FieldIndex("DOCUMENTNO")).toString().trimmed()] +=
-            (rows->Value(rows->FieldIndex("LINETOTAL")).toDouble() + rows->Value(rows->FieldIndex("LINEVAT")).toDouble())
-            * rows->Value(rows->FieldIndex("DOCFACTOR")).toInt();
+    // The fees due and overdue, one row per document, and the unpaid documents' rows.
+    OwedLists lists;
+    ASSERT_NO_FATAL_FAILURE(ReadOwedLists(data->zynDB, kBillDate, report, pdf, previews, lists));
     const QStringList printed = previews.documents.takeLast();
     QDir().mkpath(QDir::currentPath() + "/screenshots");
     EXPECT_TRUE(platform::report::RenderPageImage(report.PreparedPages(), 0, 100).save(QDir::currentPath() + "/screenshots/NotPaid.png"));
@@ -547,9 +519,9 @@ TEST_F(DocumentTotalsTest, EveryListOfWhatIsOwedSaysWhatEachDocumentAsks)
         const QString owed = QString::number(d.owed, 'f', 2);
         owedInAll += d.owed;
         EXPECT_EQ(QString::number(d.summary, 'f', 2), owed) << d.name << " in the summary";
-        EXPECT_EQ(feesDue[number], QStringList({owed, owed, owed})) << d.name << ": total, outstanding and due in the fees due";
-        EXPECT_EQ(QString::number(feesOverdue[number], 'f', 2), owed) << d.name << " in the fees overdue";
-        EXPECT_EQ(QString::number(unpaid[number], 'f', 2), owed) << d.name << " in the unpaid documents";
+        EXPECT_EQ(lists.feesDue[number], owed + '|' + owed + '|' + owed) << d.name << ": total, outstanding and due in the fees due";
+        EXPECT_EQ(lists.feesOverdue[number], owed) << d.name << " in the fees overdue";
+        EXPECT_EQ(lists.unpaid[number], owed) << d.name << " in the unpaid documents";
     }
     EXPECT_EQ(QString::number(printedTotal, 'f', 2), QString::number(owedInAll, 'f', 2)) << printed.join(" | ").toStdString();
 }
@@ -582,13 +554,7 @@ TEST_F(DocumentTotalsTest, TheUnpaidRowsAddUpToTheLedgersTotalWhenTheFirstRowIsN
     in.accountEnd = "ZZZZZZ";
     RangeReportRun notPaid(RangeReportKind::NotPaid, data->zynDB, report, pdf, previews);
     ASSERT_TRUE(notPaid.Generate(in, 0));
-    platform::report::Dataset* rows = report.FindHostDataset("dbNotPaid");
-    ASSERT_NE(rows, nullptr);
-    std::map<QString, double> unpaid;
-    for (bool more = rows->First(); more; more = rows->Next())
-        unpaid[rows->Value(rows->FieldIndex("DOCUMENTNO")).toString().trimmed()] +=
-            (rows->Value(rows->FieldIndex("LINETOTAL")).toDouble() + rows->Value(rows->FieldIndex("LINEVAT")).toDouble())
-            * rows->Value(rows->FieldIndex("DOCFACTOR")).toInt();
-    EXPECT_EQ(QString::number(unpaid[bill.trimmed()], 'f', 2), "268.33");
-    EXPECT_EQ(QString::number(unpaid[credit.trimmed()], 'f', 2), "-38.32");
+    std::map<QString, QString> unpaid = UnpaidByDocument(report);
+    EXPECT_EQ(unpaid[bill.trimmed()], "268.33");
+    EXPECT_EQ(unpaid[credit.trimmed()], "-38.32");
 }

@@ -28,6 +28,7 @@
 #include "BillingFixture.h"
 #include "MonthOfBills.h"
 #include "OutputRecorder.h"
+#include "OwedLists.h"
 #include "TransferProbe.h"
 
 #include <QFile>
@@ -991,42 +992,13 @@ TEST_F(PalladiumTransferTest, APostedCreditNoteIsOwedToTheCustomerInEveryList)
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM BILLINGDOCS WHERE BILLNO = '" + credit + "' AND POSTED = 1"), "1");
 
     const std::map<QString, QString> owed{{bill, "322.00"}, {credit, "-92.00"}};
-    platform::report::MemoryTable due;
-    ReadFeesDue(data->zynDB, kBillDate, due);
-    std::map<QString, QString> feesDue;
-    for (bool more = due.First(); more; more = due.Next()) {
-        QStringList amounts;
-        for (const char* field : {"INVOICETOTAL", "OUTSTANDING", "QPBAMOUNT"})
-            amounts << QString::number(due.Value(due.FieldIndex(field)).toDouble(), 'f', 2);
-        feesDue[due.Value(due.FieldIndex("BILLNO")).toString().trimmed()] = amounts.join('|');
-    }
-    RangeInputs in;
-    in.dueDate = kBillDate;
-    in.empStart = in.empEnd = "E1";
-    in.accountEnd = "ZZZZZZ";
-    RangeReportRun overdue(RangeReportKind::FeesOverdue, data->zynDB, report, pdf, ui);
-    ASSERT_TRUE(overdue.Generate(in, 0));
-    std::map<QString, QString> feesOverdue;
-    platform::report::Dataset* fees = report.FindHostDataset("dbFees");
-    ASSERT_NE(fees, nullptr);
-    for (bool more = fees->First(); more; more = fees->Next())
-        feesOverdue[fees->Value(fees->FieldIndex("BILLNO")).toString().trimmed()] =
-            QString::number(fees->Value(fees->FieldIndex("INVOICETOTAL")).toDouble(), 'f', 2);
-    RangeReportRun notPaid(RangeReportKind::NotPaid, data->zynDB, report, pdf, ui);
-    ASSERT_TRUE(notPaid.Generate(in, 0));
-    std::map<QString, double> unpaid;
-    platform::report::Dataset* rows = report.FindHostDataset("dbNotPaid");
-    ASSERT_NE(rows, nullptr);
-    for (bool more = rows->First(); more; more = rows->Next())
-        unpaid[rows->Value(rows->FieldIndex("DOCUMENTNO")).toString().trimmed()] +=
-            (rows->Value(rows->FieldIndex("LINETOTAL")).toDouble() + rows->Value(rows->FieldIndex("LINEVAT")).toDouble())
-            * rows->Value(rows->FieldIndex("DOCFACTOR")).toInt();
-
+    OwedLists lists;
+    ASSERT_NO_FATAL_FAILURE(ReadOwedLists(data->zynDB, kBillDate, report, pdf, ui, lists));
     for (const auto& [number, amount] : owed) {
         SCOPED_TRACE(number.toStdString());
-        EXPECT_EQ(feesDue[number], amount + "|" + amount + "|" + amount) << "total, outstanding and due in the fees due";
-        EXPECT_EQ(feesOverdue[number], amount) << "in the fees overdue";
-        EXPECT_EQ(QString::number(unpaid[number], 'f', 2), amount) << "in the unpaid documents";
+        EXPECT_EQ(lists.feesDue[number], amount + "|" + amount + "|" + amount) << "total, outstanding and due in the fees due";
+        EXPECT_EQ(lists.feesOverdue[number], amount) << "in the fees overdue";
+        EXPECT_EQ(lists.unpaid[number], amount) << "in the unpaid documents";
     }
     QString subject, body;
     run("INSERT INTO EMAILMSG (RECTYPE, MSGSUBJECT, MSGTEXT) VALUES (2, 'Credit note %BILLNO%', 'Credited %BILLTOTAL%')");
