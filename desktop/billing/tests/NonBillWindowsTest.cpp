@@ -287,16 +287,16 @@ TEST_F(NonBillWindows, NotesAreReadWhenWantedAndGoOutWithEveryRow)
     EXPECT_EQ(grid->focusedValue("NOTES"), QVariant()) << "the last rows' notes were not read with the first screen";
     QApplication::processEvents();
     ASSERT_EQ(messages.asked().size(), asked + 1) << "said once";
-    EXPECT_EQ(messages.asked().last().instruction, "The notes could not be loaded");
+    EXPECT_EQ(messages.asked().last().instruction, "The entries' details could not be loaded");
 
     const int previews = ui.previews;
     QTest::mouseClick(window->cxButton2, Qt::LeftButton);
     EXPECT_EQ(ui.previews, previews) << "no list without its notes";
-    EXPECT_TRUE(messages.asked().last().content.contains("The notes could not be loaded")) << messages.asked().last().content.toStdString();
+    EXPECT_TRUE(messages.asked().last().content.contains("The entries' details could not be loaded")) << messages.asked().last().content.toStdString();
     QTemporaryDir out;
     ui.saveAs = out.path() + "/unbilled.xlsx";
     QTest::mouseClick(window->btnExport, Qt::LeftButton);
-    EXPECT_TRUE(messages.asked().last().content.contains("The notes could not be loaded"));
+    EXPECT_TRUE(messages.asked().last().content.contains("The entries' details could not be loaded"));
     EXPECT_FALSE(QFileInfo::exists(ui.saveAs));
 }
 

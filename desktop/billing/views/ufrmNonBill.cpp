@@ -69,7 +69,7 @@ TfrmNonBill::TfrmNonBill(TfbData& data, platform::report::Report& report, platfo
     cxGridBilling->setFilterRowVisible(true);
     EditThroughList(*cxGridBilling, m_list);
     m_notes = std::make_unique<DeferredNotes>(
-        *cxGridBilling, this, NonBilledList::LaterFields(),
+        *cxGridBilling, this, NonBilledList::LaterFields(), QStringLiteral("The entries' details could not be loaded"),
         [this](const QString& field, const std::vector<qint64>& ids) { return m_list.LoadLater(field, ids); });
 
     auto* buttons = new QGridLayout;

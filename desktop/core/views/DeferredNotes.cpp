@@ -9,8 +9,8 @@
 
 namespace desktop {
 
-DeferredNotes::DeferredNotes(platform::ui::DataGrid& grid, QWidget* owner, const QStringList& fields, Read read)
-    : m_grid(grid), m_owner(owner), m_read(std::move(read))
+DeferredNotes::DeferredNotes(platform::ui::DataGrid& grid, QWidget* owner, const QStringList& fields, QString whatFailed, Read read)
+    : m_grid(grid), m_owner(owner), m_read(std::move(read)), m_whatFailed(std::move(whatFailed))
 {
     grid.model()->setDeferredFields(fields, [this](const QString& field, const std::vector<int>& rows) { return readRows(field, rows); });
 }
@@ -28,8 +28,8 @@ std::vector<QVariant> DeferredNotes::readRows(const QString& field, const std::v
         // waits until that is done (once per load).
         if (m_failure.isEmpty()) {
             m_failure = QString::fromUtf8(error.what());
-            QTimer::singleShot(0, m_owner, [failure = m_failure] {
-                maker::ShowTaskMessage(QString(), QStringLiteral("The notes could not be loaded"), failure, maker::cbOK,
+            QTimer::singleShot(0, m_owner, [what = m_whatFailed, failure = m_failure] {
+                maker::ShowTaskMessage(QString(), what, failure, maker::cbOK,
                                        maker::tiInformation, 0);
             });
         }
@@ -44,7 +44,7 @@ void DeferredNotes::LoadAll(bool shownOnly) const
         if (!shownOnly || !m_grid.view()->isColumnHidden(c))
             model->loadDeferredColumn(c);
     if (!m_failure.isEmpty())
-        throw std::runtime_error(QStringLiteral("The notes could not be loaded: %1").arg(m_failure).toStdString());
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(m_whatFailed, m_failure).toStdString());
 }
 
 } // namespace desktop

@@ -163,6 +163,7 @@ TfrmTSLog::TfrmTSLog(QWidget* parent) : ChildForm(parent)
     cxGridTrans->setObjectName(kGridView);
     cxGridTrans->setColumns(TransColumns());
     m_notes = std::make_unique<DeferredNotes>(*cxGridTrans, this, QStringList{QStringLiteral("NOTES"), QStringLiteral("WORKTXT")},
+                                              QStringLiteral("The notes could not be loaded"),
                                               [this](const QString& field, const std::vector<qint64>& ids) {
                                                   return LoadTransNotes(ids, field == QLatin1String("NOTES") ? TransNote::Notes : TransNote::WorkText,
                                                                         m_loadedFrom, m_loadedTo);
