@@ -344,6 +344,9 @@ int inWriteTransaction(TfbData& data, Work&& work)
     return platform::firebird::InTransaction(tr, [&] { return work(tr); });
 }
 
+// A change of one column of an entry that is still unbilled: a billed entry keeps what it was billed with.
+const QString kSetUnbilled = QStringLiteral("UPDATE BILLING SET %1 = :VALUE WHERE ID = :ID AND BILLED <> 1");
+
 bool isFlag(const QString& field) { return field == QLatin1String("READYTOBILL") || field == QLatin1String("BILLSEP"); }
 
 bool isEditable(const QString& field)
@@ -458,29 +461,33 @@ void NonBilledList::SetEntryValue(qint64 id, const QString& field, const QVarian
     if (!isEditable(field))
         throw std::invalid_argument("The field " + field.toStdString() + " of an entry cannot be changed here");
     inWriteTransaction(m_data, [&](Transaction& tr) {
-        Query update(tr.database(), tr, QStringLiteral("UPDATE BILLING SET %1 = :VALUE WHERE ID = :ID").arg(field));
+        Query update(tr.database(), tr, kSetUnbilled.arg(field));
         update.SetParam(QStringLiteral("VALUE"), value);
         update.SetParam(QStringLiteral("ID"), id);
         update.ExecQuery();
-        return int(update.RowsAffected());
+        if (update.RowsAffected() == 0)
+            throw std::runtime_error("The entry was billed or deleted since the list was read. Refresh the list.");
+        return 1;
     });
 }
 
-int NonBilledList::SetFlag(const QList<qint64>& ids, const QString& field, bool on)
+QList<qint64> NonBilledList::SetFlag(const QList<qint64>& ids, const QString& field, bool on)
 {
     if (!isFlag(field))
         throw std::invalid_argument(field.toStdString() + " is no flag of an entry");
-    return inWriteTransaction(m_data, [&](Transaction& tr) {
-        Query update(tr.database(), tr, QStringLiteral("UPDATE BILLING SET %1 = :VALUE WHERE ID = :ID").arg(field));
-        int count = 0;
+    QList<qint64> changed;
+    inWriteTransaction(m_data, [&](Transaction& tr) {
+        Query update(tr.database(), tr, kSetUnbilled.arg(field));
         for (qint64 id : ids) {
             update.SetParam(QStringLiteral("VALUE"), on ? 1 : 0);
             update.SetParam(QStringLiteral("ID"), id);
             update.ExecQuery();
-            count += int(update.RowsAffected());
+            if (update.RowsAffected() > 0)
+                changed << id;
         }
-        return count;
+        return int(changed.size());
     });
+    return changed;
 }
 
 int NonBilledList::ApplyMonthlyHourRates(const QString& account)

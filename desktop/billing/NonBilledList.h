@@ -9,7 +9,7 @@
 //   const EntryRows first = list.LoadNonBilledFirst();     // the same rows, for a first screen
 //   const auto names = list.LoadLater("NAME", {id1, id2}); // their other fields, when they are wanted
 //   list.SetEntryValue(id, "READYTOBILL", 1);
-//   list.SetFlag(ids of the filtered rows, "READYTOBILL", true);
+//   const auto set = list.SetFlag(ids of the filtered rows, "READYTOBILL", true);
 //   const int changed = list.ApplyMonthlyHourRates("C1"); // the customer's hour-band rates
 #include <QDate>
 #include <QHash>
@@ -60,10 +60,12 @@ public:
     EntryRows LoadClientNotes(const QString& account);
     EntryRows LoadCustomer(const QString& account);
 
-    // Writes one value of one entry: READYTOBILL, BILLSEP, QTY, RATE or TERMSPAYMENT (others raise).
+    // Writes one value of one unbilled entry: READYTOBILL, BILLSEP, QTY, RATE or TERMSPAYMENT (others
+    // raise); raises when the entry was billed or deleted meanwhile.
     void SetEntryValue(qint64 id, const QString& field, const QVariant& value);
-    // Sets or clears READYTOBILL or BILLSEP of the entries; gives the number of rows changed.
-    int SetFlag(const QList<qint64>& ids, const QString& field, bool on);
+    // Sets or clears READYTOBILL or BILLSEP of the entries that are still unbilled; gives their ids
+    // (those billed or deleted meanwhile are left out).
+    QList<qint64> SetFlag(const QList<qint64>& ids, const QString& field, bool on);
 
     // Lowers the rates of the customer's unbilled billable activity entries to the customer's
     // hour-band rate of each month's hours (per employee, activity and out-of-hours mark); an entry

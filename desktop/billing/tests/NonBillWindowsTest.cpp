@@ -5,6 +5,7 @@
 #include "OutputRecorder.h"
 
 #include "desktop/timecapture/views/ufrmTSEntry.h"
+#include "platform/firebird/Database.h"
 #include "platform/firebird/Script.h"
 #include "platform/ui/DataGrid.h"
 #include "testing/ui/XlsxCells.h"
@@ -19,6 +20,10 @@
 #include <QTest>
 
 using namespace desktop;
+using platform::firebird::Database;
+using platform::firebird::Query;
+using platform::firebird::Transaction;
+using platform::firebird::TransactionKind;
 
 namespace {
 
@@ -247,6 +252,75 @@ TEST_F(NonBillWindows, TotalsFilterSortPrintAndExportTakeEveryRowOfAFirstScreen)
         QTest::mouseClick(window->cxButton4, Qt::LeftButton);
     }
     EXPECT_EQ(messages.asked().size(), 1) << "only the question to open the file";
+}
+
+// Entries billed, deleted or changed by another workstation after the first screen was read, reached
+// by scrolling: a tick or "Set all as Ready to Bill" on one billed or deleted is refused and said, not
+// shown as saved nor written to the billed entry; one changed shows what was saved and takes the tick.
+TEST_F(NonBillWindows, TicksOnEntriesGoneSinceTheFirstScreenAreRefused)
+{
+    platform::firebird::ExecuteImmediate(data->zynDB,
+                     "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 600) DO BEGIN "
+                     "INSERT INTO BILLING (ID, EMPID, ACCOUNTNR, RATEID, RATETYPE, WORKDATE, BILLED, BILLTYPE, QTY, RATE, "
+                     "READYTOBILL, BILLSEP, BRFDESCR) VALUES (GEN_ID(GEN_BILLING, 1), 'E1', 'C1', 'A1', 1, "
+                     "DATEADD(:I DAY TO DATE '2024-01-01'), 0, 1, 1, 100, 0, 0, 'Entry ' || :I); "
+                     "I = I + 1; END END");
+    const QStringList last = column("SELECT ID FROM BILLING ORDER BY WORKDATE DESC ROWS 3");
+    const qint64 billed = last[0].toLongLong(), deleted = last[1].toLongLong(), changed = last[2].toLongLong();
+    TfrmNonBill* window = openList();
+    platform::ui::DataGrid* grid = window->cxGridBilling;
+    ASSERT_EQ(grid->shownRowCount(), 600);
+    QApplication::processEvents(); // the first screen is painted
+
+    {
+        Database other;
+        company.connect(other);
+        Transaction tr(other, TransactionKind::Write);
+        for (const QString& sql : {QString("UPDATE BILLING SET BILLED = 1 WHERE ID = %1").arg(billed),
+                                   QString("DELETE FROM BILLING WHERE ID = %1").arg(deleted),
+                                   QString("UPDATE BILLING SET READYTOBILL = 1, BRFDESCR = 'Changed elsewhere' WHERE ID = %1").arg(changed)}) {
+            Query q(other, tr, sql);
+            q.ExecQuery();
+        }
+        tr.Commit();
+    }
+
+    grid->view()->setFocus();
+    QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    window->grab().save(QDir::currentPath() + "/screenshots/nonbill-scrolled.png");
+    const int readyColumn = grid->model()->columnOf("READYTOBILL");
+    const auto shownReady = [&](int shownRow) { return grid->view()->model()->index(shownRow, readyColumn).data(Qt::CheckStateRole).toInt(); };
+
+    focusCell(grid, 597, "READYTOBILL");
+    ASSERT_EQ(grid->focusedValue("ID").toLongLong(), changed);
+    EXPECT_EQ(grid->focusedValue("BRFDESCR").toString(), "Changed elsewhere");
+    EXPECT_EQ(shownReady(597), int(Qt::Checked)) << "what the other workstation saved";
+    focusCell(grid, 597, "BILLSEP");
+    QTest::keyClick(grid->view(), Qt::Key_Space);
+    EXPECT_EQ(entry(changed, "READYTOBILL || BILLSEP"), "11");
+
+    for (const auto& [shownRow, id] : {std::pair{598, deleted}, std::pair{599, billed}}) {
+        SCOPED_TRACE(id == billed ? "billed" : "deleted");
+        const int asked = messages.asked().size();
+        focusCell(grid, shownRow, "READYTOBILL");
+        ASSERT_EQ(grid->focusedValue("ID").toLongLong(), id);
+        QTest::keyClick(grid->view(), Qt::Key_Space);
+        ASSERT_EQ(messages.asked().size(), asked + 1) << "the tick is refused aloud";
+        EXPECT_TRUE(messages.asked().last().content.contains("billed or deleted")) << messages.asked().last().content.toStdString();
+        EXPECT_EQ(shownReady(shownRow), int(Qt::Unchecked)) << "not shown as saved";
+    }
+    EXPECT_EQ(entry(billed, "READYTOBILL || BILLSEP"), "00") << "the billed entry is left as billed";
+
+    const int asked = messages.asked().size();
+    QTest::mouseClick(window->btnReadyToBill, Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLING WHERE BILLED = 0 AND READYTOBILL = 1"), "598");
+    EXPECT_EQ(entry(billed, "READYTOBILL"), "0");
+    ASSERT_EQ(messages.asked().size(), asked + 1);
+    EXPECT_TRUE(messages.asked().last().content.contains("2 of the entries")) << messages.asked().last().content.toStdString();
+    EXPECT_EQ(shownReady(0), int(Qt::Checked));
+    EXPECT_EQ(shownReady(598), int(Qt::Unchecked));
+    EXPECT_EQ(shownReady(599), int(Qt::Unchecked));
 }
 
 // The notes of a long list are read as its rows are shown; a filter on them, the print and the export

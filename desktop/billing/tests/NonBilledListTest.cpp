@@ -164,13 +164,21 @@ TEST_F(NonBilledListTest, ChangesAreWrittenAtOnceAndOnlyToTheirColumns)
     NonBilledList list(*data);
     list.SetEntryValue(a, "RATE", 85.5);
     list.SetEntryValue(a, "BILLSEP", 1);
-    EXPECT_EQ(list.SetFlag({b, c}, "READYTOBILL", true), 2);
-    EXPECT_EQ(list.SetFlag({}, "READYTOBILL", true), 0);
+    EXPECT_EQ(list.SetFlag({b, c}, "READYTOBILL", true), QList<qint64>({b, c}));
+    EXPECT_EQ(list.SetFlag({}, "READYTOBILL", true), QList<qint64>());
     EXPECT_EQ(column("SELECT ID || ':' || READYTOBILL || ':' || BILLSEP || ':' || RATE FROM BILLING ORDER BY ID"),
               QStringList({QString("%1:0:1:85.50").arg(a), QString("%1:1:0:100.00").arg(b), QString("%1:1:0:100.00").arg(c)}));
     EXPECT_THROW(list.SetEntryValue(a, "BILLED", 1), std::invalid_argument);
     EXPECT_THROW(list.SetFlag({a}, "RATE", true), std::invalid_argument);
     EXPECT_EQ(scalar(QString("SELECT BILLED FROM BILLING WHERE ID = %1").arg(a)), "0");
+
+    // An entry billed or deleted since the list was read is not changed, and says so.
+    const qint64 billed = addEntry("C1", {{"READYTOBILL", 0}, {"BILLED", 1}});
+    const qint64 gone = data->zynDB.GenId("GEN_BILLING");
+    EXPECT_THROW(list.SetEntryValue(billed, "READYTOBILL", 1), std::runtime_error);
+    EXPECT_THROW(list.SetEntryValue(gone, "BILLSEP", 1), std::runtime_error);
+    EXPECT_EQ(list.SetFlag({billed, a, gone}, "READYTOBILL", true), QList<qint64>({a}));
+    EXPECT_EQ(scalar(QString("SELECT READYTOBILL || BILLSEP FROM BILLING WHERE ID = %1").arg(billed)), "00");
 }
 
 TEST_F(NonBilledListTest, MonthlyBandRatesOnlyLowerRatesPerMonth)

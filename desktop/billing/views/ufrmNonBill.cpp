@@ -232,20 +232,27 @@ void TfrmNonBill::SetFilteredReady(bool ready)
     postPendingEdit();
     const QList<qint64> ids = FilteredIds(*cxGridBilling);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QList<qint64> set;
     try {
-        m_list.SetFlag(ids, QStringLiteral("READYTOBILL"), ready);
+        set = m_list.SetFlag(ids, QStringLiteral("READYTOBILL"), ready);
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         showError(e);
         return;
     }
-    // The rows of those ids show the mark; the list is not read again.
-    const QSet<qint64> changed(ids.cbegin(), ids.cend());
+    // The rows of the entries changed show the mark; the list is not read again.
+    const QSet<qint64> changed(set.cbegin(), set.cend());
     platform::ui::GridModel* model = cxGridBilling->model();
     for (int row = 0; row < model->rowCount(); ++row)
         if (changed.contains(model->value(row, QStringLiteral("ID")).toLongLong()))
             model->setValue(row, QStringLiteral("READYTOBILL"), ready ? 1 : 0);
     QApplication::restoreOverrideCursor();
+    if (set.size() < ids.size())
+        maker::ShowTaskMessage(QString(), QString(),
+                               QStringLiteral("%1 of the entries were billed or deleted since the list was read and were not "
+                                              "changed. Refresh the list.")
+                                   .arg(ids.size() - set.size()),
+                               maker::cbOK, maker::tiWarning, 0);
 }
 
 void TfrmNonBill::ResetGrid() { RestoreFactoryGridLayout(this, QStringLiteral("cxGridBilling")); }
