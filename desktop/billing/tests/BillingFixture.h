@@ -69,6 +69,21 @@ protected:
         return id;
     }
 
+    // The billing database refuses to mark the documents `bills` posted (as a mark lost to a
+    // failure after the ledger took the document), until allowMarks().
+    void refuseMarks(const QStringList& bills)
+    {
+        run("CREATE EXCEPTION TEST_REFUSED 'the billing database refused the mark'");
+        run(QString("CREATE TRIGGER TEST_REFUSE FOR BILLINGDOCS BEFORE UPDATE AS BEGIN "
+                    "IF (NEW.BILLNO IN ('%1') AND NEW.POSTED = 1) THEN EXCEPTION TEST_REFUSED; END")
+                .arg(bills.join("', '")));
+    }
+    void allowMarks()
+    {
+        run("DROP TRIGGER TEST_REFUSE");
+        run("DROP EXCEPTION TEST_REFUSED");
+    }
+
     // One row's columns as text, for comparing whole states.
     QString row(const QString& sql) { return column(sql).join('|'); }
 

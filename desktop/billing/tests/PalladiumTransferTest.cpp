@@ -515,10 +515,7 @@ TEST_F(PalladiumTransferTest, ADocumentWhoseMarkWasLostIsNotPostedASecondTime)
         addEntry(account);
     const QStringList numbers = billRun();
     ASSERT_EQ(numbers.size(), 3);
-    run("CREATE EXCEPTION TEST_REFUSED 'the billing database refused the mark'");
-    run(QString("CREATE TRIGGER TEST_REFUSE FOR BILLINGDOCS BEFORE UPDATE AS BEGIN "
-                "IF (NEW.BILLNO = '%1' AND NEW.POSTED = 1) THEN EXCEPTION TEST_REFUSED; END")
-            .arg(numbers[0]));
+    refuseMarks({numbers[0]});
     auto t = transfer();
     messages.answer(maker::mrYes);
     int before = int(messages.asked().size());
@@ -528,8 +525,7 @@ TEST_F(PalladiumTransferTest, ADocumentWhoseMarkWasLostIsNotPostedASecondTime)
         << contentsSince(before).join(" / ").toStdString();
     EXPECT_EQ(ledger("SELECT strInvDocID FROM tblInvoiceDoc"), QStringList({numbers[0]}));
     EXPECT_EQ(column("SELECT COUNT(*) FROM BILLINGDOCS WHERE POSTED = 1"), QStringList({"0"}));
-    run("DROP TRIGGER TEST_REFUSE");
-    run("DROP EXCEPTION TEST_REFUSED");
+    allowMarks();
 
     t->LoadDocuments();
     ASSERT_EQ(t->documents.size(), 3);
@@ -566,16 +562,6 @@ TEST_F(PalladiumTransferTest, ADocumentOfZeroWhoseMarkWasLostIsKnownByItsNumber)
     addEntry("GAMMA");
     const QStringList numbers = billRun();
     ASSERT_EQ(numbers.size(), 3);
-    const auto refuseMarks = [&](const QStringList& bills) {
-        run("CREATE EXCEPTION TEST_REFUSED 'the billing database refused the mark'");
-        run(QString("CREATE TRIGGER TEST_REFUSE FOR BILLINGDOCS BEFORE UPDATE AS BEGIN "
-                    "IF (NEW.BILLNO IN ('%1') AND NEW.POSTED = 1) THEN EXCEPTION TEST_REFUSED; END")
-                .arg(bills.join("', '")));
-    };
-    const auto allowMarks = [&] {
-        run("DROP TRIGGER TEST_REFUSE");
-        run("DROP EXCEPTION TEST_REFUSED");
-    };
     const auto runOnce = [&] {
         auto t = transfer();
         messages.answer(maker::mrYes);

@@ -244,12 +244,8 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
             bills << billRun();
         }
         const QString third = bills[2];
-        if (where == AfterLedger) {
-            run("CREATE EXCEPTION TEST_REFUSED 'the billing database refused the document'");
-            run(QString("CREATE TRIGGER TEST_REFUSE FOR BILLINGDOCS BEFORE UPDATE AS BEGIN "
-                        "IF (NEW.BILLNO = '%1' AND NEW.POSTED = 1) THEN EXCEPTION TEST_REFUSED; END")
-                    .arg(third));
-        }
+        if (where == AfterLedger)
+            refuseMarks({third});
         const auto failing = [&](const QString& step) {
             if (where == AfterHeader && step == "Invoice header created " + third)
                 throw maker::EZYNError("the workstation lost its connection");
@@ -262,10 +258,8 @@ TEST_F(PastelTransferTest, AfterAFailedRunNoDocumentIsPostedTwice)
         EXPECT_EQ(posted(bills[0]), "1 " + bills[0] + " 100.00 15.00");
         EXPECT_EQ(posted(bills[1]), "1 " + bills[1] + " 200.00 30.00");
         EXPECT_EQ(posted(third), "0 - -1.00 -1.00");
-        if (where == AfterLedger) {
-            run("DROP TRIGGER TEST_REFUSE");
-            run("DROP EXCEPTION TEST_REFUSED");
-        }
+        if (where == AfterLedger)
+            allowMarks();
 
         PastelTransfer second(*data, options());
         ASSERT_TRUE(transfer(second));
@@ -826,16 +820,6 @@ TEST_F(PastelTransferTest, ADocumentOfZeroWhoseMarkWasLostIsKnownByItsLines)
     const QString cancelling = billRun();
     const QString notChargeable = (addEntry(Customer, {{"BILLTYPE", 2}}), billRun());
     const QString after = (addEntry(Customer), billRun());
-    const auto refuseMarks = [&](const QStringList& bills) {
-        run("CREATE EXCEPTION TEST_REFUSED 'the billing database refused the mark'");
-        run(QString("CREATE TRIGGER TEST_REFUSE FOR BILLINGDOCS BEFORE UPDATE AS BEGIN "
-                    "IF (NEW.BILLNO IN ('%1') AND NEW.POSTED = 1) THEN EXCEPTION TEST_REFUSED; END")
-                .arg(bills.join("', '")));
-    };
-    const auto allowMarks = [&] {
-        run("DROP TRIGGER TEST_REFUSE");
-        run("DROP EXCEPTION TEST_REFUSED");
-    };
     const QString comment = "'|1|0.00|0|For consulting services provided:-";
     const QStringList cancellingLines{comment, "1000000|1|100.00|1|Consulting fees >>>",
                                       "1000000|1|-100.00|1|Consulting fees >>>"};
