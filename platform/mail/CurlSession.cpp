@@ -1,17 +1,11 @@
 #include "platform/mail/CurlSession.h"
+#include "platform/mail/CurlLibrary.h"
 #include "platform/mail/MailError.h"
 
 #include <QUrl>
-#include <mutex>
 
 namespace platform::mail {
 namespace {
-
-void initialiseCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // POP3 and IMAP log in with a user name and password by the strongest way the server offers
 // (SASL, then APOP or the LOGIN command); SMTP's "Login" is the SASL LOGIN mechanism.
@@ -49,10 +43,9 @@ curl_usessl tlsLevel(const ServerSettings& s)
 } // namespace
 
 CurlSession::CurlSession(const ServerSettings& settings, const QString& scheme, const QString& path)
-    : m_curl(nullptr, curl_easy_cleanup), m_settings(settings)
+    : m_curl(nullptr, Curl().easy_cleanup), m_settings(settings)
 {
-    initialiseCurl();
-    m_curl.reset(curl_easy_init());
+    m_curl.reset(Curl().easy_init());
     if (!m_curl)
         throw MailError(QStringLiteral("Cannot start a mail session"));
     if (settings.host.trimmed().isEmpty())
@@ -66,30 +59,30 @@ CurlSession::CurlSession(const ServerSettings& settings, const QString& scheme, 
         url.setPort(settings.port);
     url.setPath(u'/' + path);
     CURL* c = m_curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.toEncoded().constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, fullScheme.toLatin1().constData());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(settings.timeoutMs));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(settings.timeoutMs));
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(tlsLevel(settings)));
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(c, CURLOPT_URL, url.toEncoded().constData());
+    Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, fullScheme.toLatin1().constData());
+    Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    Curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(settings.timeoutMs));
+    Curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, long(settings.timeoutMs));
+    Curl().easy_setopt(c, CURLOPT_USE_SSL, long(tlsLevel(settings)));
+    Curl().easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    Curl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caFile.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, settings.caFile.toLocal8Bit().constData());
-    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &CurlSession::onDebug);
-    curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds onDebug, which keeps only the server's refusals
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlSession::discard);
+        Curl().easy_setopt(c, CURLOPT_CAINFO, settings.caFile.toLocal8Bit().constData());
+    Curl().easy_setopt(c, CURLOPT_DEBUGFUNCTION, &CurlSession::onDebug);
+    Curl().easy_setopt(c, CURLOPT_DEBUGDATA, this);
+    Curl().easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds onDebug, which keeps only the server's refusals
+    Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlSession::discard);
 
     if (settings.auth != AuthKind::None) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, settings.userName.toUtf8().constData());
+        Curl().easy_setopt(c, CURLOPT_USERNAME, settings.userName.toUtf8().constData());
         if (settings.auth == AuthKind::XOAuth2)
-            curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, settings.password.toUtf8().constData());
+            Curl().easy_setopt(c, CURLOPT_XOAUTH2_BEARER, settings.password.toUtf8().constData());
         else
-            curl_easy_setopt(c, CURLOPT_PASSWORD, settings.password.toUtf8().constData());
-        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, loginOptions(settings.auth, scheme).constData());
+            Curl().easy_setopt(c, CURLOPT_PASSWORD, settings.password.toUtf8().constData());
+        Curl().easy_setopt(c, CURLOPT_LOGIN_OPTIONS, loginOptions(settings.auth, scheme).constData());
     }
 }
 
@@ -99,10 +92,10 @@ void CurlSession::setUpload(const QByteArray& data)
 {
     m_upload = data;
     m_uploadOffset = 0;
-    curl_easy_setopt(m_curl.get(), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(m_curl.get(), CURLOPT_READFUNCTION, &CurlSession::readChunk);
-    curl_easy_setopt(m_curl.get(), CURLOPT_READDATA, this);
-    curl_easy_setopt(m_curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(data.size()));
+    Curl().easy_setopt(m_curl.get(), CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(m_curl.get(), CURLOPT_READFUNCTION, &CurlSession::readChunk);
+    Curl().easy_setopt(m_curl.get(), CURLOPT_READDATA, this);
+    Curl().easy_setopt(m_curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(data.size()));
 }
 
 size_t CurlSession::readChunk(char* buffer, size_t size, size_t count, void* self)
@@ -136,7 +129,7 @@ size_t CurlSession::discard(char*, size_t size, size_t count, void*)
 int CurlSession::lastStatus() const
 {
     long code = 0;
-    curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &code);
+    Curl().easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &code);
     return int(code);
 }
 
@@ -145,10 +138,10 @@ void CurlSession::perform()
     m_errorBuffer[0] = '\0';
     m_lastReply.clear();
     m_uploadOffset = 0;
-    const CURLcode rc = curl_easy_perform(m_curl.get());
+    const CURLcode rc = Curl().easy_perform(m_curl.get());
     if (rc == CURLE_OK)
         return;
-    QString text = QString::fromLatin1(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(rc));
+    QString text = QString::fromLatin1(m_errorBuffer[0] ? m_errorBuffer : Curl().easy_strerror(rc));
     if (!m_lastReply.isEmpty())
         text += QStringLiteral(": ") + QString::fromUtf8(m_lastReply);
     throw MailError(text, lastStatus());

@@ -1,5 +1,6 @@
 #include "platform/mail/SmtpClient.h"
 #include "platform/mail/CurlSession.h"
+#include "platform/mail/CurlLibrary.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MimeComposer.h"
 
@@ -33,7 +34,7 @@ void SmtpClient::connect()
     ServerSettings anonymous = m_settings;
     anonymous.auth = AuthKind::None;
     CurlSession session(anonymous, QStringLiteral("smtp"));
-    run(session, [&] { curl_easy_setopt(session.handle(), CURLOPT_CUSTOMREQUEST, "NOOP"); });
+    run(session, [&] { Curl().easy_setopt(session.handle(), CURLOPT_CUSTOMREQUEST, "NOOP"); });
     m_connected = true;
 }
 
@@ -49,17 +50,17 @@ QByteArray SmtpClient::send(const MailMessage& message)
     CurlSession session(m_settings, QStringLiteral("smtp"));
     curl_slist* raw = nullptr;
     for (const QString& r : recipients) {
-        curl_slist* grown = curl_slist_append(raw, ('<' + r.toUtf8() + '>').constData());
+        curl_slist* grown = Curl().slist_append(raw, ('<' + r.toUtf8() + '>').constData());
         if (!grown) {
-            curl_slist_free_all(raw);
+            Curl().slist_free_all(raw);
             throw MailError(QStringLiteral("Out of memory"));
         }
         raw = grown;
     }
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> list(raw, curl_slist_free_all);
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> list(raw, Curl().slist_free_all);
     run(session, [&] {
-        curl_easy_setopt(session.handle(), CURLOPT_MAIL_FROM, ('<' + message.from.address.toUtf8() + '>').constData());
-        curl_easy_setopt(session.handle(), CURLOPT_MAIL_RCPT, list.get());
+        Curl().easy_setopt(session.handle(), CURLOPT_MAIL_FROM, ('<' + message.from.address.toUtf8() + '>').constData());
+        Curl().easy_setopt(session.handle(), CURLOPT_MAIL_RCPT, list.get());
         session.setUpload(composed);
     });
     return composed;

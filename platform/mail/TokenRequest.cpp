@@ -1,13 +1,12 @@
 #include "platform/mail/TokenRequest.h"
+#include "platform/mail/CurlLibrary.h"
 #include "platform/mail/MailError.h"
 
 #include <QHostAddress>
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <curl/curl.h>
 #include <memory>
-#include <mutex>
 
 namespace platform::mail {
 namespace {
@@ -33,9 +32,6 @@ bool loopbackHttp(const QUrl& url)
 QByteArray postTokenRequest(const QString& endpoint, const QList<QPair<QString, QString>>& fields,
                             const QString& caFile, int timeoutMs)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     const QUrl url(endpoint.trimmed());
     if (!url.isValid() || (url.scheme() != u"https" && !loopbackHttp(url)))
         throw MailError(QStringLiteral("The token endpoint must be an https address: %1").arg(endpoint));
@@ -47,33 +43,33 @@ QByteArray postTokenRequest(const QString& endpoint, const QList<QPair<QString, 
         form += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
     }
 
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(Curl().easy_init(), Curl().easy_cleanup);
     if (!curl)
         throw MailError(QStringLiteral("Cannot start an HTTP session"));
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray answer;
     CURL* c = curl.get();
     const QByteArray target = url.toEncoded();
-    curl_easy_setopt(c, CURLOPT_URL, target.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(timeoutMs));
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(c, CURLOPT_URL, target.constData());
+    Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+    Curl().easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    Curl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, form.constData());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form.size()));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
+        Curl().easy_setopt(c, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
+    Curl().easy_setopt(c, CURLOPT_POSTFIELDS, form.constData());
+    Curl().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form.size()));
+    Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
+    Curl().easy_setopt(c, CURLOPT_WRITEDATA, &answer);
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = Curl().easy_perform(c);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (rc != CURLE_OK)
-        throw MailError(QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)), int(status));
+        throw MailError(QString::fromLatin1(errorBuffer[0] ? errorBuffer : Curl().easy_strerror(rc)), int(status));
     if (status < 200 || status > 299)
         throw MailError(QStringLiteral("HTTP %1: %2").arg(status).arg(QString::fromUtf8(answer)), int(status));
     return answer;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -69,18 +70,23 @@ protected:
     void SetUp() override
     {
         RunnerFixture::SetUp();
-        QStringList lines = scheduledreports::WriteReportSettings(WindowSettings(), runner_tests::kPhrase);
+        SaveUserTask(QStringLiteral("Runner rows"), WindowSettings());
+        db.Disconnect(); // the program opens the database through its own embedded engine
+    }
+
+    void SaveUserTask(const QString& name, const scheduledreports::ReportSettings& settings)
+    {
+        QStringList lines = scheduledreports::WriteReportSettings(settings, runner_tests::kPhrase);
         for (QString& line : lines) {
             if (line.startsWith(QLatin1String("DataPasssword=")))
                 line = QStringLiteral("DataPasssword=") + maker::ScrambleText(testing_support::TempDatabase::password());
         }
         platform::scheduler::TaskStore userStore(home.filePath(QStringLiteral("data/ZYN Tolvan/ZYN719/Tasks")));
         platform::scheduler::TaskDefinition d;
-        d.name = QStringLiteral("Runner rows");
+        d.name = name;
         d.description = templateFile;
         d.data = scheduledreports::ReportSettingsText(lines);
         userStore.save(QStringLiteral("\\"), d);
-        db.Disconnect(); // the program opens the database through its own embedded engine
     }
 
     // Starts the program on the task, as the schedule service does.
@@ -91,8 +97,16 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("DISPLAY"));
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+            env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
-        p.start(program, {QStringLiteral("Runner rows")});
+        p.start(program, {task});
+    }
+
+    QString LogText() const
+    {
+        QFile log(home.filePath(QStringLiteral("data/ZYN Tolvan/")) + runner::RunLog::FileName());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     int Run(const QString& program, QString* errors)
@@ -105,6 +119,8 @@ protected:
     }
 
     QTemporaryDir home;
+    QString task = QStringLiteral("Runner rows");
+    QMap<QString, QString> environment; // set for the program besides the user's folders
 };
 
 } // namespace
@@ -133,9 +149,35 @@ TEST_F(ProgramRun, AMissingRunLibraryIsLoggedAndRunsNothing)
                                     .arg(QFileInfo(alone.path()).canonicalFilePath())))
         << errors.toStdString();
     EXPECT_TRUE(outFiles().isEmpty());
-    QFile log(home.filePath(QStringLiteral("data/ZYN Tolvan/")) + runner::RunLog::FileName());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QLatin1String("cannot be loaded")));
+    EXPECT_TRUE(LogText().contains(QLatin1String("cannot be loaded")));
+}
+
+// The mail library is loaded only when a report is mailed. Where it cannot be loaded the report is
+// still written into its folder; the mail fails, naming the library, and so does the run.
+TEST_F(ProgramRun, AMailLibraryThatCannotBeLoadedFailsTheMailAndNamesIt)
+{
+    db.Connect(temp.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
+    Exec("INSERT INTO SMTPSETTING (ID, SMTPSERVER, SMTPPORT, SMTPAUTH, SMTPSSL, MSAZPORTNO) VALUES (1, 'mail.zyn.test', 25, 1, 1, 0)");
+    db.Disconnect();
+    scheduledreports::ReportSettings settings = WindowSettings();
+    settings.options.Destination = 3;
+    settings.options.EmailFrom = QStringLiteral("reports@zyn.test");
+    settings.options.EmailTo = QStringLiteral("ann@zyn.test");
+    settings.options.EmailSubject = QStringLiteral("Rows");
+    task = QStringLiteral("Mail rows");
+    SaveUserTask(task, settings);
+    // What the system's loader finds first under the library's name is no library.
+    QTemporaryDir libraries;
+    WriteFile(libraries.filePath(QStringLiteral("libcurl.so.4")), "not a library");
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries.path());
+
+    QString errors;
+    EXPECT_EQ(Run(QStringLiteral(ZYNREPRUN_PATH), &errors), 1);
+    ASSERT_EQ(outFiles().size(), 1) << errors.toStdString();
+    EXPECT_TRUE(outFiles().first().startsWith(QLatin1String("eml_"))) << outFiles().first().toStdString();
+    EXPECT_TRUE(PdfText(QDir(outFolder()).filePath(outFiles().first())).contains(QLatin1String("Row 10")));
+    EXPECT_TRUE(LogText().contains(QLatin1String("could not be sent"))) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(QLatin1String("The mail library libcurl.so.4 cannot be used"))) << LogText().toStdString();
 }
 
 // The schedule service stops a run at its time limit (SIGKILL), or the machine goes down, while the
