@@ -30,7 +30,7 @@ std::optional<WorkDay> employeeWorkDay(const QString& empId, int weekday)
     static const WeekdayQueries workDays(QStringLiteral("SELECT FIRST 1 W.ID, W.%1 AS WORKING, W.%1START AS DAYSTART, W.%1END AS DAYEND"
                                                         " FROM ZYNUSERS U JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
                                                         " WHERE U.EMPID = :EMPID ORDER BY U.ID"),
-                                         {QStringLiteral("EMPID")});
+                                         {QStringLiteral("EMPID")}, RatingQuery::FirstRow);
     const ReadTable q = RatingLookup(workDays.day(weekday), {empId});
     if (q.empty())
         return std::nullopt;

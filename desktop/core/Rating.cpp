@@ -50,11 +50,13 @@ struct RateLookups {
                                   " ORDER BY IIF(EMPID = :USERKEY, 0, 1), ID")
                        .arg(column, extra),
                    QStringList{QStringLiteral("ACCOUNT"), QStringLiteral("USERKEY"), QStringLiteral("RATETYPE"), QStringLiteral("CODE")} +
-                       extraNames),
+                       extraNames,
+                   RatingQuery::FirstRow),
           employee(QStringLiteral("SELECT FIRST 1 %1 FROM EMPLOYEERATE WHERE USERID = :USERKEY AND RATETYPE = :RATETYPE"
                                   " AND RATEID = :CODE AND %1 <> 0 %2 ORDER BY ID")
                        .arg(column, extra),
-                   QStringList{QStringLiteral("USERKEY"), QStringLiteral("RATETYPE"), QStringLiteral("CODE")} + extraNames)
+                   QStringList{QStringLiteral("USERKEY"), QStringLiteral("RATETYPE"), QStringLiteral("CODE")} + extraNames,
+                   RatingQuery::FirstRow)
     {
     }
     const RatingQuery customer;
@@ -143,7 +145,8 @@ QString GroupActivityRateJoin(const QString& rate, const QString& entry, const Q
 
 int GetUserKey(const QString& empId)
 {
-    static const RatingQuery query(QStringLiteral("SELECT FIRST 1 ID FROM ZYNUSERS WHERE EMPID = :EMPID ORDER BY ID"), {QStringLiteral("EMPID")});
+    static const RatingQuery query(QStringLiteral("SELECT FIRST 1 ID FROM ZYNUSERS WHERE EMPID = :EMPID ORDER BY ID"), {QStringLiteral("EMPID")},
+                                   RatingQuery::FirstRow);
     const auto key = firstValue(query, {empId});
     return key ? key->AsInteger() : -1;
 }
@@ -189,7 +192,7 @@ double GetExpenseRate(const QString& expenseCode, const QString& empId, const QS
         return rate;
     static const RatingQuery groupRate(QStringLiteral("SELECT FIRST 1 E.RATE FROM ACCCUSTOMER C JOIN EXPENSERATE E ON E.RATEID = C.RATEID"
                                                       " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND E.EXPCODE = :CODE ORDER BY E.ID"),
-                                       {QStringLiteral("ACCOUNT"), QStringLiteral("CODE")});
+                                       {QStringLiteral("ACCOUNT"), QStringLiteral("CODE")}, RatingQuery::FirstRow);
     return firstDouble(groupRate, {account, expenseCode});
 }
 
@@ -202,11 +205,11 @@ double GetDefaultCallOutRate(int userKey, int callOut)
                                                          " WHERE E.USERID = :USERKEY AND E.RATETYPE = 1 AND E.DEFAULTRATE = 1"
                                                          " AND %1 = :CALLOUT AND E.RATEVALUE <> 0 ORDER BY E.ID")
                                               .arg(isCallOut),
-                                          {QStringLiteral("USERKEY"), QStringLiteral("CALLOUT")});
+                                          {QStringLiteral("USERKEY"), QStringLiteral("CALLOUT")}, RatingQuery::FirstRow);
     static const RatingQuery activityRate(QStringLiteral("SELECT FIRST 1 R.RATE FROM ACTIVITYRATE R JOIN ACTIVITY A ON A.ACTIVITYCODE = R.ACTIVITYCODE"
                                                          " WHERE A.DEFAULTRATE = 1 AND %1 = :CALLOUT ORDER BY R.ID")
                                               .arg(isCallOut),
-                                          {QStringLiteral("CALLOUT")});
+                                          {QStringLiteral("CALLOUT")}, RatingQuery::FirstRow);
     if (const double rate = firstDouble(employeeRate, {userKey, flag}))
         return rate;
     return firstDouble(activityRate, {flag});
@@ -267,7 +270,7 @@ int GetDefaultBillType(const QString& account, const QString& code, int rateType
                                                       " JOIN EXPENSERATE E ON E.RATEID = C.RATEID"
                                                       " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND E.EXPCODE = :CODE"
                                                       " ORDER BY E.ID"),
-                                       {QStringLiteral("ACCOUNT"), QStringLiteral("CODE")});
+                                       {QStringLiteral("ACCOUNT"), QStringLiteral("CODE")}, RatingQuery::FirstRow);
         const auto billable = firstValue(query, {account, code});
         if (!billable)
             return 1;
@@ -295,7 +298,8 @@ int GetCodeTaxCode(int rateType, const QString& code)
     if (rateType == kRateActivity)
         return ActivityFacts(code).field(0, QStringLiteral("TAXCODE")).AsInteger();
     if (rateType == kRateExpense) {
-        static const RatingQuery query(QStringLiteral("SELECT TAXCODE FROM EXPENSECODE WHERE EXPCODE = :CODE"), {QStringLiteral("CODE")});
+        static const RatingQuery query(QStringLiteral("SELECT TAXCODE FROM EXPENSECODE WHERE EXPCODE = :CODE"), {QStringLiteral("CODE")},
+                                       RatingQuery::FirstRow);
         return RatingLookup(query, {code}).field(0, 0).AsInteger();
     }
     throw maker::EZYNError(QStringLiteral("No tax code for rate type %1").arg(rateType));
@@ -309,7 +313,7 @@ bool AdminTimeExceeded(const QString& empId, const QDate& date)
     static const WeekdayQueries adminDay(QStringLiteral("SELECT FIRST 1 U.ALLOWEDADMIN, W.%1START AS DAYSTART, W.%1END AS DAYEND"
                                                         " FROM ZYNUSERS U LEFT JOIN WORKWEEK W ON W.ID = U.WORKWEEK"
                                                         " WHERE U.EMPID = :EMPID ORDER BY U.ID"),
-                                         {QStringLiteral("EMPID")});
+                                         {QStringLiteral("EMPID")}, RatingQuery::FirstRow);
     const ReadTable user = RatingLookup(adminDay.day(weekday), {empId});
     const double allowed = user.field(0, QStringLiteral("ALLOWEDADMIN")).AsDouble();
     const double dayHours =
@@ -327,7 +331,8 @@ bool AdminTimeExceeded(const QString& empId, const QDate& date)
 
 bool HasCustomerRates(const QString& account)
 {
-    static const RatingQuery query(QStringLiteral("SELECT FIRST 1 ID FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT"), {QStringLiteral("ACCOUNT")});
+    static const RatingQuery query(QStringLiteral("SELECT FIRST 1 ID FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT"), {QStringLiteral("ACCOUNT")},
+                                   RatingQuery::FirstRow);
     return anyRow(query, {account});
 }
 
@@ -335,7 +340,7 @@ bool CustomerRateExists(const QString& code, int rateType, const QString& accoun
 {
     static const RatingQuery query(QStringLiteral("SELECT FIRST 1 ID FROM CUSTOMERRATE WHERE ACCOUNTNR = :ACCOUNT AND RATETYPE = :RATETYPE"
                                                   " AND RATEID = :CODE"),
-                                   {QStringLiteral("ACCOUNT"), QStringLiteral("RATETYPE"), QStringLiteral("CODE")});
+                                   {QStringLiteral("ACCOUNT"), QStringLiteral("RATETYPE"), QStringLiteral("CODE")}, RatingQuery::FirstRow);
     return anyRow(query, {account, rateType, code});
 }
 

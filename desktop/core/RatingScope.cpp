@@ -121,13 +121,14 @@ QString valuesKey(std::span<const QVariant> values)
     return key;
 }
 
-// The look-up's values bound to its names, for a read.
-QVariantMap boundValues(const RatingQuery& query, std::span<const QVariant> values)
+// The look-up read with its values bound to its names: every row, or the first alone.
+ReadTable read(const RatingQuery& query, std::span<const QVariant> values)
 {
     QVariantMap params;
     for (qsizetype i = 0; i < query.names().size(); ++i)
         params.insert(query.names()[i], values[size_t(i)]);
-    return params;
+    const platform::firebird::Reader reads = CoreReads();
+    return query.rows() == RatingQuery::FirstRow ? reads.FirstRow(query.sql(), params) : reads.All(query.sql(), params);
 }
 
 // Each look-up's own slot, in the order they are made.
@@ -170,12 +171,15 @@ RatingScope::~RatingScope()
     }
 }
 
-RatingQuery::RatingQuery(QString sql, QStringList names) : m_sql(std::move(sql)), m_names(std::move(names)), m_slot(nextSlot++) {}
+RatingQuery::RatingQuery(QString sql, QStringList names, Rows rows)
+    : m_sql(std::move(sql)), m_names(std::move(names)), m_rows(rows), m_slot(nextSlot++)
+{
+}
 
-WeekdayQueries::WeekdayQueries(const QString& sql, const QStringList& names)
+WeekdayQueries::WeekdayQueries(const QString& sql, const QStringList& names, RatingQuery::Rows rows)
 {
     for (int weekday = 1; weekday <= 7; ++weekday)
-        m_days.emplace_back(sql.arg(QStringLiteral("DAY0%1").arg(weekday)), names);
+        m_days.emplace_back(sql.arg(QStringLiteral("DAY0%1").arg(weekday)), names, rows);
 }
 
 const RatingQuery& WeekdayQueries::day(int weekday) const
@@ -191,7 +195,7 @@ ReadTable RatingLookup(const RatingQuery& query, std::span<const QVariant> value
         throw maker::EZYNError(QStringLiteral("A rating look-up was given %1 values for %2 names").arg(values.size()).arg(query.names().size()));
     RatingScope::Memo* memo = RatingScope::open();
     if (!memo)
-        return CoreReads().All(query.sql(), boundValues(query, values));
+        return read(query, values);
     if (size_t(query.slot()) >= memo->lookups.size())
         memo->lookups.resize(size_t(query.slot()) + 1);
     QHash<QString, ReadTable>& byValues = memo->lookups[size_t(query.slot())];
@@ -199,7 +203,7 @@ ReadTable RatingLookup(const RatingQuery& query, std::span<const QVariant> value
     const auto found = byValues.constFind(key);
     if (found != byValues.cend())
         return *found;
-    ReadTable rows = CoreReads().All(query.sql(), boundValues(query, values));
+    ReadTable rows = read(query, values);
     byValues.insert(std::move(key), rows);
     return rows;
 }
@@ -207,7 +211,7 @@ ReadTable RatingLookup(const RatingQuery& query, std::span<const QVariant> value
 ReadTable ActivityFacts(const QString& activityCode)
 {
     static const RatingQuery query(QStringLiteral("SELECT BILLTYPE, TAXCODE, CALLOUT FROM ACTIVITY WHERE ACTIVITYCODE = :CODE"),
-                                   {QStringLiteral("CODE")});
+                                   {QStringLiteral("CODE")}, RatingQuery::FirstRow);
     return RatingScope::fact(RatingScope::Fact::Activity, activityCode, QString(), query, {activityCode});
 }
 
@@ -215,7 +219,7 @@ ReadTable CustomerFacts(const QString& account)
 {
     static const RatingQuery query(QStringLiteral("SELECT C.RATEID, C.NOOTHRS, C.TERMCODE, T.ID AS TERMID, T.TERMPERCENT FROM ACCCUSTOMER C"
                                                   " LEFT JOIN TERMCODES T ON T.ID = C.TERMCODE WHERE C.ACCOUNTNR = :ACCOUNT"),
-                                   {QStringLiteral("ACCOUNT")});
+                                   {QStringLiteral("ACCOUNT")}, RatingQuery::FirstRow);
     return RatingScope::fact(RatingScope::Fact::Customer, account, QString(), query, {account});
 }
 
@@ -227,7 +231,7 @@ ReadTable GroupRateFacts(const QString& activityCode, const QString& account)
                                                   " LEFT JOIN TERMCODES T ON T.ID = COALESCE(R.TERMCODE, 0)"
                                                   " WHERE C.ACCOUNTNR = :ACCOUNT AND C.RATEID <> '' AND R.ACTIVITYCODE = :CODE"
                                                   " ORDER BY R.ID"),
-                                   {QStringLiteral("ACCOUNT"), QStringLiteral("CODE")});
+                                   {QStringLiteral("ACCOUNT"), QStringLiteral("CODE")}, RatingQuery::FirstRow);
     return RatingScope::fact(RatingScope::Fact::GroupRate, activityCode, account, query, {account, activityCode});
 }
 

@@ -27,26 +27,32 @@
 
 namespace desktop {
 
-// A look-up of the rating routines: its select and the names its values are bound to, in the order
-// the values are given. Made once (a static of the routine that asks it), so that a scope answers it
-// again by its values alone, building neither a parameter map nor a key from the select.
+// A look-up of the rating routines: its select, the names its values are bound to, in the order the
+// values are given, and whether its callers read every row it gives or only the first (a rate, a
+// key, the facts of one code or customer). Made once (a static of the routine that asks it), so that a
+// scope answers it again by its values alone, building neither a parameter map nor a key from the
+// select.
 //
-//   static const RatingQuery query(QStringLiteral("SELECT TAXCODE FROM EXPENSECODE WHERE EXPCODE = :CODE"), {QStringLiteral("CODE")});
-//   const ReadTable rows = RatingLookup(query, {code});
+//   static const RatingQuery query(QStringLiteral("SELECT TAXCODE FROM EXPENSECODE WHERE EXPCODE = :CODE"), {QStringLiteral("CODE")},
+//                                  RatingQuery::FirstRow);
+//   const ReadTable rows = RatingLookup(query, {code});   // that row, or none
 class RatingQuery {
 public:
-    RatingQuery(QString sql, QStringList names);
+    enum Rows { AllRows, FirstRow };
+    RatingQuery(QString sql, QStringList names, Rows rows = AllRows);
     RatingQuery(const RatingQuery&) = delete;
     RatingQuery& operator=(const RatingQuery&) = delete;
 
     const QString& sql() const { return m_sql; }
     const QStringList& names() const { return m_names; }
+    Rows rows() const { return m_rows; }
     // The look-up's own number, where a scope keeps its answers.
     int slot() const { return m_slot; }
 
 private:
     QString m_sql;
     QStringList m_names;
+    Rows m_rows;
     int m_slot;
 };
 
@@ -54,7 +60,7 @@ private:
 // "DAY01" (Monday) to "DAY07".
 class WeekdayQueries {
 public:
-    WeekdayQueries(const QString& sql, const QStringList& names);
+    WeekdayQueries(const QString& sql, const QStringList& names, RatingQuery::Rows rows = RatingQuery::AllRows);
     // 1 (Monday) to 7; another day raises.
     const RatingQuery& day(int weekday) const;
 

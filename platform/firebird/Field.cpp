@@ -71,7 +71,12 @@ double Field::AsDouble() const
 
 bool Field::AsBoolean() const { return !IsNull() && (m_value.typeId() == QMetaType::Bool ? m_value.toBool() : AsInt64() != 0); }
 
-QDate Field::AsDate() const { return IsNull() ? QDate() : AsDateTime().date(); }
+QDate Field::AsDate() const
+{
+    if (IsNull())
+        return {};
+    return m_value.typeId() == QMetaType::QDate ? m_value.toDate() : AsDateTime().date();
+}
 
 QTime Field::AsTime() const
 {

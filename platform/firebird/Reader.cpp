@@ -53,6 +53,16 @@ ReadTable Reader::All(const QString& sql, const QVariantMap& params) const
     });
 }
 
+ReadTable Reader::FirstRow(const QString& sql, const QVariantMap& params) const
+{
+    return First(sql, params, [](const Query& q) {
+        std::vector<std::vector<QVariant>> rows;
+        if (!q.Eof())
+            rows.push_back(q.Row());
+        return ReadTable(q.FieldNames(), std::move(rows));
+    });
+}
+
 bool Reader::Any(const QString& sql, const QVariantMap& params) const
 {
     return First(sql, params, [](const Query& q) { return !q.Eof(); });

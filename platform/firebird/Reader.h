@@ -84,6 +84,9 @@ public:
 
     // Every row of the select, in the order it gives them.
     ReadTable All(const QString& sql, const QVariantMap& params = {}) const;
+    // The select's first row alone (no row when it gives none), for a look-up whose callers read only
+    // that row: the rows after it are not fetched, so a look-up that finds its row costs a fetch less.
+    ReadTable FirstRow(const QString& sql, const QVariantMap& params = {}) const;
     // The first column of the first row; a NULL field when there is no row.
     Field Value(const QString& sql, const QVariantMap& params = {}) const;
     // True when the select gives at least one row.

@@ -59,6 +59,38 @@ TEST_F(ReaderTest, ValueFirstRowsAndAny)
     EXPECT_FALSE(reads.Any("SELECT ID FROM ITEMS WHERE NAME = :NAME", {{"NAME", "four"}}));
 }
 
+TEST_F(ReaderTest, FirstRowGivesTheFirstRowAloneAndFetchesNoFurther)
+{
+    // the select's first row in its own order, NULLs kept; no row gives an empty table with the names
+    const QString from = "SELECT ID, NAME, AMOUNT FROM ITEMS WHERE ID >= :FROM_ID ORDER BY ID DESC";
+    const ReadTable last = reads.FirstRow(from, {{"FROM_ID", 1}});
+    ASSERT_EQ(last.size(), 1);
+    EXPECT_EQ(last.field(0, "NAME").AsString(), "three");
+    const ReadTable nulls = reads.FirstRow("SELECT ID, NAME, AMOUNT FROM ITEMS WHERE ID = 2");
+    ASSERT_EQ(nulls.size(), 1);
+    EXPECT_TRUE(nulls.field(0, "AMOUNT").IsNull());
+    EXPECT_EQ(nulls.field(0, "NAME").AsString(), "two");
+    const ReadTable none = reads.FirstRow(from, {{"FROM_ID", 9}});
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.names(), QStringList({"ID", "NAME", "AMOUNT"}));
+    EXPECT_FALSE(read.InTransaction());
+
+    // the second row would fail as it is fetched: All fails, FirstRow never reaches it
+    const QString failsOnSecond = "SELECT ID, 1 / (ID - 2) AS Q FROM ITEMS ORDER BY ID";
+    EXPECT_THROW(reads.All(failsOnSecond), FbError);
+    const ReadTable first = reads.FirstRow(failsOnSecond);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first.field(0, "Q").AsInteger(), -1);
+    EXPECT_FALSE(read.InTransaction());
+
+    // inside a running transaction the cursor left open is closed: the same select runs again at once
+    read.Start();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(reads.FirstRow(failsOnSecond).field(0, "ID").AsInteger(), 1);
+    EXPECT_TRUE(read.InTransaction());
+    read.Commit();
+}
+
 TEST_F(ReaderTest, AReadEndsTheTransactionItStartedAndLeavesARunningOneRunning)
 {
     // not running: started for the read and committed again
