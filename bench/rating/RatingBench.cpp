@@ -7,10 +7,16 @@
 // at every size, the rest of 1,000 other customers, so the figures show what other customers' entries
 // cost the rating (nothing, once the used hours reach one account's month directly).
 //
-// BM_RatingAgainstFloor: five rounds, each rating the entries and then running the floor: the very
-// look-ups that rating ran (each statement with its values, recorded from a first rating of the same
-// entries) inside the engine, in one PSQL block that takes them from a table in the order they ran.
-// ratio is the mean of the rounds' product / floor.
+// BM_RatingAgainstFloor: five rounds, each rating the entries and then running two floors, each the
+// recorded look-ups (each statement with its values) run inside the engine in one PSQL block that
+// takes them from a table in the order they ran:
+// - the exact floor: the very look-ups a rating runs today, one save at a time (each fact read once
+//   per save);
+// - the plain floor: the look-ups of a rating without a save around it, every routine reading its
+//   facts as it asks them (the rating as it stood when its speed was first measured against a floor).
+// ratio_exact and ratio_plain are the medians of the rounds' product / floor; us_per_entry and the
+// floors' figures are the medians of the rounds too; load_before and load_after the one-minute load
+// average around the rounds.
 //
 // The data layer's statement calls (execute, fetch, free) are wrapped at link time and timed, so the
 // figures separate the bare queries that the look-ups run from the rating's own work; the wrapping
@@ -29,8 +35,11 @@
 #include "testing/firebird/TempDatabase.h"
 
 #include <QHash>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 
 using namespace desktop;
 using platform::firebird::Query;
@@ -270,10 +279,13 @@ public:
     std::vector<Entry> entries;
 };
 
-// One entry as the posting pipeline rates it, in one rating scope as a save does; gives its amount after terms.
-[[gnu::noinline]] double rateEntry(const Entry& e)
+// One entry as the posting pipeline rates it, in one rating scope as a save does (or without one, each
+// routine reading as it asks); gives its amount after terms.
+[[gnu::noinline]] double rateEntry(const Entry& e, bool asASave = true)
 {
-    const RatingScope save;
+    std::optional<RatingScope> save;
+    if (asASave)
+        save.emplace();
     bool outOfHours = false;
     if (!IsCallOutActivity(e.code)) {
         OutOfHoursSpans spans;
@@ -298,6 +310,13 @@ public:
     return CalcTermsPayment(e.code, e.account, qty * rate);
 }
 
+// The one-minute load average of the machine, beside every figure.
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
 // Rates every entry; gives the microseconds per entry and fills the counters of the data layer's share.
 double rateAll(const RatingCompany& company, benchmark::State& state)
 {
@@ -320,6 +339,7 @@ void BM_RateEntries(benchmark::State& state)
 {
     RatingCompany company(int(state.range(0)));
     for (auto _ : state) {
+        state.counters["load_before"] = loadAverage();
         state.counters["us_per_entry"] = rateAll(company, state);
         state.counters["entries"] = kEntries;
     }
@@ -360,14 +380,21 @@ QVariant asText(const QVariant& value)
     return value.toString();
 }
 
-// Rates the entries once with the look-ups recorded, stores their values in a table and gives the
-// PSQL block that runs them in the order they ran; the block fails unless they give the same rows.
-QString recordFloor(RatingCompany& company)
+// A floor: the PSQL block that runs the recorded look-ups, and how many there were.
+struct Floor {
+    QString block;
+    size_t lookups = 0;
+};
+
+// Rates the entries once with the look-ups recorded (as saves, or without a save around them), stores
+// their values in the table and gives the PSQL block that runs them in the order they ran; the block
+// fails unless they give the same rows.
+Floor recordFloor(RatingCompany& company, bool asSaves, const QString& table)
 {
     g_recording = Recording{};
     g_recording.on = true;
     for (const Entry& e : company.entries)
-        rateEntry(e);
+        rateEntry(e, asSaves);
     g_recording.on = false;
     const Recording& r = g_recording;
 
@@ -382,13 +409,13 @@ QString recordFloor(RatingCompany& company)
         declarations += QStringLiteral("DECLARE V%1 VARCHAR(200); ").arg(v);
     }
     platform::firebird::ExecuteImmediate(company.data.zynDB,
-                                         QStringLiteral("CREATE TABLE RATING_LOOKUPS (SHAPE INTEGER%1)").arg(columns));
+                                         QStringLiteral("CREATE TABLE %1 (SHAPE INTEGER%2)").arg(table, columns));
     {
         Transaction tr(company.data.zynDB, TransactionKind::Write);
         QString marks;
         for (int v = 1; v <= valueColumns; ++v)
             marks += QStringLiteral(", :V%1").arg(v);
-        Query insert(company.data.zynDB, tr, QStringLiteral("INSERT INTO RATING_LOOKUPS (SHAPE%1) VALUES (:SHAPE%2)").arg(slotList, marks));
+        Query insert(company.data.zynDB, tr, QStringLiteral("INSERT INTO %1 (SHAPE%2) VALUES (:SHAPE%3)").arg(table, slotList, marks));
         for (const auto& [shape, values] : r.lookups) {
             insert.SetParam(QStringLiteral("SHAPE"), shape);
             for (int v = 1; v <= valueColumns; ++v)
@@ -425,33 +452,52 @@ QString recordFloor(RatingCompany& company)
                         .arg(assign, sql, into);
     }
     // The table is read in the order it was written (no ORDER BY: a fresh table is walked so).
-    return QStringLiteral("EXECUTE BLOCK AS DECLARE N INTEGER = 0; DECLARE SHAPE INTEGER; %1 BEGIN "
-                          "FOR SELECT SHAPE%2 FROM RATING_LOOKUPS INTO :SHAPE%3 DO BEGIN %4 END "
-                          "IF (N <> %5) THEN N = 1 / 0; END") // the same rows as the rating read, or the block fails
-        .arg(declarations, slotList, slotVars, branches)
-        .arg(r.rows);
+    const QString block = QStringLiteral("EXECUTE BLOCK AS DECLARE N INTEGER = 0; DECLARE SHAPE INTEGER; %1 BEGIN "
+                                         "FOR SELECT SHAPE%2 FROM %3 INTO :SHAPE%4 DO BEGIN %5 END "
+                                         "IF (N <> %6) THEN N = 1 / 0; END") // the same rows as the rating read, or the block fails
+                              .arg(declarations, slotList, table, slotVars, branches)
+                              .arg(r.rows);
+    return {block, r.lookups.size()};
+}
+
+// Runs a floor; gives the microseconds per entry.
+double runFloor(RatingCompany& company, const Floor& floor)
+{
+    const auto start = std::chrono::steady_clock::now();
+    platform::firebird::ExecuteImmediate(company.data.zynDB, floor.block);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kEntries;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_RatingAgainstFloor(benchmark::State& state)
 {
     RatingCompany company(int(state.range(0)));
-    const QString floor = recordFloor(company);
-    double product = 0, inEngine = 0, ratio = 0;
-    int rounds = 0;
+    const Floor exact = recordFloor(company, true, QStringLiteral("RATING_LOOKUPS_EXACT"));
+    const Floor plain = recordFloor(company, false, QStringLiteral("RATING_LOOKUPS_PLAIN"));
+    std::vector<double> product, exactFloor, plainFloor, exactRatio, plainRatio;
+    const double loadBefore = loadAverage();
     for (auto _ : state) {
-        const double perEntry = rateAll(company, state);
-        const auto start = std::chrono::steady_clock::now();
-        platform::firebird::ExecuteImmediate(company.data.zynDB, floor);
-        const double floorPerEntry = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kEntries;
-        product += perEntry;
-        inEngine += floorPerEntry;
-        ratio += perEntry / floorPerEntry;
-        ++rounds;
+        product.push_back(rateAll(company, state));
+        exactFloor.push_back(runFloor(company, exact));
+        plainFloor.push_back(runFloor(company, plain));
+        exactRatio.push_back(product.back() / exactFloor.back());
+        plainRatio.push_back(product.back() / plainFloor.back());
     }
-    state.counters["us_per_entry"] = product / rounds;
-    state.counters["floor_us_per_entry"] = inEngine / rounds;
-    state.counters["ratio"] = ratio / rounds;
-    state.counters["lookups_per_entry"] = double(g_recording.lookups.size()) / kEntries;
+    state.counters["us_per_entry"] = median(product);
+    state.counters["exact_floor_us"] = median(exactFloor);
+    state.counters["plain_floor_us"] = median(plainFloor);
+    state.counters["ratio_exact"] = median(exactRatio);
+    state.counters["ratio_plain"] = median(plainRatio);
+    state.counters["lookups_exact"] = double(exact.lookups) / kEntries;
+    state.counters["lookups_plain"] = double(plain.lookups) / kEntries;
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = loadAverage();
 }
 BENCHMARK(BM_RatingAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()->Arg(2000);
 
@@ -484,6 +530,21 @@ BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The same look-up prepared anew each time, as every look-up was before statements were kept.
 void BM_BareLookupPreparedEachTime(benchmark::State& state) { runBareLookup(state, true); }
 BENCHMARK(BM_BareLookupPreparedEachTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What a save's read transaction costs, started and committed with nothing run in it: arg 0 in the
+// read kind the rating runs in, arg 3 read-only (also read committed with record versions). Each
+// start takes a new transaction number, which the engine writes to the database's header page in
+// shared mode, whatever the kind.
+void BM_SaveTransaction(benchmark::State& state)
+{
+    RatingCompany company;
+    Transaction tr(company.data.zynDB, TransactionKind(state.range(0)));
+    for (auto _ : state) {
+        tr.Start();
+        tr.Commit();
+    }
+}
+BENCHMARK(BM_SaveTransaction)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(int(TransactionKind::Read))->Arg(int(TransactionKind::ReadOnly));
 
 // The same look-up run inside the engine, 10,000 times in one PSQL block with the keys of the
 // look-ups above; us_per_lookup is one look-up's share (the block is prepared once).
