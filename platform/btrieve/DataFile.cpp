@@ -254,23 +254,42 @@ int64_t Table::insert(std::string_view data)
     return db_.lastRowId();
 }
 
-void Table::update(int64_t id, std::string_view data)
+void Table::update(int64_t id, std::string_view oldData, std::string_view data)
 {
-    Statement& st = prepared(UpdateKind, nullptr, [&] {
+    // Only the keys whose values change are set: SQLite rewrites the index entry of every column a
+    // statement sets, changed or not, and each entry rewritten is a page journaled and written.
+    changed_.clear();
+    keys_.clear();
+    for (const auto& [number, key] : spec_.keys) {
+        std::string value = EncodeRecordKey(key, data);
+        const bool moves = value != EncodeRecordKey(key, oldData);
+        changed_ += moves ? '1' : '0';
+        if (moves)
+            keys_.push_back(std::move(value));
+    }
+    Statement*& st = updates_[changed_];
+    if (!st) {
         std::string sets = "ver=ver+1,data=?1";
         int param = 2;
+        size_t at = 0;
         for (const auto& [number, key] : spec_.keys) {
-            const std::string k = Slot("k", key.slot), s = Slot("s", key.slot), v = "?" + std::to_string(param);
-            sets += "," + k + "=" + v;
+            if (changed_[at++] == '0')
+                continue;
+            const std::string v = "?" + std::to_string(param);
+            sets += "," + Slot("k", key.slot) + "=" + v;
+            // A duplicate that takes another value goes after those that have it already.
             if (key.duplicates())
-                sets += "," + s + "=CASE WHEN " + k + "=" + v + " THEN " + s + " ELSE " + NewSeq(schema_, key, param) + " END";
+                sets += "," + Slot("s", key.slot) + "=" + NewSeq(schema_, key, param);
             ++param;
         }
-        return "UPDATE " + schema_ + ".records SET " + sets + " WHERE id=?" + std::to_string(param);
-    });
-    Cursor c(st);
+        st = &db_.statement("UPDATE " + schema_ + ".records SET " + sets + " WHERE id=?" + std::to_string(param));
+    }
+    Cursor c(*st);
     c->bindStatic(1, data);
-    c->bind(bindKeys(st, data), id);
+    int param = 2;
+    for (const std::string& value : keys_)
+        c->bindStatic(param++, value);
+    c->bind(param, id);
     c->step();
 }
 

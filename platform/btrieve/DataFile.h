@@ -58,17 +58,22 @@ public:
     bool step(Step how, int64_t fromId, Row& row);
     // Inserts and gives the new record's id; a duplicate unique key throws status 5.
     int64_t insert(std::string_view data);
-    void update(int64_t id, std::string_view data);
+    // Replaces the record's data; `oldData` is what it holds now.
+    void update(int64_t id, std::string_view oldData, std::string_view data);
     void remove(int64_t id);
     int64_t count();
     int64_t distinctValues(const KeyDef& key);
     // Lets go of the statements it keeps (its connection's were freed, or the keys changed).
-    void forget() { prepared_.clear(); }
+    void forget()
+    {
+        prepared_.clear();
+        updates_.clear();
+    }
 
 private:
     // The statements of this table, kept by kind and key so that a call finds its statement
     // without building its text.
-    enum Kind { SeekBase = 0, FetchKind = 8, StepBase = 9, InsertKind = 13, UpdateKind, RemoveKind, CountKind, DistinctKind };
+    enum Kind { SeekBase = 0, FetchKind = 8, StepBase = 9, InsertKind = 13, RemoveKind, CountKind, DistinctKind };
     template <typename Text> Statement& prepared(int kind, const KeyDef* key, Text text);
     Statement& seekStatement(const KeyDef& key, Seek how);
     std::string columns(const KeyDef* key) const;
@@ -82,6 +87,9 @@ private:
     std::string schema_;
     const FileSpec& spec_;
     std::unordered_map<int, Statement*> prepared_;
+    // The update statements by the keys they set ('1' for each key that changes, in key order).
+    std::unordered_map<std::string, Statement*> updates_;
+    std::string changed_;
     std::vector<std::string> keys_;
 };
 

@@ -442,7 +442,7 @@ int16_t RecordManager::update(Call& c, Position& p)
             if (!k.modifiable() && EncodeRecordKey(k, old.data) != EncodeRecordKey(k, record))
                 throw StorageError{status::KeyNotModifiable};
         }
-        t.update(p.recId, record);
+        t.update(p.recId, old.data, record);
     });
     ++p.recVer;
     p.hasKeyPos = false;

@@ -1,5 +1,7 @@
 #include "BtrieveTestSupport.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -388,6 +390,81 @@ TEST(Create, RefusesBadSpecificationsAndExistingFiles)
     c.data = QByteArray(16, '\0');
     c.data[0] = 8;
     EXPECT_EQ(c.call(op::Create, 0), status::FileInUse) << "an open file is not replaced";
+}
+
+} // namespace
+
+namespace {
+
+// A file of six unique 4-byte keys, each ordering the records differently, and a field no key
+// covers; records are numbered 0 to Count - 1.
+class ManyKeys : public ::testing::Test {
+protected:
+    static constexpr int Keys = 6, Count = 4000, Length = 32, FreeAt = 24;
+    void SetUp() override
+    {
+        path = Path(dir, "lines.dat");
+        fx::FileDef def{Length, {}};
+        for (int k = 0; k < Keys; ++k)
+            def.keys.push_back({{{4 * k, 4, keytype::Integer}}, false, true});
+        fx::CreateDataFile(path, def);
+        std::vector<QByteArray> records;
+        for (int n = 0; n < Count; ++n)
+            records.push_back(Row(n, 0, 0));
+        fx::FillRecords(path, records);
+        ASSERT_EQ(c.open(path), 0);
+    }
+    // Key k of record n: a different permutation of 0..Count - 1 per key, moved by `shift`.
+    static int32_t KeyValue(int k, int n, int shift)
+    {
+        static constexpr int Steps[Keys] = {7, 9, 11, 13, 17, 19}; // none shares a factor with Count
+        return int32_t((n * Steps[k] + shift) % Count);
+    }
+    static QByteArray Row(int n, int shift, int32_t free)
+    {
+        Record r(Length);
+        for (int k = 0; k < Keys; ++k)
+            r.number(4 * k, KeyValue(k, n, shift) + (shift ? Count : 0));
+        return r.number(FreeAt, free);
+    }
+    // The size of the file's rollback journal: what the running transaction has changed so far.
+    qint64 JournalSize() const { return QFileInfo(path + "-journal").size(); }
+
+    QTemporaryDir dir;
+    QString path;
+    Client c;
+};
+
+TEST_F(ManyKeys, AnUpdateRewritesOnlyTheKeysWhoseValuesChange)
+{
+    const int n = 1234;
+    ASSERT_EQ(c.get(op::GetEqual, 0, Bytes<int32_t>(KeyValue(0, n, 0)), Length), 0);
+    ASSERT_EQ(c.simple(op::BeginTransaction), 0);
+    ASSERT_EQ(c.update(Row(n, 0, 99)), 0);
+    const qint64 freeFieldOnly = JournalSize();
+    ASSERT_EQ(c.simple(op::AbortTransaction), 0);
+
+    ASSERT_EQ(c.get(op::GetEqual, 0, Bytes<int32_t>(KeyValue(0, n, 0)), Length), 0);
+    ASSERT_EQ(c.simple(op::BeginTransaction), 0);
+    ASSERT_EQ(c.update(Row(n, 1, 99)), 0);
+    const qint64 everyKey = JournalSize();
+    ASSERT_EQ(c.simple(op::EndTransaction), 0);
+    EXPECT_LT(freeFieldOnly * 3, everyKey) << "a change of no key takes the record's page, not an index page per key";
+
+    // The record is found by each new value and no longer by the old ones; an update of the free
+    // field alone leaves it where every key has it.
+    for (int k = 0; k < Keys; ++k) {
+        ASSERT_EQ(c.get(op::GetEqual, k, Bytes<int32_t>(KeyValue(k, n, 1) + Count), Length), 0) << k;
+        EXPECT_EQ(NumberAt<int32_t>(c.data, FreeAt), 99);
+        EXPECT_EQ(c.get(op::GetEqual, k, Bytes<int32_t>(KeyValue(k, n, 0)), Length), status::KeyNotFound) << k;
+    }
+    ASSERT_EQ(c.update(Row(n, 1, 7)), 0);
+    for (int k = 0; k < Keys; ++k) {
+        ASSERT_EQ(c.get(op::GetEqual, k, Bytes<int32_t>(KeyValue(k, n, 1) + Count), Length), 0) << k;
+        EXPECT_EQ(NumberAt<int32_t>(c.data, FreeAt), 7);
+        ASSERT_EQ(c.get(op::GetLast, k, {}, Length), 0);
+        EXPECT_EQ(NumberAt<int32_t>(c.data, 4 * k), KeyValue(k, n, 1) + Count) << "the highest value of key " << k;
+    }
 }
 
 } // namespace
