@@ -14,7 +14,10 @@
 #include "platform/btrieve/BtrCall.h"
 #include "platform/com/Variant.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -56,6 +59,14 @@ struct Company {
         builder.AddDocumentRecords();
         builder.AddNumberingUser(3, {"", "", "IN000001"});
         builder.Write();
+        // A company in use, not one written a moment ago: the server reads the data version of a
+        // parameter file changed in the last seconds again at every call.
+        const QDateTime earlier = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            QFile f(file.filePath());
+            if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(earlier, QFileDevice::FileModificationTime))
+                throw std::runtime_error("the company's files could not be dated back");
+        }
         return folder;
     }
 };
