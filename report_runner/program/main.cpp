@@ -17,6 +17,8 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <exception>
 
@@ -52,8 +54,13 @@ int main(int argc, char* argv[])
         const ZynReprunRun run = LoadRunLibrary(log);
         if (!run)
             return 1;
-        return run(argc, argv, task->name.toUtf8().constData(), task->comment.toUtf8().constData(), task->data.constData(),
-                   task->data.size());
+        const int code = run(argc, argv, task->name.toUtf8().constData(), task->comment.toUtf8().constData(),
+                             task->data.constData(), task->data.size());
+        // The run is over: its files are written and closed, every log line is in the log and the
+        // database client is shut down. What is left (the libraries' static data, the database
+        // engine's memory, some 5 to 10 ms) the system frees as the process ends.
+        std::fflush(nullptr);
+        std::_Exit(code);
     } catch (const std::exception& e) {
         log.Error(QString::fromUtf8(e.what()));
         return 1;
