@@ -74,9 +74,10 @@ protected:
         db.Disconnect(); // the program opens the database through its own embedded engine
     }
 
-    void SaveUserTask(const QString& name, const scheduledreports::ReportSettings& settings)
+    // `extra`: lines of the runner's own keys.
+    void SaveUserTask(const QString& name, const scheduledreports::ReportSettings& settings, const QStringList& extra = {})
     {
-        QStringList lines = scheduledreports::WriteReportSettings(settings, runner_tests::kPhrase);
+        QStringList lines = scheduledreports::WriteReportSettings(settings, runner_tests::kPhrase) + extra;
         for (QString& line : lines) {
             if (line.startsWith(QLatin1String("DataPasssword=")))
                 line = QStringLiteral("DataPasssword=") + maker::ScrambleText(testing_support::TempDatabase::password());
@@ -152,32 +153,55 @@ TEST_F(ProgramRun, AMissingRunLibraryIsLoggedAndRunsNothing)
     EXPECT_TRUE(LogText().contains(QLatin1String("cannot be loaded")));
 }
 
-// The mail library is loaded only when a report is mailed. Where it cannot be loaded the report is
-// still written into its folder; the mail fails, naming the library, and so does the run.
-TEST_F(ProgramRun, AMailLibraryThatCannotBeLoadedFailsTheMailAndNamesIt)
+// The mail and spreadsheet libraries are loaded only by the runs that need them. Where one cannot
+// be loaded, a run that does not need it delivers as before; a run that needs it fails and its log
+// names the library (a mailed report is still written into its folder).
+TEST_F(ProgramRun, ALibraryThatCannotBeLoadedFailsOnlyTheRunsThatNeedIt)
 {
     db.Connect(temp.path(), testing_support::TempDatabase::user(), testing_support::TempDatabase::password());
     Exec("INSERT INTO SMTPSETTING (ID, SMTPSERVER, SMTPPORT, SMTPAUTH, SMTPSSL, MSAZPORTNO) VALUES (1, 'mail.zyn.test', 25, 1, 1, 0)");
     db.Disconnect();
-    scheduledreports::ReportSettings settings = WindowSettings();
-    settings.options.Destination = 3;
-    settings.options.EmailFrom = QStringLiteral("reports@zyn.test");
-    settings.options.EmailTo = QStringLiteral("ann@zyn.test");
-    settings.options.EmailSubject = QStringLiteral("Rows");
-    task = QStringLiteral("Mail rows");
-    SaveUserTask(task, settings);
-    // What the system's loader finds first under the library's name is no library.
+    // What the system's loader finds first under the libraries' names is no library.
     QTemporaryDir libraries;
     WriteFile(libraries.filePath(QStringLiteral("libcurl.so.4")), "not a library");
+    WriteFile(libraries.filePath(QStringLiteral("libxlsxwriter.so.4")), "not a library");
     environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries.path());
 
-    QString errors;
-    EXPECT_EQ(Run(QStringLiteral(ZYNREPRUN_PATH), &errors), 1);
-    ASSERT_EQ(outFiles().size(), 1) << errors.toStdString();
-    EXPECT_TRUE(outFiles().first().startsWith(QLatin1String("eml_"))) << outFiles().first().toStdString();
-    EXPECT_TRUE(PdfText(QDir(outFolder()).filePath(outFiles().first())).contains(QLatin1String("Row 10")));
-    EXPECT_TRUE(LogText().contains(QLatin1String("could not be sent"))) << LogText().toStdString();
-    EXPECT_TRUE(LogText().contains(QLatin1String("The mail library libcurl.so.4 cannot be used"))) << LogText().toStdString();
+    const struct {
+        int destination;
+        int exitCode;
+        const char* written; // the prefix of the file written, none for no file
+        const char* logged;
+    } cases[] = {
+        {2, 0, "zyn_", nullptr},
+        {3, 1, "eml_", "The mail library libcurl.so.4 cannot be used"},
+        {4, 1, nullptr, "The spreadsheet library libxlsxwriter.so.4 cannot be used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        scheduledreports::ReportSettings settings = WindowSettings();
+        settings.options.Destination = c.destination;
+        settings.options.EmailFrom = QStringLiteral("reports@zyn.test");
+        settings.options.EmailTo = QStringLiteral("ann@zyn.test");
+        settings.options.EmailSubject = QStringLiteral("Rows");
+        task = QStringLiteral("Destination %1").arg(c.destination);
+        // The spreadsheet folder is a key of the runner's own, which the report windows do not write.
+        SaveUserTask(task, settings, {QStringLiteral("XLS=") + outFolder()});
+        for (const QString& f : outFiles())
+            QFile::remove(QDir(outFolder()).filePath(f));
+
+        QString errors;
+        EXPECT_EQ(Run(QStringLiteral(ZYNREPRUN_PATH), &errors), c.exitCode) << errors.toStdString();
+        if (c.written) {
+            ASSERT_EQ(outFiles().size(), 1) << errors.toStdString();
+            EXPECT_TRUE(outFiles().first().startsWith(QLatin1String(c.written))) << outFiles().first().toStdString();
+            EXPECT_TRUE(PdfText(QDir(outFolder()).filePath(outFiles().first())).contains(QLatin1String("Row 10")));
+        } else {
+            EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(u' ').toStdString();
+        }
+        if (c.logged)
+            EXPECT_TRUE(LogText().contains(QLatin1String(c.logged))) << LogText().toStdString();
+    }
 }
 
 // The schedule service stops a run at its time limit (SIGKILL), or the machine goes down, while the
