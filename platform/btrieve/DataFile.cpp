@@ -373,12 +373,26 @@ int16_t DataFile::Create(const std::string& path, const uint8_t* spec, uint64_t 
     return status::Success;
 }
 
-bool IdentifyFile(const std::string& path, FileId& id)
+bool FileTimes::settled() const
+{
+    // Two seconds cover the coarsest clocks of file systems (two seconds on FAT).
+    constexpr int64_t Settled = 2'000'000'000;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t nowNs = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return modified + Settled < nowNs && changed + Settled < nowNs;
+}
+
+bool IdentifyFile(const std::string& path, FileId& id, FileTimes* times)
 {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return false;
     id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    if (times) {
+        auto ns = [](const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+        *times = {ns(st.st_mtim), ns(st.st_ctim), int64_t(st.st_size)};
+    }
     return true;
 }
 
@@ -387,16 +401,20 @@ DataFile::DataFile(const std::string& path)
 {
     // The file the connection opened, should the path have been given to another meanwhile.
     int moved = 1;
-    if (!IdentifyFile(path, id_) ||
+    FileTimes times;
+    if (!IdentifyFile(path, id_, &times) ||
         sqlite3_file_control(db_.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
         throw StorageError{status::FileInUse};
     db_.exec(CacheSizePragma);
     loadSpec();
+    if (times.settled())
+        settledAtSeen_ = times;
     locks_.holdOpen();
 }
 
 void DataFile::loadSpec()
 {
+    settledAtSeen_.reset();
     InReadTransaction(db_, [&] {
         load();
         // Read under the transaction's lock: the count of the state the specification came from.
@@ -413,27 +431,34 @@ void DataFile::becomeIdle()
     openHeld_ = false;
 }
 
-bool DataFile::resume()
+bool DataFile::resume(const FileTimes& times)
 {
     if (!openHeld_)
         locks_.holdOpen();
     openHeld_ = true;
+    if (settledAtSeen_ == times)
+        return true;
+    settledAtSeen_.reset();
     const std::optional<uint32_t> counter = changeCounter();
     if (!counter)
         return false;
-    if (counter == seenCounter_)
-        return true;
-    // Another client committed meanwhile: the specification is read again, as a new open would.
-    try {
-        loadSpec();
-    } catch (const StorageError&) {
-        return false;
+    if (counter != seenCounter_) {
+        // Another client committed meanwhile: the specification is read again, as a new open would.
+        try {
+            loadSpec();
+        } catch (const StorageError&) {
+            return false;
+        }
     }
+    // The times were taken before the counter was read: a write since then moves them.
+    if (times.settled())
+        settledAtSeen_ = times;
     return true;
 }
 
 void DataFile::noteCommitted()
 {
+    settledAtSeen_.reset();
     // A commit moves the counter by one: a larger step means another client committed as well,
     // and the next open reads the specification again.
     const std::optional<uint32_t> counter = changeCounter();

@@ -102,8 +102,17 @@ struct FileId {
 struct FileIdHash {
     size_t operator()(const FileId& id) const { return std::hash<uint64_t>()(id.inode * 31 + id.device); }
 };
-// The file a path names now; false when it names none (errno tells why).
-bool IdentifyFile(const std::string& path, FileId& id);
+// When a file was last written, as its status shows it: any write, by any process, moves its
+// modification and change times.
+struct FileTimes {
+    int64_t modified = 0, changed = 0, size = 0; // times in nanoseconds
+    bool operator==(const FileTimes&) const = default;
+    // Written long enough ago that any write from now on shows as other times, however coarse the
+    // file system's clock.
+    bool settled() const;
+};
+// The file a path names now, with its times; false when it names none (errno tells why).
+bool IdentifyFile(const std::string& path, FileId& id, FileTimes* times = nullptr);
 
 class DataFile {
 public:
@@ -117,10 +126,12 @@ public:
     // A file that no position has open stays idle for reuse: it holds no lock and nothing of it
     // blocks another client. It serves again when a path names its file (FileId) once more: it
     // takes its open marker back and, when another client committed anything meanwhile (keys,
-    // owner name, ...), reads the specification again. False: it cannot serve, a new open must
-    // read the file.
+    // owner name, ...), reads the specification again. `times` are the file's times as the path
+    // showed them: while they are those of a file that was settled when its change counter was
+    // last read, nobody has written it since and the counter is not read again. False: it cannot
+    // serve, a new open must read the file.
     void becomeIdle();
-    bool resume();
+    bool resume(const FileTimes& times);
 
     const std::string& path() const { return path_; }
     const FileId& id() const { return id_; }
@@ -191,6 +202,7 @@ private:
     std::map<int64_t, int> recordLocks_;
     uint64_t localWrites_ = 0;
     std::optional<uint32_t> seenCounter_; // the file as this process last knew its specification
+    std::optional<FileTimes> settledAtSeen_; // its settled times before seenCounter_ was read
     bool openHeld_ = true;
     sqlite3_file* file_ = nullptr; // the connection's main database file
     std::map<std::string, Attachment> attached_; // by path

@@ -199,14 +199,14 @@ RecordManager::Position* RecordManager::find(const uint8_t* pos)
     return it == positions_.end() ? nullptr : &it->second;
 }
 
-std::shared_ptr<DataFile> RecordManager::openFile(const FileId& id, const std::string& path)
+std::shared_ptr<DataFile> RecordManager::openFile(const FileId& id, const FileTimes& times, const std::string& path)
 {
     if (const auto known = files_.find(id); known != files_.end()) {
         std::shared_ptr<DataFile> file = known->second.file.lock();
         if (file && known->second.positions == 0) {
             if (const auto at = std::find(idle_.begin(), idle_.end(), file); at != idle_.end())
                 idle_.erase(at);
-            if (!file->resume())
+            if (!file->resume(times))
                 file.reset(); // unreadable as it stands now: opened anew
         }
         if (file) {
@@ -303,10 +303,11 @@ int16_t RecordManager::open(Call& c)
     if (c.keyNum < -3 || c.keyNum > 0)
         return status::InvalidOperation;
     FileId id;
-    if (!IdentifyFile(path, id))
+    FileTimes times;
+    if (!IdentifyFile(path, id, &times))
         return (errno == ENOENT || errno == ENOTDIR) ? status::FileNotFound : status::InvalidFileName;
     Position p;
-    p.file = openFile(id, path);
+    p.file = openFile(id, times, path);
     p.readOnly = c.keyNum == -2;
     const FileSpec& spec = p.file->spec();
     if (spec.ownerMode >= 0 && !p.file->ownerMatches(OwnerName(c.data, c.len))) {

@@ -99,7 +99,7 @@ private:
         std::weak_ptr<DataFile> file;
         int positions = 0;
     };
-    std::shared_ptr<DataFile> openFile(const FileId& id, const std::string& path);
+    std::shared_ptr<DataFile> openFile(const FileId& id, const FileTimes& times, const std::string& path);
     void closeFile(const std::shared_ptr<DataFile>& file);
     void forgetIdle(const FileId& id);
     void idleAfterTransaction();

@@ -1,11 +1,15 @@
 // Closed files are kept ready for the next open. Whatever another client does to a file while it
-// is closed here (keys, owner name, the file replaced) is seen by the next open; a closed file
+// is closed here (keys, owner name, the file replaced) is seen by the next open, be the file
+// written a moment before or long ago; a closed file
 // holds nothing that stops another client; transactions that begin on a kept file still commit all
 // or nothing; a child process never works through the files of its parent.
 #include "BtrieveTestSupport.h"
 #include "ProbeProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,25 +42,59 @@ int32_t StatField(Client& c, int at)
     return at == 0 ? NumberAt<int16_t>(c.data, 0) : NumberAt<int32_t>(c.data, at);
 }
 
-class KeptFile : public ::testing::Test {
+// With true, the file was last written (by this process) a few seconds before the test: a file kept
+// here is then trusted unchanged while its times stay, and those of another client's writes must
+// not be missed.
+class KeptFile : public ::testing::TestWithParam<bool> {
 protected:
+    static constexpr int Settled = 4; // one file for each test
+    // The file of the next test that needs one written seconds before; the first such test writes
+    // them all and waits.
+    static QString SettledFile()
+    {
+        if (!settled) {
+            settled = new QTemporaryDir;
+            for (int i = 0; i < Settled; ++i)
+                Write(settled->filePath(QStringLiteral("kept%1.dat").arg(i)));
+            // Times are trusted two seconds after the last write: the wait is for the clock alone.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+            taken = 0;
+        }
+        return taken < Settled ? settled->filePath(QStringLiteral("kept%1.dat").arg(taken++)) : QString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete settled;
+        settled = nullptr;
+    }
+    static void Write(const QString& file)
+    {
+        fx::CreateDataFile(file, {RecLen, {{{{0, 8}}}}});
+        fx::FillRecords(file, {Row("OLD", 1), Row("NEW", 2)});
+    }
     void SetUp() override
     {
-        path = dir.filePath("accmasd.dat");
-        fx::CreateDataFile(path, {RecLen, {{{{0, 8}}}}});
-        fx::FillRecords(path, {Row("OLD", 1), Row("NEW", 2)});
+        if (GetParam()) {
+            path = SettledFile();
+            ASSERT_FALSE(path.isEmpty()) << "more tests than files written before";
+        } else {
+            path = dir.filePath("accmasd.dat");
+            Write(path);
+        }
         ASSERT_EQ(c.open(path), 0);
         ASSERT_EQ(c.get(op::GetEqual, 0, Code("OLD")), 0);
         ASSERT_EQ(c.close(), 0);
     }
 
+    static inline QTemporaryDir* settled = nullptr;
+    static inline int taken = 0;
     QTemporaryDir dir;
     QString path;
     Client c;
     ProbeProcess other;
 };
 
-TEST_F(KeptFile, KeysAddedByAnotherClientMeanwhileAreSeen)
+TEST_P(KeptFile, KeysAddedByAnotherClientMeanwhileAreSeen)
 {
     ASSERT_EQ(other.open(0, path).status, 0);
     const QByteArray key = fx::KeySpecs({{{8, 4, keytype::Integer}}, true});
@@ -76,7 +114,7 @@ TEST_F(KeptFile, KeysAddedByAnotherClientMeanwhileAreSeen)
     EXPECT_EQ(c.get(op::GetLast, 1), status::InvalidKeyNumber) << "the key dropped meanwhile";
 }
 
-TEST_F(KeptFile, AnOwnerNameSetMeanwhileIsAsked)
+TEST_P(KeptFile, AnOwnerNameSetMeanwhileIsAsked)
 {
     ASSERT_EQ(other.open(0, path).status, 0);
     ASSERT_EQ(other.call(op::SetOwner, 0, 0, "SECRET" + QByteArray(1, '\0'), "SECRET" + QByteArray(1, '\0'), 7).status, 0);
@@ -87,7 +125,7 @@ TEST_F(KeptFile, AnOwnerNameSetMeanwhileIsAsked)
     EXPECT_EQ(c.get(op::GetEqual, 0, Code("NEW")), 0);
 }
 
-TEST_F(KeptFile, AFileReplacedMeanwhileIsReadAnew)
+TEST_P(KeptFile, AFileReplacedMeanwhileIsReadAnew)
 {
     const QByteArray spec = CreateSpec(20, {{{0, 6}}});
     ASSERT_EQ(other.call(op::Create, 0, 0, QFile::encodeName(path) + '\0', spec, spec.size()).status, 0)
@@ -100,7 +138,7 @@ TEST_F(KeptFile, AFileReplacedMeanwhileIsReadAnew)
     EXPECT_EQ(c.insert(Row("OLD", 1)), status::DataBufferTooShort) << "records of the old length";
 }
 
-TEST_F(KeptFile, AFileOpenHereIsNotReplaced)
+TEST_P(KeptFile, AFileOpenHereIsNotReplaced)
 {
     ASSERT_EQ(c.open(path), 0);
     const QByteArray spec = CreateSpec(20, {{{0, 6}}});
@@ -109,6 +147,9 @@ TEST_F(KeptFile, AFileOpenHereIsNotReplaced)
     ASSERT_EQ(other.open(0, path).status, 0);
     EXPECT_EQ(other.call(op::CreateIndex, 0, 0, {}, key, key.size()).status, status::FileInUse);
 }
+
+INSTANTIATE_TEST_SUITE_P(Written, KeptFile, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SecondsAgo" : "JustNow"; });
 
 // Transactions over more files than one connection attaches at once, one after the other, each
 // beginning on a different file.
