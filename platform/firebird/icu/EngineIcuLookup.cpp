@@ -20,6 +20,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -54,8 +56,9 @@ bool icuLibraryName(std::string_view name)
 
 // Where the loader would find an ICU library by a bare name, for one caller.
 struct IcuPlaces {
-    std::set<std::string> names; // the ICU library names found there
-    std::string firstFolder;     // the first folder of the search path, with "/"
+    std::set<std::string> names;                       // the ICU library names found there
+    std::string firstFolder;                            // the first folder of the search path, with "/"
+    std::set<std::pair<dev_t, ino_t>> foldersScanned;  // "/lib/x86_64-linux-gnu" is often "/usr/lib/..."
 };
 
 // The ICU libraries in `folder` and in the hardware subfolders the loader also looks in:
@@ -66,6 +69,11 @@ void addFolder(IcuPlaces& places, const std::string& folder, int depth = 3, bool
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!d)
         return;
+    struct stat st {};
+    if (::fstat(::dirfd(d), &st) == 0 && !places.foldersScanned.insert({st.st_dev, st.st_ino}).second) {
+        ::closedir(d);
+        return;
+    }
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
         const bool folderEntry = e->d_type == DT_DIR || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
@@ -130,13 +138,19 @@ int addLoaded(dl_phdr_info* info, size_t, void* places)
     return 0;
 }
 
-const IcuPlaces& icuPlaces(void* caller)
+// Where the first caller asking for ICU (the engine) would find it, looked at once: the engine asks
+// some 700 times.
+const IcuPlaces& icuPlaces(const void* callerCode)
 {
-    static const IcuPlaces places = [caller] {
+    static const IcuPlaces places = [callerCode] {
         IcuPlaces p;
-        addSearchPath(p, caller);
-        addCache(p);
-        ::dl_iterate_phdr(addLoaded, &p);
+        Dl_info info{};
+        void* caller = nullptr;
+        if (::dladdr1(callerCode, &info, &caller, RTLD_DL_LINKMAP) && caller) {
+            addSearchPath(p, caller);
+            addCache(p);
+            ::dl_iterate_phdr(addLoaded, &p);
+        }
         return p;
     }();
     return places;
@@ -147,13 +161,9 @@ const IcuPlaces& icuPlaces(void* caller)
 extern "C" void* dlopen(const char* file, int mode)
 {
     if (file && icuLibraryName(file)) {
-        Dl_info info{};
-        void* caller = nullptr;
-        if (::dladdr1(__builtin_return_address(0), &info, &caller, RTLD_DL_LINKMAP) && caller) {
-            const IcuPlaces& places = icuPlaces(caller);
-            if (!places.firstFolder.empty() && !places.names.count(file))
-                return next()((places.firstFolder + file).c_str(), mode);
-        }
+        const IcuPlaces& places = icuPlaces(__builtin_return_address(0));
+        if (!places.firstFolder.empty() && !places.names.count(file))
+            return next()((places.firstFolder + file).c_str(), mode);
     }
     return next()(file, mode);
 }
