@@ -6,6 +6,9 @@
 
 #include "maker/AnsiText.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -120,7 +123,6 @@ struct Query::Impl {
     const std::string* cacheKey = nullptr;
     std::weak_ptr<StatementCache> cache; // the database's; gone when the database is
     FbRef<Firebird::IResultSet> cursor;
-    std::vector<unsigned char> outBuffer;
 };
 
 Query::Query(Database& database, Transaction& transaction, const QString& sql)
@@ -128,6 +130,7 @@ Query::Query(Database& database, Transaction& transaction, const QString& sql)
 {
     m_impl->text = database.statements().Parse(sql);
     m_paramNames = m_impl->text->names;
+    m_values.resize(static_cast<size_t>(m_paramNames.size()));
 }
 
 Query::~Query()
@@ -144,13 +147,21 @@ Query::~Query()
 
 void Query::SetParam(const QString& name, const QVariant& value)
 {
-    const QString key = name.toUpper();
-    if (!m_paramNames.contains(key))
+    // The names are kept upper-cased; most callers spell them so, and need no upper-cased copy.
+    const auto bind = [&](const QString& key) {
+        bool found = false;
+        for (size_t i = 0; i < m_values.size(); ++i)
+            if (m_paramNames[static_cast<qsizetype>(i)] == key) {
+                m_values[i] = value;
+                found = true;
+            }
+        return found;
+    };
+    if (!bind(name) && !bind(name.toUpper()))
         throw FbError(QStringLiteral("Parameter \"%1\" not found in: %2").arg(name, m_sql));
-    m_params.insert(key, value);
 }
 
-void Query::ClearParams() { m_params.clear(); }
+void Query::ClearParams() { std::fill(m_values.begin(), m_values.end(), std::nullopt); }
 
 void Query::Prepare()
 {
@@ -167,7 +178,6 @@ void Query::Prepare()
         m_impl->prepared = guarded(m_database, [&] { return PrepareStatement(att, m_transaction.handle(), m_impl->text->text); });
         cache.Prepared(*m_impl->prepared);
     }
-    m_impl->outBuffer.assign(m_impl->prepared->outLength, 0);
     if (m_impl->prepared->inMeta && m_impl->prepared->inCount != static_cast<unsigned>(m_paramNames.size()))
         throw FbError(QStringLiteral("The statement's parameters do not match its :NAME placeholders: %1").arg(m_sql));
 }
@@ -231,19 +241,19 @@ void Query::ExecQuery()
     const unsigned count = static_cast<unsigned>(m_paramNames.size());
     PreparedStatement& ps = *m_impl->prepared;
 
-    for (const QString& name : m_paramNames)
-        if (!m_params.contains(name))
-            throw FbError(QStringLiteral("No value was given for parameter \"%1\"").arg(name));
+    for (size_t i = 0; i < m_values.size(); ++i)
+        if (!m_values[i])
+            throw FbError(QStringLiteral("No value was given for parameter \"%1\"").arg(m_paramNames[static_cast<qsizetype>(i)]));
     if (ps.type == isc_info_sql_stmt_ddl)
         m_database.statements().Clear(); // kept statements would hold the tables that DDL changes
 
     // How each value goes to the server: in the type of the value, and the server converts it to the
     // parameter's type. Texts take at least the parameter's declared length, so that the message keeps
     // its layout from one run to the next and is built once per statement.
-    std::vector<InputSlot> inputs(count);
-    std::vector<QByteArray> encoded(count);
+    QVarLengthArray<InputSlot, 16> inputs(count);
+    QVarLengthArray<QByteArray, 16> encoded(count);
     for (unsigned i = 0; i < count; ++i) {
-        const QVariant& v = m_params.value(m_paramNames[static_cast<int>(i)]);
+        const QVariant& v = *m_values[i];
         const PreparedStatement::Column& declared = ps.params[i];
         InputSlot& slot = inputs[i];
         if (v.isNull() || !v.isValid()) {
@@ -293,9 +303,9 @@ void Query::ExecQuery()
     }
 
     dbCall(m_database, [&](auto* st) {
-        std::vector<unsigned char> buffer;
+        std::vector<unsigned char>& buffer = ps.inputBuffer;
         if (count > 0) {
-            if (!ps.input || ps.inputSlots != inputs) {
+            if (!ps.input || !std::equal(ps.inputSlots.cbegin(), ps.inputSlots.cend(), inputs.cbegin(), inputs.cend())) {
                 FbRef<Firebird::IMetadataBuilder> b(ps.inMeta->getBuilder(st));
                 for (unsigned i = 0; i < count; ++i) {
                     const InputSlot& slot = inputs[i];
@@ -305,7 +315,7 @@ void Query::ExecQuery()
                         setParamType(st, b.get(), i, slot.type, slot.length, slot.charset, slot.subType);
                 }
                 ps.input.reset(b->getMetadata(st));
-                ps.inputSlots = inputs;
+                ps.inputSlots.assign(inputs.cbegin(), inputs.cend());
                 ps.inputLength = ps.input->getMessageLength(st);
                 ps.inputLayout.clear();
                 for (unsigned i = 0; i < count; ++i)
@@ -313,7 +323,7 @@ void Query::ExecQuery()
             }
             buffer.assign(ps.inputLength, 0);
             for (unsigned i = 0; i < count; ++i) {
-                const QVariant& v = m_params.value(m_paramNames[static_cast<int>(i)]);
+                const QVariant& v = *m_values[i];
                 unsigned char* data = buffer.data() + ps.inputLayout[i].offset;
                 auto* nullFlag = reinterpret_cast<short*>(buffer.data() + ps.inputLayout[i].nullOffset);
                 *nullFlag = inputs[i].asDeclared ? -1 : 0;
@@ -378,7 +388,7 @@ void Query::ExecQuery()
         } else {
             const bool hasOutput = !ps.columns.empty();
             ps.statement->execute(st, tr, inMeta, inBuffer, hasOutput ? ps.outMeta.get() : nullptr,
-                                  hasOutput ? m_impl->outBuffer.data() : nullptr);
+                                  hasOutput ? ps.outputBuffer.data() : nullptr);
             m_rowsAffected = static_cast<qint64>(ps.statement->getAffectedRecords(st));
             m_eof = !hasOutput;
         }
@@ -396,7 +406,7 @@ void Query::Next()
     Firebird::ITransaction* tr = m_transaction.handle();
     dbCall(m_database, [&](auto* st) {
         if (m_impl->cursor) {
-            if (m_impl->cursor->fetchNext(st, m_impl->outBuffer.data()) != Firebird::IStatus::RESULT_OK) {
+            if (m_impl->cursor->fetchNext(st, m_impl->prepared->outputBuffer.data()) != Firebird::IStatus::RESULT_OK) {
                 m_eof = true;
                 m_row.clear();
                 return 0;
@@ -407,12 +417,13 @@ void Query::Next()
             return 0;
         }
         const std::vector<PreparedStatement::Column>& columns = m_impl->prepared->columns;
+        const std::vector<unsigned char>& output = m_impl->prepared->outputBuffer;
         const size_t count = columns.size();
         m_row.assign(count, QVariant());
         for (size_t i = 0; i < count; ++i) {
             const PreparedStatement::Column& column = columns[i];
-            const unsigned char* data = m_impl->outBuffer.data() + column.offset;
-            const auto* nullFlag = reinterpret_cast<const short*>(m_impl->outBuffer.data() + column.nullOffset);
+            const unsigned char* data = output.data() + column.offset;
+            const auto* nullFlag = reinterpret_cast<const short*>(output.data() + column.nullOffset);
             const unsigned type = column.type;
             if (*nullFlag)
                 continue;

@@ -1,10 +1,10 @@
 #pragma once
 #include "platform/firebird/Field.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::firebird {
@@ -63,7 +63,7 @@ private:
     Transaction& m_transaction;
     QString m_sql;
     QStringList m_paramNames; // in the order of the placeholders
-    QHash<QString, QVariant> m_params;
+    std::vector<std::optional<QVariant>> m_values; // by placeholder; none until a value is given
     std::vector<QVariant> m_row;
     bool m_eof = true;
     qint64 m_rowsAffected = 0;

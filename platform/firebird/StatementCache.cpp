@@ -46,7 +46,7 @@ std::unique_ptr<PreparedStatement> PrepareStatement(Firebird::IAttachment* attac
         }
         p->outMeta.reset(p->statement->getOutputMetadata(st));
         Firebird::IMessageMetadata* out = p->outMeta.get();
-        p->outLength = out->getMessageLength(st);
+        p->outputBuffer.assign(out->getMessageLength(st), 0);
         const unsigned count = out->getCount(st);
         p->columns.reserve(count);
         for (unsigned i = 0; i < count; ++i) {

@@ -61,13 +61,16 @@ struct PreparedStatement {
     FbRef<Firebird::IMessageMetadata> outMeta;
     unsigned type = 0; // isc_info_sql_stmt_...
     unsigned inCount = 0;
-    unsigned outLength = 0;
     std::vector<Column> columns; // output, as prepared
     std::vector<Column> params;  // input, as declared
     FbRef<Firebird::IMessageMetadata> input;
     std::vector<InputSlot> inputSlots;
     std::vector<InputPlace> inputLayout;
     unsigned inputLength = 0;
+    // The messages of a run, kept with the statement (which serves one Query at a time) so that a run
+    // allocates none: the values going in, and the output row as fetched.
+    std::vector<unsigned char> inputBuffer;
+    std::vector<unsigned char> outputBuffer;
     QStringList fieldNames;
     QStringList fieldRelations;
     quint64 generation = 0; // the cache generation it was prepared in

@@ -264,6 +264,28 @@ TEST_F(StatementCacheTest, TheLeastRecentlyUsedGoFirstWhenTheCacheIsFull)
     EXPECT_EQ(stats().prepared, before.prepared + 1);
 }
 
+TEST_F(StatementCacheTest, OneQueryRunAgainBindsItsValuesOfThatRun)
+{
+    Transaction tr(db, TransactionKind::Read);
+    Query q(db, tr, "SELECT COUNT(*) FROM ITEMS WHERE ID >= :LOW AND ID <= COALESCE(CAST(:HIGH AS INTEGER), 99) AND :LOW > 0");
+    const struct {
+        QVariant low, high;
+        int count;
+    } runs[] = {{2, 3, 2}, {QStringLiteral("4"), QVariant(), 2}, {1, 5, 5}, {6, 1, 0}, {1, QStringLiteral("2"), 2}};
+    for (const auto& r : runs) {
+        q.SetParam("low", r.low); // a name in any case binds every place it stands
+        q.SetParam("HIGH", r.high);
+        q.ExecQuery();
+        EXPECT_EQ(q.Fields(0).AsInteger(), r.count);
+    }
+    q.ClearParams();
+    q.SetParam("LOW", 1);
+    EXPECT_THROW(q.ExecQuery(), FbError) << "HIGH has had no value since the values were cleared";
+    q.SetParam("High", QVariant());
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 5);
+}
+
 TEST_F(StatementCacheTest, OneStatementTakesValuesOfChangingKindsLengthsAndNulls)
 {
     Transaction tr(db, TransactionKind::Write);
