@@ -27,6 +27,7 @@
 #include "desktop/core/RatingScope.h"
 #include "desktop/core/ufbData.h"
 
+#include "platform/firebird/FbApi.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Reader.h"
 #include "platform/firebird/Script.h"
@@ -39,6 +40,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace desktop;
@@ -346,6 +348,23 @@ void BM_RateEntries(benchmark::State& state)
 }
 BENCHMARK(BM_RateEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->Arg(2000)->Arg(10000)->Arg(50000);
 
+// What the saves' own read transactions cost the rating: the same entries rated, each in its own
+// scope as before, with the read transaction started once around them all (the scope then leaves it
+// running), so that no save starts or commits one. Not how the program rates (a save sees what was
+// committed before it either way, but a transaction left running between saves is not the rule):
+// us_per_entry here less BM_RateEntries/2000's is the share of the per-save transaction.
+void BM_RateEntriesInOneTransaction(benchmark::State& state)
+{
+    RatingCompany company;
+    for (auto _ : state) {
+        state.counters["load_before"] = loadAverage();
+        company.data.TransRead.Start();
+        state.counters["us_per_entry"] = rateAll(company, state);
+        company.data.TransRead.Commit();
+    }
+}
+BENCHMARK(BM_RateEntriesInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // ---- the floor: the recorded look-ups run inside the engine ---------------------------------------
 
 QString psqlType(int typeId)
@@ -530,6 +549,45 @@ BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The same look-up prepared anew each time, as every look-up was before statements were kept.
 void BM_BareLookupPreparedEachTime(benchmark::State& state) { runBareLookup(state, true); }
 BENCHMARK(BM_BareLookupPreparedEachTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same look-up through the client's own interfaces alone, as the least any program pays for it:
+// prepared once, its input message built once; each run fills the message, opens the cursor, fetches
+// the row and closes the cursor.
+void BM_ClientLookup(benchmark::State& state)
+{
+    using namespace platform::firebird;
+    RatingCompany company;
+    Transaction& tr = company.data.TransRead;
+    tr.Start();
+    fbCall([&](auto* st) {
+        FbRef<Firebird::IStatement> statement(company.data.zynDB.attachment()->prepare(
+            st, tr.handle(), 0,
+            "SELECT FIRST 1 RATEVALUE FROM CUSTOMERRATE WHERE ACCOUNTNR = ? AND RATETYPE = 1 AND RATEID = ? AND RATEVALUE <> 0 ORDER BY ID",
+            3, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        FbRef<Firebird::IMessageMetadata> in(statement->getInputMetadata(st));
+        FbRef<Firebird::IMessageMetadata> out(statement->getOutputMetadata(st));
+        std::vector<unsigned char> input(in->getMessageLength(st)), output(out->getMessageLength(st));
+        const unsigned places[2] = {in->getOffset(st, 0), in->getOffset(st, 1)};
+        const unsigned nulls[2] = {in->getNullOffset(st, 0), in->getNullOffset(st, 1)};
+        int i = 0;
+        for (auto _ : state) {
+            const QByteArray values[2] = {account(i % 30).toLatin1(), activity(2 * (i % 10)).toLatin1()};
+            for (int v = 0; v < 2; ++v) {
+                const auto length = static_cast<unsigned short>(values[v].size());
+                std::memcpy(input.data() + places[v], &length, sizeof length);
+                std::memcpy(input.data() + places[v] + sizeof length, values[v].constData(), length);
+                *reinterpret_cast<short*>(input.data() + nulls[v]) = 0;
+            }
+            Firebird::IResultSet* cursor = statement->openCursor(st, tr.handle(), in.get(), input.data(), out.get(), 0);
+            benchmark::DoNotOptimize(cursor->fetchNext(st, output.data()));
+            cursor->close(st);
+            ++i;
+        }
+        return 0;
+    });
+    tr.Commit();
+}
+BENCHMARK(BM_ClientLookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // What a save's read transaction costs, started and committed with nothing run in it: arg 0 in the
 // read kind the rating runs in, arg 3 read-only (also read committed with record versions). Each
