@@ -3,7 +3,7 @@
 // The first time the engine of a process needs ICU (the attachment of a database does), it asks the
 // system's loader for the ICU libraries by bare name under every version it knows, from 4.19 down to
 // 4.0 and on through 5.x and 6.x to the installed one (7.2 for ICU 72), each in three spellings
-// ("libicuuc.so.5", "libicuuc.so.5_2", "libicuuc.so.52"): more than 200 names that do not exist. The
+// ("libicuuc.so.5", "libicuuc.so.5_2", "libicuuc.so.52"): close to 700 names that do not exist. The
 // loader looks for each in every folder of its search path and maps its cache afresh each time,
 // some 40 ms on every start of a program that opens a database. The report runner starts once for
 // every scheduled report.
@@ -13,9 +13,12 @@
 // The first time an ICU library is asked for by a bare name, this looks once where the loader would
 // look for it: the libraries already loaded, the folders of the loader's search path for the caller
 // (the engine: LD_LIBRARY_PATH, the system's library folders and their hardware subfolders) and the
-// names in the loader's cache. A name found in none of them is refused at once, with the loader's own error
-// for that name in the first folder of the path. Every other call, and every ICU name that exists,
-// goes to the C library's dlopen unchanged, so the engine ends up with the ICU it found before.
+// names in the loader's cache. A name found in none of them is refused at once, with the loader's
+// own error for that name in the first folder of the path. Every other call, and every ICU name that exists,
+// goes to the C library's dlopen unchanged, so the engine ends up with the ICU it found before. (The
+// loader then takes this program for the caller, which changes where it looks only for a caller
+// with a search path of its own, RPATH or RUNPATH: neither the suite's programs nor the system
+// libraries they load carry one.)
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
