@@ -14,13 +14,15 @@
 //                             database into a PDF file (about 190 pages).
 //   BM_DesktopToPdf/10000:    the same report in the desktop, as a report window makes it: the rows
 //                             read, the report prepared and written as a PDF file.
+//   BM_FreshProcessToPdf/10000: start to exit of a bare program that attaches the company database
+//                             and makes the same report as the desktop does (the floor of any new
+//                             process that makes it: start, engine, cold caches, fresh memory).
+#include "DesktopReport.h"
+
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Script.h"
 #include "platform/firebird/Transaction.h"
-#include "platform/report/Dataset.h"
-#include "platform/report/Output.h"
-#include "platform/report/Report.h"
 #include "platform/scheduler/TaskStore.h"
 #include "scheduledreports/ReportSettings.h"
 #include "testing/firebird/TempDatabase.h"
@@ -129,28 +131,18 @@ public:
         return runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
     }
 
-    // The desktop's "Generate Report" of the template over the select, as a report window makes it:
-    // the rows read on its open connection, then the report prepared and written as a PDF file.
+    // The desktop's "Generate Report" of the template over the select, on its open connection.
     void DesktopReport(const QString& templateFile, const QString& dataset, const QString& sql,
                        const QVariantMap& params = {})
     {
-        platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Read);
-        platform::firebird::Query q(db, tr, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.ExecQuery();
-        platform::report::MemoryTable rows(q.FieldNames());
-        for (; !q.Eof(); q.Next())
-            rows.AppendRow(QVariantList(q.Row().begin(), q.Row().end()));
-        tr.Commit();
-        platform::report::Report report;
-        report.LoadFromFile(templateFile);
-        report.RegisterDataset(dataset, &rows);
-        report.Prepare();
-        platform::report::PdfExport pdf;
-        pdf.Options() = {QDir(outFolder()).filePath("desktop.pdf"), false, false, false};
-        platform::report::OutputUi headless;
-        pdf.Export(report.PreparedPages(), headless);
+        bench::DesktopReport(db, templateFile, dataset, sql, params, QDir(outFolder()).filePath("desktop.pdf"));
+    }
+
+    // The same report made by the fresh-process probe; its exit code.
+    int FreshProcessReport()
+    {
+        return Run(FRESH_REPORT_PROBE, {company.path(), TempDatabase::user(), TempDatabase::password(), feesTemplate,
+                                        "dbFees", kFeesSql, QDir(outFolder()).filePath("fresh.pdf")});
     }
 
     // The moment the query of MARK_QUERY ran, as the report in the output folder prints it; invalid
@@ -316,6 +308,23 @@ void BM_DesktopToPdf(benchmark::State& state)
     state.counters["rows"] = double(state.range(0));
 }
 BENCHMARK(BM_DesktopToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FreshProcessToPdf(benchmark::State& state)
+{
+    Workstation w(int(state.range(0)));
+    for (auto _ : state) {
+        const int code = w.FreshProcessReport();
+        state.PauseTiming();
+        if (code != 1 || w.OutputCount() != 1) {
+            state.SkipWithError("the probe wrote no PDF");
+            break;
+        }
+        w.ClearOutput();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+BENCHMARK(BM_FreshProcessToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
