@@ -7,16 +7,18 @@
 // at every size, the rest of 1,000 other customers, so the figures show what other customers' entries
 // cost the rating (nothing, once the used hours reach one account's month directly).
 //
-// BM_RatingAgainstFloor: five rounds, each rating the entries and then running two floors, each the
-// recorded look-ups (each statement with its values) run inside the engine in one PSQL block that
-// takes them from a table in the order they ran:
+// BM_RatingAgainstFloor: five rounds, each rating the entries and then running three floors of the
+// recorded look-ups (each statement with its values); the first two run inside the engine in one PSQL
+// block that takes them from a table in the order they ran:
 // - the exact floor: the very look-ups a rating runs today, one save at a time (each fact read once
 //   per save);
 // - the plain floor: the look-ups of a rating without a save around it, every routine reading its
 //   facts as it asks them (the rating as it stood when its speed was first measured against a floor).
-// ratio_exact and ratio_plain are the medians of the rounds' product / floor; us_per_entry and the
-// floors' figures are the medians of the rounds too; load_before and load_after the one-minute load
-// average around the rounds.
+// - the client floor: the exact floor's look-ups through the client's interfaces alone, each entry's
+//   in a read transaction of its own (what any client program that rates save by save pays).
+// ratio_exact, ratio_plain and ratio_client are the medians of the rounds' product / floor;
+// us_per_entry and the floors' figures are the medians of the rounds too; load_before and load_after
+// the one-minute load average around the rounds.
 //
 // The data layer's statement calls (execute, fetch, free) are wrapped at link time and timed, so the
 // figures separate the bare queries that the look-ups run from the rating's own work; the wrapping
@@ -42,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 using namespace desktop;
 using platform::firebird::Query;
@@ -71,6 +74,7 @@ struct Recording {
     std::vector<Shape> shapes;
     QHash<QString, int> shapeOf;
     std::vector<std::pair<int, QVariantList>> lookups; // shape and values, in the order they ran
+    std::vector<size_t> entryStarts;                    // the first look-up of each entry rated
     long rows = 0;                                      // rows the look-ups gave
     QHash<const Query*, QHash<QString, QVariant>> bound;
 };
@@ -399,10 +403,11 @@ QVariant asText(const QVariant& value)
     return value.toString();
 }
 
-// A floor: the PSQL block that runs the recorded look-ups, and how many there were.
+// A floor: the PSQL block that runs the recorded look-ups, how many there were, and the recording.
 struct Floor {
     QString block;
     size_t lookups = 0;
+    Recording recorded;
 };
 
 // Rates the entries once with the look-ups recorded (as saves, or without a save around them), stores
@@ -412,8 +417,10 @@ Floor recordFloor(RatingCompany& company, bool asSaves, const QString& table)
 {
     g_recording = Recording{};
     g_recording.on = true;
-    for (const Entry& e : company.entries)
+    for (const Entry& e : company.entries) {
+        g_recording.entryStarts.push_back(g_recording.lookups.size());
         rateEntry(e, asSaves);
+    }
     g_recording.on = false;
     const Recording& r = g_recording;
 
@@ -476,7 +483,7 @@ Floor recordFloor(RatingCompany& company, bool asSaves, const QString& table)
                                          "IF (N <> %6) THEN N = 1 / 0; END") // the same rows as the rating read, or the block fails
                               .arg(declarations, slotList, table, slotVars, branches)
                               .arg(r.rows);
-    return {block, r.lookups.size()};
+    return {block, r.lookups.size(), r};
 }
 
 // Runs a floor; gives the microseconds per entry.
@@ -486,6 +493,118 @@ double runFloor(RatingCompany& company, const Floor& floor)
     platform::firebird::ExecuteImmediate(company.data.zynDB, floor.block);
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kEntries;
 }
+
+// ---- the client floor: the recorded look-ups through the client's interfaces alone ----------------
+
+// The exact floor's look-ups as any client program must run them: each statement prepared once, with
+// its values passed as text (the engine converts them, as the block's variables do); each run fills
+// the input message, opens the cursor, fetches every row and closes it; each entry's look-ups in a
+// read transaction of their own, started and committed as a save does. No data layer, no rating.
+class ClientFloor {
+public:
+    ClientFloor(RatingCompany& company, const Floor& floor) : m_company(company), m_floor(floor)
+    {
+        using namespace platform::firebird;
+        Transaction& tr = company.data.TransRead;
+        tr.Start();
+        fbCall([&](auto* st) {
+            for (const Shape& shape : floor.recorded.shapes) {
+                Prepared p;
+                QStringList order;
+                const QByteArray sql = ParseParams(shape.sql, &order).toUtf8();
+                p.statement.reset(company.data.zynDB.attachment()->prepare(st, tr.handle(), 0, sql.constData(), 3,
+                                                                           Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+                FbRef<Firebird::IMessageMetadata> in(p.statement->getInputMetadata(st));
+                FbRef<Firebird::IMetadataBuilder> text(in->getBuilder(st));
+                for (unsigned i = 0; i < in->getCount(st); ++i) {
+                    text->setType(st, i, SQL_VARYING);
+                    text->setScale(st, i, 0);
+                    text->setLength(st, i, 800);
+                }
+                p.in.reset(text->getMetadata(st));
+                p.out.reset(p.statement->getOutputMetadata(st));
+                p.input.resize(p.in->getMessageLength(st));
+                p.output.resize(p.out->getMessageLength(st));
+                for (unsigned i = 0; i < p.in->getCount(st); ++i) {
+                    const int value = int(shape.params.indexOf(order[int(i)]));
+                    if (value < 0)
+                        throw std::runtime_error("a look-up's value was not recorded");
+                    p.places.push_back({p.in->getOffset(st, i), p.in->getNullOffset(st, i), value});
+                }
+                m_prepared.push_back(std::move(p));
+            }
+            return 0;
+        });
+        tr.Commit();
+        // The values as the text each look-up passes, made before the runs are timed.
+        for (const auto& [shape, values] : floor.recorded.lookups) {
+            std::vector<std::optional<QByteArray>> texts;
+            for (const QVariant& v : values)
+                texts.push_back(v.isNull() ? std::nullopt : std::optional(asText(v).toString().toUtf8()));
+            m_texts.push_back(std::move(texts));
+        }
+    }
+
+    // Runs the look-ups; gives the microseconds per entry, or a negative figure when they did not
+    // give the rows the rating read.
+    double Run()
+    {
+        using namespace platform::firebird;
+        Transaction& tr = m_company.data.TransRead;
+        const Recording& r = m_floor.recorded;
+        long rows = 0;
+        const auto start = std::chrono::steady_clock::now();
+        fbCall([&](auto* st) {
+            for (size_t e = 0; e < r.entryStarts.size(); ++e) {
+                const size_t end = e + 1 < r.entryStarts.size() ? r.entryStarts[e + 1] : r.lookups.size();
+                tr.Start();
+                for (size_t k = r.entryStarts[e]; k < end; ++k)
+                    rows += RunLookup(st, m_prepared[size_t(r.lookups[k].first)], m_texts[k], tr.handle());
+                tr.Commit();
+            }
+            return 0;
+        });
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        return rows == r.rows ? us / double(r.entryStarts.size()) : -1;
+    }
+
+private:
+    struct Place {
+        unsigned offset, nullOffset;
+        int value; // index into the look-up's values
+    };
+    struct Prepared {
+        platform::firebird::FbRef<Firebird::IStatement> statement;
+        platform::firebird::FbRef<Firebird::IMessageMetadata> in, out;
+        std::vector<unsigned char> input, output;
+        std::vector<Place> places;
+    };
+
+    template <typename S>
+    static long RunLookup(S* st, Prepared& p, const std::vector<std::optional<QByteArray>>& texts, Firebird::ITransaction* tr)
+    {
+        for (const Place& place : p.places) {
+            const std::optional<QByteArray>& text = texts[size_t(place.value)];
+            *reinterpret_cast<short*>(p.input.data() + place.nullOffset) = text ? 0 : -1;
+            if (text) {
+                const auto length = static_cast<unsigned short>(text->size());
+                std::memcpy(p.input.data() + place.offset, &length, sizeof length);
+                std::memcpy(p.input.data() + place.offset + sizeof length, text->constData(), length);
+            }
+        }
+        Firebird::IResultSet* cursor = p.statement->openCursor(st, tr, p.in.get(), p.input.data(), p.out.get(), 0);
+        long rows = 0;
+        while (cursor->fetchNext(st, p.output.data()) == Firebird::IStatus::RESULT_OK)
+            ++rows;
+        cursor->close(st);
+        return rows;
+    }
+
+    RatingCompany& m_company;
+    const Floor& m_floor;
+    std::vector<Prepared> m_prepared;
+    std::vector<std::vector<std::optional<QByteArray>>> m_texts;
+};
 
 double median(std::vector<double> values)
 {
@@ -499,20 +618,29 @@ void BM_RatingAgainstFloor(benchmark::State& state)
     RatingCompany company(int(state.range(0)));
     const Floor exact = recordFloor(company, true, QStringLiteral("RATING_LOOKUPS_EXACT"));
     const Floor plain = recordFloor(company, false, QStringLiteral("RATING_LOOKUPS_PLAIN"));
-    std::vector<double> product, exactFloor, plainFloor, exactRatio, plainRatio;
+    ClientFloor client(company, exact);
+    std::vector<double> product, exactFloor, plainFloor, clientFloor, exactRatio, plainRatio, clientRatio;
     const double loadBefore = loadAverage();
     for (auto _ : state) {
         product.push_back(rateAll(company, state));
         exactFloor.push_back(runFloor(company, exact));
         plainFloor.push_back(runFloor(company, plain));
+        clientFloor.push_back(client.Run());
+        if (clientFloor.back() <= 0) {
+            state.SkipWithError("the client floor's look-ups did not give the rows the rating read");
+            return;
+        }
         exactRatio.push_back(product.back() / exactFloor.back());
         plainRatio.push_back(product.back() / plainFloor.back());
+        clientRatio.push_back(product.back() / clientFloor.back());
     }
     state.counters["us_per_entry"] = median(product);
     state.counters["exact_floor_us"] = median(exactFloor);
     state.counters["plain_floor_us"] = median(plainFloor);
     state.counters["ratio_exact"] = median(exactRatio);
     state.counters["ratio_plain"] = median(plainRatio);
+    state.counters["client_floor_us"] = median(clientFloor);
+    state.counters["ratio_client"] = median(clientRatio);
     state.counters["lookups_exact"] = double(exact.lookups) / kEntries;
     state.counters["lookups_plain"] = double(plain.lookups) / kEntries;
     state.counters["load_before"] = loadBefore;
