@@ -17,6 +17,12 @@
 //   BM_FreshProcessToPdf/10000: start to exit of a bare program that attaches the company database
 //                             and makes the same report as the desktop does (the floor of any new
 //                             process that makes it: start, engine, cold caches, fresh memory).
+//   BM_RunnerAgainstDesktop/10000: 15 rounds, each making the report in the runner, in the desktop
+//                             and in the bare new program one after the other, so that each ratio
+//                             compares runs made under the same load: runner_to_desktop,
+//                             fresh_to_desktop and runner_to_fresh are the medians of the rounds'
+//                             ratios, the *_ms figures the medians of the times, load_before and
+//                             load_after the one-minute load average around the rounds.
 #include "DesktopReport.h"
 
 #include "platform/firebird/Database.h"
@@ -35,6 +41,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -325,6 +336,62 @@ void BM_FreshProcessToPdf(benchmark::State& state)
     state.counters["rows"] = double(state.range(0));
 }
 BENCHMARK(BM_FreshProcessToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Milliseconds that `make` takes to write the report; negative when it wrote no PDF.
+template <typename Make>
+double timedReport(Workstation& w, Make&& make)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const bool made = make();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const bool written = made && w.OutputCount() == 1;
+    w.ClearOutput();
+    return written ? ms : -1;
+}
+
+void BM_RunnerAgainstDesktop(benchmark::State& state)
+{
+    Workstation w(int(state.range(0)));
+    std::vector<double> runner, desktop, fresh, runnerToDesktop, freshToDesktop, runnerToFresh;
+    const double loadBefore = loadAverage();
+    for (auto _ : state) {
+        runner.push_back(timedReport(w, [&] { return w.Run("Fees listing") == 0; }));
+        desktop.push_back(timedReport(w, [&] {
+            w.DesktopReport(w.feesTemplate, "dbFees", kFeesSql, {{"FROMDAY", QDate(2024, 1, 1)}});
+            return true;
+        }));
+        fresh.push_back(timedReport(w, [&] { return w.FreshProcessReport() == 1; }));
+        if (runner.back() < 0 || desktop.back() < 0 || fresh.back() < 0) {
+            state.SkipWithError("a round wrote no PDF");
+            return;
+        }
+        runnerToDesktop.push_back(runner.back() / desktop.back());
+        freshToDesktop.push_back(fresh.back() / desktop.back());
+        runnerToFresh.push_back(runner.back() / fresh.back());
+    }
+    state.counters["runner_ms"] = median(runner);
+    state.counters["desktop_ms"] = median(desktop);
+    state.counters["fresh_ms"] = median(fresh);
+    state.counters["runner_to_desktop"] = median(runnerToDesktop);
+    state.counters["fresh_to_desktop"] = median(freshToDesktop);
+    state.counters["runner_to_fresh"] = median(runnerToFresh);
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = loadAverage();
+}
+BENCHMARK(BM_RunnerAgainstDesktop)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
