@@ -199,8 +199,9 @@ TEST_F(ProgramRun, ALibraryThatCannotBeLoadedFailsOnlyTheRunsThatNeedIt)
         } else {
             EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(u' ').toStdString();
         }
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(LogText().contains(QLatin1String(c.logged))) << LogText().toStdString();
+        }
     }
 }
 

@@ -211,8 +211,9 @@ TEST_F(BillRunKillTest, TwoWorkstationsBillAtOnceAsOrdinaryUsers)
         else
             EXPECT_TRUE(said.contains("Another workstation is billing") || said.contains("No bills were created"))
                 << said.toStdString();
-        if (said.contains("No bills were created"))
+        if (said.contains("No bills were created")) {
             EXPECT_FALSE(said.contains("Bills have been created")) << said.toStdString();
+        }
     }
     EXPECT_GE(confirmed, 1);
 

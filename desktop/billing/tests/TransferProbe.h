@@ -37,7 +37,7 @@ public:
     // Waits until the run has written `count` steps (or ended); true when it got there.
     bool waitForSteps(int count)
     {
-        QTest::qWaitFor([&] { return read(), steps() >= count || m_process.state() == QProcess::NotRunning; }, 120000);
+        (void)QTest::qWaitFor([&] { return read(), steps() >= count || m_process.state() == QProcess::NotRunning; }, 120000);
         read();
         return steps() >= count;
     }

@@ -249,8 +249,9 @@ TEST_F(DocumentRecords, HeaderBytesInEveryLayout)
         EXPECT_EQ(Text(h, 404 + shift, 3), QByteArray(3, '\0'));
         EXPECT_EQ(Text(h, 407 + shift, 26), QByteArray(26, ' '));
         const int blanks = version <= 2 ? 433 : 434 + shift;
-        if (version >= 3)
+        if (version >= 3) {
             EXPECT_EQ(h[433 + shift], '\0');
+        }
         EXPECT_EQ(Text(h, blanks, 20), QByteArray(20, ' '));
         EXPECT_EQ(h.mid(blanks + 20), QByteArray(h.size() - blanks - 20, '\0')) << "a new header's tail is zero";
 
@@ -362,8 +363,9 @@ TEST_F(DocumentRecords, LineBytesInEveryLayout)
             EXPECT_EQ(Text(fee, 212, 3), "001") << "the default store";
             EXPECT_EQ(Text(comment, 212, 3), "   ");
         }
-        if (version >= 4)
+        if (version >= 4) {
             EXPECT_EQ(Text(fee, 218, 8), QByteArray(8, ' '));
+        }
         if (version >= 6) {
             EXPECT_DOUBLE_EQ(F64(fee, 235), 1.0);
             EXPECT_EQ(Text(fee, 243, 15), QByteArray(15, ' '));

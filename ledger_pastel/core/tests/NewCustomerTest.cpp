@@ -140,14 +140,17 @@ TEST_F(NewCustomers, CreatedWithTheParameterDefaultsInEveryLayout)
         EXPECT_EQ(c.int16("DocPrintorEmail"), 1);
         EXPECT_EQ(c.text("InterestPeriod"), "NNNNNNNNNNNNN");
         EXPECT_EQ(c.has("UpdatedOn"), version >= 2);
-        if (c.has("UpdatedOn"))
+        if (c.has("UpdatedOn")) {
             EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$").match(c.text("UpdatedOn")).hasMatch());
+        }
         EXPECT_EQ(c.has("CreateDate"), version >= 5);
-        if (c.has("CreateDate"))
+        if (c.has("CreateDate")) {
             EXPECT_EQ(c.date("CreateDate"), QDate::currentDate());
+        }
         EXPECT_EQ(c.has("AcceptMail"), version >= 7);
-        if (c.has("AcceptMail"))
+        if (c.has("AcceptMail")) {
             EXPECT_EQ(c.byte("AcceptMail"), 1);
+        }
 
         ASSERT_EQ(SeekDelivery(NewAccount, QString()), 0) << "the main contact: three blanks";
         EXPECT_EQ(ReadContactCode(), "   ");

@@ -304,7 +304,7 @@ TEST_F(PreparedSales, APreviewOutlivesTheAnswersItWasShownWith)
     // is cancelled; nothing is written and nothing breaks.
     bool asked = false;
     QTimer::singleShot(0, preview, [&] {
-        QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000);
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             asked = true;
             dialog->reject();
