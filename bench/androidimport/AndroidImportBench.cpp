@@ -5,6 +5,9 @@
 // text as stored, the device file's marks) inserted bare with one prepared statement each, their keys
 // taken from the generator as one block, in one transaction, the marks in one device-file transaction.
 // Every run of either checks that it left the same rows as the first import did.
+// BM_ImportAgainstFloor: 9 rounds, each an import and then the floor, so that each ratio compares
+// runs made under the same load; ratio is the median of the rounds' ratios, import_ms and floor_ms the
+// medians of their times, load_before and load_after the one-minute load average around the rounds.
 #include "desktop/core/BillingEntry.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
@@ -24,6 +27,10 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <benchmark/benchmark.h>
+#include <vector>
+#include <cstdlib>
+#include <chrono>
+#include <algorithm>
 
 using namespace desktop;
 using platform::firebird::Query;
@@ -218,25 +225,32 @@ ImportCompany& company()
     return c;
 }
 
-// Runs one timed pass of `work` on a fresh device file and checks the rows it left.
+// Runs `work` on a fresh device file; its milliseconds, or a negative figure when it did not leave
+// the rows of the first import (the copy and the check are not timed).
+template <typename Work>
+double timedWork(Work work)
+{
+    ImportCompany& c = company();
+    const qint64 last = c.lastEntryId();
+    const QString path = c.freshCopy();
+    const auto start = std::chrono::steady_clock::now();
+    work(path);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return c.rowsAfter(last, path) == c.reference ? ms : -1;
+}
+
+// One timed pass of `work` for Google Benchmark's own timer.
 template <typename Work>
 void timedRun(benchmark::State& state, Work work)
 {
-    ImportCompany& c = company();
-    state.PauseTiming();
-    const qint64 last = c.lastEntryId();
-    const QString path = c.freshCopy();
-    state.ResumeTiming();
-    work(path);
-    state.PauseTiming();
-    const RunRows run = c.rowsAfter(last, path);
-    if (run != c.reference) {
+    const double ms = timedWork(work);
+    if (ms < 0) {
         state.SkipWithError("the run did not leave the rows of the first import");
-        return; // a skipped run's timer stays stopped
+        return;
     }
-    state.counters["entries"] = double(run.entries);
-    state.counters["marks"] = double(run.marks);
-    state.ResumeTiming();
+    state.SetIterationTime(ms / 1000.0);
+    state.counters["entries"] = double(company().reference.entries);
+    state.counters["marks"] = double(company().reference.marks);
 }
 
 void BM_ImportDeviceRows(benchmark::State& state)
@@ -245,7 +259,7 @@ void BM_ImportDeviceRows(benchmark::State& state)
     for (auto _ : state)
         timedRun(state, [](const QString& path) { ImportCompany::importAll(path); });
 }
-BENCHMARK(BM_ImportDeviceRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ImportDeviceRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 // The floor: the first import's rows and marks written bare, with the import's transactions.
 void insertSameRowsBare(const QString& path)
@@ -293,7 +307,42 @@ void BM_InsertSameRowsBare(benchmark::State& state)
     for (auto _ : state)
         timedRun(state, insertSameRowsBare);
 }
-BENCHMARK(BM_InsertSameRowsBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_InsertSameRowsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_ImportAgainstFloor(benchmark::State& state)
+{
+    company();
+    std::vector<double> imports, floors, ratios;
+    const double loadBefore = loadAverage();
+    for (auto _ : state) {
+        imports.push_back(timedWork([](const QString& path) { ImportCompany::importAll(path); }));
+        floors.push_back(timedWork(insertSameRowsBare));
+        if (imports.back() < 0 || floors.back() < 0) {
+            state.SkipWithError("a run did not leave the rows of the first import");
+            return;
+        }
+        ratios.push_back(imports.back() / floors.back());
+    }
+    state.counters["import_ms"] = median(imports);
+    state.counters["floor_ms"] = median(floors);
+    state.counters["ratio"] = median(ratios);
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = loadAverage();
+}
+BENCHMARK(BM_ImportAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 
