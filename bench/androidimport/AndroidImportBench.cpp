@@ -26,11 +26,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTime>
-#include <benchmark/benchmark.h>
-#include <vector>
-#include <cstdlib>
-#include <chrono>
 #include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
 
 using namespace desktop;
 using platform::firebird::Query;
