@@ -1,5 +1,11 @@
 // 100,000 inserts in one transaction, 100,000 get-equal by key and a full get-next walk, through
 // BTRCALL and through SQLite directly (a table with the record and an indexed key column).
+// BM_InsertAgainstBare: 9 rounds, each the 100,000 inserts through BTRCALL, through SQLite directly,
+// and through SQLite directly into a table of the data file's own shape (a version column, the key
+// with its duplicate number, the unique index on both), so that each ratio compares runs made under
+// the same load; ratio and ratio_same_shape are the medians of the rounds' ratios of BTRCALL to the
+// two, the *_ms figures the medians of the times, load_before and load_after the one-minute load
+// average around the rounds. Each run's file is made, and removed, outside its time.
 #include "platform/btrieve/BtrCall.h"
 #include "platform/btrieve/Statuses.h"
 #include "platform/btrieve/fixture/DataFileBuilder.h"
@@ -10,9 +16,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -125,26 +135,66 @@ void InsertSqlite(const QString& path)
     Check(sqlite3_exec(f.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
 }
 
+double LoadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Milliseconds of `insert` into a file `create` makes in a folder of its own (not timed).
+template <typename Create, typename Insert>
+double TimedInserts(Create create, Insert insert)
+{
+    QTemporaryDir dir;
+    const QString path = create(dir);
+    const auto start = std::chrono::steady_clock::now();
+    insert(path);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+QString CreateSqliteSameShape(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("same-shape.sqlite");
+    SqliteFile f(path);
+    sqlite3_exec(f.db, "CREATE TABLE records(id INTEGER PRIMARY KEY, ver INTEGER NOT NULL, data BLOB NOT NULL, k0 BLOB, s0 INTEGER);"
+                       "CREATE UNIQUE INDEX records_k0 ON records(k0, s0)", nullptr, nullptr, nullptr);
+    return path;
+}
+
+void InsertSqliteSameShape(const QString& path)
+{
+    SqliteFile f(path);
+    sqlite3_exec(f.db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = f.prepare("INSERT INTO main.records(ver,data,k0,s0) VALUES(1,?1,?2,0)");
+    char record[RecLen];
+    for (int i : Shuffled()) {
+        MakeRecord(i, record);
+        sqlite3_bind_blob(s, 1, record, RecLen, SQLITE_STATIC);
+        sqlite3_bind_blob(s, 2, record, 8, SQLITE_STATIC);
+        Check(sqlite3_step(s) == SQLITE_DONE, "insert");
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    Check(sqlite3_exec(f.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+}
+
 void BM_Insert100k_Btrieve(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        const QString path = CreateBtrieve(dir);
-        state.ResumeTiming();
-        InsertBtrieve(path);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(TimedInserts(CreateBtrieve, InsertBtrieve) / 1000.0);
 }
 
 void BM_Insert100k_Sqlite(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        const QString path = CreateSqlite(dir);
-        state.ResumeTiming();
-        InsertSqlite(path);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(TimedInserts(CreateSqlite, InsertSqlite) / 1000.0);
 }
 
 void BM_GetEqual100k_Btrieve(benchmark::State& state)
@@ -223,12 +273,33 @@ void BM_Walk_Sqlite(benchmark::State& state)
     sqlite3_finalize(s);
 }
 
-BENCHMARK(BM_Insert100k_Btrieve)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Insert100k_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_InsertAgainstBare(benchmark::State& state)
+{
+    std::vector<double> btrieve, sqlite, sameShape, ratios, sameShapeRatios;
+    const double loadBefore = LoadAverage();
+    for (auto _ : state) {
+        btrieve.push_back(TimedInserts(CreateBtrieve, InsertBtrieve));
+        sqlite.push_back(TimedInserts(CreateSqlite, InsertSqlite));
+        sameShape.push_back(TimedInserts(CreateSqliteSameShape, InsertSqliteSameShape));
+        ratios.push_back(btrieve.back() / sqlite.back());
+        sameShapeRatios.push_back(btrieve.back() / sameShape.back());
+    }
+    state.counters["same_shape_ms"] = Median(sameShape);
+    state.counters["ratio_same_shape"] = Median(sameShapeRatios);
+    state.counters["btrieve_ms"] = Median(btrieve);
+    state.counters["sqlite_ms"] = Median(sqlite);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = LoadAverage();
+}
+
+BENCHMARK(BM_Insert100k_Btrieve)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Insert100k_Sqlite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_GetEqual100k_Btrieve)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetEqual100k_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Walk_Btrieve)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Walk_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 
