@@ -8,6 +8,7 @@
 // BM_ImportAgainstFloor: 9 rounds, each an import and then the floor, so that each ratio compares
 // runs made under the same load; ratio is the median of the rounds' ratios, import_ms and floor_ms the
 // medians of their times, load_before and load_after the one-minute load average around the rounds.
+#include "bench/support/Rounds.h"
 #include "desktop/core/BillingEntry.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
@@ -26,10 +27,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTime>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 using namespace desktop;
@@ -309,24 +308,11 @@ void BM_InsertSameRowsBare(benchmark::State& state)
 }
 BENCHMARK(BM_InsertSameRowsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
-double loadAverage()
-{
-    double load = 0;
-    return getloadavg(&load, 1) == 1 ? load : -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_ImportAgainstFloor(benchmark::State& state)
 {
     company();
     std::vector<double> imports, floors, ratios;
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::LoadAverage();
     for (auto _ : state) {
         imports.push_back(timedWork([](const QString& path) { ImportCompany::importAll(path); }));
         floors.push_back(timedWork(insertSameRowsBare));
@@ -336,11 +322,11 @@ void BM_ImportAgainstFloor(benchmark::State& state)
         }
         ratios.push_back(imports.back() / floors.back());
     }
-    state.counters["import_ms"] = median(imports);
-    state.counters["floor_ms"] = median(floors);
-    state.counters["ratio"] = median(ratios);
+    state.counters["import_ms"] = bench::Median(imports);
+    state.counters["floor_ms"] = bench::Median(floors);
+    state.counters["ratio"] = bench::Median(ratios);
     state.counters["load_before"] = loadBefore;
-    state.counters["load_after"] = loadAverage();
+    state.counters["load_after"] = bench::LoadAverage();
 }
 BENCHMARK(BM_ImportAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(9);
 

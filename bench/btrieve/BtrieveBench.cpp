@@ -6,6 +6,7 @@
 // the same load; ratio and ratio_same_shape are the medians of the rounds' ratios of BTRCALL to the
 // two, the *_ms figures the medians of the times, load_before and load_after the one-minute load
 // average around the rounds. Each run's file is made, and removed, outside its time.
+#include "bench/support/Rounds.h"
 #include "platform/btrieve/BtrCall.h"
 #include "platform/btrieve/Statuses.h"
 #include "platform/btrieve/fixture/DataFileBuilder.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -109,20 +109,29 @@ struct SqliteFile {
     }
 };
 
-QString CreateSqlite(const QTemporaryDir& dir)
+// The bare table: the record and an indexed key column.
+constexpr const char* BareTable = "CREATE TABLE records(id INTEGER PRIMARY KEY, data BLOB NOT NULL, k BLOB);"
+                                  "CREATE UNIQUE INDEX records_k ON records(k)";
+constexpr const char* BareInsert = "INSERT INTO records(data,k) VALUES(?1,?2)";
+// The data file's own shape: a record version, and the key with its duplicate number, indexed together.
+constexpr const char* SameShapeTable = "CREATE TABLE records(id INTEGER PRIMARY KEY, ver INTEGER NOT NULL, data BLOB NOT NULL,"
+                                       " k0 BLOB, s0 INTEGER); CREATE UNIQUE INDEX records_k0 ON records(k0, s0)";
+constexpr const char* SameShapeInsert = "INSERT INTO main.records(ver,data,k0,s0) VALUES(1,?1,?2,0)";
+
+QString CreateSqlite(const QTemporaryDir& dir, const char* schema = BareTable)
 {
     const QString path = dir.filePath("bench.sqlite");
     SqliteFile f(path);
-    sqlite3_exec(f.db, "CREATE TABLE records(id INTEGER PRIMARY KEY, data BLOB NOT NULL, k BLOB);"
-                       "CREATE UNIQUE INDEX records_k ON records(k)", nullptr, nullptr, nullptr);
+    sqlite3_exec(f.db, schema, nullptr, nullptr, nullptr);
     return path;
 }
 
-void InsertSqlite(const QString& path)
+// Every record inserted in one transaction: the record, and its first 8 bytes as the key.
+void InsertSqlite(const QString& path, const char* insert = BareInsert)
 {
     SqliteFile f(path);
     sqlite3_exec(f.db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* s = f.prepare("INSERT INTO records(data,k) VALUES(?1,?2)");
+    sqlite3_stmt* s = f.prepare(insert);
     char record[RecLen];
     for (int i : Shuffled()) {
         MakeRecord(i, record);
@@ -133,19 +142,6 @@ void InsertSqlite(const QString& path)
     }
     sqlite3_finalize(s);
     Check(sqlite3_exec(f.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
-}
-
-double LoadAverage()
-{
-    double load = 0;
-    return getloadavg(&load, 1) == 1 ? load : -1;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Milliseconds of `insert` into a file `create` makes in a folder of its own (not timed).
@@ -159,32 +155,6 @@ double TimedInserts(Create create, Insert insert)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-QString CreateSqliteSameShape(const QTemporaryDir& dir)
-{
-    const QString path = dir.filePath("same-shape.sqlite");
-    SqliteFile f(path);
-    sqlite3_exec(f.db, "CREATE TABLE records(id INTEGER PRIMARY KEY, ver INTEGER NOT NULL, data BLOB NOT NULL, k0 BLOB, s0 INTEGER);"
-                       "CREATE UNIQUE INDEX records_k0 ON records(k0, s0)", nullptr, nullptr, nullptr);
-    return path;
-}
-
-void InsertSqliteSameShape(const QString& path)
-{
-    SqliteFile f(path);
-    sqlite3_exec(f.db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* s = f.prepare("INSERT INTO main.records(ver,data,k0,s0) VALUES(1,?1,?2,0)");
-    char record[RecLen];
-    for (int i : Shuffled()) {
-        MakeRecord(i, record);
-        sqlite3_bind_blob(s, 1, record, RecLen, SQLITE_STATIC);
-        sqlite3_bind_blob(s, 2, record, 8, SQLITE_STATIC);
-        Check(sqlite3_step(s) == SQLITE_DONE, "insert");
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    Check(sqlite3_exec(f.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
-}
-
 void BM_Insert100k_Btrieve(benchmark::State& state)
 {
     for (auto _ : state)
@@ -194,7 +164,8 @@ void BM_Insert100k_Btrieve(benchmark::State& state)
 void BM_Insert100k_Sqlite(benchmark::State& state)
 {
     for (auto _ : state)
-        state.SetIterationTime(TimedInserts(CreateSqlite, InsertSqlite) / 1000.0);
+        state.SetIterationTime(TimedInserts([](const QTemporaryDir& dir) { return CreateSqlite(dir); },
+                                            [](const QString& path) { InsertSqlite(path); }) / 1000.0);
 }
 
 void BM_GetEqual100k_Btrieve(benchmark::State& state)
@@ -276,21 +247,23 @@ void BM_Walk_Sqlite(benchmark::State& state)
 void BM_InsertAgainstBare(benchmark::State& state)
 {
     std::vector<double> btrieve, sqlite, sameShape, ratios, sameShapeRatios;
-    const double loadBefore = LoadAverage();
+    const double loadBefore = bench::LoadAverage();
     for (auto _ : state) {
         btrieve.push_back(TimedInserts(CreateBtrieve, InsertBtrieve));
-        sqlite.push_back(TimedInserts(CreateSqlite, InsertSqlite));
-        sameShape.push_back(TimedInserts(CreateSqliteSameShape, InsertSqliteSameShape));
+        sqlite.push_back(TimedInserts([](const QTemporaryDir& dir) { return CreateSqlite(dir); },
+                                      [](const QString& path) { InsertSqlite(path); }));
+        sameShape.push_back(TimedInserts([](const QTemporaryDir& dir) { return CreateSqlite(dir, SameShapeTable); },
+                                         [](const QString& path) { InsertSqlite(path, SameShapeInsert); }));
         ratios.push_back(btrieve.back() / sqlite.back());
         sameShapeRatios.push_back(btrieve.back() / sameShape.back());
     }
-    state.counters["same_shape_ms"] = Median(sameShape);
-    state.counters["ratio_same_shape"] = Median(sameShapeRatios);
-    state.counters["btrieve_ms"] = Median(btrieve);
-    state.counters["sqlite_ms"] = Median(sqlite);
-    state.counters["ratio"] = Median(ratios);
+    state.counters["same_shape_ms"] = bench::Median(sameShape);
+    state.counters["ratio_same_shape"] = bench::Median(sameShapeRatios);
+    state.counters["btrieve_ms"] = bench::Median(btrieve);
+    state.counters["sqlite_ms"] = bench::Median(sqlite);
+    state.counters["ratio"] = bench::Median(ratios);
     state.counters["load_before"] = loadBefore;
-    state.counters["load_after"] = LoadAverage();
+    state.counters["load_after"] = bench::LoadAverage();
 }
 
 BENCHMARK(BM_Insert100k_Btrieve)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

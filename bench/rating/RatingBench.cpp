@@ -23,6 +23,7 @@
 // The data layer's statement calls (execute, fetch, free) are wrapped at link time and timed, so the
 // figures separate the bare queries that the look-ups run from the rating's own work; the wrapping
 // also records the look-ups for the floor.
+#include "bench/support/Rounds.h"
 #include "desktop/core/ContractRating.h"
 #include "desktop/core/OutOfHours.h"
 #include "desktop/core/Rating.h"
@@ -316,13 +317,6 @@ public:
     return CalcTermsPayment(e.code, e.account, qty * rate);
 }
 
-// The one-minute load average of the machine, beside every figure.
-double loadAverage()
-{
-    double load = 0;
-    return getloadavg(&load, 1) == 1 ? load : -1;
-}
-
 // Rates every entry; gives the microseconds per entry and fills the counters of the data layer's share.
 double rateAll(const RatingCompany& company, benchmark::State& state)
 {
@@ -345,7 +339,7 @@ void BM_RateEntries(benchmark::State& state)
 {
     RatingCompany company(int(state.range(0)));
     for (auto _ : state) {
-        state.counters["load_before"] = loadAverage();
+        state.counters["load_before"] = bench::LoadAverage();
         state.counters["us_per_entry"] = rateAll(company, state);
         state.counters["entries"] = kEntries;
     }
@@ -361,7 +355,7 @@ void BM_RateEntriesInOneTransaction(benchmark::State& state)
 {
     RatingCompany company;
     for (auto _ : state) {
-        state.counters["load_before"] = loadAverage();
+        state.counters["load_before"] = bench::LoadAverage();
         company.data.TransRead.Start();
         state.counters["us_per_entry"] = rateAll(company, state);
         company.data.TransRead.Commit();
@@ -606,13 +600,6 @@ private:
     std::vector<std::vector<std::optional<QByteArray>>> m_texts;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_RatingAgainstFloor(benchmark::State& state)
 {
     RatingCompany company(int(state.range(0)));
@@ -620,7 +607,7 @@ void BM_RatingAgainstFloor(benchmark::State& state)
     const Floor plain = recordFloor(company, false, QStringLiteral("RATING_LOOKUPS_PLAIN"));
     ClientFloor client(company, exact);
     std::vector<double> product, exactFloor, plainFloor, clientFloor, exactRatio, plainRatio, clientRatio;
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::LoadAverage();
     for (auto _ : state) {
         product.push_back(rateAll(company, state));
         exactFloor.push_back(runFloor(company, exact));
@@ -634,17 +621,17 @@ void BM_RatingAgainstFloor(benchmark::State& state)
         plainRatio.push_back(product.back() / plainFloor.back());
         clientRatio.push_back(product.back() / clientFloor.back());
     }
-    state.counters["us_per_entry"] = median(product);
-    state.counters["exact_floor_us"] = median(exactFloor);
-    state.counters["plain_floor_us"] = median(plainFloor);
-    state.counters["ratio_exact"] = median(exactRatio);
-    state.counters["ratio_plain"] = median(plainRatio);
-    state.counters["client_floor_us"] = median(clientFloor);
-    state.counters["ratio_client"] = median(clientRatio);
+    state.counters["us_per_entry"] = bench::Median(product);
+    state.counters["exact_floor_us"] = bench::Median(exactFloor);
+    state.counters["plain_floor_us"] = bench::Median(plainFloor);
+    state.counters["ratio_exact"] = bench::Median(exactRatio);
+    state.counters["ratio_plain"] = bench::Median(plainRatio);
+    state.counters["client_floor_us"] = bench::Median(clientFloor);
+    state.counters["ratio_client"] = bench::Median(clientRatio);
     state.counters["lookups_exact"] = double(exact.lookups) / kEntries;
     state.counters["lookups_plain"] = double(plain.lookups) / kEntries;
     state.counters["load_before"] = loadBefore;
-    state.counters["load_after"] = loadAverage();
+    state.counters["load_after"] = bench::LoadAverage();
 }
 BENCHMARK(BM_RatingAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()->Arg(2000);
 

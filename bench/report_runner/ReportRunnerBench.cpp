@@ -25,6 +25,7 @@
 //                             load_after the one-minute load average around the rounds.
 #include "DesktopReport.h"
 
+#include "bench/support/Rounds.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Script.h"
@@ -42,9 +43,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -337,19 +336,6 @@ void BM_FreshProcessToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_FreshProcessToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-double loadAverage()
-{
-    double load = 0;
-    return getloadavg(&load, 1) == 1 ? load : -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Milliseconds that `make` takes to write the report; negative when it wrote no PDF.
 template <typename Make>
 double timedReport(Workstation& w, Make&& make)
@@ -366,7 +352,7 @@ void BM_RunnerAgainstDesktop(benchmark::State& state)
 {
     Workstation w(int(state.range(0)));
     std::vector<double> runner, desktop, fresh, runnerToDesktop, freshToDesktop, runnerToFresh;
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::LoadAverage();
     for (auto _ : state) {
         runner.push_back(timedReport(w, [&] { return w.Run("Fees listing") == 0; }));
         desktop.push_back(timedReport(w, [&] {
@@ -382,14 +368,14 @@ void BM_RunnerAgainstDesktop(benchmark::State& state)
         freshToDesktop.push_back(fresh.back() / desktop.back());
         runnerToFresh.push_back(runner.back() / fresh.back());
     }
-    state.counters["runner_ms"] = median(runner);
-    state.counters["desktop_ms"] = median(desktop);
-    state.counters["fresh_ms"] = median(fresh);
-    state.counters["runner_to_desktop"] = median(runnerToDesktop);
-    state.counters["fresh_to_desktop"] = median(freshToDesktop);
-    state.counters["runner_to_fresh"] = median(runnerToFresh);
+    state.counters["runner_ms"] = bench::Median(runner);
+    state.counters["desktop_ms"] = bench::Median(desktop);
+    state.counters["fresh_ms"] = bench::Median(fresh);
+    state.counters["runner_to_desktop"] = bench::Median(runnerToDesktop);
+    state.counters["fresh_to_desktop"] = bench::Median(freshToDesktop);
+    state.counters["runner_to_fresh"] = bench::Median(runnerToFresh);
     state.counters["load_before"] = loadBefore;
-    state.counters["load_after"] = loadAverage();
+    state.counters["load_after"] = bench::LoadAverage();
 }
 BENCHMARK(BM_RunnerAgainstDesktop)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(15);
 
