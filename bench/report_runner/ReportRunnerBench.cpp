@@ -148,6 +148,9 @@ public:
         bench::DesktopReport(db, templateFile, dataset, sql, params, QDir(outFolder()).filePath("desktop.pdf"));
     }
 
+    // The fees listing of the runner's task, made by the desktop.
+    void DesktopFeesReport() { DesktopReport(feesTemplate, "dbFees", kFeesSql, {{"FROMDAY", QDate(2024, 1, 1)}}); }
+
     // The same report made by the fresh-process probe; its exit code.
     int FreshProcessReport()
     {
@@ -285,57 +288,6 @@ void BM_DesktopToFirstQuery(benchmark::State& state)
 }
 BENCHMARK(BM_DesktopToFirstQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-void BM_RunnerToPdf(benchmark::State& state)
-{
-    Workstation w(int(state.range(0)));
-    for (auto _ : state) {
-        const int code = w.Run("Fees listing");
-        state.PauseTiming();
-        if (code != 0 || w.OutputCount() != 1) {
-            state.SkipWithError("the runner wrote no PDF");
-            break;
-        }
-        w.ClearOutput();
-        state.ResumeTiming();
-    }
-    state.counters["rows"] = double(state.range(0));
-}
-BENCHMARK(BM_RunnerToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_DesktopToPdf(benchmark::State& state)
-{
-    Workstation w(int(state.range(0)));
-    for (auto _ : state) {
-        w.DesktopReport(w.feesTemplate, "dbFees", kFeesSql, {{"FROMDAY", QDate(2024, 1, 1)}});
-        state.PauseTiming();
-        if (w.OutputCount() != 1) {
-            state.SkipWithError("the desktop wrote no PDF");
-            break;
-        }
-        w.ClearOutput();
-        state.ResumeTiming();
-    }
-    state.counters["rows"] = double(state.range(0));
-}
-BENCHMARK(BM_DesktopToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_FreshProcessToPdf(benchmark::State& state)
-{
-    Workstation w(int(state.range(0)));
-    for (auto _ : state) {
-        const int code = w.FreshProcessReport();
-        state.PauseTiming();
-        if (code != 1 || w.OutputCount() != 1) {
-            state.SkipWithError("the probe wrote no PDF");
-            break;
-        }
-        w.ClearOutput();
-        state.ResumeTiming();
-    }
-    state.counters["rows"] = double(state.range(0));
-}
-BENCHMARK(BM_FreshProcessToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 // Milliseconds that `make` takes to write the report; negative when it wrote no PDF.
 template <typename Make>
 double timedReport(Workstation& w, Make&& make)
@@ -348,6 +300,40 @@ double timedReport(Workstation& w, Make&& make)
     return written ? ms : -1;
 }
 
+// The report made by `make` of a workstation of the benchmark's rows, once per iteration.
+template <typename Make>
+void timeReports(benchmark::State& state, Make&& make, const char* failure)
+{
+    Workstation w(int(state.range(0)));
+    for (auto _ : state) {
+        const double ms = timedReport(w, [&] { return make(w); });
+        if (ms < 0) {
+            state.SkipWithError(failure);
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+
+void BM_RunnerToPdf(benchmark::State& state)
+{
+    timeReports(state, [](Workstation& w) { return w.Run("Fees listing") == 0; }, "the runner wrote no PDF");
+}
+BENCHMARK(BM_RunnerToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_DesktopToPdf(benchmark::State& state)
+{
+    timeReports(state, [](Workstation& w) { return w.DesktopFeesReport(), true; }, "the desktop wrote no PDF");
+}
+BENCHMARK(BM_DesktopToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_FreshProcessToPdf(benchmark::State& state)
+{
+    timeReports(state, [](Workstation& w) { return w.FreshProcessReport() == 1; }, "the probe wrote no PDF");
+}
+BENCHMARK(BM_FreshProcessToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 void BM_RunnerAgainstDesktop(benchmark::State& state)
 {
     Workstation w(int(state.range(0)));
@@ -355,10 +341,7 @@ void BM_RunnerAgainstDesktop(benchmark::State& state)
     const double loadBefore = bench::LoadAverage();
     for (auto _ : state) {
         runner.push_back(timedReport(w, [&] { return w.Run("Fees listing") == 0; }));
-        desktop.push_back(timedReport(w, [&] {
-            w.DesktopReport(w.feesTemplate, "dbFees", kFeesSql, {{"FROMDAY", QDate(2024, 1, 1)}});
-            return true;
-        }));
+        desktop.push_back(timedReport(w, [&] { return w.DesktopFeesReport(), true; }));
         fresh.push_back(timedReport(w, [&] { return w.FreshProcessReport() == 1; }));
         if (runner.back() < 0 || desktop.back() < 0 || fresh.back() < 0) {
             state.SkipWithError("a round wrote no PDF");
