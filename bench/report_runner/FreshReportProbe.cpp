@@ -32,7 +32,8 @@ int main(int argc, char* argv[])
                                  QString::fromLocal8Bit(argv[6]), {{QStringLiteral("FROMDAY"), QDate(2024, 1, 1)}},
                                  QString::fromLocal8Bit(argv[7]));
             code = 1;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what()); // the benchmark reports a run that wrote no PDF
         }
         code = platform::firebird::ShutDownClient(code);
     }
