@@ -513,7 +513,7 @@ public:
                 for (unsigned i = 0; i < in->getCount(st); ++i) {
                     text->setType(st, i, SQL_VARYING);
                     text->setScale(st, i, 0);
-                    text->setLength(st, i, 800);
+                    text->setLength(st, i, kTextLength);
                 }
                 p.in.reset(text->getMetadata(st));
                 p.out.reset(p.statement->getOutputMetadata(st));
@@ -533,8 +533,11 @@ public:
         // The values as the text each look-up passes, made before the runs are timed.
         for (const auto& [shape, values] : floor.recorded.lookups) {
             std::vector<std::optional<QByteArray>> texts;
-            for (const QVariant& v : values)
+            for (const QVariant& v : values) {
                 texts.push_back(v.isNull() ? std::nullopt : std::optional(asText(v).toString().toUtf8()));
+                if (texts.back() && texts.back()->size() > kTextLength)
+                    throw std::runtime_error("a look-up's value is longer than the floor passes");
+            }
             m_texts.push_back(std::move(texts));
         }
     }
@@ -563,6 +566,8 @@ public:
     }
 
 private:
+    static constexpr unsigned kTextLength = 800; // bytes of each value passed as text
+
     struct Place {
         unsigned offset, nullOffset;
         int value; // index into the look-up's values
