@@ -14,9 +14,14 @@ namespace platform::report {
 // is refused. The rows are read at once, so bands may walk them again.
 //
 // A template is a file anyone who can write to its folder may have written, and it runs with the
-// rights of whoever runs the report: its queries run in a read-only transaction of the provider's
-// own, so that nothing in them (an EXECUTE STATEMENT, an autonomous transaction, a grant) can change
-// the database.
+// rights of whoever runs the report, the server's administrator included. A read-only transaction
+// does not hold back what works outside it: an autonomous transaction that changes the server's
+// users or mappings (they live in the security database), or removes other attachments. So a query
+// runs only when it is a select that reads (ReadingQueryRefusal): EXECUTE BLOCK (which the engine
+// reports as a select when it returns rows), EXECUTE PROCEDURE, DML, DDL and anything else is
+// refused before it runs, naming the dataset. A select may call only the engine's own functions:
+// the company schema has no procedures or functions, and the program's role may create none. The
+// queries also run in a read-only transaction of the provider's own.
 class FirebirdQueryProvider : public QueryProvider {
 public:
     explicit FirebirdQueryProvider(firebird::Database& database)
@@ -38,5 +43,11 @@ private:
     firebird::Database& m_database;
     firebird::Transaction m_transaction;
 };
+
+// Why a statement is not a query that only reads, judged by its words outside literals, quoted
+// names and comments: it must begin with SELECT or WITH and must not draw a generator value
+// (GEN_ID, NEXT VALUE FOR). Empty when it reads. The engine must also take it for a select, which
+// OpenQuery checks once it is prepared.
+QString ReadingQueryRefusal(const QString& sql);
 
 } // namespace platform::report

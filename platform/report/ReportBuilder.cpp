@@ -203,7 +203,13 @@ private:
                                                              ? ParameterValue(p)
                                                              : Expression::Parse(p.expression).Evaluate(*this));
         }
-        c.owned = provider->OpenQuery(database, q, parameters);
+        try {
+            c.owned = provider->OpenQuery(database, q, parameters);
+        } catch (const ReportError& e) {
+            // The one who runs it learns which report and which of its datasets to look at.
+            const QString file = m_report.FileName().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_report.FileName());
+            throw ReportError(QStringLiteral("The report \"%1\"%2 is not run. %3").arg(m_report.Name(), file, e.message()));
+        }
         c.dataset = c.owned.get();
     }
 

@@ -5,6 +5,7 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "platform/report/PreparedReport.h"
 #include "testing/firebird/FirebirdServer.h"
+#include "testing/firebird/ServerWatch.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -107,7 +108,7 @@ TEST_F(ReportRun, FailuresAreLoggedWithTheirReasonAndEndNonZero)
         {"empty output folder", QStringLiteral("Saved"), SettingsData(noFolder), {}, "names no output folder"},
         {"unknown printer", QStringLiteral("Saved"), SettingsData(printer), {}, "printer \"No Such Printer\""},
         {"unknown destination", QStringLiteral("Saved"), SettingsData(seventh), {}, "destination 7"},
-        {"a query that writes", QStringLiteral("Saved"), SettingsData(writes), {}, "read-only transaction"},
+        {"a query that writes", QStringLiteral("Saved"), SettingsData(writes), {}, "The dataset \"dbRows\" is refused"},
     };
     for (const auto& c : cases) {
         QDir(logFolder()).removeRecursively();
@@ -183,6 +184,48 @@ TEST_F(ReportRun, AUserWhoHoldsOnlyTheProgramsRoleRunsItsReportOnTheServer)
     ASSERT_EQ(outFiles().size(), 1) << logText().toStdString();
     EXPECT_TRUE(PdfText(QDir(outFolder()).filePath(outFiles().first())).contains(QStringLiteral("Row Role Customer")));
     EXPECT_FALSE(logText().contains(QStringLiteral("no permission"))) << logText().toStdString();
+}
+
+// A shared user report that an ordinary user wrote and the administrator scheduled: its query tries,
+// in an autonomous transaction, what only the administrator may do. Each run is refused naming the
+// report and its dataset, and the server's users, mappings, passwords and attachments stay as they were.
+TEST_F(ReportRun, AScheduledUserReportCannotUseTheAdministratorsRights)
+{
+    testing_support::FirebirdServer server;
+    const testing_support::TempDatabase company = testing_support::TempDatabase::Company();
+    server.addUser(QStringLiteral("ACME01"), QStringLiteral("acme pw"));
+    testing_support::ServerWatch watch(server, company.path(), QStringLiteral("ACME01"), QStringLiteral("acme pw"));
+    const QString before = watch.State();
+
+    const QString file = dir.filePath(QStringLiteral("shared.fr3"));
+    const auto scheduleUserReport = [&](const QString& sql) {
+        WriteFile(file, QStringLiteral(R"(<zreport name="Shared by Acme"><data><database name="zynDB" kind="firebird"/>
+            <query name="qryUsers" database="zynDB"><sql>%1</sql></query></data>
+            <page><data name="Users" dataset="qryUsers"><row height="6"><text width="180" height="6">User [qryUsers.FULLNAME]</text></row></data>
+            </page></zreport>)")
+                            .arg(sql.toHtmlEscaped())
+                            .toUtf8());
+        scheduledreports::ReportSettings s = WindowSettings();
+        s.connection = {server.path(company.path()), testing_support::TempDatabase::user(),
+                        testing_support::TempDatabase::password(), {}};
+        s.userReport = true;
+        s.datasets = {{QStringLiteral("qryUsers"), scheduledreports::JoinSqlLines(sql), {}}};
+        SaveTask(QStringLiteral("Acme's report"), SettingsData(s), file);
+    };
+    for (const testing_support::EscalationQuery& q : testing_support::EscalationQueries(QStringLiteral("ACME01"), QStringLiteral("FULLNAME"))) {
+        SCOPED_TRACE(q.what.toStdString());
+        QDir(logFolder()).removeRecursively();
+        scheduleUserReport(q.sql);
+        EXPECT_EQ(RunTask(QStringLiteral("Acme's report")), 1);
+        EXPECT_TRUE(logText().contains(QStringLiteral("The report \"Shared by Acme\" (%1) is not run.").arg(file))) << logText().toStdString();
+        EXPECT_TRUE(logText().contains(QStringLiteral("The dataset \"qryUsers\" is refused: a report's query may only read"))) << logText().toStdString();
+        EXPECT_TRUE(outFiles().isEmpty());
+        EXPECT_EQ(watch.State().toStdString(), before.toStdString());
+    }
+    // The same report reading the users runs.
+    scheduleUserReport(QStringLiteral("SELECT FULLNAME FROM ZYNUSERS"));
+    EXPECT_EQ(RunTask(QStringLiteral("Acme's report")), 0) << logText().toStdString();
+    EXPECT_EQ(outFiles().size(), 1);
 }
 
 TEST_F(ReportRun, HistoryIsKeptOnlyForSavePreviewYes)

@@ -464,3 +464,25 @@ TEST_F(CreationScript, TablesAreGrantedToTheProgramRoleAndNotToPublic)
     Query peek(other, otr, "SELECT COUNT(*) FROM BILLING");
     EXPECT_THROW(peek.ExecQuery(), FbError);
 }
+
+// A report's select may call the database's procedures and functions, and runs with the rights of
+// whoever runs the report: the schema has none, and a user of the program's role can make none.
+TEST_F(CreationScript, HasNoRoutinesAndTheProgramRoleCanCreateNone)
+{
+    for (const QString& line : sqlscript::ReadObjects(db))
+        EXPECT_FALSE(line.startsWith("PROCEDURE") || line.startsWith("FUNCTION") || line.startsWith("PACKAGE")) << line.toStdString();
+    {
+        Transaction tr(db, TransactionKind::Write);
+        Query(db, tr, "GRANT ZYN719_USER TO ACME01").ExecQuery();
+        tr.Commit();
+    }
+    Database user;
+    user.Connect(temp.path(), "ACME01", "x", "ZYN719_USER");
+    for (const char* ddl : {"CREATE PROCEDURE PLANTED RETURNS (N INTEGER) AS BEGIN N = 1; SUSPEND; END",
+                            "CREATE FUNCTION PLANTED RETURNS INTEGER AS BEGIN RETURN 1; END",
+                            "CREATE PACKAGE PLANTED AS BEGIN FUNCTION F RETURNS INTEGER; END"}) {
+        Transaction tr(user, TransactionKind::Write);
+        EXPECT_THROW(Query(user, tr, ddl).ExecQuery(), FbError) << ddl;
+        tr.Rollback();
+    }
+}

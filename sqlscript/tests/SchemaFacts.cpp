@@ -85,6 +85,9 @@ QStringList ReadObjects(Database& db)
         "  || RDB$TRIGGER_TYPE || ' position ' || RDB$TRIGGER_SEQUENCE "
         "  || IIF(COALESCE(RDB$TRIGGER_INACTIVE, 0) = 1, ' inactive', '') "
         "FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    objects << readLines(db, "SELECT 'PROCEDURE ' || TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    objects << readLines(db, "SELECT 'FUNCTION ' || TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    objects << readLines(db, "SELECT 'PACKAGE ' || TRIM(RDB$PACKAGE_NAME) FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
     objects.sort();
     return objects;
 }

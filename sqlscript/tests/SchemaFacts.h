@@ -15,8 +15,9 @@ namespace sqlscript {
 using Layout = QMap<QString, QStringList>;
 Layout ReadLayout(platform::firebird::Database& db);
 
-// Every user table, generator, index, trigger and domain of the database, each as one line of
-// text that says what it is ("TRIGGER BILLING_BU BILLING before update 0", "INDEX ..."), sorted.
+// Every user table, generator, index, trigger, domain, procedure, function and package of the
+// database, each as one line of text that says what it is ("TRIGGER BILLING_BU BILLING before
+// update 0", "INDEX ..."), sorted.
 QStringList ReadObjects(platform::firebird::Database& db);
 
 // Inserts a row that gives each NOT NULL column without a default a plain value of its type

@@ -11,6 +11,8 @@
 
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Query.h"
+#include "testing/firebird/FirebirdServer.h"
+#include "testing/firebird/ServerWatch.h"
 #include "testing/firebird/TempDatabase.h"
 
 #include <QAction>
@@ -88,6 +90,29 @@ protected:
         q.ExecQuery();
         return {q.FieldByName("LASTRUN").IsNull() ? QDateTime() : q.FieldByName("LASTRUN").AsDateTime(),
                 q.FieldByName("LASTUSER").AsString()};
+    }
+
+    // A template of one query, qryUsers, that lists [qryUsers.FULLNAME].
+    QString sharedTemplate(const QString& name, const QString& sql)
+    {
+        const QString path = temp.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"(<zreport name="Shared"><data><database name="zynDB" kind="firebird"/>
+            <query name="qryUsers" database="zynDB"><sql>%1</sql></query></data>
+            <page><data dataset="qryUsers"><row height="6"><text width="180" height="6">User [qryUsers.FULLNAME]</text></row></data>
+            </page></zreport>)")
+                       .arg(sql.toHtmlEscaped())
+                       .toUtf8());
+        return path;
+    }
+
+    static void click(TfrmDesktop& desktop, const QString& caption)
+    {
+        for (QAction* action : UserReportsMenu(desktop)->actions())
+            if (action->text() == caption)
+                return action->trigger();
+        ADD_FAILURE() << "no menu entry " << caption.toStdString();
     }
 
     QStringList menuFor(const QString& employee)
@@ -192,24 +217,12 @@ TEST_F(UserReports, MainWindowMenuFollowsTheLoggedInUser)
 // database, but nothing in them can write or grant, however it tries.
 TEST_F(UserReports, AReportFromTheMenuReadsButCanNeverGrantOrWrite)
 {
-    const auto writeTemplate = [this](const QString& name, const QString& sql) {
-        const QString path = temp.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(R"(<zreport name="Shared"><data><database name="zynDB" kind="firebird"/>
-            <query name="qryUsers" database="zynDB"><sql>%1</sql></query></data>
-            <page><data dataset="qryUsers"><row height="6"><text width="180" height="6">User [qryUsers.FULLNAME]</text></row></data>
-            </page></zreport>)")
-                       .arg(sql.toHtmlEscaped())
-                       .toUtf8());
-        return path;
-    };
-    const QString grant = writeTemplate(
+    const QString grant = sharedTemplate(
         "grant.fr3", "EXECUTE BLOCK RETURNS (FULLNAME VARCHAR(60)) AS BEGIN "
                      "EXECUTE STATEMENT 'GRANT RDB$ADMIN TO BEN' WITH AUTONOMOUS TRANSACTION; "
                      "IN AUTONOMOUS TRANSACTION DO UPDATE ZYNUSERS SET ENABLED = 0 WHERE CRMID = 'ANNA'; "
                      "FULLNAME = 'x'; SUSPEND; END");
-    const QString reads = writeTemplate("users.fr3", "SELECT FULLNAME FROM ZYNUSERS ORDER BY ID");
+    const QString reads = sharedTemplate("users.fr3", "SELECT FULLNAME FROM ZYNUSERS ORDER BY ID");
     run("INSERT INTO USERREPORTS (ID, REPORTTITLE, INCMENU, USERREPORT, REPORTLOCATION, OUTPUTDEST) "
         "VALUES ('BEN1', 'Shared by Ben', 1, 0, :LOC, 3)",
         {{"LOC", grant}});
@@ -219,15 +232,12 @@ TEST_F(UserReports, AReportFromTheMenuReadsButCanNeverGrantOrWrite)
 
     TfrmDesktop desktop;
     BuildUserReportsMenu(desktop);
-    const auto click = [&desktop](const QString& caption) {
-        for (QAction* action : UserReportsMenu(desktop)->actions())
-            if (action->text() == caption)
-                return action->trigger();
-        ADD_FAILURE() << "no menu entry " << caption.toStdString();
-    };
-    click("Shared by Ben...");
+    click(desktop, "Shared by Ben...");
     ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_TRUE(messages.asked()[0].content.contains("read-only")) << messages.asked()[0].content.toStdString();
+    EXPECT_EQ(messages.asked()[0].content,
+              QStringLiteral("The report \"Shared\" (%1) is not run. The dataset \"qryUsers\" is refused: a report's query "
+                             "may only read, and it is not a select (it begins with \"EXECUTE BLOCK\").")
+                  .arg(grant));
     EXPECT_FALSE(stamp("BEN1").first.isValid());
     Transaction tr(data.zynDB, TransactionKind::Read);
     Query granted(data.zynDB, tr, "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'BEN' AND RDB$RELATION_NAME = 'RDB$ADMIN'");
@@ -238,7 +248,7 @@ TEST_F(UserReports, AReportFromTheMenuReadsButCanNeverGrantOrWrite)
     EXPECT_EQ(enabled.Fields(0).AsInteger(), 1);
     tr.Commit();
 
-    click("Users...");
+    click(desktop, "Users...");
     EXPECT_EQ(messages.asked().size(), 1) << messages.asked().last().content.toStdString();
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdfFolder() + QStringLiteral("/users.pdf"), QStringLiteral("-")});
@@ -246,6 +256,43 @@ TEST_F(UserReports, AReportFromTheMenuReadsButCanNeverGrantOrWrite)
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(printed.contains("User Anna") && printed.contains("User Ben")) << printed.toStdString();
     EXPECT_EQ(stamp("BEN2").second, QStringLiteral("E01"));
+}
+
+// An ordinary user's shared report, opened by the server's administrator from the menu: its query
+// tries, in an autonomous transaction, what only the administrator may do (the security database
+// and the other attachments are out of a read-only transaction's reach). Each is refused naming the
+// report and its dataset; the server's users, mappings, passwords and attachments are as before.
+TEST_F(UserReports, AnOrdinaryUsersSharedReportCannotUseTheAdministratorsRights)
+{
+    testing_support::FirebirdServer server;
+    const TempDatabase onServer = TempDatabase::Company();
+    server.addUser("ACME01", "acme pw");
+    data.zynDB.Disconnect();
+    data.zynDB.Connect(server.path(onServer.path()), TempDatabase::user(), TempDatabase::password());
+    run("INSERT INTO ZYNUSERS (ID, EMPID, FULLNAME, CRMID, ENABLED) VALUES (1, 'E01', 'Anna', 'ANNA', 1)");
+    run("INSERT INTO SYSTEMOPT (ID, PDFFOLDER) VALUES (1, :PDF)", {{"PDF", pdfFolder()}});
+    const QString shared = temp.filePath("acme.fr3");
+    run("INSERT INTO USERREPORTS (ID, REPORTTITLE, INCMENU, USERREPORT, REPORTLOCATION, OUTPUTDEST) "
+        "VALUES ('ACME', 'Shared by Acme', 1, 0, :LOC, 3)",
+        {{"LOC", shared}});
+    testing_support::ServerWatch watch(server, onServer.path(), "ACME01", "acme pw");
+    const QString before = watch.State();
+
+    TfrmDesktop desktop;
+    BuildUserReportsMenu(desktop);
+    for (const testing_support::EscalationQuery& q : testing_support::EscalationQueries("ACME01", "FULLNAME")) {
+        SCOPED_TRACE(q.what.toStdString());
+        sharedTemplate("acme.fr3", q.sql);
+        const qsizetype shown = messages.asked().size();
+        click(desktop, "Shared by Acme...");
+        ASSERT_EQ(messages.asked().size(), shown + 1);
+        EXPECT_TRUE(messages.asked().last().content.startsWith(
+            QStringLiteral("The report \"Shared\" (%1) is not run. The dataset \"qryUsers\" is refused").arg(shared)))
+            << messages.asked().last().content.toStdString();
+        EXPECT_EQ(watch.State().toStdString(), before.toStdString());
+    }
+    EXPECT_FALSE(stamp("ACME").first.isValid());
+    EXPECT_FALSE(QFile::exists(pdfFolder() + QStringLiteral("/acme.pdf")));
 }
 
 TEST_F(UserReports, MainWindowOpensTheThesaurusOnTheFocusedControl)

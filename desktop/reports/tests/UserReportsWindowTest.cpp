@@ -6,6 +6,8 @@
 
 #include "desktop/core/FBDefaultLibrary.h"
 #include "maker/EZYNError.h"
+#include "testing/firebird/FirebirdServer.h"
+#include "testing/firebird/ServerWatch.h"
 #include "testing/ui/WindowTesting.h"
 
 #include <QComboBox>
@@ -125,6 +127,51 @@ TEST_F(UserReportsTest, RunStampsTheRowAndAMissingTemplateSaysSo)
     EXPECT_TRUE(QFile::exists(pdfFolder() + "hours.pdf"));
     EXPECT_EQ(scalar("SELECT LASTUSER FROM USERREPORTS WHERE ID = 'A'"), "E1");
     EXPECT_EQ(window.grdReports->item(0, TfrmRepUsers::colLastUser)->text(), "E1");
+}
+
+// An ordinary user's shared report, run by the server's administrator from the window: its query
+// tries, in an autonomous transaction, what only the administrator may do. Each is refused naming the
+// report and its dataset; the server's users, mappings, passwords and attachments are as before.
+TEST_F(UserReportsTest, AnOrdinaryUsersSharedReportCannotUseTheAdministratorsRights)
+{
+    testing_support::FirebirdServer server;
+    const testing_support::TempDatabase onServer = testing_support::TempDatabase::Company();
+    server.addUser("ACME01", "acme pw");
+    data->zynDB.Disconnect();
+    data->zynDB.Connect(server.path(onServer.path()), testing_support::TempDatabase::user(),
+                        testing_support::TempDatabase::password());
+    insert("ZYNUSERS", {{"EMPID", "E1"}, {"FULLNAME", "Eve Employee"}, {"CRMID", "eve"}, {"ENABLED", 1}});
+    insert("SYSTEMOPT", {{"ID", 1}, {"PDFFOLDER", pdfFolder()}});
+    const QString shared = pdfFolder() + "acme.fr3";
+    insert("USERREPORTS", {{"ID", "ACME"}, {"REPORTTITLE", "Shared by Acme"}, {"USERREPORT", 0}, {"OUTPUTDEST", 2},
+                           {"REPORTLOCATION", shared}});
+    testing_support::ServerWatch watch(server, onServer.path(), "ACME01", "acme pw");
+    const QString before = watch.State();
+
+    TfrmRepUsers window(*data, report, pdf, &ui);
+    ASSERT_EQ(window.grdReports->rowCount(), 1);
+    window.grdReports->setCurrentCell(0, TfrmRepUsers::colTitle);
+    for (const testing_support::EscalationQuery& q : testing_support::EscalationQueries("ACME01", "ACCOUNTNR")) {
+        SCOPED_TRACE(q.what.toStdString());
+        QFile file(shared);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"(<zreport name="Hours by customer"><data><database name="zynDB" kind="firebird"/>
+            <query name="qryHours" database="zynDB"><sql>%1</sql></query></data>
+            <page><data dataset="qryHours"><row height="6"><text width="180" height="6">[qryHours.ACCOUNTNR]</text></row></data>
+            </page></zreport>)")
+                       .arg(q.sql.toHtmlEscaped())
+                       .toUtf8());
+        file.close();
+        const qsizetype shown = messages.asked().size();
+        QTest::mouseClick(window.btnRun, Qt::LeftButton);
+        ASSERT_EQ(messages.asked().size(), shown + 1);
+        EXPECT_TRUE(messages.asked().last().content.startsWith(
+            QStringLiteral("The report \"Hours by customer\" (%1) is not run. The dataset \"qryHours\" is refused").arg(shared)))
+            << messages.asked().last().content.toStdString();
+        EXPECT_EQ(watch.State().toStdString(), before.toStdString());
+    }
+    EXPECT_EQ(scalar("SELECT COALESCE(LASTUSER, '-') FROM USERREPORTS WHERE ID = 'ACME'"), "-");
+    EXPECT_FALSE(QFile::exists(pdfFolder() + "acme.pdf"));
 }
 
 TEST_F(UserReportsTest, ScheduledSettingsCarryEveryQueryOfTheTemplate)

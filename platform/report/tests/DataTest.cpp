@@ -231,11 +231,67 @@ TEST_F(FirebirdTemplateQuery, AQueryCannotWriteOrGrantAnything)
         <page><data dataset="qryDocs"><row height="5"><text width="50" height="5">[qryDocs.BILLNO]</text></row></data></page></zreport>)",
                         QStringLiteral("q"));
     EXPECT_EQ(Rows(report).toStdString(), "BI000001|BI000002|BI000003") << "reading goes on after the refusals";
-    report.LoadFromText(QStringLiteral(R"(<zreport name="q"><data><query name="qryDocs"><sql>EXECUTE BLOCK RETURNS (N INTEGER) AS
-        BEGIN EXECUTE STATEMENT 'SELECT COUNT(*) FROM DOCS' ON EXTERNAL '%1' INTO N; SUSPEND; END</sql></query></data>
-        <page><data dataset="qryDocs"><row height="5"><text width="50" height="5">[qryDocs.N]</text></row></data></page></zreport>)")
-                            .arg(path)
-                            .toUtf8(),
+}
+
+// Only a select that reads runs. Whatever else a statement is, it is refused before it runs, naming
+// the report and the dataset; a select's words are read outside its literals, quoted names and
+// comments.
+TEST_F(FirebirdTemplateQuery, OnlyASelectThatReadsRuns)
+{
+    {
+        platform::firebird::Transaction ddl(m_db, platform::firebird::TransactionKind::Write);
+        platform::firebird::Query(m_db, ddl, QStringLiteral("CREATE SEQUENCE G_DOCS")).ExecQuery();
+        ddl.Commit();
+    }
+    const QString notSelect = QStringLiteral("it is not a select (it begins with \"%1\")");
+    const QString generator = QStringLiteral("it draws a generator value (%1)");
+    const struct {
+        QString sql;
+        QString refusal; // empty: it runs and gives `rows`
+        const char* rows;
+    } cases[] = {
+        {"SELECT BILLNO FROM DOCS ORDER BY BILLNO", {}, "BI000001|BI000002|BI000003"},
+        {"  -- the first\n /* of them */ select BILLNO FROM DOCS WHERE BILLNO = 'BI000001'", {}, "BI000001"},
+        {"WITH D AS (SELECT BILLNO FROM DOCS WHERE ACCOUNT = 'B200') SELECT BILLNO FROM D", {}, "BI000003"},
+        {"SELECT 'GEN_ID(G_DOCS, 1)' || \"BILLNO\" AS BILLNO FROM DOCS WHERE BILLNO = 'BI000002'", {}, "GEN_ID(G_DOCS, 1)BI000002"},
+        {"SELECT q'{it's NEXT VALUE FOR G_DOCS}' AS BILLNO FROM RDB$DATABASE", {}, "it's NEXT VALUE FOR G_DOCS"},
+        {"SELECT GEN_ID(G_DOCS, 1) AS BILLNO FROM RDB$DATABASE", generator.arg("GEN_ID"), ""},
+        {"SELECT gen_id /* step */ (G_DOCS, -5) AS BILLNO FROM RDB$DATABASE", generator.arg("GEN_ID"), ""},
+        {"SELECT NEXT VALUE FOR G_DOCS AS BILLNO FROM RDB$DATABASE", generator.arg("NEXT VALUE FOR"), ""},
+        {"SELECT q'{'}' AS BILLNO, GEN_ID(G_DOCS, 1) AS N FROM RDB$DATABASE", generator.arg("GEN_ID"), ""},
+        {"EXECUTE BLOCK RETURNS (BILLNO VARCHAR(8)) AS BEGIN BILLNO = 'x'; SUSPEND; END", notSelect.arg("EXECUTE BLOCK"), ""},
+        {"EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN EXECUTE STATEMENT 'SELECT COUNT(*) FROM DOCS' ON EXTERNAL 'x' INTO N; "
+         "SUSPEND; END",
+         notSelect.arg("EXECUTE BLOCK"), ""},
+        {"execute procedure SOMETHING", notSelect.arg("EXECUTE PROCEDURE"), ""},
+        {"/* SELECT */ DELETE FROM DOCS", notSelect.arg("DELETE FROM"), ""},
+        {"UPDATE OR INSERT INTO DOCS (BILLNO) VALUES ('X') MATCHING (BILLNO)", notSelect.arg("UPDATE OR"), ""},
+        {"ALTER USER SYSDBA PASSWORD 'taken'", notSelect.arg("ALTER USER"), ""},
+        {"SET TRANSACTION", notSelect.arg("SET TRANSACTION"), ""},
+        {"-- SELECT BILLNO FROM DOCS", QStringLiteral("it holds no statement"), ""},
+    };
+    FirebirdQueryProvider provider(m_db);
+    Report report;
+    report.SetQueryProvider(QStringLiteral("firebird"), &provider);
+    report.LoadFromText(R"(<zreport name="Docs"><data><query name="qryDocs"><sql>SELECT 1 FROM RDB$DATABASE</sql></query></data>
+        <page><data dataset="qryDocs"><row height="5"><text width="100" height="5">[qryDocs.BILLNO]</text></row></data></page></zreport>)",
                         QStringLiteral("q"));
-    EXPECT_EQ(Rows(report).toStdString(), "3") << "a connection of its own reads";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(ReadingQueryRefusal(c.sql), c.refusal);
+        report.Definition().queries[0].sql = c.sql;
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(Rows(report).toStdString(), c.rows);
+            continue;
+        }
+        try {
+            report.Prepare();
+            ADD_FAILURE() << "ran";
+        } catch (const ReportError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The report \"Docs\" is not run. The dataset \"qryDocs\" is refused: a "
+                                                  "report's query may only read, and %1.")
+                                       .arg(c.refusal));
+        }
+    }
+    EXPECT_EQ(m_db.GenId(QStringLiteral("G_DOCS"), 0), 0) << "no generator value was drawn";
 }

@@ -91,7 +91,7 @@ TEST_F(ODBCTemplateQuery, FailuresNameTheQueryAndTheDriversMessage)
         m_report.Prepare();
         FAIL() << "a bad statement must stop the report";
     } catch (const ReportError& e) {
-        EXPECT_TRUE(e.message().startsWith("The query qryDocs failed: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("The report \"q\" is not run. The query qryDocs failed: ")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("NOPE")) << e.message().toStdString();
     }
 

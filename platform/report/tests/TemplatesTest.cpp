@@ -1,8 +1,11 @@
 #include "ReportTestSupport.h"
 
+#include "platform/firebird/Database.h"
+#include "platform/report/FirebirdQueries.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
+#include "testing/firebird/TempDatabase.h"
 
 #include <cmath>
 #include <QDirIterator>
@@ -49,10 +52,15 @@ void CollectDatasets(const std::vector<DataBandDef>& bands, const QString& maste
 
 } // namespace
 
-// Every shipped template loads and prepares over one row of empty values in each dataset it
-// reads, so a typing error in any expression shows here.
+// Every shipped template loads and prepares over one row of empty values in each dataset the
+// program hands it, so a typing error in any expression shows here; a query of its own runs on an
+// empty company database as the programs run them (only a select that reads).
 TEST(ShippedTemplates, LoadAndPrepareOverEmptyRows)
 {
+    const testing_support::TempDatabase company = testing_support::TempDatabase::Company();
+    platform::firebird::Database db;
+    company.connect(db);
+    FirebirdQueryProvider queries(db);
     QDirIterator it(TemplatesFolder(), {QStringLiteral("*.fr3")});
     int count = 0;
     while (it.hasNext()) {
@@ -63,6 +71,7 @@ TEST(ShippedTemplates, LoadAndPrepareOverEmptyRows)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString xml = QString::fromUtf8(f.readAll());
         Report report;
+        report.SetQueryProvider(QStringLiteral("firebird"), &queries);
         ASSERT_NO_THROW(report.LoadFromFile(file));
         QMap<QString, QStringList> datasets;
         for (const PageDef& page : report.Definition().pages)
@@ -72,6 +81,8 @@ TEST(ShippedTemplates, LoadAndPrepareOverEmptyRows)
             if (xml.contains(other + QLatin1Char('.')))
                 datasets[other];
         }
+        for (const QueryDef& q : report.Definition().queries)
+            datasets.remove(q.name);
         std::vector<std::unique_ptr<MemoryTable>> tables;
         for (auto d = datasets.cbegin(); d != datasets.cend(); ++d) {
             const QString& name = d.key();
