@@ -125,7 +125,7 @@ void SystemSettings::Open()
         postOrNotice(m_row);
     }
     loadCredentials();
-    m_pdfFolder = PdfFolderFor(m_row.FieldByName(QStringLiteral("PDFFOLDER")).AsString());
+    m_pdfFolderChosen = false;
     if (m_row.FieldByName(QStringLiteral("WARNJOBNR")).IsNull())
         SetValue(QStringLiteral("WARNJOBNR"), 1);
     m_reports.Open();
@@ -165,6 +165,8 @@ void SystemSettings::EditRow()
 void SystemSettings::SetValue(const QString& column, const QVariant& value)
 {
     m_row.Edit();
+    if (column.compare(QLatin1String("PDFFOLDER"), Qt::CaseInsensitive) == 0)
+        m_pdfFolderChosen = true;
     const bool upper = kUpperCaseColumns.contains(column.toUpper()) && value.typeId() == QMetaType::QString;
     m_row.SetField(column, upper ? QVariant(value.toString().toUpper()) : value);
 }
@@ -178,16 +180,17 @@ bool SystemSettings::PostRow(QString* refused)
 {
     if (!postOrNotice(m_row, refused))
         return false;
-    keepPdfFolderForMail(false);
+    keepPdfFolderForMail();
     return true;
 }
 
-void SystemSettings::keepPdfFolderForMail(bool saved)
+void SystemSettings::keepPdfFolderForMail()
 {
-    const QString folder = PdfFolderFor(m_row.FieldByName(QStringLiteral("PDFFOLDER")).AsString());
-    if (!saved && folder == m_pdfFolder)
+    // Only a folder this workstation's user chose: the row's own value is any database user's to set.
+    if (!m_pdfFolderChosen)
         return;
-    m_pdfFolder = folder;
+    m_pdfFolderChosen = false;
+    const QString folder = PdfFolderFor(m_row.FieldByName(QStringLiteral("PDFFOLDER")).AsString());
     try {
         AddMailFolder(SettingsFileName(), folder);
     } catch (const std::exception& e) {
@@ -200,6 +203,7 @@ void SystemSettings::CancelAll()
 {
     m_row.Cancel();
     m_reports.Cancel();
+    m_pdfFolderChosen = false;
     loadCredentials();
 }
 
@@ -349,7 +353,6 @@ bool SystemSettings::Save(QString* refused)
 {
     if (!PostRow(refused) || !postOrNotice(m_reports))
         return false;
-    keepPdfFolderForMail(true); // the folder the user saw and saved, changed or not
 
     if (m_row.FieldByName(QStringLiteral("ACCOUNTSLINK")).AsInteger() != 2)
         return true;

@@ -37,7 +37,8 @@ public:
     QString ledgerUser, ledgerPassword, smtpPassword, pop3Password;
 
     // Writes a column of the row, putting it into edit first. Texts of the upper-case columns
-    // (bill numbers, the tax adjustment GL code) are stored upper case.
+    // (bill numbers, the tax adjustment GL code) are stored upper case. A PDF folder set here is the
+    // user's choice: once posted, this workstation mails from it.
     void SetValue(const QString& column, const QVariant& value);
     // Puts the row into edit (a change of an unbound field).
     void EditRow();
@@ -82,8 +83,7 @@ public:
     // row and the registry into the report's datasets "tblSystemOpt" and "tblReports".
     void FillReportTables(platform::report::MemoryTable& systemOpt, platform::report::MemoryTable& reports);
 
-    // "Save ": posts the row and the registry (refusals shown), and keeps the PDF folder shown as one
-    // this workstation mails from; with link 2 the credit-number
+    // "Save ": posts the row and the registry (refusals shown); with link 2 the credit-number
     // notice and the Palladium version check. False when a refusal keeps the row or the registry in
     // edit: the window stays, so that what was typed can be put right or cancelled.
     bool Save(QString* refused = nullptr);
@@ -99,15 +99,15 @@ public:
 private:
     void beforePost(platform::firebird::Dataset& row);
     void loadCredentials();
-    // Keeps the row's PDF folder as one this workstation mails from: when it changed, or when the
-    // user saved the settings (`saved`).
-    void keepPdfFolderForMail(bool saved);
+    // Once the row is posted, keeps its PDF folder as one this workstation mails from, when the user
+    // chose or typed it in this window (SetValue, StoreFolder); never the value the row came with.
+    void keepPdfFolderForMail();
 
     platform::firebird::Transaction m_rowTransaction;
     platform::firebird::Transaction m_reportTransaction;
     platform::firebird::Dataset m_row;
     platform::firebird::Dataset m_reports;
-    QString m_pdfFolder; // as last posted
+    bool m_pdfFolderChosen = false; // the user set PDFFOLDER since the last post
 };
 
 // The message of the Pastel bill-number rule.

@@ -538,7 +538,7 @@ TEST_F(MailQueue, AFolderSetInTheSettingsRowByAnotherUserMailsNothing)
 
 // A new workstation, or a new user of one, logs in for the first time after an ordinary user of the
 // database has pointed the settings row's PDF folder at "/": it mails from the default PDF folder
-// only, until its own settings window saves another.
+// only, until its own user chooses another in its settings window.
 TEST_F(MailQueue, AFirstLogInAfterAnotherUserSetThePdfFolderMailsNothingOutsideItsOwnFolder)
 {
     MailServer server(Options{});
@@ -562,14 +562,26 @@ TEST_F(MailQueue, AFirstLogInAfterAnotherUserSetThePdfFolderMailsNothingOutsideI
     ASSERT_EQ(messages.asked().size(), 1);
     EXPECT_TRUE(messages.asked().first().content.contains(secret)) << messages.asked().first().content.toStdString();
 
-    // Saved in this workstation's settings window, as shown there, the folder is one it mails from.
-    run("UPDATE SYSTEMOPT SET PDFFOLDER = :F", {{"F", files.path()}});
+    // The settings window saved with the folder another user set, untouched, keeps nothing; the
+    // folder chosen there with its folder button is one the workstation mails from.
     {
         SystemSettings settings;
         settings.Open();
         EXPECT_EQ(MailDocumentFolders(), QStringList({defaultFolder})) << "opening the window keeps nothing";
+        settings.EditRow();
         ASSERT_TRUE(settings.Save());
-        settings.Close();
+        EXPECT_EQ(MailDocumentFolders(), QStringList({defaultFolder})) << "saving it unchanged keeps nothing";
+        ASSERT_TRUE(settings.Close());
+    }
+    run("UPDATE SYSTEMOPT SET PDFFOLDER = :F", {{"F", files.path()}});
+    {
+        SystemSettings settings;
+        settings.Open();
+        ASSERT_TRUE(settings.Save());
+        EXPECT_EQ(MailDocumentFolders(), QStringList({defaultFolder}));
+        settings.StoreFolder("PDFFOLDER", files.path());
+        ASSERT_TRUE(settings.Save());
+        ASSERT_TRUE(settings.Close());
     }
     EXPECT_EQ(MailDocumentFolders(), QStringList({defaultFolder, files.path()}));
 }
