@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -75,6 +76,50 @@ bool anotherStatementWaits(Database& db, const QString& marker)
             return true;
     }
     return false;
+}
+
+// The engine's own tool isql-fb on a database, run through zynfbtool as a user runs it
+// (scripts/fbtool.sh), in `env`; its commands come from its standard input.
+bool startTool(QProcess& tool, const QString& database,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(ZYNFBTOOL, {"isql-fb", "-q", "-user", TempDatabase::user(), "-password", TempDatabase::password(), database});
+    return tool.waitForStarted(120000);
+}
+
+// The environment of a program that stops for good as soon as it holds the mutex of the engine's
+// lock table (a test library put between it and the C library, testing/firebird/holdlock).
+QProcessEnvironment holdingTheLockTable()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", SecondWorkstation::Program("libfirebird_hold_lock_table.so"));
+    env.insert("ZYN719_TEST_HOLD_LOCK_TABLE", "1");
+    return env;
+}
+
+// Reads the program's output until it has said `text` (false when it ends or takes two minutes).
+bool waitForOutput(QProcess& program, const QByteArray& text)
+{
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        said += program.readAllStandardOutput();
+        if (said.contains(text))
+            return true;
+        if (program.state() == QProcess::NotRunning || clock.elapsed() > 120000)
+            return false;
+        program.waitForReadyRead(1000);
+    }
+}
+
+// Kills the program and reaps it: a killed process that is not reaped yet keeps its locks.
+void killAndReap(QProcess& program)
+{
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(120000));
 }
 
 // Makes the table T (ID, WHO) the programs below work on, with `firstRow` committed when given.
@@ -159,39 +204,103 @@ TEST(EmbeddedEngine, AProgramKilledInTheMiddleOfItsChangeHoldsNoOneBack)
 TEST(EmbeddedEngine, AProgramThatDiesHoldingTheLockTableHoldsNoOneBack)
 {
     // The engines of all programs on a database keep their locks in one table in shared memory,
-    // behind one mutex. A program killed while it holds that mutex: the others take it over and go on.
+    // behind one mutex, made by the first engine that opens the database. A program killed while it
+    // holds that mutex: the others take it over and go on, whether a program of the suite made the
+    // table or the engine's own tool did (run through zynfbtool), which has ended since.
+    for (const bool toolFirst : {false, true}) {
+        SCOPED_TRACE(toolFirst ? "the lock table made by a tool" : "the lock table made by a program");
+        const TempDatabase file = TempDatabase::Empty();
+        {
+            Database db;
+            file.connect(db);
+            makeTable(db, "(1, 'first')");
+        }
+        QProcess tool;
+        if (toolFirst) {
+            ASSERT_TRUE(startTool(tool, file.path()));
+            tool.write("SELECT 'attached' FROM RDB$DATABASE;\n");
+            ASSERT_TRUE(waitForOutput(tool, "attached"));
+        }
+        SecondWorkstation other(probe(), file.path());
+        EXPECT_EQ(other.Run("exec UPDATE T SET WHO = 'other' WHERE ID = 1"), "1"); // its work in progress
+        if (toolFirst) {
+            tool.closeWriteChannel();
+            ASSERT_TRUE(tool.waitForFinished(120000));
+            ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(tool.exitCode(), 0);
+        }
+
+        // A probe that stops for good as soon as it holds the lock table's mutex, on its way into
+        // the database.
+        QProcess dying;
+        dying.setProcessEnvironment(holdingTheLockTable());
+        dying.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        dying.start(probe(), {file.path()});
+        ASSERT_TRUE(waitForOutput(dying, "holding the lock table"));
+        killAndReap(dying);
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(other.Run("exec INSERT INTO T VALUES (2, 'other')"), "1");
+        EXPECT_EQ(other.Run("commit"), "");
+        EXPECT_LT(clock.elapsed(), kWithinMs);
+        SecondWorkstation next(probe(), file.path());
+        EXPECT_EQ(next.Run("scalar SELECT LIST(WHO, ',') FROM (SELECT WHO FROM T ORDER BY ID)"), "other,other");
+        EXPECT_LT(clock.elapsed(), 2 * kWithinMs);
+    }
+}
+
+TEST(EmbeddedEngine, AToolKilledInsideTheEngineHoldsTheProgramsBackForSecondsAtMost)
+{
+    // The engine's own tool, run through zynfbtool as scripts/fbtool.sh runs it, opens a database
+    // first (so the lock table is the tool's), two programs of the suite work beside it, and it is
+    // killed at a random point of its work, again and again, and last while it holds the lock
+    // table's mutex: the programs finish their work within seconds of each kill, and nothing of
+    // theirs is half-written.
     const TempDatabase file = TempDatabase::Empty();
+    MakeWorkTables(file);
+    QTemporaryDir folder;
+    const QString script = folder.filePath("work.sql");
     {
-        Database db;
-        file.connect(db);
-        makeTable(db, "(1, 'first')");
+        QFile out(script);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("SELECT 'attached' FROM RDB$DATABASE;\n");
+        for (int i = 0; i < 20000; ++i) // far more than it does before it is killed
+            out.write("INSERT INTO WORK_LOG (WHO) VALUES ('tool');\nCOMMIT;\n");
     }
-    SecondWorkstation other(probe(), file.path());
-    EXPECT_EQ(other.Run("exec UPDATE T SET WHO = 'other' WHERE ID = 1"), "1"); // its work in progress
-
-    // A probe that stops for good as soon as it holds the lock table's mutex (a test library put
-    // between it and the C library), on its way into the database.
-    QProcess dying;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", SecondWorkstation::Program("libfirebird_hold_lock_table.so"));
-    env.insert("ZYN719_TEST_HOLD_LOCK_TABLE", "1");
-    dying.setProcessEnvironment(env);
-    dying.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    dying.start(probe(), {file.path()});
-    while (!dying.canReadLine() && dying.waitForReadyRead(120000)) {
+    std::unique_ptr<SecondWorkstation> first, second;
+    constexpr int kRounds = 12;
+    constexpr int kWork = 30;
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    for (int round = 0; round <= kRounds; ++round) {
+        const bool holding = round == kRounds;
+        SCOPED_TRACE(QStringLiteral("round %1, seed %2").arg(round).arg(seed).toStdString());
+        QProcess tool;
+        tool.setStandardInputFile(script);
+        ASSERT_TRUE(startTool(tool, file.path(), holding ? holdingTheLockTable() : QProcessEnvironment::systemEnvironment()));
+        if (!first) {
+            ASSERT_TRUE(waitForOutput(tool, "attached"));
+            first = std::make_unique<SecondWorkstation>(probe(), file.path());
+            second = std::make_unique<SecondWorkstation>(probe(), file.path());
+        }
+        first->Send(QStringLiteral("work %1 first").arg(kWork));
+        second->Send(QStringLiteral("work %1 second").arg(kWork));
+        if (holding)
+            ASSERT_TRUE(waitForOutput(tool, "holding the lock table"));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 800)); // the random point
+        killAndReap(tool);
+        ASSERT_EQ(tool.exitStatus(), QProcess::CrashExit) << "the tool ended before it was killed";
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(first->Answer(), QString::number(kWork));
+        EXPECT_EQ(second->Answer(), QString::number(kWork));
+        EXPECT_EQ(first->Run("work 3 first"), "3"); // and they go on afterwards
+        EXPECT_EQ(second->Run("work 3 second"), "3");
+        EXPECT_LT(clock.elapsed(), kWithinMs);
     }
-    ASSERT_EQ(dying.readLine().trimmed(), "holding the lock table");
-    ASSERT_EQ(::kill(static_cast<pid_t>(dying.processId()), SIGKILL), 0);
-    ASSERT_TRUE(dying.waitForFinished(120000));
-
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(other.Run("exec INSERT INTO T VALUES (2, 'other')"), "1");
-    EXPECT_EQ(other.Run("commit"), "");
-    EXPECT_LT(clock.elapsed(), kWithinMs);
-    SecondWorkstation next(probe(), file.path());
-    EXPECT_EQ(next.Run("scalar SELECT LIST(WHO, ',') FROM (SELECT WHO FROM T ORDER BY ID)"), "other,other");
-    EXPECT_LT(clock.elapsed(), 2 * kWithinMs);
+    EXPECT_EQ(first->Run("scalar SELECT V - (SELECT COUNT(*) FROM WORK_LOG WHERE WHO <> 'tool') FROM T WHERE ID = 1"), "0");
 }
 
 TEST(EmbeddedEngine, OneOfThreeProgramsKilledAtARandomPointHoldsTheOthersBackForSecondsAtMost)
