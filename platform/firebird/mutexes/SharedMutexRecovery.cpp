@@ -23,12 +23,19 @@
 //     condition waits matter as much as the locks: a waiter takes the mutex again on its way out, and
 //     the engine's waits for its events are on process-shared condition variables.
 // Only robust mutexes ever report EOWNERDEAD, and nothing else in the suite makes one, so every
-// other mutex behaves as before.
+// other mutex behaves as before. Each takeover is logged on standard error with the shared memory
+// the mutex lies in, as the programs log what goes wrong.
+#include "MappedFile.h"
+
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -57,6 +64,23 @@ std::atomic<MutexLock*> nextTryLock;
 std::atomic<CondWait*> nextWait;
 std::atomic<CondTimedWait*> nextTimedWait;
 
+// "<program>: took over the database engine's shared mutex in <file> from a process that died
+// holding it". Written in one call, allocating nothing: the mutex is held meanwhile.
+void logTakeover(const pthread_mutex_t* mutex)
+{
+    char file[PATH_MAX];
+    if (!platform::firebird::MappedFile(mutex, file, sizeof file))
+        std::strcpy(file, "(memory of no file)");
+    char said[] = ": took over the database engine's shared mutex in ";
+    char cause[] = " from a process that died holding it\n";
+    iovec line[] = {{program_invocation_short_name, std::strlen(program_invocation_short_name)},
+                    {said, sizeof said - 1},
+                    {file, std::strlen(file)},
+                    {cause, sizeof cause - 1}};
+    // Nothing is to be done when standard error is gone.
+    [[maybe_unused]] const ssize_t written = ::writev(STDERR_FILENO, line, sizeof line / sizeof line[0]);
+}
+
 // A mutex taken over from a holder that died is this thread's now: marked consistent, it stays
 // usable for the others after this thread unlocks it.
 int takenOver(pthread_mutex_t* mutex, int result)
@@ -66,6 +90,7 @@ int takenOver(pthread_mutex_t* mutex, int result)
     // Only fails for a mutex that is not robust or not inconsistent, neither of which EOWNERDEAD
     // leaves: the mutex is held by this thread either way.
     ::pthread_mutex_consistent(mutex);
+    logTakeover(mutex);
     return 0;
 }
 

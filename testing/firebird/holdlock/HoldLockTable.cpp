@@ -6,11 +6,13 @@
 // It sits between the program and the C library: the engine's calls reach the program's own
 // pthread_mutex_lock first where the program has one (platform/firebird/mutexes), which passes them on
 // to the next one, this; without it they reach this one directly.
+#include "platform/firebird/mutexes/MappedFile.h"
+
 #include <dlfcn.h>
 #include <pthread.h>
 
 #include <atomic>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -28,19 +30,8 @@ bool inLockTable(const pthread_mutex_t* mutex)
     constexpr int kProcessShared = 128;
     if (!(mutex->__data.__kind & kProcessShared))
         return false;
-    FILE* maps = std::fopen("/proc/self/maps", "re");
-    if (!maps)
-        return false;
-    const auto address = reinterpret_cast<unsigned long>(mutex);
-    char line[4096];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, maps)) {
-        unsigned long from = 0, to = 0;
-        found = std::sscanf(line, "%lx-%lx", &from, &to) == 2 && address >= from && address < to &&
-                std::strstr(line, "/fb_lock_") != nullptr;
-    }
-    std::fclose(maps);
-    return found;
+    char file[PATH_MAX];
+    return platform::firebird::MappedFile(mutex, file, sizeof file) && std::strstr(file, "/fb_lock_") != nullptr;
 }
 
 } // namespace
