@@ -1,5 +1,4 @@
 #include "platform/firebird/Database.h"
-#include "platform/firebird/ClientShutdown.h"
 #include "platform/firebird/EmbeddedEngine.h"
 #include "platform/firebird/EngineHold.h"
 #include "platform/firebird/FbApi.h"
@@ -40,7 +39,6 @@ void Database::attachOrCreate(const QString& databaseName, const QString& user, 
     const quint32 generation = embedded ? PrepareEmbeddedEngine() : 0;
     // A database file is marked before the engine opens it, a new one once the engine has made it.
     std::unique_ptr<EngineClaim> claim = create || !embedded ? nullptr : std::make_unique<EngineClaim>(name, generation);
-    const TerminationSignalsAfterwards takeSignalsBack;
     const EmbeddedEngineHeldAfterwards holdEngine(embedded);
     m_attachment = fbCall([&](auto* st) {
         Firebird::IXpbBuilder* builder = util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0);

@@ -1,4 +1,5 @@
 #include "platform/firebird/FbApi.h"
+#include "platform/firebird/ClientShutdown.h"
 #include "platform/firebird/EmbeddedEngine.h"
 
 #include <QFile>
@@ -26,6 +27,7 @@ Firebird::IMaster* master()
             // for it again before it is opened and is refused with this reason.
         }
         Firebird::IMaster* master = Firebird::fb_get_master_interface();
+        TakeTerminationSignals(master);
         // The engine stays loaded until the process ends: in shared mode a thread of its lock manager
         // may still run when the client unloads its plugins at exit, which would crash the program as
         // it ends. An engine that stays loaded cannot start again once the client has retired it, so

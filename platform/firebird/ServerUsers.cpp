@@ -1,5 +1,4 @@
 #include "platform/firebird/ServerUsers.h"
-#include "platform/firebird/ClientShutdown.h"
 #include "platform/firebird/EmbeddedEngine.h"
 #include "platform/firebird/EngineHold.h"
 #include "platform/firebird/FbApi.h"
@@ -29,7 +28,6 @@ void runService(const QString& service, const QString& user, const QString& pass
     const bool embedded = OpensThroughEmbeddedEngine(name);
     if (embedded)
         PrepareEmbeddedEngine();
-    const TerminationSignalsAfterwards takeSignalsBack;
     const EmbeddedEngineHeldAfterwards holdEngine(embedded);
     fbCall([&](auto* st) {
         Builder* attach = util()->getXpbBuilder(st, Builder::SPB_ATTACH, nullptr, 0);

@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -270,4 +272,50 @@ TEST_F(ProgramRun, RunsOfOneReportAtOnceEachDeliverAFileOfTheirOwn)
     EXPECT_EQ(files.size(), kRuns) << files.join(QLatin1String(", ")).toStdString();
     for (const QString& name : files)
         EXPECT_TRUE(PdfText(QDir(outFolder()).filePath(name)).contains(QLatin1String("Row 10"))) << name.toStdString();
+}
+
+// The schedule service, or the user logging out, stops a run (SIGTERM) at a random point, its start
+// and its attachment to the company database included, over and over: each time it ends within a
+// second, as killed by the signal (or, where the signal came after its work, as a run that
+// delivered), never as a run that failed because the database client was shut down under it, nor
+// after waiting on the client's shutdown.
+TEST_F(ProgramRun, ARunToldToStopAtAnyPointEndsWithinASecondAsTerminated)
+{
+    constexpr qint64 kStopsWithinMs = 1000;
+    qint64 runMs = 0; // what a whole run takes
+    {
+        QProcess timed;
+        QElapsedTimer clock;
+        clock.start();
+        Start(timed);
+        ASSERT_TRUE(timed.waitForFinished(120000));
+        runMs = clock.elapsed();
+        ASSERT_EQ(timed.exitCode(), 0) << timed.readAllStandardError().toStdString();
+    }
+    constexpr int kRounds = 25;
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    int stopped = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(QStringLiteral("round %1, seed %2, run %3 ms").arg(round).arg(seed).arg(runMs).toStdString());
+        QProcess run;
+        Start(run);
+        ASSERT_TRUE(run.waitForStarted(120000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % (runMs + 1))); // the random point
+        if (run.waitForFinished(0))
+            continue; // it ended before the signal
+        ASSERT_EQ(::kill(static_cast<pid_t>(run.processId()), SIGTERM), 0);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(run.waitForFinished(120000));
+        EXPECT_LT(clock.elapsed(), kStopsWithinMs);
+        const QString errors = QString::fromUtf8(run.readAllStandardError());
+        if (run.exitStatus() == QProcess::NormalExit) {
+            EXPECT_EQ(run.exitCode(), 0) << errors.toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode(), SIGTERM) << errors.toStdString();
+        ++stopped;
+    }
+    EXPECT_GE(stopped, kRounds / 2);
 }

@@ -409,6 +409,41 @@ TEST(EmbeddedEngine, AProgramToldToStopEndsAndGivesUpItsWork)
     EXPECT_LT(clock.elapsed(), kWithinMs);
 }
 
+TEST(EmbeddedEngine, AProgramToldToStopAtAnyPointOfItsStartEndsWithinASecondAsTerminated)
+{
+    // SIGTERM at a random point between a program's start and its first attachment's end, over
+    // and over: each time it ends within a second, as killed by the signal, never as a program
+    // whose attachment the client shut down under it, nor after waiting on the client's shutdown.
+    const TempDatabase file = TempDatabase::Empty();
+    constexpr qint64 kStopsWithinMs = 1000;
+    // How long a program takes from its start until it is attached.
+    qint64 startMs = 0;
+    {
+        QElapsedTimer clock;
+        clock.start();
+        SecondWorkstation timed(probe(), file.path());
+        startMs = clock.elapsed();
+    }
+    constexpr int kRounds = 60;
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(QStringLiteral("round %1, seed %2, start %3 ms").arg(round).arg(seed).arg(startMs).toStdString());
+        QProcess stopped;
+        stopped.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        stopped.start(probe(), {file.path()});
+        ASSERT_TRUE(stopped.waitForStarted(120000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % (startMs + 1))); // the random point
+        ASSERT_EQ(::kill(static_cast<pid_t>(stopped.processId()), SIGTERM), 0);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(stopped.waitForFinished(120000));
+        EXPECT_LT(clock.elapsed(), kStopsWithinMs);
+        EXPECT_EQ(stopped.exitStatus(), QProcess::CrashExit) << stopped.readAllStandardOutput().toStdString();
+        EXPECT_EQ(stopped.exitCode(), SIGTERM);
+    }
+}
+
 TEST(EmbeddedEngine, ItsConfigurationIsTheSuitesOwnAndTheUsersAlone)
 {
     const TempDatabase file = TempDatabase::Empty();
