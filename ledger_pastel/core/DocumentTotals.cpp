@@ -8,6 +8,7 @@
 
 #include "maker/RegionalSettings.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pastel {
@@ -81,7 +82,14 @@ bool ScanDocumentLines(const QString& docNo, int32_t docType)
 {
     docType = StoredDocumentType(docType);
     PastelTable& lines = Required(PastelFile::AccHistL);
-    int32_t next = docType == 7 || docType == 107 ? NextLineLinkNumber() : 1;
+    int32_t next = 1;
+    if (docType == 7 || docType == 107) {
+        next = NextLineLinkNumber();
+    } else {
+        // A line added to a numbered document (a correction line) follows its last line: numbering
+        // it from 1 would give two lines one number.
+        ForEachLine(lines, docNo, docType, [&](PastelRecord r) { next = std::max(next, r.int32("LinkNumber") + 1); });
+    }
     ForEachLine(lines, docNo, docType, [&](PastelRecord r) {
         const bool numbered = r.int32("LinkNumber") == 0;
         if (numbered)

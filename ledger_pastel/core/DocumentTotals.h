@@ -8,8 +8,9 @@
 
 namespace pastel {
 
-// Gives every line of the document that has line number 0 the next number (from 1; for types 7
-// and 107 after the last number of the type-7 lines). True; runs in the caller's transaction.
+// Gives every line of the document that has line number 0 the next number: after the document's
+// highest line number (from 1 when none is numbered); for types 7 and 107 after the last number of
+// the type-7 lines. True; runs in the caller's transaction.
 bool ScanDocumentLines(const QString& docNo, int32_t docType);
 
 // Recomputes the five header totals from the lines and, unless keepHeader, stores them. False

@@ -2,7 +2,9 @@
 // fresh object per call.
 #include "PastelServerFixture.h"
 
+#include "ledger_pastel/core/PastelComp.h"
 #include "ledger_pastel/core/PastelDates.h"
+#include "ledger_pastel/core/PastelLayouts.h"
 
 #include "platform/com/DispatchClient.h"
 
@@ -165,6 +167,33 @@ TEST_F(PastelDocuments, ADocumentsLinesAreReadBackInTheOrderTheyWereWritten)
     ComPtr<IzynTBPastel> missing = On(home.filePath("nowhere") + "/");
     Variant texts;
     EXPECT_EQ(missing->DocumentLines(Variant(QStringLiteral("BI7")).value(), 103, texts.get()), E_FAIL);
+}
+
+// Numbering gives the lines of a document 1, 2, 3 in key order, and a line added to the numbered
+// document (a rounding correction) the number after its last line; numbering again changes nothing.
+TEST_F(PastelDocuments, ALineAddedToANumberedDocumentIsNumberedAfterItsLastLine)
+{
+    const QString folder = Company(8, "numbers", PerUserNumbers);
+    ASSERT_EQ(Header(folder, doc::HomeCustomer, 103, 3, "BI9"), "BI9");
+    const auto numbers = [&] {
+        QList<int> found;
+        EXPECT_TRUE(pastel::OpenPastelFile(folder, pastel::PastelFile::AccHistL, 8));
+        pastel::PastelTable& lines = *pastel::TableOf(pastel::PastelFile::AccHistL);
+        for (int16_t s = lines.GetFirst(); s == 0; s = lines.GetNext())
+            found << lines.record().int32("LinkNumber");
+        pastel::ClosePastelFile(pastel::PastelFile::AccHistL);
+        return found;
+    };
+    for (const char* text : {"'|7|1|0.00|0|For consulting services provided:-", "1000000|6|1|100.00|1|Consulting fees >>>",
+                             "1000000|6|1|50.00|1|Consulting fees >>>"})
+        ASSERT_TRUE(Line(folder, doc::HomeCustomer, "BI9", 103, text)) << text;
+    ASSERT_EQ(Document<VARIANT_BOOL>(folder, &IzynTBPastel::DocumentLineNo, "BI9", 103), VARIANT_TRUE);
+    EXPECT_EQ(numbers(), QList<int>({1, 2, 3}));
+    ASSERT_TRUE(Line(folder, doc::HomeCustomer, "BI9", 103, "9500000|6|1|-0.04|1|Rounding correction"));
+    ASSERT_EQ(Document<VARIANT_BOOL>(folder, &IzynTBPastel::DocumentLineNo, "BI9", 103), VARIANT_TRUE);
+    EXPECT_EQ(numbers(), QList<int>({1, 2, 3, 4}));
+    ASSERT_EQ(Document<VARIANT_BOOL>(folder, &IzynTBPastel::DocumentLineNo, "BI9", 103), VARIANT_TRUE);
+    EXPECT_EQ(numbers(), QList<int>({1, 2, 3, 4}));
 }
 
 TEST_F(PastelDocuments, FailuresAndTheirMessages)
