@@ -137,12 +137,17 @@ std::optional<QStringList> PastelDocumentLines(const QString& documentNo, int do
     });
 }
 
-std::optional<int> PastelDataVersion()
+double PastelTaxRate(int taxCode)
 {
-    return onPastel(std::optional<int>(), [&](ledger::IzynTBPastel& pastel) {
-        short version = -1;
-        CheckLedgerCall(pastel.get_DataVersion(&version), "DataVersion");
-        return version > 0 ? std::optional<int>(version) : std::nullopt;
+    return onPastel(0.0, [&](ledger::IzynTBPastel& pastel) {
+        VARIANT_BOOL open = VARIANT_FALSE;
+        CheckLedgerCall(pastel.OpenTaxTable(&open), "OpenTaxTable");
+        if (!flagOf(open))
+            throw maker::EZYNError(QStringLiteral("Pastel could not open its tax table"));
+        double rate = 0;
+        CheckLedgerCall(pastel.get_getTaxPercentage(short(taxCode), &rate), "getTaxPercentage");
+        CheckLedgerCall(pastel.CloseTaxTable(), "CloseTaxTable");
+        return rate;
     });
 }
 

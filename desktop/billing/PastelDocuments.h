@@ -32,9 +32,10 @@ bool PastelDocumentExists(const QString& documentNo, int documentType, bool exac
 // line type, quantity, unit amount, the tax code the line took, description); nothing when the
 // server cannot be created (which has been shown). Raises when Pastel cannot read its files.
 std::optional<QStringList> PastelDocumentLines(const QString& documentNo, int documentType);
-// The data version of the company; nothing when the server cannot be created (which has been shown)
-// or the version is not known.
-std::optional<int> PastelDataVersion();
+// The rate (per cent) of the tax code in Pastel's tax table, the one Pastel taxes a document line
+// at; 0 for a code it has no rate for and when the server cannot be created (which has been shown).
+// Raises when Pastel cannot open its tax table.
+double PastelTaxRate(int taxCode);
 // The amount allocated against the customer's document in Pastel's open items, with the sign Pastel
 // stores; nothing when the server cannot be created (which has been shown). Pastel answers 0 when it
 // cannot read its open items: that raises EZYNError with Pastel's text instead.

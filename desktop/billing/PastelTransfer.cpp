@@ -1,5 +1,6 @@
 #include "desktop/billing/PastelTransfer.h"
 #include "desktop/billing/LedgerLineText.h"
+#include "desktop/billing/PastelCorrection.h"
 #include "desktop/billing/PastelDocuments.h"
 #include "desktop/billing/RunMessages.h"
 
@@ -83,14 +84,6 @@ std::vector<DocumentRow> readDocumentRows(Transaction& tr, const QString& billNo
     return rows;
 }
 
-// What Pastel taxes a line's amount at. From data version 8 it rounds a line total of 0 or more
-// stepwise to cents once more, which can leave the total a binary digit above its amount, and that
-// digit can carry a half-cent of tax up; before 8, and for a negative amount, it taxes the amount.
-double PastelLineTotal(double amount, int dataVersion)
-{
-    return dataVersion >= 8 && amount >= 0 ? maker::RoundStepwise(amount, 5, 2) : amount;
-}
-
 qint64 Cents(double amount) { return std::llround(amount * 100); }
 
 // ": reason" after a failure's own text, when Pastel gave one.
@@ -139,58 +132,66 @@ LineFields FieldsOf(const QString& text)
 const QString kCorrection = QStringLiteral("Rounding correction");
 
 // The document as it goes to Pastel: the comment line and the fee lines, in the order they are sent,
-// and the bill's own totals, the same lines' amounts and their taxes as Pastel works them out.
+// what those lines carry in goods, and the bill's own totals as the printed invoice has them: each
+// charged line's value less its discount, not rounded, and the tax of that, rounded per line
+// (GetBillTotals, with the correction rows, which go out as lines too).
 struct Bill {
     struct Line {
         QString account;
         QString text;
     };
     std::vector<Line> lines;
+    qint64 carriedGoods = 0; // cents
     double goods = 0;
     double tax = 0;
 };
 
-Bill BillOf(const std::vector<DocumentRow>& rows, const PastelTransferOptions& options, int dataVersion)
+Bill BillOf(const std::vector<DocumentRow>& rows, const PastelTransferOptions& options)
 {
     Bill bill;
     const QString gl = options.glCode.trimmed();
     bill.lines.push_back({rows.front().account, kCommentLine});
-    qint64 goods = 0, tax = 0;
-    const auto add = [&](const QString& account, double value, int taxCode, double taxRate) {
-        // The amount as the line carries it (two decimals), and its tax at the rate as Pastel works it out.
-        const double amount = maker::TextToFloat(maker::FixedToText(value, 2)).value_or(value);
-        goods += Cents(amount);
-        tax += Cents(StepwiseLineTax(PastelLineTotal(amount, dataVersion), taxRate));
+    const auto send = [&](const QString& account, double value, int taxCode) {
+        const double amount = maker::TextToFloat(maker::FixedToText(value, 2)).value_or(value); // as the line carries it
+        bill.carriedGoods += Cents(amount);
         bill.lines.push_back({account, AccountLineText(gl, amount, taxCode, QStringLiteral("Consulting fees >>>"))});
     };
     const DocumentRow& first = rows.front();
     if (first.invoiceType == 2) {
         // A free-text document: one line of its new total, taxed at the window's rate.
-        add(first.account, first.newTotal, FindTaxCodeByRate(options.documentDate, options.taxRate), options.taxRate);
-    } else {
-        for (const DocumentRow& row : rows) {
-            const double discount = maker::RoundStepwise(row.discountPercent / 100 * row.qty * row.rate, 4, 2);
-            const bool charged = row.billType != 2 && !row.contractTime;
-            const double value = charged ? row.qty * row.rate - discount : 0;
-            if (value != 0) // a correction goes out with its sign
-                add(row.account, value, row.taxCode, row.taxRate);
-        }
+        send(first.account, first.newTotal, FindTaxCodeByRate(options.documentDate, options.taxRate));
+        bill.goods = first.newTotal;
+        bill.tax = maker::RoundStepwise(first.newTotal / 100 * options.taxRate, 4, 2);
+        return bill;
+    }
+    for (const DocumentRow& row : rows) {
+        if (row.billType == 2 || row.contractTime)
+            continue;
+        const BillLine line = BillLineTotals(row.qty * row.rate, row.discountPercent, row.taxRate);
+        bill.goods += line.goods;
+        bill.tax += line.tax;
+        if (Cents(line.goods) != 0) // a correction goes out with its sign
+            send(row.account, line.goods, row.taxCode);
     }
     // Compared with their signs, a credit note's too: it sends the same lines under its own type, so
     // Pastel's totals carry the lines' signs, and a correction can take the goods or the tax below
     // zero.
-    bill.goods = double(goods) / 100;
-    bill.tax = double(tax) / 100;
     return bill;
 }
 
 // How far the document Pastel holds under the bill's number got: the first `count` of the bill's
-// lines in order, then its correction line when `corrected`. Nothing when Pastel holds other lines
-// (the document made or changed in Pastel) or holds the number as another type's document.
+// lines in order, then `corrections` lines of its rounding correction. Nothing when Pastel holds
+// other lines (the document made or changed in Pastel) or holds the number as another type's
+// document.
 struct HeldLines {
     size_t count = 0;
-    bool corrected = false;
+    size_t corrections = 0;
 };
+
+bool IsCorrectionLine(const LineFields& line, const QString& taxAdjustGL)
+{
+    return !taxAdjustGL.isEmpty() && line == FieldsOf(AccountLineText(taxAdjustGL, double(line.amount) / 100, 0, kCorrection));
+}
 
 std::optional<HeldLines> LinesInPastel(const QString& billNo, int docType, const Bill& bill, const QString& taxAdjustGL)
 {
@@ -202,18 +203,31 @@ std::optional<HeldLines> LinesInPastel(const QString& billNo, int docType, const
     HeldLines held;
     for (const QString& text : *texts) {
         const LineFields line = FieldsOf(text);
-        if (held.corrected)
-            return std::nullopt;
-        if (held.count < bill.lines.size() && line == FieldsOf(bill.lines[held.count].text)) {
+        if (held.corrections == 0 && held.count < bill.lines.size() && line == FieldsOf(bill.lines[held.count].text))
             ++held.count;
-        } else if (held.count == bill.lines.size() && !taxAdjustGL.isEmpty() &&
-                   line == FieldsOf(AccountLineText(taxAdjustGL, double(line.amount) / 100, 0, kCorrection))) {
-            held.corrected = true;
-        } else {
+        else if (held.count == bill.lines.size() && IsCorrectionLine(line, taxAdjustGL))
+            ++held.corrections;
+        else
             return std::nullopt;
-        }
     }
     return held;
+}
+
+int TaxCodeOf(const QString& lineText) { return lineText.section(QLatin1Char('|'), 4, 4).trimmed().toInt(); }
+
+// How Pastel taxes the document's correction lines. A customer whose tax code overrides the lines'
+// is told by the lines Pastel holds: a line that took another code than the one it was sent with
+// took the customer's.
+CorrectionRates CorrectionRatesOf(const QString& documentNo, int docType, const Bill& bill, int defaultTaxCode)
+{
+    const std::optional<QStringList> held = PastelDocumentLines(documentNo, docType);
+    if (!held)
+        throw maker::EZYNError(QStringLiteral("Pastel could not give the lines of document ") + documentNo);
+    std::optional<int> overriding;
+    for (size_t i = 0; i < bill.lines.size() && i < size_t(held->size()) && !overriding; ++i)
+        if (TaxCodeOf(held->at(int(i))) != TaxCodeOf(bill.lines[i].text))
+            overriding = TaxCodeOf(held->at(int(i)));
+    return {std::llround(PastelTaxRate(overriding.value_or(defaultTaxCode)) * 100), overriding.has_value()};
 }
 
 } // namespace
@@ -262,7 +276,6 @@ void PastelTransfer::status(const QString& text) const
 bool PastelTransfer::Create(const QList<TransferDocument>& documents, const Status& status)
 {
     RunStarted = false;
-    m_dataVersion = 0;
     FirstInvoiceNr.clear();
     LastInvoiceNr.clear();
     AlreadyInPastel.clear();
@@ -347,9 +360,7 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
         tr.Commit();
         return;
     }
-    if (m_dataVersion == 0)
-        m_dataVersion = PastelDataVersion().value_or(0);
-    const Bill bill = BillOf(rows, m_options, m_dataVersion);
+    const Bill bill = BillOf(rows, m_options);
     const QString account = rows.front().account;
     const QDate date = m_options.documentDate;
     const int user = m_options.userNo;
@@ -395,13 +406,23 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     double goods = PastelDocumentHCTotal(documentNo, docType);
     double tax = PastelDocumentHCTax(documentNo, docType);
     // Amounts are compared to the cent: the two sides' roundings may differ in the last binary digit.
-    bool corrected = held && held->corrected;
-    if (!corrected && !taxAdjustGL.isEmpty() && !sameTotal(goods, tax)) {
-        if (Cents(bill.tax) != Cents(tax)) {
-            sendLine(documentNo, account, AccountLineText(taxAdjustGL, bill.tax - tax, defaultTaxCode, kCorrection));
-            corrected = true;
-            // Numbered and counted in Pastel's totals like every other line of the document.
-            NumberAndTotal(documentNo, docType);
+    // A correction goes out where the totals differ and so does the tax, and one that an earlier run
+    // began is finished: lines that give Pastel the goods the document's lines carry and the bill's
+    // tax (see PastelCorrection).
+    const bool begun = held && held->corrections > 0;
+    bool corrected = false;
+    if (!taxAdjustGL.isEmpty() && (begun || !sameTotal(goods, tax))) {
+        const bool asBilled = Cents(goods) == bill.carriedGoods && Cents(tax) == Cents(bill.tax);
+        if (begun ? !asBilled : Cents(bill.tax) != Cents(tax)) {
+            const CorrectionRates rates = CorrectionRatesOf(documentNo, docType, bill, defaultTaxCode);
+            for (const CorrectionLine& line : CorrectionLines(bill.carriedGoods - Cents(goods), Cents(bill.tax) - Cents(tax), rates)) {
+                const int taxCode = line.atDefaultCode ? defaultTaxCode : 0;
+                sendLine(documentNo, account, AccountLineText(taxAdjustGL, double(line.amount) / 100, taxCode, kCorrection));
+                corrected = true;
+            }
+            // Numbered after the document's lines and counted in Pastel's totals like them.
+            if (corrected)
+                NumberAndTotal(documentNo, docType);
         }
         goods = PastelDocumentHCTotal(documentNo, docType);
         tax = PastelDocumentHCTax(documentNo, docType);
@@ -411,7 +432,7 @@ void PastelTransfer::CreatePastelDocument(const QString& billNo, int docType)
     tr.Commit();
     if (held) {
         // Whole and totalled in Pastel already: only the mark was missing.
-        if (held->count == bill.lines.size() && corrected == held->corrected && Cents(heldGoods) == Cents(goods) &&
+        if (held->count == bill.lines.size() && !corrected && Cents(heldGoods) == Cents(goods) &&
             Cents(heldTax) == Cents(tax)) {
             MarkedFromPastel.append(billNo);
             return;

@@ -2,9 +2,12 @@
 // The transfer of finished bills and credit notes into the Pastel company: per document a header,
 // the comment line and one line per charged entry (one line of the new total, at the tax code of the
 // window's tax rate, for a free-text bill), the totals Pastel computed checked against the bill's own
-// (the same lines' amounts, each taxed stepwise from four decimals as Pastel taxes it; a correction
-// line on the tax adjustment account, numbered and totalled with the document, only where Pastel
-// totals otherwise), and the document marked posted with Pastel's number and final totals.
+// (GetBillTotals, the correction rows counted: each line's value less its discount, and its tax
+// rounded stepwise from four decimals, as the printed invoice has it), a rounding correction on the
+// tax adjustment account where both the total and the tax differ (see PastelCorrection: Pastel then
+// holds the goods the lines carry and the bill's tax, or for a customer whose tax code overrides the
+// lines' the bill's total), numbered after the document's lines and totalled with them, and the
+// document marked posted with Pastel's number and final totals.
 //
 // Each document is marked posted in its own local transaction as soon as Pastel has it, so a run
 // that stops part-way leaves the documents already in Pastel posted. That transaction holds the
@@ -84,7 +87,6 @@ private:
     TfbData& m_data;
     PastelTransferOptions m_options;
     Status m_status;
-    int m_dataVersion = 0; // of the Pastel company, read at the first document of the run
 };
 
 } // namespace desktop

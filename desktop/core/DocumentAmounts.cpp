@@ -56,9 +56,9 @@ void GetBillTotals(const QString& billNo, double& goodsTotal, double& taxTotal)
     forEachDocumentLine(billNo, [&](const DocumentLine& line) {
         if (!isChargedLine(line))
             return;
-        const double discount = stepwise(line.actualValue * line.discountPercent / 100.0);
-        goodsTotal += line.actualValue - discount;
-        taxTotal += StepwiseLineTax(line.actualValue - discount, line.taxRate);
+        const BillLine totals = BillLineTotals(line.actualValue, line.discountPercent, line.taxRate);
+        goodsTotal += totals.goods;
+        taxTotal += totals.tax;
     });
 }
 
@@ -72,7 +72,11 @@ void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTerms
     latestTermsDate = due.lastTermsDay;
 }
 
-double StepwiseLineTax(double goods, double taxRate) { return stepwise(goods * taxRate / 100.0); }
+BillLine BillLineTotals(double value, double discountPercent, double taxRate)
+{
+    const double goods = value - stepwise(value * discountPercent / 100.0);
+    return {goods, stepwise(goods * taxRate / 100.0)};
+}
 
 double CalcTaxAmount(int taxCode, double amount) { return maker::RoundHalfUp(amount * GetTaxRate(taxCode) / 100.0, -2); }
 

@@ -15,9 +15,15 @@ void GetBillTotals(const QString& billNo, double& goodsTotal, double& taxTotal);
 // (1 January 1900 when no line has terms). A database failure is raised.
 void GetBillDueTotal(const QString& billNo, double& dueTotal, QDate& latestTermsDate);
 
-// The tax of a line's goods at the rate, as the Pastel posting's totals count it: goods x rate / 100
+// What one billable line adds to GetBillTotals, and to the totals the Pastel transfer checks the
+// ledger's against: its value (quantity x rate) less the document's discount (value x percent / 100
+// rounded stepwise from four decimals to cents), not rounded; and the tax of that at the rate,
 // rounded stepwise from four decimals to cents.
-double StepwiseLineTax(double goods, double taxRate);
+struct BillLine {
+    double goods = 0;
+    double tax = 0;
+};
+BillLine BillLineTotals(double value, double discountPercent, double taxRate);
 
 // amount x the tax code's rate / 100, to cents; 0 when the tax code is unknown.
 double CalcTaxAmount(int taxCode, double amount);

@@ -20,9 +20,13 @@
 #include "ledger_pastel/core/testing/Workstation.h"
 
 #include "maker/EZYNError.h"
+#include "maker/ZYNCommon.h"
 #include "platform/com/BStr.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Reader.h"
+#include "platform/firebird/Transaction.h"
 #include "platform/ini/IniFile.h"
 #include "testing/ui/EnterKey.h"
 
@@ -37,6 +41,7 @@
 #include <QTest>
 
 #include <iostream>
+#include <map>
 
 using namespace desktop;
 
@@ -154,10 +159,13 @@ TEST_F(PastelTransferTest, FreeTextBillsDoNotBillDocumentsAndRoundingCorrections
     // only do-not-bill entries: posted, nothing sent
     EXPECT_EQ(headersNumbered(doNotBill), 0);
     EXPECT_EQ(posted(doNotBill), "1 - -1.00 -1.00");
-    // the correction line takes the tax back by the difference
+    // the correction takes the tax back by the difference and leaves the goods: -9.98 at the default
+    // code's 15 % (tax -1.50) and 9.98 at tax code 0
     EXPECT_EQ(lineTexts(corrected), QStringList({"'|1|0.00|0|For consulting services provided:-",
                                                  "1000000|1|300.00|2|Consulting fees >>>",
-                                                 "9500000|1|-1.50|1|Rounding correction"}));
+                                                 "9500000|1|-9.98|1|Rounding correction",
+                                                 "9500000|1|9.98|0|Rounding correction"}));
+    EXPECT_EQ(posted(corrected), "1 " + corrected + " 300.00 42.00");
     EXPECT_EQ(t.FirstInvoiceNr, freeText);
     EXPECT_EQ(t.LastInvoiceNr, corrected);
 }
@@ -654,11 +662,15 @@ TEST_F(PastelTransferTest, TaxRatesExemptEntriesAndDiscountsAgreeToTheCent)
 
 // A busy month of documents of five customers (79 documents: 15 %, 14.5 %, exempt and zero-rated
 // entries, discounts, corrections, not-chargeable and contract-time entries, write-downs, one below
-// zero, credit notes), transferred as they come. No correction line goes out for a customer whose
-// tax code Pastel does not override; for the one whose code it overrides, the correction line is
-// numbered and counted in Pastel's totals. Every document is in Pastel once, its lines add up to its
+// zero, credit notes), one of them a customer whose tax code Pastel gives every line, transferred as
+// they come. Each document is worked out here from its entries as billed (each charged line's
+// value less its discount, its tax rounded stepwise from four decimals; a written-down bill its new
+// total taxed at the window's rate) and from what Pastel made of the lines the transfer sent: a
+// correction goes out exactly where both the total and the tax differ. Afterwards Pastel holds the
+// goods the lines carry (each the line's value to the cent) and the bill's tax, or for the customer
+// whose code it gives every line, their sum; every line is numbered once, the lines add up to the
 // header, and the totals posted here are Pastel's.
-TEST_F(PastelTransferTest, ABusyMonthPostsWithoutStrayCorrectionsAndPastelsLinesMakeItsHeader)
+TEST_F(PastelTransferTest, ABusyMonthIsPostedAsBilledWithACorrectionWhereTheTotalAndTheTaxDiffer)
 {
     linkPastel();
     run("UPDATE SYSTEMOPT SET GLTAXADJ = '9500000', TAXCODE = 1");
@@ -679,75 +691,128 @@ TEST_F(PastelTransferTest, ABusyMonthPostsWithoutStrayCorrectionsAndPastelsLines
                   });
     EXPECT_TRUE(LoadTransferDocuments().isEmpty());
 
-    struct Document {
-        QString number, account;
+    // Each document as billed, from the rows that go to the ledger.
+    struct Billed {
+        QString account;
         int type = 0;
-        bool freeText = false;
+        double goods = 0, tax = 0;
+        std::vector<double> lineValues;
     };
-    std::vector<Document> documents;
-    for (const QString& row : column("SELECT DISTINCT D.BILLNO || ' ' || A.ACCOUNTNR || ' ' || D.DOCTYPE || ' ' || "
-                                     "COALESCE(D.INVOICETYPE, 1) FROM BILLINGDOCS D JOIN BILLING A ON A.ID = D.BILLID"))
-        documents.push_back({row.section(' ', 0, 0), row.section(' ', 1, 1), row.section(' ', 2, 2).toInt(),
-                             row.section(' ', 3, 3) == "2"});
+    std::map<QString, Billed> documents;
+    const auto stepwise = [](double value) { return maker::RoundStepwise(value, 4, 2); };
+    platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Read);
+    platform::firebird::Reader(data->zynDB, tr).Rows(
+        "SELECT B.BILLNO, A.ACCOUNTNR, B.DOCTYPE, A.BILLTYPE, A.QTY, A.RATE, A.CONTRACTTIME, B.BILLDISCOUNT, "
+        "COALESCE(B.INVOICETYPE, 1), B.NEWTOTAL, T.TAXRATE FROM BILLING A JOIN BILLINGDOCS B ON B.BILLID = A.ID "
+        "LEFT JOIN ACCTAXCODES T ON T.TAXCODE = A.TAXCODE WHERE COALESCE(B.NOTTRANSFER, 0) = 0",
+        {}, [&](const platform::firebird::Query& q) {
+            Billed& d = documents[q.Fields(0).AsString().trimmed()];
+            d.account = q.Fields(1).AsString().trimmed();
+            d.type = q.Fields(2).AsInteger();
+            if (q.Fields(8).AsInteger() == 2) { // written down: the new total, whatever its rows
+                d.goods = q.Fields(9).AsDouble();
+                d.tax = stepwise(d.goods / 100 * 15);
+                d.lineValues = {d.goods};
+                return;
+            }
+            if (q.Fields(3).AsInteger() == 2 || q.Fields(3).AsInteger() == 3 || q.Fields(6).AsInteger() == 1)
+                return; // not chargeable, not billed, paid by the contract fee
+            const double value = q.Fields(4).AsDouble() * q.Fields(5).AsDouble();
+            const double goods = value - stepwise(value * q.Fields(7).AsDouble() / 100);
+            d.goods += goods;
+            d.tax += stepwise(goods * q.Fields(10).AsDouble() / 100);
+            if (std::abs(goods) >= 0.005)
+                d.lineValues.push_back(goods);
+        });
     ASSERT_EQ(documents.size(), 79u);
+
     const auto cents = [](double amount) { return std::llround(amount * 100); };
-    int corrected = 0;
-    QMap<QString, int> printedOtherwise; // documents whose printed totals are not Pastel's, by why
-    for (const Document& d : documents) {
-        SCOPED_TRACE((d.number + " " + d.account).toStdString());
-        EXPECT_EQ(headersNumbered(d.number), 1);
-        qint64 goods = 0, tax = 0;
+    QMap<QString, int> corrected;
+    for (const auto& [number, billed] : documents) {
+        SCOPED_TRACE((number + " " + billed.account).toStdString());
+        const bool overridden = billed.account == pastel_documents::OverrideCustomer;
+        EXPECT_EQ(headersNumbered(number), 1);
+        qint64 goods = 0, tax = 0, feeGoods = 0, feeTax = 0;
         int corrections = 0;
-        for (const PastelLine& l : pastelLines(d.number)) {
+        std::vector<double> carried;
+        QList<int> numbers, counted;
+        for (const PastelLine& l : pastelLines(number)) {
             goods += cents(l.total);
             tax += cents(l.tax);
-            EXPECT_NE(l.lineNumber, 0) << "every line numbered";
-            corrections += l.description == "Rounding correction" ? 1 : 0;
+            numbers << l.lineNumber;
+            counted << int(counted.size()) + 1;
+            if (l.code == "9500000" && l.description == "Rounding correction") {
+                ++corrections;
+            } else {
+                feeGoods += cents(l.total);
+                feeTax += cents(l.tax);
+                if (l.code != "'") // not the comment line
+                    carried.push_back(l.total);
+            }
         }
-        const qint64 headerGoods = cents(PastelDocumentHCTotal(d.number, d.type)), headerTax = cents(PastelDocumentHCTax(d.number, d.type));
+        EXPECT_EQ(numbers, counted) << "every line numbered once";
+        // The lines carry the bill's line values to the cent.
+        std::vector<double> values = billed.lineValues;
+        std::sort(values.begin(), values.end());
+        std::sort(carried.begin(), carried.end());
+        ASSERT_EQ(carried.size(), values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_LE(std::abs(carried[i] - values[i]), 0.005 + 1e-9) << carried[i] << " for " << values[i];
+
+        const qint64 billTotal = cents(maker::RoundStepwise(billed.goods + billed.tax, 2, 2)), billTax = cents(billed.tax);
+        const bool due = billTotal != feeGoods + feeTax && billTax != feeTax;
+        EXPECT_EQ(corrections > 0, due) << lineTexts(number).join(" / ").toStdString();
+        corrected[overridden ? "overridden" : "ordinary"] += corrections > 0 ? 1 : 0;
+
+        const qint64 headerGoods = cents(PastelDocumentHCTotal(number, billed.type));
+        const qint64 headerTax = cents(PastelDocumentHCTax(number, billed.type));
         EXPECT_EQ(QString("%1/%2").arg(goods).arg(tax), QString("%1/%2").arg(headerGoods).arg(headerTax)) << "lines and header";
         EXPECT_EQ(column("SELECT DISTINCT CAST(GOODSTOTAL * 100 AS BIGINT) || '/' || CAST(VATAMOUNT * 100 AS BIGINT) "
-                         "FROM BILLINGDOCS WHERE BILLNO = '" + d.number + "'"),
+                         "FROM BILLINGDOCS WHERE BILLNO = '" + number + "'"),
                   QStringList{QString("%1/%2").arg(headerGoods).arg(headerTax)})
             << "posted totals";
-        if (d.account != pastel_documents::OverrideCustomer) {
-            EXPECT_EQ(corrections, 0) << lineTexts(d.number).join(" / ").toStdString();
+        if (!due && billTax != feeTax) {
+            EXPECT_EQ(headerGoods + headerTax, billTotal) << "the totals agree, so nothing is corrected";
+        } else if (overridden) {
+            EXPECT_EQ(headerGoods + headerTax, feeGoods + billTax) << "the bill's total";
+        } else {
+            EXPECT_EQ(QString("%1/%2").arg(headerGoods).arg(headerTax), QString("%1/%2").arg(feeGoods).arg(billTax))
+                << "the goods the lines carry and the bill's tax";
         }
-        EXPECT_LE(corrections, 1);
-        corrected += corrections;
-        // The printed document keeps its own rules (line values and taxes to cents, halves up; a
-        // written-down bill's new total shared over its tax rates).
-        platform::firebird::Transaction tr(data->zynDB, platform::firebird::TransactionKind::Read);
-        const DocumentTotals printed = ReadDocumentTotals(tr, d.number, d.type == kDocCreditNote, true);
-        const qint64 goodsApart = std::abs(std::abs(cents(printed.goods)) - std::abs(headerGoods));
-        const qint64 taxApart = std::abs(std::abs(cents(printed.tax)) - std::abs(headerTax));
-        if (goodsApart + taxApart != 0)
-            ++printedOtherwise[d.freeText ? "written down" : d.account == pastel_documents::OverrideCustomer
-                                                                   ? "overridden"
-                                                                   : QString("goods %1 cent, tax %2 cent").arg(goodsApart).arg(taxApart)];
     }
-    EXPECT_GT(corrected, 0) << "the customer whose tax code Pastel overrides is corrected";
-    std::cout << "Documents of " << documents.size() << " whose printed totals are not Pastel's:";
-    for (auto it = printedOtherwise.cbegin(); it != printedOtherwise.cend(); ++it)
-        std::cout << " " << it.key().toStdString() << ": " << it.value() << ";";
-    std::cout << std::endl;
+    EXPECT_GT(corrected["ordinary"], 0);
+    EXPECT_GT(corrected["overridden"], 0);
+    std::cout << "Corrected documents of " << documents.size() << ": " << corrected["ordinary"] << " of customers whose "
+              << "lines keep their tax codes, " << corrected["overridden"] << " of the customer whose code overrides them"
+              << std::endl;
 }
 
-// Bills of one line that Pastel totals as the bill does get no correction line, whatever the
-// half-cents of their tax: the bill's tax of a line is Pastel's, stepwise from four decimals, on the
-// amount the line carries (an entry of 1.15 h at 103.33 goes out as 118.83) and, from data version
-// 8, on the line total as Pastel rounds it once more. The totals posted are Pastel's.
-TEST_F(PastelTransferTest, ABillThatPastelTotalsAsBilledGetsNoCorrectionLine)
+// Each bill is posted with its invoice's tax: each line's value less its discount, and its tax
+// rounded stepwise from four decimals (6.30 h x 1,978.25 less 5 % at 15 % beside an exempt 1.60 h x
+// 714.25: 1,775.97; 1.15 h x 103.33: 17.82; 3.55 h x 1,927.72 at 14.5 %: 992.29). Where Pastel,
+// taxing the two-decimal amounts the lines carry, makes the tax and so the total a cent more, a
+// correction goes out: it takes the cent of tax back and leaves the goods, and its lines are
+// numbered after the document's. Where Pastel's tax is the bill's, nothing goes out, whatever the
+// half-cents (6,381.83, 100.30, 1.41). The totals posted are Pastel's.
+TEST_F(PastelTransferTest, EachBillIsPostedWithItsInvoicesTax)
 {
-    struct Case {
+    struct Entry {
         double qty, rate;
         int taxCode;
-        const char* amount;
-        const char* tax[2]; // in data versions 8 and 5
+    };
+    struct Case {
+        std::vector<Entry> entries;
+        double discount;
+        const char* goods;     // as the lines carry it
+        const char* tax;       // the invoice's
+        const char* pastel[2]; // Pastel's own tax of the lines, in data versions 8 and 5
     } cases[] = {
-        {1, 6381.83, 1, "6381.83", {"957.28", "957.28"}}, {1, 100.3, 1, "100.30", {"15.05", "15.05"}},
-        {1, 1.41, 2, "1.41", {"0.20", "0.20"}},           {1, 9.41, 2, "9.41", {"1.37", "1.36"}},
-        {1.15, 103.33, 1, "118.83", {"17.83", "17.83"}},
+        {{{6.30, 1978.25, 1}, {1.60, 714.25, 3}}, 5, "12925.49", "1775.97", {"1775.98", "1775.98"}},
+        {{{1.15, 103.33, 1}}, 0, "118.83", "17.82", {"17.83", "17.83"}},
+        {{{3.55, 1927.72, 2}}, 0, "6843.41", "992.29", {"992.30", "992.29"}},
+        {{{1, 6381.83, 1}}, 0, "6381.83", "957.28", {"957.28", "957.28"}},
+        {{{1, 100.30, 1}}, 0, "100.30", "15.05", {"15.05", "15.05"}},
+        {{{1, 1.41, 2}}, 0, "1.41", "0.20", {"0.20", "0.20"}},
     };
     for (const int version : {8, 5}) {
         SCOPED_TRACE(version);
@@ -758,20 +823,48 @@ TEST_F(PastelTransferTest, ABillThatPastelTotalsAsBilledGetsNoCorrectionLine)
         run("UPDATE SYSTEMOPT SET GLTAXADJ = '9500000', TAXCODE = 1");
         insert("ACCTAXCODES", {{"TAXCODE", 2}, {"TAXDESCR", "Old VAT"}, {"TAXRATE", 14.5}, {"TAXSTART", QDate(2000, 1, 1)},
                                {"TAXEND", QDate(2099, 12, 31)}});
+        insert("ACCTAXCODES", {{"TAXCODE", 3}, {"TAXDESCR", "Exempt"}, {"TAXRATE", 0.0}, {"TAXSTART", QDate(2000, 1, 1)},
+                               {"TAXEND", QDate(2099, 12, 31)}});
         QStringList bills;
-        for (const Case& c : cases)
-            bills << (addEntry(Customer, {{"QTY", c.qty}, {"RATE", c.rate}, {"TAXCODE", c.taxCode}}), billRun());
+        for (const Case& c : cases) {
+            for (const Entry& e : c.entries)
+                addEntry(Customer, {{"QTY", e.qty}, {"RATE", e.rate}, {"TAXCODE", e.taxCode}});
+            bills << billRun();
+            run(QString("UPDATE BILLINGDOCS SET BILLDISCOUNT = %1 WHERE BILLNO = '%2'").arg(c.discount).arg(bills.last()));
+        }
         PastelTransfer t(*data, options());
         ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
         for (size_t i = 0; i < std::size(cases); ++i) {
             const Case& c = cases[i];
             const QString& bill = bills[int(i)];
-            SCOPED_TRACE(c.amount);
-            EXPECT_EQ(lineTexts(bill), QStringList({"'|1|0.00|0|For consulting services provided:-",
-                                                    QString("1000000|1|%1|%2|Consulting fees >>>").arg(c.amount).arg(c.taxCode)}));
-            const QString tax = c.tax[version == 8 ? 0 : 1];
-            EXPECT_EQ(QString::number(PastelDocumentHCTax(bill, 103), 'f', 2), tax);
-            EXPECT_EQ(posted(bill), "1 " + bill + " " + c.amount + " " + tax);
+            SCOPED_TRACE(c.tax);
+            const QString pastel = c.pastel[version == 8 ? 0 : 1];
+            const double taxBack = QString(c.tax).toDouble() - pastel.toDouble();
+            std::vector<PastelLine> lines = pastelLines(bill);
+            std::vector<PastelLine> correction;
+            double goods = 0;
+            QList<int> numbers, counted;
+            for (const PastelLine& l : lines) {
+                if (l.description == "Rounding correction")
+                    correction.push_back(l);
+                else
+                    goods += l.total;
+                numbers << l.lineNumber;
+                counted << int(counted.size()) + 1;
+            }
+            EXPECT_EQ(QString::number(goods, 'f', 2), c.goods);
+            EXPECT_EQ(numbers, counted) << "every line numbered once, a correction's after the document's";
+            if (std::abs(taxBack) < 0.005) {
+                EXPECT_TRUE(correction.empty()) << lineTexts(bill).join(" / ").toStdString();
+            } else {
+                ASSERT_EQ(correction.size(), 2u) << lineTexts(bill).join(" / ").toStdString();
+                EXPECT_EQ(correction[0].taxCode, 1) << "taxed at the default tax code";
+                EXPECT_EQ(correction[1].taxCode, 0) << "and back at no tax";
+                EXPECT_NEAR(correction[0].total + correction[1].total, 0, 1e-9) << "the goods stay";
+                EXPECT_NEAR(correction[0].tax + correction[1].tax, taxBack, 1e-9);
+            }
+            EXPECT_EQ(QString::number(PastelDocumentHCTax(bill, 103), 'f', 2), c.tax);
+            EXPECT_EQ(posted(bill), QStringList(int(c.entries.size()), "1 " + bill + " " + c.goods + " " + c.tax).join(" ; "));
         }
     }
 }
@@ -850,35 +943,60 @@ TEST_F(PastelTransferTest, ADocumentOfZeroWhoseMarkWasLostIsKnownByItsLines)
     EXPECT_TRUE(LoadTransferDocuments().isEmpty());
 }
 
-// A transfer killed right after Pastel totalled a document that needs a correction (the customer's
-// tax code overrides the lines'), and one killed after it sent that correction line, before it
-// totalled the document again: the next run finishes each as a run does, with one correction line,
-// numbered and counted in Pastel's totals, and posts Pastel's final totals.
+// A transfer killed right after Pastel totalled a document that needs a correction, and one killed
+// after the first of its correction lines, before it totalled the document again: the next run
+// finishes each as a run does, its correction lines numbered after the document's and counted in
+// Pastel's totals, and posts Pastel's final totals. For a customer whose tax code overrides the
+// lines', 1,000.00 billed at 15 % is taxed 145.00 by Pastel, 5.00 short of the bill's total: 4.32
+// (tax 0.63) and 0.04 (tax 0.01) make it up. For an ordinary customer 118.83 is taxed 17.83 by
+// Pastel, a cent above the bill's 17.82: -0.04 at 15 % (tax -0.01) and 0.04 untaxed take it back.
 TEST_F(PastelTransferTest, ATransferKilledAfterPastelTotalledADocumentThatNeedsACorrectionIsFinishedByTheNextRun)
 {
     insert("ACCCUSTOMER", {{"ACCOUNTNR", pastel_documents::OverrideCustomer}, {"NAME", "Override Customer"}});
-    const QString account = pastel_documents::OverrideCustomer;
-    for (const bool correctionSent : {false, true}) {
-        SCOPED_TRACE(correctionSent ? "after the correction line" : "after the totals");
+    const struct {
+        const char* name;
+        QString account;
+        double qty, rate;
+        const char* sent;   // the correction line sent before the kill, if any
+        QStringList lines;  // as Pastel holds them once the document is finished
+        const char* totals; // goods and tax
+    } cases[] = {
+        {"overridden, after the totals", pastel_documents::OverrideCustomer, 1, 1000, nullptr,
+         {"'|1|0.00|2|For consulting services provided:-", "1000000|1|1000.00|2|Consulting fees >>>",
+          "9500000|1|4.32|2|Rounding correction", "9500000|1|0.04|2|Rounding correction"},
+         "1004.36 145.64"},
+        {"overridden, after the first correction line", pastel_documents::OverrideCustomer, 1, 1000,
+         "9500000|6|1|4.32|1|Rounding correction",
+         {"'|1|0.00|2|For consulting services provided:-", "1000000|1|1000.00|2|Consulting fees >>>",
+          "9500000|1|4.32|2|Rounding correction", "9500000|1|0.04|2|Rounding correction"},
+         "1004.36 145.64"},
+        {"ordinary, after the first correction line", pastel_documents::HomeCustomer, 1.15, 103.33,
+         "9500000|6|1|-0.04|1|Rounding correction",
+         {"'|1|0.00|0|For consulting services provided:-", "1000000|1|118.83|1|Consulting fees >>>",
+          "9500000|1|-0.04|1|Rounding correction", "9500000|1|0.04|0|Rounding correction"},
+         "118.83 17.82"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         run("DELETE FROM BILLINGDOCS");
         run("DELETE FROM BILLING");
         linkPastel();
         run("UPDATE SYSTEMOPT SET GLTAXADJ = '9500000', TAXCODE = 1");
-        addEntry(account, {{"QTY", 1.0}, {"RATE", 1000.0}}); // 150.00 at 15 %; Pastel taxes it at 14.5 %
+        addEntry(c.account, {{"QTY", c.qty}, {"RATE", c.rate}});
         const QString bill = billRun();
 
         const QString date = pastel_documents::InPeriod4.toString(Qt::ISODate);
         const QString document = QString(" %1 %2 103").arg(companyFolder, bill);
-        const QString call = QString(" %1 %2 3 103 %3 %4 ").arg(companyFolder, account, bill, date);
+        const QString call = QString(" %1 %2 3 103 %3 %4 ").arg(companyFolder, c.account, bill, date);
         QStringList calls{"header" + call, "line" + call + "'|7|1|0.00|0|For consulting services provided:-",
-                          "line" + call + "1000000|6|1|1000.00|1|Consulting fees >>>", "number" + document,
-                          "total" + document};
-        if (correctionSent)
-            calls << "line" + call + "9500000|6|1|5.00|1|Rounding correction";
+                          "line" + call + QString("1000000|6|1|%1|1|Consulting fees >>>").arg(c.qty * c.rate, 0, 'f', 2),
+                          "number" + document, "total" + document};
+        if (c.sent)
+            calls << "line" + call + c.sent;
         {
             pastel::testing::Workstation writer(QStringLiteral(PASTEL_WRITER));
-            for (const QString& c : calls)
-                ASSERT_EQ(writer.send(c), "written") << c.toStdString();
+            for (const QString& sent : calls)
+                ASSERT_EQ(writer.send(sent), "written") << sent.toStdString();
             writer.kill();
         }
 
@@ -886,20 +1004,21 @@ TEST_F(PastelTransferTest, ATransferKilledAfterPastelTotalledADocumentThatNeedsA
         ASSERT_TRUE(transfer(t)) << lastMessage().toStdString();
         EXPECT_EQ(t.CompletedInPastel, QStringList{bill});
         EXPECT_TRUE(t.AlreadyInPastel.isEmpty());
-        // every line takes the customer's tax code
-        EXPECT_EQ(lineTexts(bill), QStringList({"'|1|0.00|2|For consulting services provided:-",
-                                                "1000000|1|1000.00|2|Consulting fees >>>",
-                                                "9500000|1|5.00|2|Rounding correction"}));
+        EXPECT_EQ(lineTexts(bill), c.lines);
         double goods = 0, tax = 0;
+        QList<int> numbers;
         for (const PastelLine& l : pastelLines(bill)) {
-            EXPECT_NE(l.lineNumber, 0) << l.description.toStdString();
+            numbers << l.lineNumber;
             goods += l.total;
             tax += l.tax;
         }
-        EXPECT_EQ(QString::number(goods, 'f', 2) + " " + QString::number(tax, 'f', 2), "1005.00 145.73");
-        EXPECT_DOUBLE_EQ(PastelDocumentHCTotal(bill, 103), 1005.0);
-        EXPECT_DOUBLE_EQ(PastelDocumentHCTax(bill, 103), 145.73);
-        EXPECT_EQ(posted(bill), "1 " + bill + " 1005.00 145.73");
+        EXPECT_EQ(numbers, QList<int>({1, 2, 3, 4}));
+        const QString totals = QString::number(goods, 'f', 2) + " " + QString::number(tax, 'f', 2);
+        EXPECT_EQ(totals, c.totals);
+        EXPECT_EQ(QString::number(PastelDocumentHCTotal(bill, 103), 'f', 2) + " " +
+                      QString::number(PastelDocumentHCTax(bill, 103), 'f', 2),
+                  totals);
+        EXPECT_EQ(posted(bill), "1 " + bill + " " + totals);
     }
 }
 
