@@ -2,6 +2,9 @@
 
 #include "platform/firebird/FbError.h"
 
+#include "maker/SpecialFolders.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,7 +16,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,12 +232,18 @@ EngineClaim::~EngineClaim()
         ::close(m_file);
 }
 
-QString EngineRootPlace(uint user, const QString& runtimeFolders, const QString& home)
+void EngineClaim::KeepAcrossExec() const
 {
-    const QString runtime = runtimeFolders + QLatin1Char('/') + QString::number(user);
-    if (ownFolder(runtime, user))
+    if (m_file >= 0)
+        ::fcntl(m_file, F_SETFD, 0);
+}
+
+QString EngineRootPlace(uint user, const QString& runtimeFolder, const QString& settingsFolder)
+{
+    const QString runtime = QDir::cleanPath(runtimeFolder);
+    if (QDir::isAbsolutePath(runtime) && ownFolder(runtime, user))
         return runtime + QStringLiteral("/zyn719-firebird");
-    return home + QStringLiteral("/.local/share/ZYN Tolvan/ZYN719/firebird");
+    return settingsFolder + QStringLiteral("firebird");
 }
 
 QString EmbeddedEngineRoot()
@@ -243,11 +251,7 @@ QString EmbeddedEngineRoot()
     const QString forTest = qEnvironmentVariable(kTestEngineRootVariable);
     if (!forTest.isEmpty())
         return forTest;
-    const uid_t user = ::getuid();
-    const struct passwd* account = ::getpwuid(user);
-    if (!account || !account->pw_dir || account->pw_dir[0] != '/')
-        fail(QStringLiteral("the user %1 has no home folder").arg(user));
-    return EngineRootPlace(user, QStringLiteral("/run/user"), QFile::decodeName(account->pw_dir));
+    return EngineRootPlace(::getuid(), qEnvironmentVariable("XDG_RUNTIME_DIR"), maker::SettingsFolder());
 }
 
 bool OpensThroughEmbeddedEngine(const QByteArray& name) { return name.indexOf(':') <= 0; }

@@ -6,16 +6,16 @@
 // (SuperClassic), so that they open one company database at the same time, as workstations on a
 // server do. The engines of several processes agree through the lock files of one lock folder: all
 // of them must use the same one, or two of them would change one database unaware of each other.
-// So the client takes its configuration from a root of the suite's own with one fixed place for each
-// user, whatever a program's environment or settings folder (EngineRootPlace below), the user's
-// alone (0700, files 0600), in a folder no other user can make first or replace: the user's runtime
-// folder where the system gives the user one, else a folder inside the user's settings folder. It
-// holds firebird.conf, the lock folder "lock/" and the installation's character-set library, which
-// the installation's own configuration names under the root; plugins (the Engine12 engine),
-// messages and the security database stay where the installation keeps them. The first use of the
-// client in a process prepares the root. The system's Firebird configuration is not touched. A
-// server's database ("host:path") does not need the root: a program connects to a server even when
-// its root cannot be prepared.
+// So the client takes its configuration from a root of the suite's own (EngineRootPlace below), the
+// user's alone (0700, files 0600), in a folder no other user can make first or replace, found by the
+// freedesktop rules as the settings folder is: in the user's runtime folder ($XDG_RUNTIME_DIR) where
+// the session gives the user one, else inside the settings folder. It holds firebird.conf, the lock
+// folder "lock/" and the installation's character-set library, which the installation's own
+// configuration names under the root; plugins (the Engine12 engine), messages and the security
+// database stay where the installation keeps them. The first use of the client in a process
+// prepares the root. The system's Firebird configuration is not touched. A server's database
+// ("host:path") does not need the root: a program connects to a server even when its root cannot be
+// prepared.
 //
 // A program killed inside the engine does not hold the others back: every program of the suite
 // carries the recovery of the engine's shared mutexes (mutexes/SharedMutexRecovery.cpp), without
@@ -27,7 +27,9 @@
 // database. So each lock folder has a generation, and a program marks each database file it opens
 // with the generation of its lock folder (an open-file-description lock at a far offset, which the
 // engine's own locks of the file ignore); a program finding another generation's mark on the file
-// refuses it. The same keeps out another user's program, whose engine has locks of its own too.
+// refuses it. The same keeps out another user's program, whose engine has locks of its own too, and
+// a program of this user with another root (one started outside the session, without its runtime
+// folder).
 #include <QByteArray>
 #include <QString>
 
@@ -37,13 +39,13 @@ namespace platform::firebird {
 QString EmbeddedEngineRoot();
 QString EmbeddedEngineLockFolder();
 
-// Where the root of `user` lies: "<runtimeFolders>/<user>/zyn719-firebird" when that runtime
-// folder is the user's own (a folder, not a link, owned by the user and open to the user alone),
-// else "<home>/.local/share/ZYN Tolvan/ZYN719/firebird" (the default place of the settings
-// folder). The programs pass "/run/user" (the place of the runtime folders the log-in manager makes,
-// which XDG_RUNTIME_DIR names; found by the user's number, so that a program started by cron, which
-// has no XDG_RUNTIME_DIR, finds the same root as the desktop) and the home of the user's account.
-QString EngineRootPlace(uint user, const QString& runtimeFolders, const QString& home);
+// Where the root of `user` lies: "<runtimeFolder>/zyn719-firebird" when the runtime folder is given
+// and is the user's own (a folder, not a link, owned by the user and open to the user alone), else
+// "<settingsFolder>firebird". The programs pass $XDG_RUNTIME_DIR and the settings folder (which
+// follows $XDG_DATA_HOME, else $HOME). A program started outside the user's session (cron) without
+// $XDG_RUNTIME_DIR takes the settings folder's root, and is refused a database that a program with
+// the runtime folder's root has open (EngineClaim).
+QString EngineRootPlace(uint user, const QString& runtimeFolder, const QString& settingsFolder);
 
 // For tests: the environment variable that gives a test, and every program it starts, a root of
 // its own instead of the user's (testing/firebird sets it). It must name a folder of the user's own.
@@ -71,6 +73,8 @@ class EngineClaim {
 public:
     EngineClaim(const QByteArray& databaseFile, quint32 generation);
     ~EngineClaim();
+    // Keeps the mark for the life of the program this process becomes (exec).
+    void KeepAcrossExec() const;
     EngineClaim(const EngineClaim&) = delete;
     EngineClaim& operator=(const EngineClaim&) = delete;
 

@@ -482,17 +482,15 @@ TEST(EmbeddedEngine, ItsConfigurationIsTheSuitesOwnAndTheUsersAlone)
     ddl.Commit();
 }
 
-TEST(EmbeddedEngine, AProgramWithAnotherSettingsFolderAndEnvironmentSharesTheLocks)
+TEST(EmbeddedEngine, AProgramStartedWithTheSystemsFirebirdSettingsSharesTheLocks)
 {
     const TempDatabase file = TempDatabase::Empty();
     Database db;
     file.connect(db);
     makeTable(db, "(1, 'first')");
-    // Started by something else than this program (a terminal, cron, the service at log-on): its own
-    // settings folder, none of this process's Firebird settings, a Firebird root of the system's.
-    QTemporaryDir home;
+    // Started by something else than this program (a terminal, the service at log-on): none of this
+    // process's Firebird settings, a Firebird root of the system's.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", home.path());
     env.insert("FIREBIRD", FirebirdInstallationRoot());
     env.remove("FIREBIRD_LOCK");
     QProcess other;
@@ -517,7 +515,6 @@ TEST(EmbeddedEngine, AProgramWithAnotherSettingsFolderAndEnvironmentSharesTheLoc
     EXPECT_EQ(other.exitCode(), 0);
     Transaction read(db, TransactionKind::Read);
     EXPECT_EQ(scalar(db, read, "SELECT WHO FROM T WHERE ID = 1").toString(), "theirs");
-    EXPECT_FALSE(QDir(home.path()).exists("ZYN Tolvan/ZYN719/firebird"));
 }
 
 namespace {
@@ -550,48 +547,124 @@ struct RootOf {
 
 TEST(EmbeddedEngine, TheRootIsInAFolderNoOtherAccountCanMakeFirst)
 {
-    // The user's runtime folder, where the log-in manager made one for the user, else the user's
-    // settings folder; a runtime folder that another account made (or that is a link, or open to
-    // others) is not used. The old place in /tmp, which another account could make first, is never
-    // looked at.
+    // The user's runtime folder, where the session gives the user one, else the settings folder; a
+    // runtime folder that another account made (or that is a link, open to others, or no absolute
+    // path) is not used.
     const uint me = ::getuid();
     const uint other = me + 1;
-    QTemporaryDir runtime;
+    QTemporaryDir parent;
     QTemporaryDir elsewhere;
-    const QString home = "/home/someone";
-    const QString settings = home + "/.local/share/ZYN Tolvan/ZYN719/firebird";
-    const auto folder = [&](uint user, mode_t mode) {
-        const QString path = runtime.filePath(QString::number(user));
-        QDir().mkdir(path);
-        ::chmod(QFile::encodeName(path).constData(), mode);
-        return path;
+    const QString settings = "/home/someone/.local/share/ZYN Tolvan/ZYN719/";
+    const QString runtime = parent.filePath("runtime");
+    const auto folder = [&](mode_t mode) {
+        QDir().mkdir(runtime);
+        ::chmod(QFile::encodeName(runtime).constData(), mode);
+        return runtime;
     };
     const struct {
         const char* what;
         std::function<QString()> make; // the runtime folder, made as the case has it
         uint user;
-        QString expected;
+        bool used;
     } cases[] = {
-        {"the user's own runtime folder", [&] { return folder(me, 0700); }, me, "/zyn719-firebird"},
-        {"no runtime folder", [&] { return QString(); }, other, settings},
-        {"a runtime folder another account made", [&] { return folder(me, 0700); }, other, settings},
-        {"a runtime folder open to others", [&] { return folder(me, 0755); }, me, settings},
+        {"the user's own runtime folder", [&] { return folder(0700); }, me, true},
+        {"the same with a trailing slash", [&] { return folder(0700) + "/"; }, me, true},
+        {"no runtime folder", [&] { return QString(); }, me, false},
+        {"a runtime folder that does not exist", [&] { return runtime; }, me, false},
+        {"a runtime folder another account made", [&] { return folder(0700); }, other, false},
+        {"a runtime folder open to others", [&] { return folder(0755); }, me, false},
+        {"a relative path", [&] { folder(0700); return QDir::current().relativeFilePath(runtime); }, me, false},
         {"a link to a folder of the user's", [&] {
-             const QString link = runtime.filePath(QString::number(me));
-             QFile::link(elsewhere.path(), link);
              ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700);
-             return link;
-         }, me, settings},
+             QFile::link(elsewhere.path(), runtime);
+             return runtime;
+         }, me, false},
     };
     for (const auto& c : cases) {
-        const QString made = c.make();
-        const QString expected = c.expected == "/zyn719-firebird" ? made + c.expected : c.expected;
-        EXPECT_EQ(EngineRootPlace(c.user, runtime.path(), home), expected) << c.what;
-        if (!made.isEmpty() && !QFile::remove(made))
-            QDir(made).removeRecursively();
+        const QString given = c.make();
+        EXPECT_EQ(EngineRootPlace(c.user, given, settings), c.used ? runtime + "/zyn719-firebird" : settings + "firebird") << c.what;
+        if (!QFile::remove(runtime))
+            QDir(runtime).removeRecursively();
     }
-    const QString place = EngineRootPlace(me, "/run/user", home);
-    EXPECT_FALSE(place.startsWith("/tmp")) << place.toStdString();
+}
+
+TEST(EmbeddedEngine, TheRootFollowsTheRuntimeFolderAndTheSettingsFolder)
+{
+    // A program started with the user's runtime folder, settings folder and home of its environment
+    // (not a test's root) prepares its root where the freedesktop rules put it: zynfbtool, which
+    // prepares the root as every program does and names it to the tool it runs.
+    QTemporaryDir user;
+    const QString runtime = user.filePath("runtime");
+    const QString data = user.filePath("data");
+    const QString home = user.filePath("home");
+    const QString open = user.filePath("open");
+    for (const QString& folder : {runtime, data, home, open})
+        ASSERT_TRUE(QDir().mkdir(folder));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    ::chmod(QFile::encodeName(open).constData(), 0755);
+    const struct {
+        const char* what;
+        QString runtimeFolder; // XDG_RUNTIME_DIR, unset when empty
+        QString dataFolder;    // XDG_DATA_HOME, unset when empty
+        QString root;
+    } cases[] = {
+        {"the runtime folder", runtime, data, runtime + "/zyn719-firebird"},
+        {"no runtime folder", {}, data, data + "/ZYN Tolvan/ZYN719/firebird"},
+        {"a runtime folder open to others", open, data, data + "/ZYN Tolvan/ZYN719/firebird"},
+        {"neither, the home", {}, {}, home + "/.local/share/ZYN Tolvan/ZYN719/firebird"},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(kTestEngineRootVariable);
+        env.remove("XDG_RUNTIME_DIR");
+        env.remove("XDG_DATA_HOME");
+        if (!c.runtimeFolder.isEmpty())
+            env.insert("XDG_RUNTIME_DIR", c.runtimeFolder);
+        if (!c.dataFolder.isEmpty())
+            env.insert("XDG_DATA_HOME", c.dataFolder);
+        env.insert("HOME", home);
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(ZYNFBTOOL, {"sh", "-c", "printf '%s\\n%s' \"$FIREBIRD\" \"$FIREBIRD_LOCK\""});
+        ASSERT_TRUE(tool.waitForFinished(120000)) << c.what;
+        EXPECT_EQ(tool.exitCode(), 0) << c.what << ": " << tool.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardOutput()), c.root + "\n" + c.root + "/lock") << c.what;
+        EXPECT_EQ(mode(c.root), kPrivateFolder) << c.what;
+        EXPECT_EQ(mode(c.root + "/lock"), kPrivateFolder) << c.what;
+        EXPECT_TRUE(QFileInfo::exists(c.root + "/firebird.conf")) << c.what;
+        QDir(c.root).removeRecursively();
+    }
+}
+
+TEST(EmbeddedEngine, AToolWithAnotherEngineFolderIsRefusedADatabaseAProgramHasOpen)
+{
+    // A tool run through zynfbtool outside the session of the programs that have the database open
+    // (no runtime folder, another settings folder) has an engine folder of its own, whose locks those
+    // programs do not see: it is refused the database. Once they have closed it, it opens.
+    const TempDatabase file = TempDatabase::Empty();
+    QTemporaryDir data;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(kTestEngineRootVariable);
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("XDG_DATA_HOME", data.path());
+    const auto runTool = [&](QString* errors) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(ZYNFBTOOL, {"isql-fb", "-q", "-user", TempDatabase::user(), "-password", TempDatabase::password(), file.path()});
+        tool.write("SELECT 'attached' FROM RDB$DATABASE;\n");
+        tool.closeWriteChannel();
+        EXPECT_TRUE(tool.waitForFinished(120000));
+        *errors = QString::fromLocal8Bit(tool.readAllStandardError());
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    };
+    QString errors;
+    {
+        Database db;
+        file.connect(db);
+        EXPECT_FALSE(runTool(&errors).contains("attached"));
+        EXPECT_TRUE(errors.contains("is open in a program that does not share its locks with this one")) << errors.toStdString();
+    }
+    EXPECT_TRUE(runTool(&errors).contains("attached")) << errors.toStdString();
 }
 
 TEST(EmbeddedEngine, AServersDatabaseOpensWhereTheRootCannotBePrepared)

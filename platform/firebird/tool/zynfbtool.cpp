@@ -11,8 +11,14 @@
 // stays recoverable for the programs that go on using it after the tool has ended. A tool run
 // without it is neither.
 //
+// Each file among the tool's arguments (its database, as a rule) is marked as the programs mark the
+// databases they open, for the tool's life: a tool started with another engine folder than the
+// programs that have the database open (another runtime or settings folder in its environment) is
+// refused it, instead of changing it unaware of their locks.
+//
 // The program becomes the tool, whose exit status it is. It ends with 1 when the root cannot be
-// prepared or the recovery is missing, and with 127 when the tool cannot be started.
+// prepared, the recovery is missing or a database is refused, and with 127 when the tool cannot be
+// started.
 #include "platform/firebird/EmbeddedEngine.h"
 #include "platform/firebird/FbError.h"
 
@@ -24,7 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,8 +54,16 @@ int main(int argc, char* argv[])
                              "runs a Firebird tool (isql-fb, gfix, gbak, gstat) through the suite's embedded engine\n");
         return 1;
     }
+    std::vector<std::unique_ptr<platform::firebird::EngineClaim>> claims;
     try {
-        platform::firebird::PrepareEmbeddedEngine(); // FIREBIRD and FIREBIRD_LOCK name the root and its lock folder
+        // FIREBIRD and FIREBIRD_LOCK name the root and its lock folder from here on.
+        const quint32 generation = platform::firebird::PrepareEmbeddedEngine();
+        for (int i = 2; i < argc; ++i) {
+            if (QFileInfo(QFile::decodeName(argv[i])).isFile()) {
+                claims.push_back(std::make_unique<platform::firebird::EngineClaim>(argv[i], generation));
+                claims.back()->KeepAcrossExec();
+            }
+        }
     } catch (const platform::firebird::FbError& e) {
         std::fprintf(stderr, "zynfbtool: %s\n", e.what());
         return 1;
