@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +182,34 @@ quint32 lockFolderGeneration(const QString& lockFolder)
     return generation;
 }
 
+// The engine's trace configuration is a file "fb_trace_*" of the lock folder, named in the engine's
+// shared memory "fb12_trace"; the last engine to let go of that memory removes both. An engine
+// killed while it uses them leaves the count of their users too high, so both stay when the other
+// engines end: the next engine to map the memory starts it afresh with a file of its own, and the
+// old file is left for good. While no engine maps the memory, every such file is left over: with
+// the engines' lock on making and mapping their shared memories ("fb_init") held, so that none can
+// start to, and the memory's own lock free, they are removed.
+void removeLeftOverTraceFiles(const QString& lockFolder)
+{
+    const auto lockFile = [&](const char* name) {
+        return ::open(QFile::encodeName(lockFolder + QLatin1Char('/') + QLatin1String(name)).constData(), O_RDONLY | O_CLOEXEC);
+    };
+    const int making = lockFile("fb_init");
+    if (making < 0)
+        return; // no engine has run here
+    if (::flock(making, LOCK_EX | LOCK_NB) == 0) { // else an engine is mapping memory: next time
+        const int memory = lockFile("fb12_trace");
+        if (memory < 0 || ::flock(memory, LOCK_EX | LOCK_NB) == 0) {
+            const QDir folder(lockFolder);
+            for (const QString& name : folder.entryList({QStringLiteral("fb_trace_*")}, QDir::Files | QDir::System))
+                QFile::remove(folder.filePath(name));
+        }
+        if (memory >= 0)
+            ::close(memory);
+    }
+    ::close(making); // and its lock with it
+}
+
 // Where the marks lie: far beyond any database's end, one byte per generation.
 constexpr off_t kMarks = off_t(1) << 62;
 
@@ -279,6 +308,7 @@ quint32 PrepareEmbeddedEngine()
         parentFolders(root);
         privateFolder(root);
         privateFolder(lockFolder);
+        removeLeftOverTraceFiles(lockFolder);
         writeConfiguration(root + QStringLiteral("/firebird.conf"), kConfiguration);
         mirrorCharacterSets(root);
         qputenv("FIREBIRD", QFile::encodeName(root));

@@ -444,6 +444,48 @@ TEST(EmbeddedEngine, AProgramToldToStopAtAnyPointOfItsStartEndsWithinASecondAsTe
     }
 }
 
+TEST(EmbeddedEngine, AKilledProgramsTraceFileGoesWithTheNextStartOnceNoEngineUsesIt)
+{
+    // The engines keep their trace configuration in a file "fb_trace_*" of the lock folder, which
+    // the last of them removes as it ends; a killed program left it there for good. The next program
+    // that starts while no other uses the engine folder removes it; a file in use stays.
+    const TempDatabase file = TempDatabase::Empty();
+    QTemporaryDir root; // the engine folder of the programs below alone
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kTestEngineRootVariable, root.path());
+    const auto traceFiles = [&] { return QDir(root.filePath("lock")).entryList({"fb_trace_*"}, QDir::Files | QDir::System); };
+    const auto start = [&](QProcess& program) {
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(probe(), {file.path()});
+        return waitForOutput(program, "ready");
+    };
+    const auto end = [](QProcess& program) {
+        program.closeWriteChannel();
+        return program.waitForFinished(120000) && program.exitStatus() == QProcess::NormalExit;
+    };
+
+    QProcess killed;
+    ASSERT_TRUE(start(killed));
+    const QStringList left = traceFiles();
+    ASSERT_EQ(left.size(), 1);
+    killAndReap(killed);
+
+    QProcess first;
+    ASSERT_TRUE(start(first));
+    const QStringList inUse = traceFiles();
+    ASSERT_EQ(inUse.size(), 1) << inUse.join(' ').toStdString();
+    EXPECT_NE(inUse, left);
+    QProcess second;
+    ASSERT_TRUE(start(second));
+    EXPECT_EQ(traceFiles(), inUse);
+    second.write("scalar SELECT COUNT(*) FROM RDB$DATABASE\n");
+    EXPECT_TRUE(waitForOutput(second, "ok 1"));
+    EXPECT_TRUE(end(first));
+    EXPECT_TRUE(end(second));
+    EXPECT_TRUE(traceFiles().isEmpty()) << traceFiles().join(' ').toStdString();
+}
+
 TEST(EmbeddedEngine, ItsConfigurationIsTheSuitesOwnAndTheUsersAlone)
 {
     const TempDatabase file = TempDatabase::Empty();
