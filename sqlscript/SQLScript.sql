@@ -940,7 +940,7 @@ CREATE INDEX IDX_BILLING08 ON BILLING (BILLED);
 CREATE INDEX IDX_BILLING09 ON BILLING (BILLTYPE);
 CREATE INDEX IDX_BILLING10 ON BILLING (EMPID, WORKDATE);
 CREATE INDEX IDX_BILLING11 ON BILLING (BILLUNDONE);
-/* One account's entries of a month (the contract rating's used hours name it in their plan). */
+/* One account's entries of a month: the contract rating reads its used hours through it. */
 CREATE INDEX IDX_BILLING12 ON BILLING (ACCOUNTNR, WORKDATE);
 
 CREATE INDEX IDX_BILLINGDOCS01 ON BILLINGDOCS (BILLID);

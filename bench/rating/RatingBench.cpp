@@ -3,9 +3,11 @@
 // terms, bill type and tax code. Customers with own rates, employees with own rates, rate groups,
 // contracts and out-of-hours bands are mixed.
 //
-// BM_RateEntries/<rows>: the month holds <rows> billed entries: the same 2,000 of the rated customers
-// at every size, the rest of 1,000 other customers, so the figures show what other customers' entries
-// cost the rating (nothing, once the used hours reach one account's month directly).
+// BM_RateEntries/rows:<rows>/index:<0|1>: the month holds <rows> billed entries: the same 2,000 of the
+// rated customers at every size, the rest of 1,000 other customers, so the figures show what other
+// customers' entries cost the rating (nothing, once the used hours reach one account's month
+// directly); index:0 on a database without the index of one account's entries by work date
+// (IDX_BILLING12), as databases made before it are.
 //
 // BM_RatingAgainstFloor: five rounds, each rating the entries and then running three floors of the
 // recorded look-ups (each statement with its values); the first two run inside the engine in one PSQL
@@ -200,9 +202,11 @@ struct Entry {
 // monthRows - 2,000 of other customers.
 class RatingCompany {
 public:
-    explicit RatingCompany(int monthRows = kRatedCustomersRows)
+    explicit RatingCompany(int monthRows = kRatedCustomersRows, bool accountMonthIndex = true)
     {
         company.connect(data.zynDB);
+        if (!accountMonthIndex)
+            platform::firebird::ExecuteImmediate(data.zynDB, QStringLiteral("DROP INDEX IDX_BILLING12"));
         Transaction tr(data.zynDB, TransactionKind::Write);
         auto run = [&](const QString& sql, const QVariantList& values) {
             Query q(data.zynDB, tr, sql);
@@ -337,14 +341,19 @@ double rateAll(const RatingCompany& company, benchmark::State& state)
 
 void BM_RateEntries(benchmark::State& state)
 {
-    RatingCompany company(int(state.range(0)));
+    RatingCompany company(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         state.counters["load_before"] = bench::LoadAverage();
         state.counters["us_per_entry"] = rateAll(company, state);
         state.counters["entries"] = kEntries;
     }
 }
-BENCHMARK(BM_RateEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->Arg(2000)->Arg(10000)->Arg(50000);
+BENCHMARK(BM_RateEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->ArgNames({"rows", "index"})
+    ->ArgsProduct({{2000, 10000, 50000}, {1, 0}});
 
 // What the saves' own read transactions cost the rating: the same entries rated, each in its own
 // scope as before, with the read transaction started once around them all (the scope then leaves it

@@ -208,14 +208,14 @@ maker::TZYNstringArray GetContractActivityCodes(qint64 contractId)
 double GetContractHoursUsed(const QString& account, const QString& empId, qint64 entryId, const maker::TZYNstringArray& codes,
                             const QDate& workDate, Transaction* within)
 {
-    QString sql = QStringLiteral("SELECT SUM(QTY) FROM BILLING WHERE ACCOUNTNR = :ACCOUNT AND BILLTYPE = 1 AND RATETYPE = 1"
-                                 " AND WORKDATE BETWEEN :FIRSTDAY AND :LASTDAY AND ID <> :ENTRYID");
+    // Which of the account's entries of the month count.
+    QString counted = QStringLiteral("B.BILLTYPE = 1 AND B.RATETYPE = 1 AND B.ID <> :ENTRYID");
     QVariantMap params{{QStringLiteral("ACCOUNT"), account},
                        {QStringLiteral("FIRSTDAY"), QDate(workDate.year(), workDate.month(), 1)},
                        {QStringLiteral("LASTDAY"), QDate(workDate.year(), workDate.month(), workDate.daysInMonth())},
                        {QStringLiteral("ENTRYID"), entryId}};
     if (!empId.isEmpty()) {
-        sql += QStringLiteral(" AND EMPID = :EMPID");
+        counted += QStringLiteral(" AND B.EMPID = :EMPID");
         params.insert(QStringLiteral("EMPID"), empId);
     }
     if (!codes.isEmpty()) {
@@ -224,11 +224,19 @@ double GetContractHoursUsed(const QString& account, const QString& empId, qint64
             alternatives << QStringLiteral(":CODE%1").arg(i);
             params.insert(QStringLiteral("CODE%1").arg(i), codes[i]);
         }
-        sql += QStringLiteral(" AND RATEID IN (%1)").arg(alternatives.join(QStringLiteral(", ")));
+        counted += QStringLiteral(" AND B.RATEID IN (%1)").arg(alternatives.join(QStringLiteral(", ")));
     }
-    // Straight to the account's month: left to itself the optimizer may walk the whole month of every
-    // account (by work date and bill type) when the index statistics are old.
-    sql += QStringLiteral(" PLAN (BILLING INDEX (IDX_BILLING12))");
+    // The account's month is found through the account and the work date alone, whatever indexes the
+    // database has and however stale their statistics: with the account given by a one-row stream the
+    // engine looks its entries up by an index on the account, the one on the account and the work
+    // date (IDX_BILLING12) first, which takes the month too; the other tests sit in the sum, so that no
+    // index of a common value (a bill type, a code) is scanned over every customer's entries.
+    const QString sql = QStringLiteral("SELECT SUM(CASE WHEN %1 THEN B.QTY END)"
+                                       " FROM (SELECT CAST(:ACCOUNT AS TYPE OF COLUMN BILLING.ACCOUNTNR) AS ACCOUNTNR"
+                                       " FROM RDB$DATABASE) A"
+                                       " JOIN BILLING B ON B.ACCOUNTNR = A.ACCOUNTNR"
+                                       " WHERE B.WORKDATE BETWEEN :FIRSTDAY AND :LASTDAY")
+                            .arg(counted);
     return CoreReads(within).Value(sql, params).AsDouble();
 }
 

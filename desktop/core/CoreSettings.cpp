@@ -1,5 +1,4 @@
 #include "desktop/core/CoreSettings.h"
-#include "desktop/core/BillingIndexes.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/RateColumns.h"
@@ -327,16 +326,15 @@ namespace {
 // What the upgrade mends on a database at the current version too.
 bool layoutNeedsMending()
 {
-    return RateColumnsNeedWidening(fbData().zynDB) || PaidFlagTriggersNeedRepair(fbData().zynDB) ||
-           BillingIndexesMissing(fbData().zynDB);
+    return RateColumnsNeedWidening(fbData().zynDB) || PaidFlagTriggersNeedRepair(fbData().zynDB);
 }
 
 } // namespace
 
 DBVersionCheck CheckDBVersion(const std::function<int()>& askUpgrade, const std::function<bool()>& runUpgradeWindow)
 {
-    // A database at the current version that still keeps its rates with two decimals, whose paid
-    // flag ignores the write-off, or that lacks an index of the entries, is upgraded too.
+    // A database at the current version that still keeps its rates with two decimals, or whose paid
+    // flag ignores the write-off, is upgraded too.
     if (GetDBVersion().trimmed() == kCurrentDBVersion && !layoutNeedsMending())
         return DBVersionCheck::Current;
     if (askUpgrade() == kUpgradeCancel)

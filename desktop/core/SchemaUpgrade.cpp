@@ -77,18 +77,19 @@ bool SchemaUpgrade::Run()
         }
     }
     // What no numbered step does: users enabled before the role existed, the rate columns of
-    // databases made with two decimals, paid-flag triggers that ignore the write-off, and the
-    // indexes the entries' queries rely on.
+    // databases made with two decimals and paid-flag triggers that ignore the write-off.
     try {
         checkRole();
         grantProgramRoleToEnabledUsers();
         WidenRateColumns(m_db);
         RepairPaidFlagTriggers(m_db);
-        AddBillingIndexes(m_db);
     } catch (const std::exception& e) {
         m_log(QString::fromLocal8Bit(e.what()));
         return false;
     }
+    // The indexes that only make queries faster, as a new database has them; without them the
+    // upgrade is as complete (a later connect may add them).
+    AddBillingIndexes(m_db);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "desktop/core/ufbData.h"
+#include "desktop/core/BillingIndexes.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
 #include "desktop/core/MailQueue.h"
@@ -134,6 +135,7 @@ void TfbData::zynDBAfterConnect()
     runStep(steps.checkDBVersion);
     if (!Connected()) // the version check may log out (upgrade) or end the program
         return;
+    AddBillingIndexesWhenAlone(zynDB);
     try {
         SetUpMailFolders();
     } catch (const std::exception& e) {

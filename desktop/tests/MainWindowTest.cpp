@@ -1,5 +1,7 @@
 #include "desktop/ProgramWindows.h"
+#include "desktop/core/BillingIndexes.h"
 #include "desktop/core/CompanyList.h"
+#include "desktop/core/ContractRating.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
 #include "desktop/core/Presence.h"
@@ -28,6 +30,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -439,4 +442,57 @@ TEST_F(MainWindow, PublishedUpdateIsAskedAndAbortingEndsWithoutConnecting)
     EXPECT_EQ(asked, QStringList({"99.0.0.1 zyn99.cab"}));
     EXPECT_FALSE(companyListShown);
     EXPECT_FALSE(data.Connected());
+}
+
+// A company of the current version made before the index of one account's entries by work date, as
+// its users meet it: each logs in without being asked about an upgrade and rates entries as on a new
+// database; an ordinary user leaves the database as it is, the administrator alone on it gets the
+// index without a question.
+TEST_F(MainWindow, ACurrentCompanyWithoutTheEntriesIndexOpensWithoutAQuestionAndRates)
+{
+    {
+        platform::firebird::Database db;
+        company.connect(db);
+        platform::firebird::Transaction tr(db, platform::firebird::TransactionKind::Write);
+        for (const char* sql :
+             {"DROP INDEX IDX_BILLING12", "UPDATE ZYNUSERS SET ENABLED = 1 WHERE CRMID = 'BEN'",
+              "INSERT INTO CUSTCONTRACT (ACCOUNTNR, BILLABLE, BILLHIGH, RATEDEFAULT, RATEOVERHRS, CONTRACTSTART, "
+              "CONTRACTEND, BLOCKED) VALUES ('C1', 0, 10, 100, 80, '2026-01-01', '2026-12-31', 0)",
+              "INSERT INTO BILLING (ACCOUNTNR, EMPID, RATEID, WORKDATE, BILLTYPE, RATETYPE, QTY) "
+              "VALUES ('C1', 'E1', 'A1', '2026-03-02', 1, 1, 6)",
+              "INSERT INTO BILLING (ACCOUNTNR, EMPID, RATEID, WORKDATE, BILLTYPE, RATETYPE, QTY) "
+              "VALUES ('C2', 'E1', 'A1', '2026-03-02', 1, 1, 9)"}) {
+            platform::firebird::Query q(db, tr, sql);
+            q.ExecQuery();
+        }
+        tr.Commit();
+    }
+    const struct {
+        const char* user;
+        bool indexAfter;
+    } cases[] = {{"ben", false}, {"sysdba", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        TfbData data;
+        TfrmDesktop window;
+        bool upgradeOffered = false;
+        testing_support::WhenModal<TdlgUpgrade>(&window, [&](TdlgUpgrade* question) {
+            upgradeOffered = true;
+            QTest::mouseClick(question->btnCancel, Qt::LeftButton);
+        });
+        testing_support::WhenModal<TfrmOpenData>(&window, [](TfrmOpenData* open) { QTest::mouseClick(open->btnOpen, Qt::LeftButton); });
+        testing_support::WhenModal<TfrmLogin>(&window, [&](TfrmLogin* login) { logIn(login, c.user, "masterkey"); });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (data.Connected() || !window.isVisible()) && !QApplication::activeModalWidget(); },
+                                    30000));
+        EXPECT_FALSE(upgradeOffered);
+        ASSERT_TRUE(data.Connected());
+        EXPECT_EQ(BillingIndexesMissing(data.zynDB), !c.indexAfter);
+        // Four of the band's ten hours are left: a five-hour entry is cut to four.
+        ContractAnswer answer;
+        EXPECT_TRUE(ApplyCustomerContract(0, "C1", "E1", QDate(2026, 3, 10), "A1", 5, answer));
+        EXPECT_DOUBLE_EQ(answer.fittingHours, 4);
+        EXPECT_DOUBLE_EQ(answer.overHoursRate, 80);
+        window.close();
+    }
 }

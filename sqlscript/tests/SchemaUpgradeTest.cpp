@@ -440,7 +440,7 @@ TEST_F(SchemaUpgradeTest, ACurrentDatabaseWithoutTheEntriesIndexesGetsThemAsANew
     const QStringList upgraded = indexLines(admin);
     execute(admin, "INSERT INTO BILLING (ID, ACCOUNTNR, WORKDATE, QTY) VALUES (1, 'C1', '2026-03-10', 2)");
     execute(admin, "DROP INDEX IDX_BILLING12");
-    ASSERT_TRUE(desktop::BillingIndexesMissing(user)) << "a database at 39.0 is offered the upgrade";
+    ASSERT_TRUE(desktop::BillingIndexesMissing(user)) << "as a database made before the index";
 
     memo.clear();
     ASSERT_TRUE(upgrade().Run()) << memo.value(0).toStdString();

@@ -50,9 +50,25 @@ protected:
     }
 };
 
+// The rating on a database of the current version with the index of one account's entries by work
+// date (as the creation script makes it) and without it (as databases made before it are): the same
+// answers either way.
+class ContractRatingEitherLayout : public ContractRating, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        ContractRating::SetUp();
+        if (!GetParam())
+            exec("DROP INDEX IDX_BILLING12");
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(AccountMonthIndex, ContractRatingEitherLayout, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Present" : "Absent"; });
+
 } // namespace
 
-TEST_F(ContractRating, BandCases)
+TEST_P(ContractRatingEitherLayout, BandCases)
 {
     // Two general bands: 0..10 at 100 (beyond: 80) and 11..20 at 90 (beyond: 60).
     struct Case {
@@ -86,7 +102,7 @@ TEST_F(ContractRating, BandCases)
     }
 }
 
-TEST_F(ContractRating, OwnContractsHideTheGeneralOnes)
+TEST_P(ContractRatingEitherLayout, OwnContractsHideTheGeneralOnes)
 {
     contract("K1", QVariant(), 0, 10, 100, 80);
     contract("K1", "E1", 0, 5, 120, 90, {"A2"});
@@ -111,7 +127,7 @@ TEST_F(ContractRating, OwnContractsHideTheGeneralOnes)
     EXPECT_DOUBLE_EQ(answer.fittingHours, 2);
 }
 
-TEST_F(ContractRating, ListedCodesLimitCoverAndUsedHours)
+TEST_P(ContractRatingEitherLayout, ListedCodesLimitCoverAndUsedHours)
 {
     contract("L1", QVariant(), 0, 10, 100, 80, {"A1", "A3"});
     worked("L1", "E2", 9, "A2"); // not one of the contract's codes
@@ -127,7 +143,7 @@ TEST_F(ContractRating, ListedCodesLimitCoverAndUsedHours)
     EXPECT_DOUBLE_EQ(answer.fittingHours, 1);
 }
 
-TEST_F(ContractRating, TheEntryItselfIsNotCountedTwice)
+TEST_P(ContractRatingEitherLayout, TheEntryItselfIsNotCountedTwice)
 {
     contract("R1", QVariant(), 0, 10, 100, 80);
     worked("R1", "E2", 6);
@@ -171,7 +187,7 @@ TEST_F(ContractRating, CoverageCodesAndBandSize)
     EXPECT_DOUBLE_EQ(GetContractBandSize(listed), 10);
 }
 
-TEST_F(ContractRating, UsedHoursReadOnlyTheAccountsMonth)
+TEST_P(ContractRatingEitherLayout, UsedHoursReadOnlyTheAccountsMonth)
 {
     // The month of other accounts and the account's other months: many more rows than its own month.
     platform::firebird::ExecuteImmediate(data.zynDB, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 300) DO BEGIN "

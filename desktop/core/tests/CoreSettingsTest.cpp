@@ -1,7 +1,6 @@
 // The core data routines against a company database: settings row, users, shared folders, the
 // report registry and the connect-time decisions.
 #include "desktop/core/CoreSettings.h"
-#include "desktop/core/BillingIndexes.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/RateColumns.h"
@@ -423,12 +422,19 @@ TEST_F(CoreSettings, ACurrentDatabaseWhosePaidFlagIgnoresTheWriteOffIsOfferedThe
     expectUpgradeOffered([&] { RepairPaidFlagTriggers(data.zynDB); });
 }
 
-TEST_F(CoreSettings, ACurrentDatabaseWithoutTheEntriesIndexesIsOfferedTheUpgrade)
+TEST_F(CoreSettings, ACurrentDatabaseWithoutTheEntriesIndexesNeedsNoUpgrade)
 {
     settingsRow("DBVERSION", "'39.0'");
-    ASSERT_EQ(CheckDBVersion([] { return kUpgradeCancel; }, [] { return false; }), DBVersionCheck::Current);
     run("DROP INDEX IDX_BILLING12"); // as a database made before the index had it
-    expectUpgradeOffered([&] { AddBillingIndexes(data.zynDB); });
+    int asked = 0;
+    EXPECT_EQ(CheckDBVersion(
+                  [&] {
+                      ++asked;
+                      return kUpgradeCancel;
+                  },
+                  [] { return false; }),
+              DBVersionCheck::Current);
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(CoreSettings, LedgerActionsFollowTheConfiguredLink)

@@ -172,3 +172,46 @@ TEST_F(DataModule, ConnectFailuresAreRaisedWithTheServerText)
     }
     FBServerAddress.clear();
 }
+
+// A company database made before the index of one account's entries by work date: a connect adds it
+// without asking when it may change the table and no other program is attached; otherwise the
+// database stays as it is and the connect goes on.
+TEST_F(DataModule, AMissingEntriesIndexIsAddedByAConnectThatMayAndIsAlone)
+{
+    run("UPDATE ZYNUSERS SET ENABLED = 1 WHERE CRMID = 'ANNA'");
+    {
+        platform::firebird::Database db;
+        company.connect(db);
+        Transaction tr(db, TransactionKind::Write);
+        GrantProgramRole(db, tr, "ANNA");
+        tr.Commit();
+    }
+    const struct {
+        const char* user;
+        bool otherAttached;
+        bool added;
+    } cases[] = {
+        {"ANNA", false, false},  // the program's role gives no right to change the table
+        {"SYSDBA", true, false}, // another workstation is attached
+        {"SYSDBA", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + (c.otherAttached ? " beside another" : " alone"));
+        run("DROP INDEX IDX_BILLING12");
+        platform::firebird::Database other;
+        if (c.otherAttached)
+            company.connect(other);
+        LoginUserID = c.user;
+        TfbData data;
+        int versionChecks = 0;
+        data.steps.checkDBVersion = [&] { ++versionChecks; };
+        ASSERT_TRUE(data.Connect());
+        EXPECT_EQ(versionChecks, 1);
+        EXPECT_EQ(scalar(data, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_BILLING12'"),
+                  c.added ? "1" : "0");
+        EXPECT_TRUE(data.Connected());
+        data.Disconnect();
+        if (!c.added)
+            run("CREATE INDEX IDX_BILLING12 ON BILLING (ACCOUNTNR, WORKDATE)");
+    }
+}
