@@ -4,31 +4,35 @@
 Three long-lived programs of the suite (build/bench/engine_soak, "work") change one company
 database at once through the embedded engine in the suite's shared mode. Each round one of them is
 killed with SIGKILL at a random moment (the first seldom, so that it lives through many kills of
-the others; a killed program is replaced at the next round), the two others must go on (each commits again) within a
-bound, and the database is checked:
-  - a copy of it as it stands is taken while the others go on working (ALTER DATABASE BEGIN BACKUP,
-    copy, END BACKUP; the copy fixed up with `nbackup -F`), and `gfix -v -full -n` validates the
-    copy with a lock folder of its own, sharing nothing with the running programs;
-  - the rules every committed state keeps are checked on the copy (engine_soak "check": counters
-    match their rows, each entry has its notes, indexes find what a scan finds);
-  - every --quiet-every rounds all programs are stopped and the database file itself is validated
-    and checked the same way.
-A program takes over a mutex of the engine whose holder died and says so on its standard error
+the others; a killed program is replaced at the next round), the two others must go on (each
+commits again) within a bound, and the database is checked as the kill left it:
+  - the two others are held between two transactions, still attached, and programs of the suite
+    check the database beside them: the rules every committed state keeps (engine_soak "check":
+    counters match their rows, each entry has its notes, indexes find what a scan finds) and the
+    engine's online validation of every table and index (engine_soak "validate"); then the two go on;
+  - every --quiet-every rounds, and at the end, all programs are stopped and a copy of the database
+    file is checked with `gfix -v -full -n` (which needs the database to itself) and the rules.
+Firebird 3.0.11's validation reports index entries missing for some records of a database caught
+in the middle of work that a killed program did, though every committed row is there and found
+through its indexes. So a validation error is looked at again after a sweep (garbage collection):
+one that is gone concerned no committed data and is counted apart; one that stays, and a broken
+rule, is damage.
+A program that takes over a mutex of the engine whose holder died says so on its standard error
 ("took over the database engine's shared mutex in <file> ..."): a kill that one of the others
 reports that way was a kill inside that mutex.
 
 Usage: scripts/soak-kills.py [--rounds 300] [--page-size 4096] [--build build] [--seed N] [--folder F]
 Give it at most the cores it may use, e.g. `taskset -c 5-7 scripts/soak-kills.py`. It ends with
 the figures: kills, kills inside a mutex (and in which shared memory), how long the others took to
-go on (median, 95th percentile, max), checks passed and failed. A damaged copy is kept in the
-folder (damaged-<round>.fdb) with the checks' output; the folder is removed when nothing failed.
+go on (median, 95th percentile, max), checks passed and failed. The database is kept in the folder
+(with a copy of the file as each damage found it, damaged-<round>.fdb, and the checks' output)
+when something failed; else the folder is removed.
 """
 import argparse
 import os
 import random
 import re
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -38,9 +42,11 @@ import time
 
 # Where the engine's tools write the details of a validation (Debian's Firebird 3).
 FIREBIRD_LOG = "/var/log/firebird/firebird3.0.log"
-VALIDATION = re.compile(r"Validation finished: (\d+) errors, (\d+) warnings")
+OFFLINE_RESULT = re.compile(r"Validation finished: (\d+) errors, (\d+) warnings")
 TAKEOVER = re.compile(r"took over the database engine's shared mutex in (.*) from a process that died")
 WHO = ("p0", "p1", "p2")
+# How long a program may take to pause, end or attach.
+WITHIN = 60
 
 
 class Program:
@@ -52,6 +58,7 @@ class Program:
         self.commits = 0
         self.errors = []  # (time, line)
         self.ready = threading.Event()
+        self.paused = threading.Event()
         self.process = subprocess.Popen([soak, "work", database, who, str(seed)], env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
         threading.Thread(target=self._read_output, daemon=True).start()
@@ -61,6 +68,8 @@ class Program:
         for line in self.process.stdout:
             if line.startswith("ready"):
                 self.ready.set()
+            elif line.startswith("paused"):
+                self.paused.set()
             else:
                 self.commits += 1
 
@@ -68,15 +77,25 @@ class Program:
         for line in self.process.stderr:
             self.errors.append((time.monotonic(), line.rstrip("\n")))
 
+    def tell(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def pause(self):
+        """Holds it between two transactions; True once it says it is held."""
+        self.paused.clear()
+        self.tell("pause")
+        return self.paused.wait(WITHIN)
+
     def kill(self):
         self.process.kill()
         self.process.wait()  # reaped: the engine takes a process that is not reaped yet for alive
 
-    def end(self, within):
-        """Closes its input (it detaches and ends); True when it ended within the time."""
+    def end(self):
+        """Closes its input (it detaches and ends); True when it ended in time."""
         self.process.stdin.close()
         try:
-            self.process.wait(within)
+            self.process.wait(WITHIN)
             return True
         except subprocess.TimeoutExpired:
             self.kill()
@@ -93,7 +112,7 @@ class Soak:
         root = os.path.join(self.folder, "engine")
         os.makedirs(root, mode=0o700, exist_ok=True)
         self.env = dict(os.environ, ZYN719_TEST_ENGINE_ROOT=root)
-        # The engine's own tools run on copies only, with a lock folder of their own.
+        # gfix runs on copies only, with a lock folder of its own.
         tool_lock = os.path.join(self.folder, "tool-lock")
         os.makedirs(tool_lock, mode=0o700, exist_ok=True)
         self.tool_env = dict(os.environ, FIREBIRD_LOCK=tool_lock, FIREBIRD_TMP=tool_lock)
@@ -106,9 +125,9 @@ class Soak:
         self.go_on = []  # seconds until both others committed again
         self.ages = []  # seconds the killed program had lived
         self.checks_passed = 0
-        self.checks_failed = []
+        self.checks_failed = []  # (label, failures)
+        self.collected = []  # (label, what the validation said) for errors a sweep made go away
         self.quiet_checks = 0
-        self.warnings = 0  # what gfix counted as warnings (pages lost to a kill, nothing damaged)
 
     def run_tool(self, command, env=None):
         done = subprocess.run(command, env=env or self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
@@ -117,7 +136,7 @@ class Soak:
 
     def start(self, who):
         program = Program(self.soak, self.database, who, self.random.getrandbits(31), self.env)
-        if not program.ready.wait(60):
+        if not program.ready.wait(WITHIN):
             raise SystemExit(f"{who} did not attach: {[line for _, line in program.errors]}")
         self.programs[who] = program
 
@@ -127,69 +146,75 @@ class Soak:
             lines += [line for at, line in program.errors if at >= moment and TAKEOVER.search(line)]
         return lines
 
-    def validate(self, database, label):
-        """gfix and the rules on a database no program has open; the failures' texts."""
-        failures = []
+    def online_validation(self, database):
+        """The engine's online validation beside the attached programs: whether it found errors, what it said."""
+        code, said = self.run_tool([self.soak, "validate", database])
+        errors = [line for line in said.splitlines() if "ERRORS found" in line or " Error: " in line]
+        return code != 0 or bool(errors), f"validate ({code}): " + " | ".join(errors or said.splitlines()[-3:])
+
+    def gfix(self, database):
+        """gfix -v -full -n on a file no program has open: whether it found errors, what it said."""
         logged = os.path.getsize(FIREBIRD_LOG) if os.path.exists(FIREBIRD_LOG) else None
         code, said = self.run_tool(["gfix", "-v", "-full", "-n", "-user", "SYSDBA", "-password", "masterkey", database],
                                    self.tool_env)
-        details = self.validation_details(database, logged)
-        if code != 0 or any("Number of" in line and "error" in line for line in said.splitlines()) or details[0]:
-            failures.append(f"gfix ({code}): {said} {details[2]}")
-        self.warnings += details[1]
+        # Its details go to the engine's log; entries of other programs may lie between, the file's own name it.
+        entries = []
+        if logged is not None:
+            with open(FIREBIRD_LOG, errors="replace") as log:
+                log.seek(logged)
+                entries = [" ".join(entry.split()) for entry in log.read().split("\n\n") if f"Database: {database}" in entry]
+        errors = sum(int(found.group(1)) for found in map(OFFLINE_RESULT.search, entries) if found)
+        failed = code != 0 or errors > 0 or any("Number of" in line and "error" in line for line in said.splitlines())
+        noted = " | ".join(entry for entry in entries if "Validation started" not in entry)
+        return failed, " ".join(f"gfix ({code}): {said} {noted}".split())
+
+    def check(self, label, database, validation, sweep_env):
+        """The rules and a validation of the database; a validation error is looked at again after a sweep."""
+        failures = []
         code, said = self.run_tool([self.soak, "check", database])
         if code != 0:
             failures.append(f"rules: {said}")
-        if failures:
-            kept = os.path.join(self.folder, f"damaged-{label}.fdb")
+        failed, said = validation(database)
+        kept = os.path.join(self.folder, f"damaged-{label}.fdb")
+        if failed or failures:
             shutil.copyfile(database, kept)
+        if failed:
+            self.run_tool(["gfix", "-sweep", "-user", "SYSDBA", "-password", "masterkey", database], sweep_env) \
+                if sweep_env else self.run_tool([self.soak, "sweep", database])
+            still, after = validation(database)
+            if still:
+                failures.append(f"{said} || after a sweep: {after}")
+            else:
+                self.collected.append((label, said))
+                print(f"  validation errors after {label}, gone after a sweep: {said}", flush=True)
+        if failures:
             with open(kept + ".txt", "w") as note:
                 note.write("\n".join(failures) + "\n")
             self.checks_failed.append((label, failures))
             print(f"  DAMAGE after {label}: " + " | ".join(failures), flush=True)
         else:
             self.checks_passed += 1
-        return failures
+            if os.path.exists(kept):
+                os.remove(kept)
 
-    @staticmethod
-    def validation_details(database, logged):
-        """The errors and warnings the engine's log gives for the validation of this file just run."""
-        if logged is None:
-            return 0, 0, ""
-        with open(FIREBIRD_LOG, errors="replace") as log:
-            log.seek(logged)
-            text = log.read()
-        # Entries of other programs may lie between; the file's own entries name it.
-        entries = [entry for entry in text.split("\n\n") if f"Database: {database}" in entry]
-        errors = warnings = 0
-        for entry in entries:
-            found = VALIDATION.search(entry)
-            if found:
-                errors += int(found.group(1))
-                warnings += int(found.group(2))
-        noted = " ".join(" ".join(entry.split()) for entry in entries if "Validation started" not in entry)
-        return errors, warnings, noted
-
-    def check_copy(self, label):
-        copy = os.path.join(self.folder, f"copy-{label}.fdb")
-        code, said = self.run_tool([self.soak, "freeze", self.database, copy])
-        if code != 0:
-            self.checks_failed.append((label, [f"copy: {said}"]))
-            return
-        code, said = self.run_tool(["nbackup", "-F", copy], self.tool_env)
-        if code != 0:
-            self.checks_failed.append((label, [f"nbackup -F: {said}"]))
-            return
-        self.validate(copy, label)
-        os.remove(copy)
+    def check_beside_programs(self, label):
+        held = [program for program in self.programs.values() if program.pause()]
+        if len(held) != len(self.programs):
+            self.checks_failed.append((label, ["a program was not held between two transactions in time"]))
+        self.check(label, self.database, self.online_validation, None)
+        for program in held:
+            program.tell("go")
 
     def quiet_check(self, label):
         for program in self.programs.values():
-            if not program.end(60):
-                self.checks_failed.append((label, [f"{program.who} did not end within 60 s"]))
+            if not program.end():
+                self.checks_failed.append((label, [f"{program.who} did not end within {WITHIN} s"]))
             self.finished.append(program)
         self.programs = {}
-        self.validate(self.database, label)
+        copy = os.path.join(self.folder, f"copy-{label}.fdb")
+        shutil.copyfile(self.database, copy)
+        self.check(label, copy, self.gfix, self.tool_env)
+        os.remove(copy)
         self.quiet_checks += 1
 
     def round(self, number):
@@ -221,8 +246,7 @@ class Soak:
                              f"of {victim.who}; the programs are left running for a look: "
                              f"{ {w: p.process.pid for w, p in self.programs.items()} }")
         self.go_on.append(took)
-        label = f"kill-{number}"
-        self.check_copy(label)
+        self.check_beside_programs(f"kill-{number}")
         taken = self.takeovers_since(killed_at)
         if taken:
             self.mutex_kills += 1
@@ -249,11 +273,11 @@ class Soak:
               f"95th percentile {percentile:.3f} s, max {max(ordered, default=0):.3f} s")
         commits = sum(p.commits for p in list(self.programs.values()) + self.finished)
         print(f"transactions committed: {commits}")
-        print(f"warnings of gfix (pages a kill left unused, nothing damaged): {self.warnings}")
-        print(f"checks passed: {self.checks_passed} ({self.quiet_checks} of the database file with every program "
-              f"stopped, the rest of copies taken while the others worked); failed: {len(self.checks_failed)}")
+        print(f"checks passed: {self.checks_passed} ({self.quiet_checks} with every program stopped, gfix -v -full; "
+              f"the others beside the programs, online validation); failed: {len(self.checks_failed)}")
+        print(f"  of those passed, with validation errors that a sweep made go away: {len(self.collected)}")
         for label, failures in self.checks_failed:
-            print(f"  {label}: {' | '.join(failures)}")
+            print(f"  failed {label}: {' | '.join(failures)}")
 
     def main(self):
         started = time.monotonic()
@@ -267,8 +291,6 @@ class Soak:
             self.quiet_check("end")
         finally:
             self.figures(started)
-        for program in self.programs.values():
-            program.end(60)
         if not self.checks_failed and not self.args.keep:
             shutil.rmtree(self.folder)
         return 1 if self.checks_failed else 0
@@ -290,7 +312,7 @@ def main():
     parser.add_argument("--bound", type=float, default=60.0,
                         help="seconds the others may take to go on before the soak stops as held back")
     parser.add_argument("--quiet-every", type=int, default=50,
-                        help="rounds between checks of the database file with every program stopped (0: never)")
+                        help="rounds between checks with every program stopped (0: only at the end)")
     parser.add_argument("--keep", action="store_true", help="keep the folder even when nothing failed")
     return Soak(parser.parse_args()).main()
 

@@ -5,10 +5,12 @@
 //
 //   engine_soak create <database> <creation script> <page size>
 //   engine_soak work <database> <who> <seed>   changes it until its standard input closes
-//   engine_soak freeze <database> <copy>       a copy of the database as it stands, while it is used
 //   engine_soak check <database>               the rules every committed state keeps
+//   engine_soak validate <database>            the engine's online validation, beside the programs
+//   engine_soak sweep <database>               a sweep (garbage collection), beside the programs
 //
-// "work" writes "ready" once attached, then one line per committed transaction. Its transactions,
+// "work" writes "ready" once attached, then one line per committed transaction; "pause" on its
+// input holds it between two transactions (it answers "paused") until "go". Its transactions,
 // each committed whole or not at all:
 //   - rows: adds some rows to SOAK_ROWS and their number to the worker's counter row and to the
 //     counter row all workers share (so the workers wait on each other's transactions);
@@ -29,12 +31,15 @@
 #include <QFile>
 #include <QVariant>
 
+#include <firebird/Interface.h>
 #include <ibase.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <unistd.h>
 
 using platform::firebird::Database;
@@ -248,21 +253,47 @@ private:
     std::mt19937 m_random;
 };
 
-// Whether the driver closed this program's standard input: it is to end.
-bool toldToEnd()
+// The driver's next line on standard input, read as it comes (no buffering ahead: the worker asks
+// between its transactions whether one is there); empty at the input's end.
+QByteArray command()
+{
+    QByteArray line;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line.isEmpty() && c != '\n' ? QByteArray() : line + '\n';
+}
+
+bool commandWaiting()
 {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     return ::poll(&input, 1, 0) > 0;
 }
 
+void say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// Changes the database until its input ends. "pause" holds it between two transactions, still
+// attached, until "go" (it answers "paused"), so that the database can be checked as it stands.
 int work(const QString& database, const QString& who, unsigned seed)
 {
     Database db;
     db.Connect(database, kUser, kPassword);
-    std::printf("ready\n");
-    std::fflush(stdout);
+    say("ready");
     Worker worker(db, who, seed);
-    while (!toldToEnd()) {
+    for (;;) {
+        if (commandWaiting()) {
+            QByteArray told = command();
+            if (told == "pause\n") {
+                say("paused");
+                told = command();
+            }
+            if (told != "go\n")
+                break; // the input's end: the driver wants it to end
+        }
         try {
             worker.runOne();
         } catch (const FbError& e) {
@@ -272,24 +303,70 @@ int work(const QString& database, const QString& who, unsigned seed)
                 throw;
             continue;
         }
-        std::printf("c\n");
-        std::fflush(stdout);
+        say("c");
     }
     db.Disconnect();
     return 0;
 }
 
-int freeze(const QString& database, const QString& copy)
+// Runs one action of the engine's services on the database beside the programs attached to it and
+// prints what it reports, line by line.
+void service(const QString& database, const std::function<void(Firebird::ThrowStatusWrapper*, Firebird::IXpbBuilder*)>& fill)
 {
-    Database db;
-    db.Connect(database, kUser, kPassword);
-    platform::firebird::ExecuteImmediate(db, QStringLiteral("ALTER DATABASE BEGIN BACKUP"));
-    QFile::remove(copy);
-    const bool copied = QFile::copy(database, copy);
-    platform::firebird::ExecuteImmediate(db, QStringLiteral("ALTER DATABASE END BACKUP"));
-    if (!copied)
-        std::fprintf(stderr, "the database was not copied to %s\n", qPrintable(copy));
-    return copied ? 0 : 1;
+    Database attached; // prepares the suite's engine (its root and lock folder) as a program does
+    attached.Connect(database, kUser, kPassword);
+    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::ThrowStatusWrapper status(master->getStatus());
+    Firebird::ThrowStatusWrapper* st = &status;
+    Firebird::IService* manager = nullptr;
+    try {
+        Firebird::IUtil* util = master->getUtilInterface();
+        Firebird::IXpbBuilder* attach = util->getXpbBuilder(st, Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0);
+        attach->insertString(st, isc_spb_user_name, kUser.toLatin1().constData());
+        attach->insertString(st, isc_spb_password, kPassword.toLatin1().constData());
+        Firebird::IProvider* provider = master->getDispatcher();
+        manager = provider->attachServiceManager(st, "service_mgr", attach->getBufferLength(st), attach->getBuffer(st));
+        provider->release();
+        attach->dispose();
+        Firebird::IXpbBuilder* start = util->getXpbBuilder(st, Firebird::IXpbBuilder::SPB_START, nullptr, 0);
+        fill(st, start);
+        start->insertString(st, isc_spb_dbname, QFile::encodeName(database).constData());
+        manager->start(st, start->getBufferLength(st), start->getBuffer(st));
+        start->dispose();
+        const unsigned char items[] = {isc_info_svc_line};
+        for (;;) {
+            unsigned char answer[4096] = {};
+            manager->query(st, 0, nullptr, sizeof items, items, sizeof answer, answer);
+            const unsigned length = answer[1] | (answer[2] << 8);
+            if (answer[0] != isc_info_svc_line || length == 0)
+                break; // the action is over
+            std::printf("%.*s\n", int(std::min<unsigned>(length, sizeof answer - 3)), reinterpret_cast<const char*>(answer + 3));
+        }
+        manager->detach(st);
+    } catch (const Firebird::FbException& e) {
+        char text[1024];
+        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        status.dispose();
+        throw std::runtime_error(text);
+    }
+    status.dispose();
+}
+
+// The engine's online validation of every table and index, while the programs stay attached.
+int validate(const QString& database)
+{
+    service(database, [](auto* st, Firebird::IXpbBuilder* start) { start->insertTag(st, isc_action_svc_validate); });
+    return 0;
+}
+
+// A sweep (garbage collection of every table), while the programs stay attached.
+int sweep(const QString& database)
+{
+    service(database, [](auto* st, Firebird::IXpbBuilder* start) {
+        start->insertTag(st, isc_action_svc_repair);
+        start->insertInt(st, isc_spb_options, isc_spb_rpr_sweep_db);
+    });
+    return 0;
 }
 
 // The rules every committed state keeps: each counter counts its rows, each entry has its notes and
@@ -344,12 +421,14 @@ int run(const QStringList& args)
         return create(args[2], args[3], args[4].toInt());
     if (mode == QLatin1String("work") && args.size() == 5)
         return work(args[2], args[3], args[4].toUInt());
-    if (mode == QLatin1String("freeze") && args.size() == 4)
-        return freeze(args[2], args[3]);
+    if (mode == QLatin1String("validate") && args.size() == 3)
+        return validate(args[2]);
+    if (mode == QLatin1String("sweep") && args.size() == 3)
+        return sweep(args[2]);
     if (mode == QLatin1String("check") && args.size() == 3)
         return check(args[2]);
     std::fprintf(stderr, "usage: engine_soak create <database> <script> <page size> | work <database> <who> <seed> | "
-                         "freeze <database> <copy> | check <database>\n");
+                         "check <database> | validate <database> | sweep <database>\n");
     return 2;
 }
 
