@@ -6,11 +6,13 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
 
 namespace testing_support {
 
@@ -78,6 +80,8 @@ int runProbe(int argc, char** argv, const std::map<QString, ProbeCommand>& comma
 
 int RunWorkstationProbe(int argc, char** argv, const std::map<QString, ProbeCommand>& commands)
 {
+    // Killed with the test that started it, which may die at any point (killed, timed out).
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // Detached, and the client shut down, before main returns, as in the programs of the suite.
     return platform::firebird::ShutDownClient(runProbe(argc, argv, commands));
 }

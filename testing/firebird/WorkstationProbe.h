@@ -3,7 +3,8 @@
 // database named by its arguments (database, then user, password and role, the test administrator
 // when missing), answers "ready", then runs one command per line of its standard input and answers
 // each with one line, "ok <result>" or "error <text>". It ends at the end of its input, rolling back
-// what it has not committed.
+// what it has not committed, and with the test that started it, even one that was killed while the
+// probe waits on a lock.
 #include <QString>
 
 #include <functional>

@@ -1,7 +1,8 @@
 // A test library that a probe loads with LD_PRELOAD to die holding the engine's lock table: when
 // ZYN719_TEST_HOLD_LOCK_TABLE is set, the first thread that takes the mutex of the lock table (the
 // shared memory of an "fb_lock_*" file) keeps it, writes "holding the lock table" to standard
-// output and waits there for good, until the test kills the process.
+// output and waits there for good, until the test kills the process or ends itself (the process is
+// killed with the test that started it).
 //
 // It sits between the program and the C library: the engine's calls reach the program's own
 // pthread_mutex_lock first where the program has one (platform/firebird/mutexes), which passes them on
@@ -12,9 +13,11 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +35,13 @@ bool inLockTable(const pthread_mutex_t* mutex)
         return false;
     char file[PATH_MAX];
     return platform::firebird::MappedFile(mutex, file, sizeof file) && std::strstr(file, "/fb_lock_") != nullptr;
+}
+
+// A process that is to hold the lock table ends with its parent, the test.
+__attribute__((constructor)) void endWithTheTest()
+{
+    if (std::getenv("ZYN719_TEST_HOLD_LOCK_TABLE"))
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
 } // namespace
