@@ -243,7 +243,7 @@ std::unique_ptr<platform::report::MemoryTable> owedRowsTable(platform::firebird:
     std::vector<QVariantList> rows;
     for (; !q.Eof(); q.Next())
         rows.emplace_back(q.Row().begin(), q.Row().end());
-    std::map<QString, std::map<qint64, LineAmounts>> documents;
+    std::map<QString, std::optional<std::map<qint64, LineAmounts>>> documents;
     for (const QVariantList& row : rows) {
         const QString number = row.at(billNo).toString();
         if (!documents.count(number))
@@ -251,9 +251,11 @@ std::unique_ptr<platform::report::MemoryTable> owedRowsTable(platform::firebird:
     }
     auto table = std::make_unique<platform::report::MemoryTable>(fields << QStringLiteral("LINETOTAL") << QStringLiteral("LINEVAT"));
     for (const QVariantList& row : rows) {
-        const std::map<qint64, LineAmounts>& amounts = documents.at(row.at(billNo).toString());
-        const auto line = amounts.find(row.at(rowId).toLongLong());
-        const LineAmounts a = line == amounts.end() ? LineAmounts{} : line->second;
+        const std::optional<std::map<qint64, LineAmounts>>& amounts = documents.at(row.at(billNo).toString());
+        if (!amounts)
+            continue; // a credit note that asks nothing
+        const auto line = amounts->find(row.at(rowId).toLongLong());
+        const LineAmounts a = line == amounts->end() ? LineAmounts{} : line->second;
         table->AppendRow(row + QVariantList{a.goods, a.tax});
     }
     return table;
@@ -273,23 +275,98 @@ DocumentDue ReadDocumentDue(platform::firebird::Transaction& tr, const QString& 
     return {fromCents(owed), fromCents(owed - (computed - afterTermsTotal)), rows.lastTermsDay};
 }
 
-std::map<qint64, LineAmounts> ReadOwedRowAmounts(platform::firebird::Transaction& tr, const QString& billNo)
+std::optional<CreditOwedBack> ReadCreditOwedBack(platform::firebird::Transaction& tr, const QString& billNo)
+{
+    const platform::firebird::Reader reads(tr.database(), tr);
+    return reads.Together([&]() -> std::optional<CreditOwedBack> {
+        const QString bill =
+            reads.Value(QStringLiteral("SELECT FIRST 1 O.BILLNO FROM BILLINGDOCS D "
+                                       "JOIN BILLINGDOCS O ON O.BILLID = D.BILLID AND O.DOCTYPE = 103 "
+                                       "WHERE D.BILLNO = :BILLNO AND D.DOCTYPE = 104 AND NOT EXISTS (SELECT 1 FROM BILLINGDOCS R "
+                                       "WHERE R.BILLNO = O.BILLNO AND R.DOCTYPE = 103 AND COALESCE(R.REVERSED, 0) = 0)"),
+                        {{QStringLiteral("BILLNO"), billNo}})
+                .AsString()
+                .trimmed();
+        if (bill.isEmpty())
+            return std::nullopt;
+        const auto allocated = [&](const QString& number) {
+            return toCents(reads.Value(QStringLiteral("SELECT MAX(COALESCE(ALLOCAMOUNT, 0) + COALESCE(ALLOCWOFF, 0)) "
+                                                      "FROM BILLINGDOCS WHERE BILLNO = :BILLNO"),
+                                       {{QStringLiteral("BILLNO"), number}})
+                                   .AsDouble());
+        };
+        // The bill's credit notes that went to the ledger (a line credited before the bill did went
+        // nowhere, and is not in the bill's total either).
+        QStringList credits;
+        reads.Rows(QStringLiteral("SELECT DISTINCT C.BILLNO FROM BILLINGDOCS C "
+                                  "JOIN BILLINGDOCS O ON O.BILLID = C.BILLID AND O.DOCTYPE = 103 "
+                                  "WHERE O.BILLNO = :BILLNO AND C.DOCTYPE = 104 AND COALESCE(C.NOTTRANSFER, 0) = 0 ORDER BY 1"),
+                   {{QStringLiteral("BILLNO"), bill}},
+                   [&](const platform::firebird::Query& q) { credits << q.Fields(0).AsString().trimmed(); });
+        qint64 unpaid = std::max<qint64>(0, toCents(ReadDocumentDue(tr, bill).owed) - allocated(bill));
+        for (const QString& credit : credits) {
+            const qint64 credited = toCents(ReadDocumentDue(tr, credit).owed);
+            const qint64 cancelled = std::clamp<qint64>(credited, 0, unpaid);
+            unpaid -= cancelled;
+            if (credit == billNo.trimmed())
+                return CreditOwedBack{fromCents(credited - cancelled), credited - cancelled <= allocated(credit)};
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<std::map<qint64, LineAmounts>> ReadOwedRowAmounts(platform::firebird::Transaction& tr, const QString& billNo)
 {
     const OwedRows rows = readOwedRows(tr, billNo);
     const std::vector<LineAmounts> amounts = DocumentLineAmounts(rows.lines, rows.freeTextTotal);
     std::map<qint64, LineAmounts> byRow;
     for (size_t i = 0; i < amounts.size(); ++i)
         byRow.emplace(rows.rowIds[i], amounts[i]);
-    if (rows.stored && !byRow.empty()) {
+    std::optional<DocumentTotals> asked = rows.stored;
+    if (const std::optional<CreditOwedBack> back = ReadCreditOwedBack(tr, billNo)) {
+        if (back->settled)
+            return std::nullopt;
+        // What it gives back, shared between goods and tax as its own totals are.
+        const DocumentTotals whole = asked.value_or(SumOf(amounts));
+        const qint64 total = toCents(whole.total()), owed = toCents(back->owed);
+        const qint64 tax = total == 0 ? 0 : std::llround(double(toCents(whole.tax)) * double(owed) / double(total));
+        asked = DocumentTotals{fromCents(owed - tax), fromCents(tax)};
+    }
+    if (asked && !byRow.empty()) {
         // The difference stands on the first row a list shows (a not-chargeable row is not listed).
         const auto listed = std::find_if(rows.lines.cbegin(), rows.lines.cend(),
                                          [](const AmountLine& line) { return line.billType == 1 || line.billType == 4; });
         const DocumentTotals computed = SumOf(amounts);
         LineAmounts& first = byRow.at(rows.rowIds[listed == rows.lines.cend() ? 0 : size_t(listed - rows.lines.cbegin())]);
-        first.goods = fromCents(toCents(first.goods) + toCents(rows.stored->goods) - toCents(computed.goods));
-        first.tax = fromCents(toCents(first.tax) + toCents(rows.stored->tax) - toCents(computed.tax));
+        first.goods = fromCents(toCents(first.goods) + toCents(asked->goods) - toCents(computed.goods));
+        first.tax = fromCents(toCents(first.tax) + toCents(asked->tax) - toCents(computed.tax));
     }
     return byRow;
+}
+
+std::unique_ptr<platform::report::MemoryTable> FeesListRows(platform::firebird::Query& q, platform::firebird::Transaction& tr)
+{
+    const QStringList fields = q.FieldNames();
+    const auto at = [&fields](const char* name) { return int(fields.indexOf(QLatin1String(name))); };
+    const int billNo = at("BILLNO"), docType = at("DOCTYPE"), outstanding = at("OUTSTANDING"), allocated = at("ALLOCAMOUNT"),
+              writtenOff = at("ALLOCWOFF");
+    std::vector<QVariantList> rows;
+    for (; !q.Eof(); q.Next())
+        rows.emplace_back(q.Row().begin(), q.Row().end());
+    auto table = std::make_unique<platform::report::MemoryTable>(fields);
+    for (QVariantList& row : rows) {
+        if (row.at(docType).toInt() == 104) {
+            if (const std::optional<CreditOwedBack> back = ReadCreditOwedBack(tr, row.at(billNo).toString())) {
+                if (back->settled)
+                    continue;
+                // The rest of its total cancelled what was left unpaid of the bill.
+                row[outstanding] = -fromCents(toCents(back->owed) - toCents(row.at(allocated).toDouble())
+                                              - toCents(row.at(writtenOff).toDouble()));
+            }
+        }
+        table->AppendRow(row);
+    }
+    return table;
 }
 
 std::unique_ptr<platform::report::MemoryTable> ReadReportRows(const QString& dataset, platform::firebird::Query& q,
@@ -304,6 +381,10 @@ std::unique_ptr<platform::report::MemoryTable> ReadReportRows(const QString& dat
     if (isDataset(dataset, "dbNotPaid") && fields.contains(QLatin1String("DOCROWID")) && fields.contains(QLatin1String("DOCUMENTNO"))
         && !fields.contains(QLatin1String("LINETOTAL")))
         return owedRowsTable(q, tr);
+    const auto has = [&fields](const char* name) { return fields.contains(QLatin1String(name)); };
+    if (isDataset(dataset, "dbFees") && has("BILLNO") && has("DOCTYPE") && has("OUTSTANDING") && has("ALLOCAMOUNT")
+        && has("ALLOCWOFF"))
+        return FeesListRows(q, tr);
     auto rows = std::make_unique<platform::report::MemoryTable>(fields);
     for (; !q.Eof(); q.Next())
         rows->AppendRow(QVariantList(q.Row().begin(), q.Row().end()));

@@ -111,18 +111,39 @@ struct DocumentDue {
 // A document that does not exist owes 0. A database failure is raised.
 DocumentDue ReadDocumentDue(platform::firebird::Transaction& tr, const QString& billNo);
 
+// What a credit note of a bill credited whole gives back: the bill's credit notes cancel what was
+// left unpaid of the bill (its total less what was allocated and written off), in the order of their
+// numbers, and what a credit note credits beyond that was paid and is owed to the customer. A credit
+// note cancelling an unpaid bill outright gives back nothing. Nothing for any other document (a
+// bill, the credit of a bill with rows still billed), which asks its own total. A database failure
+// is raised.
+struct CreditOwedBack {
+    double owed = 0;      // what it gives back
+    bool settled = false; // nothing of that is left to give: it is 0, or what was allocated to the credit note covers it
+};
+std::optional<CreditOwedBack> ReadCreditOwedBack(platform::firebird::Transaction& tr, const QString& billNo);
+
 // Each row of a document as it adds to what is owed, keyed by its BILLINGDOCS ID: its line's goods
-// and tax as the document computes them; where the totals a ledger holds differ from those (its own
-// rounding), the difference stands on the document's first row of bill type 1 or 4 (the rows the
-// unpaid documents list), so that the rows listed add up to the document. Rows credited before the document went to the ledger are not among them.
-std::map<qint64, LineAmounts> ReadOwedRowAmounts(platform::firebird::Transaction& tr, const QString& billNo);
+// and tax as the document computes them; where what the document asks differs from those (the totals
+// a ledger holds, by its own rounding; what a credit note of a bill credited whole gives back,
+// shared between goods and tax as its own totals are), the difference stands on the document's
+// first row of bill type 1 or 4 (the rows the unpaid documents list), so that the rows listed add up
+// to the document. Rows credited before the document went to the ledger are not among them. Nothing
+// for a credit note of a bill credited whole that is settled (ReadCreditOwedBack): it asks nothing.
+std::optional<std::map<qint64, LineAmounts>> ReadOwedRowAmounts(platform::firebird::Transaction& tr, const QString& billNo);
 
 // The rows of an executed select for a report's dataset of that name, as the report gets them: a
-// document layout's lines (see DocumentQueryProvider) and the unpaid documents' rows (a select with
-// a row's document number as DOCUMENTNO and its BILLINGDOCS ID as DOCROWID, without LINETOTAL) with
-// their amounts added as their documents have them (LINETOTAL, LINEVAT: ReadOwedRowAmounts); any
-// other select as it is.
+// document layout's lines (see DocumentQueryProvider); the unpaid documents' rows (a select with a
+// row's document number as DOCUMENTNO and its BILLINGDOCS ID as DOCROWID, without LINETOTAL) with
+// their amounts added as their documents have them (LINETOTAL, LINEVAT: ReadOwedRowAmounts); the fees
+// lists' documents (a select of BILLNO, DOCTYPE and OUTSTANDING with the allocations, see
+// FeesListRows); any other select as it is.
 std::unique_ptr<platform::report::MemoryTable> ReadReportRows(const QString& dataset, platform::firebird::Query& q,
                                                               platform::firebird::Transaction& tr);
+
+// The rows of a fees list's select (BILLNO, DOCTYPE, OUTSTANDING, ALLOCAMOUNT and ALLOCWOFF among
+// its columns, a credit note's amounts negative): a credit note of a bill credited whole is listed
+// with what it gives back as outstanding, and left out once that is settled (ReadCreditOwedBack).
+std::unique_ptr<platform::report::MemoryTable> FeesListRows(platform::firebird::Query& q, platform::firebird::Transaction& tr);
 
 } // namespace desktop

@@ -2,6 +2,7 @@
 
 #include "desktop/core/CoreSettings.h"
 #include "desktop/core/DocumentAmounts.h"
+#include "desktop/core/DocumentTotals.h"
 #include "desktop/core/frreportlib.h"
 #include "maker/RegionalSettings.h"
 #include "maker/zynTaskDialog.h"
@@ -22,8 +23,8 @@ ReportQuery FeesDueQuery(const QDate& from)
                                // A row kept from transfer was closed without posting (the credit note of
                                // a bill never posted): nothing of it is due.
                                "WHERE D.BILLDATE >= :Date AND D.POSTED = 1 AND D.REVERSED = 0 AND D.PAIDFLAG <> 1\n"
-                               "  AND COALESCE(D.NOTTRANSFER, 0) = 0\n")
-                + FeesNotSettledByReversal() + QStringLiteral("ORDER BY C.ACCOUNTNR, 5 DESC"),
+                               "  AND COALESCE(D.NOTTRANSFER, 0) = 0\n"
+                               "ORDER BY C.ACCOUNTNR, 5 DESC"),
             {{QStringLiteral("Date"), from.toString(QStringLiteral("yyyy-MM-dd")), false}}};
 }
 
@@ -44,30 +45,32 @@ int ReadFeesDue(platform::firebird::Database& database, const QDate& from, platf
     platform::firebird::Query q(database, tr, query.sql);
     for (const StatementParam& p : query.params)
         q.SetParam(p.name, p.value);
+    q.ExecQuery();
+    const std::unique_ptr<platform::report::MemoryTable> listed = FeesListRows(q, tr);
+    q.Close();
     const int billNo = FeesDueFields().indexOf(QStringLiteral("BILLNO"));
     const int amount = FeesDueFields().indexOf(QStringLiteral("QPBAMOUNT"));
-    std::vector<QVariantList> rows;
-    std::vector<bool> credits;
-    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+    for (bool more = listed->First(); more; more = listed->Next()) {
         QVariantList row;
         for (const QString& field : FeesDueFields()) {
-            const int index = q.FieldNames().indexOf(field);
-            row << (index >= 0 ? q.Row().at(index) : QVariant());
+            const int index = listed->FieldIndex(field);
+            row << (index >= 0 ? listed->Value(index) : QVariant());
         }
-        rows.push_back(row);
-        credits.push_back(q.FieldByName(QStringLiteral("DOCTYPE")).AsInteger() == 104);
-    }
-    q.Close();
-    tr.Commit();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        QVariantList& row = rows[i];
+        const QString number = row.at(billNo).toString();
         double due = 0;
         QDate dueDate;
-        GetBillDueTotal(row.at(billNo).toString(), due, dueDate);
-        row[amount] = credits[i] ? -due : due; // a credit note is owed to the customer, as its totals show
+        GetBillDueTotal(number, due, dueDate);
+        if (listed->Value(listed->FieldIndex(QStringLiteral("DOCTYPE"))).toInt() == 104) {
+            // A credit note is owed to the customer, as its totals show; one of a bill credited whole
+            // gives back what was paid on the bill, terms or none.
+            const std::optional<CreditOwedBack> back = ReadCreditOwedBack(tr, number);
+            due = back ? -back->owed : -due;
+        }
+        row[amount] = due;
         row[amount + 1] = dueDate;
         table.AppendRow(row);
     }
+    tr.Commit();
     table.Sort(QStringLiteral("ACCOUNTNR, QPBDATE"));
     return table.RowCount();
 }

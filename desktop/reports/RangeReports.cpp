@@ -175,7 +175,8 @@ ReportQuery ProjectHrs(const RangeInputs& in)
 // One row per document line. What a line adds (LINETOTAL, LINEVAT) is added to the rows as its
 // document has it (ReadReportRows): quantity x rate summed here left out the discount, contract-paid
 // hours, corrections and a written-down total. A line credited on a bill that was posted stays
-// listed with its bill, whose credit note is listed beside it.
+// listed with its bill, whose credit note is listed beside it; a credit note of a bill credited
+// whole is listed for what it gives back of what was paid (ReadOwedRowAmounts).
 ReportQuery NotPaid(const RangeInputs& in)
 {
     const QString order = in.orderIndex == 0 ? QStringLiteral("B.EMPID, B.ACCOUNTNR, D.INVOICENR, B.BILLNO")
@@ -191,8 +192,9 @@ ReportQuery NotPaid(const RangeInputs& in)
                            "WHERE (D.PAIDFLAG = 0 OR D.PAIDFLAG IS NULL) AND D.INVOICENR IS NOT NULL AND D.INVOICENR <> ''\n"
                            "  AND B.EMPID BETWEEN :EMPStart AND :EmpEnd AND B.ACCOUNTNR BETWEEN :AccountStart AND :AccountEnd\n"
                            "  AND B.BILLTYPE IN (1, 4) AND (D.NOTTRANSFER IS NULL OR D.NOTTRANSFER <> 1)\n"
-                           "  AND EXISTS (SELECT 1 FROM BILLINGDOCS R WHERE R.BILLNO = D.BILLNO AND COALESCE(R.REVERSED, 0) <> 1)\n")
-                + FeesNotSettledByReversal() + QStringLiteral("ORDER BY %1").arg(order),
+                           "  AND EXISTS (SELECT 1 FROM BILLINGDOCS R WHERE R.BILLNO = D.BILLNO AND COALESCE(R.REVERSED, 0) <> 1)\n"
+                           "ORDER BY %1")
+                .arg(order),
             {TextParam("EMPStart", in.empStart), TextParam("EmpEnd", in.empEnd),
              TextParam("AccountStart", in.accountStart), TextParam("AccountEnd", in.accountEnd)}};
 }
@@ -205,8 +207,8 @@ ReportQuery FeesOverdue(const RangeInputs& in)
                                "  LEFT JOIN BILLING B ON B.ID = D.BILLID\n"
                                "  LEFT JOIN ACCCUSTOMER C ON C.ACCOUNTNR = B.ACCOUNTNR\n"
                                "WHERE D.BILLDATE <= :Date AND D.GOODSTOTAL + D.VATAMOUNT >= :Value AND D.POSTED = 1\n"
-                               "  AND (D.REVERSED = 0 OR D.REVERSED IS NULL) AND (D.PAIDFLAG IS NULL OR D.PAIDFLAG <> 1)\n")
-                + FeesNotSettledByReversal() + QStringLiteral("ORDER BY C.ACCOUNTNR, 5 DESC"),
+                               "  AND (D.REVERSED = 0 OR D.REVERSED IS NULL) AND (D.PAIDFLAG IS NULL OR D.PAIDFLAG <> 1)\n"
+                               "ORDER BY C.ACCOUNTNR, 5 DESC"),
             {TextParam("Date", in.dueDate.toString(QStringLiteral("yyyy-MM-dd"))), {QStringLiteral("Value"), in.overValue, false}}};
 }
 
@@ -222,13 +224,6 @@ QString FeesDocumentColumns()
                           "    AS OUTSTANDING,\n"
                           "  C.ACCOUNTNR, C.NAME, C.EMAIL, C.TELEPHONE, D.DOCTYPE\n")
         .arg(sign);
-}
-
-QString FeesNotSettledByReversal()
-{
-    return QStringLiteral("  AND NOT (D.DOCTYPE = 104 AND EXISTS (SELECT 1 FROM BILLINGDOCS O WHERE O.BILLID = D.BILLID\n"
-                          "    AND O.DOCTYPE = 103 AND NOT EXISTS (SELECT 1 FROM BILLINGDOCS R WHERE R.BILLNO = O.BILLNO\n"
-                          "      AND R.DOCTYPE = 103 AND COALESCE(R.REVERSED, 0) = 0)))\n");
 }
 
 const std::vector<RangeReportDef>& RangeReportDefs()

@@ -58,10 +58,6 @@ std::vector<std::pair<QString, QString>> RangeReportVariables(RangeReportKind ki
 // The columns both fees reports list of a document D (of BILLINGDOCS) and its customer C: totals
 // and outstanding amounts negative for credit notes, empty allocations as 0. Ends with a line break.
 QString FeesDocumentColumns();
-// The condition the reports of what customers owe (fees due, fees overdue, unpaid documents) add to
-// a document D: a credit note of a bill every line of which was credited is settled with that bill,
-// which they leave out as reversed. Ends with a line break.
-QString FeesNotSettledByReversal();
 
 // The inputs a window opens with: the current month, today minus seven days for fees, the
 // employee range from `firstEmpId` to `lastEmpId` where the window presets it, "ZZZZZZ" as the

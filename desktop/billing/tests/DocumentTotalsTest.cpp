@@ -323,12 +323,14 @@ TEST_F(DocumentTotalsTest, TheUnpaidDocumentsOfACustomerAreWhatWasBilledLessWhat
     platform::firebird::Query q(data->zynDB, tr, query.sql);
     for (const StatementParam& p : query.params)
         q.SetParam(p.name, p.value);
+    q.ExecQuery();
+    const std::unique_ptr<platform::report::MemoryTable> rows = ReadReportRows(query.name, q, tr); // as the report gets them
+    const auto value = [&](const char* field) { return rows->Value(rows->FieldIndex(field)); };
     std::map<QString, double> documents; // "account number type" -> signed total
-    for (q.ExecQuery(); !q.Eof(); q.Next())
-        documents[QString("%1 %2 %3").arg(q.FieldByName("ACCOUNTNR").AsString().trimmed(),
-                                         q.FieldByName("INVOICENR").AsString().trimmed(),
-                                         q.FieldByName("DOCTYPE").AsString())] =
-            q.FieldByName("TOTAL").AsDouble() * q.FieldByName("DOCFACTOR").AsInteger();
+    for (bool more = rows->First(); more; more = rows->Next())
+        documents[QString("%1 %2 %3").arg(value("ACCOUNTNR").toString().trimmed(), value("INVOICENR").toString().trimmed(),
+                                         value("DOCTYPE").toString())] =
+            value("TOTAL").toDouble() * value("DOCFACTOR").toInt();
     std::map<QString, double> perAccount;
     QStringList listed;
     for (const auto& [document, total] : documents) {
@@ -338,6 +340,65 @@ TEST_F(DocumentTotalsTest, TheUnpaidDocumentsOfACustomerAreWhatWasBilledLessWhat
     EXPECT_NEAR(perAccount.count("C1") ? perAccount.at("C1") : 0.0, 0.0, 0.001) << listed.join(", ").toStdString();
     EXPECT_NEAR(perAccount.count("C3") ? perAccount.at("C3") : 0.0, 100.0, 0.001) << listed.join(", ").toStdString();
     EXPECT_EQ(listed, QStringList({"C3 IN" + c.part.right(6) + " 103", "C3 IN" + c.partCredit.right(6) + " 104"}));
+}
+
+// What was paid on a bill that was then credited whole is owed back to the customer, and every list
+// of what is owed says so in the same amount: the credit note of a bill of 459.33 paid in full gives
+// back 459.33; that of a bill of 330.00 on which 100.00 was paid gives back 100.00 (the rest of its
+// total cancelled what was left unpaid), and so do the two credit notes of another such bill
+// together (the first cancels what was left unpaid and is left out, the second gives back 100.00).
+// The fees lists show each credit note's own total beside what is outstanding of it. A bill never
+// paid and credited whole nets to nothing: neither it nor its credit note is listed. The unpaid
+// documents' printed total says the same.
+TEST_F(DocumentTotalsTest, WhatWasPaidOnABillCreditedWholeIsListedAsOwedBack)
+{
+    addEntry("C1", {{"QTY", 1.0}, {"RATE", 399.42}}); // 399.42 + 59.91
+    const QString paidInFull = billRun("C1", 0);
+    addEntry("C3");
+    disbursement("C3"); // 230.00 + 100.00
+    const QString partlyPaid = billRun("C3", 0);
+    addEntry("C2");
+    disbursement("C2");
+    const QString creditedTwice = billRun("C2", 0);
+    addEntry("C1", {{"QTY", 1.0}, {"RATE", 50.0}});
+    const QString unpaid = billRun("C1", 0);
+    closeAll();
+    for (const auto& [bill, paid] : {std::pair{paidInFull, 459.33}, std::pair{partlyPaid, 100.0}, std::pair{creditedTwice, 100.0}})
+        run(QString("UPDATE BILLINGDOCS SET ALLOCAMOUNT = %1 WHERE BILLNO = '%2'").arg(paid).arg(bill));
+    ASSERT_EQ(scalar("SELECT MIN(PAIDFLAG) FROM BILLINGDOCS WHERE BILLNO = '" + paidInFull + "'"), "1");
+    const QString creditOfPaid = reverse(paidInFull);
+    const QString creditOfPartlyPaid = reverse(partlyPaid);
+    const QString firstCredit = reverse(creditedTwice, bdWindow, {0});
+    const QString creditOfUnpaid = reverse(unpaid);
+    closeAll();
+    const QString secondCredit = reverse(creditedTwice);
+    closeAll();
+
+    OwedLists lists;
+    ASSERT_NO_FATAL_FAILURE(ReadOwedLists(data->zynDB, kBillDate, report, pdf, previews, lists));
+    const QStringList printed = previews.documents.takeLast();
+    const struct {
+        QString number;
+        QString total, owedBack;
+    } credits[] = {{creditOfPaid, "-459.33", "-459.33"}, {creditOfPartlyPaid, "-330.00", "-100.00"},
+                   {secondCredit, "-100.00", "-100.00"}};
+    for (const auto& c : credits) {
+        SCOPED_TRACE(c.number.toStdString());
+        EXPECT_EQ(lists.feesDue[c.number], c.total + '|' + c.owedBack + '|' + c.owedBack)
+            << "total, outstanding and due in the fees due";
+        EXPECT_EQ(lists.feesOverdue[c.number], c.total + '|' + c.owedBack) << "total and outstanding in the fees overdue";
+        EXPECT_EQ(lists.unpaid[c.number], c.owedBack) << "in the unpaid documents";
+    }
+    for (const QString& number : {paidInFull, partlyPaid, creditedTwice, firstCredit, unpaid, creditOfUnpaid}) {
+        EXPECT_FALSE(lists.feesDue.count(number)) << number.toStdString() << " in the fees due";
+        EXPECT_FALSE(lists.feesOverdue.count(number)) << number.toStdString() << " in the fees overdue";
+        EXPECT_FALSE(lists.unpaid.count(number)) << number.toStdString() << " in the unpaid documents";
+    }
+    const qsizetype reportTotal = printed.indexOf("Report total");
+    ASSERT_GE(reportTotal, 0) << printed.join(" | ").toStdString();
+    EXPECT_EQ(QString::number(PrintedNumber(printed.value(reportTotal + 1)) + PrintedNumber(printed.value(reportTotal + 2)), 'f', 2),
+              "-659.33")
+        << "the unpaid documents' report total";
 }
 
 // The summary a user has open closes only what is as it was listed: a document another workstation
@@ -520,7 +581,7 @@ TEST_F(DocumentTotalsTest, EveryListOfWhatIsOwedSaysWhatEachDocumentAsks)
         owedInAll += d.owed;
         EXPECT_EQ(QString::number(d.summary, 'f', 2), owed) << d.name << " in the summary";
         EXPECT_EQ(lists.feesDue[number], owed + '|' + owed + '|' + owed) << d.name << ": total, outstanding and due in the fees due";
-        EXPECT_EQ(lists.feesOverdue[number], owed) << d.name << " in the fees overdue";
+        EXPECT_EQ(lists.feesOverdue[number], owed + '|' + owed) << d.name << ": total and outstanding in the fees overdue";
         EXPECT_EQ(lists.unpaid[number], owed) << d.name << " in the unpaid documents";
     }
     EXPECT_EQ(QString::number(printedTotal, 'f', 2), QString::number(owedInAll, 'f', 2)) << printed.join(" | ").toStdString();

@@ -12,7 +12,8 @@
 
 // What the lists a practice chases money with say each document owes, in cents, by document
 // number: the fees due (its total, outstanding and due amount, as "total|outstanding|due"), the
-// fees overdue and the unpaid documents (the document's rows added up, signed).
+// fees overdue (its total and outstanding amount, "total|outstanding") and the unpaid documents (the
+// document's rows added up, signed).
 struct OwedLists {
     std::map<QString, QString> feesDue;
     std::map<QString, QString> feesOverdue;
@@ -64,7 +65,8 @@ inline void ReadOwedLists(platform::firebird::Database& db, const QDate& billDat
     ASSERT_NE(fees, nullptr);
     for (bool more = fees->First(); more; more = fees->Next())
         lists.feesOverdue[fees->Value(fees->FieldIndex("BILLNO")).toString().trimmed()] =
-            CentsText(fees->Value(fees->FieldIndex("INVOICETOTAL")).toDouble());
+            CentsText(fees->Value(fees->FieldIndex("INVOICETOTAL")).toDouble()) + '|'
+            + CentsText(fees->Value(fees->FieldIndex("OUTSTANDING")).toDouble());
     RangeReportRun notPaid(RangeReportKind::NotPaid, db, report, pdf, ui);
     ASSERT_TRUE(notPaid.Generate(in, 0));
     lists.unpaid = UnpaidByDocument(report);

@@ -983,7 +983,7 @@ TEST_F(PalladiumTransferTest, APostedCreditNoteIsOwedToTheCustomerInEveryList)
     for (const auto& [number, amount] : owed) {
         SCOPED_TRACE(number.toStdString());
         EXPECT_EQ(lists.feesDue[number], amount + "|" + amount + "|" + amount) << "total, outstanding and due in the fees due";
-        EXPECT_EQ(lists.feesOverdue[number], amount) << "in the fees overdue";
+        EXPECT_EQ(lists.feesOverdue[number], amount + "|" + amount) << "total and outstanding in the fees overdue";
         EXPECT_EQ(lists.unpaid[number], amount) << "in the unpaid documents";
     }
     QString subject, body;
