@@ -146,7 +146,10 @@ PreviewWidget* ShowPreview(Report& report, OutputUi& ui, QWidget* parent)
     preview->setWindowFlag(Qt::Window, true);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowTitle(report.Name().isEmpty() ? QStringLiteral("Preview") : report.Name());
+    // In front and active, over a maximised main window and the window that made it.
     preview->show();
+    preview->raise();
+    preview->activateWindow();
     return preview;
 }
 

@@ -60,8 +60,8 @@ private:
     QLabel* m_pageLabel = nullptr;
 };
 
-// Shows the report's prepared pages in a preview window of their own (freed when closed);
-// `ui` serves the window's print and PDF buttons and must outlive it.
+// Shows the report's prepared pages in a preview window of their own (freed when closed), in front
+// and active; `ui` serves the window's print and PDF buttons and must outlive it.
 PreviewWidget* ShowPreview(Report& report, OutputUi& ui, QWidget* parent = nullptr);
 
 } // namespace platform::report

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -332,4 +333,33 @@ TEST_F(BillItemsWindow, CancelOnTheProgressStopsTheRunAndKeepsWhatWasTyped)
     EXPECT_EQ(cell(1, TfrmBillItems::colBillInfo), "Retainer");
     EXPECT_EQ(grid->item(0, TfrmBillItems::colBill)->checkState(), Qt::Checked);
     window->grab().save(QDir::currentPath() + "/screenshots/billitems_after_cancel.png");
+}
+
+// A run to the window at a display (an X server of the test's own, without a window manager): the
+// previews open in front of the maximised main window, and active, the documents' when the
+// confirmation is asked and the summary list after it.
+TEST_F(BillItemsWindow, TheRunsPreviewsOpenInFrontOfTheMainWindowAndActive)
+{
+    QProcess display;
+    display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(display.waitForStarted()) << "Xvfb starts";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display.canReadLine() || display.state() == QProcess::NotRunning; }, 30000));
+    const QString number = QString::fromLatin1(display.readLine().trimmed());
+    ASSERT_FALSE(number.isEmpty()) << display.readAllStandardError().toStdString();
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", ":" + number);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(BILLRUN_PROBE), {company.path(), testing_support::TempDatabase::user(),
+                                                testing_support::TempDatabase::password(), QString(), "preview"});
+    ASSERT_TRUE(probe.waitForFinished(180000));
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    EXPECT_EQ(probe.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(probe.readAllStandardOutput()), "confirm over Billing Document\nafter Summary List\n")
+        << errors.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT BILLNO) FROM BILLINGDOCS"), "2");
+    display.terminate();
+    display.waitForFinished();
 }

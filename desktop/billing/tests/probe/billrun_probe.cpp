@@ -3,18 +3,25 @@
 // password, and optionally the role), one PDF per document, answering Yes to every question. After
 // the role: "wait" writes "loaded" once its account list is read and starts the run when a line comes
 // on its input; "combined" writes all documents to one PDF; "hold" writes "confirm" when the run asks
-// to confirm the bills and then waits for good (to be stopped there). Ends with 0 when the run was
-// confirmed.
+// to confirm the bills and then waits for good (to be stopped there); "preview" runs to the window
+// as a user at a display does (the main window maximised, the program's own previews) and writes
+// "confirm over <title>" when asked to confirm and "after <title>" once the run is over, with the
+// title of the window then active. Ends with 0 when the run was confirmed.
 #include "desktop/billing/BillRun.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/zynTaskDialog.h"
 #include "platform/report/Output.h"
+#include "platform/report/PreviewWidget.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QTest>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -33,6 +40,35 @@ public:
             while (std::fgets(line, sizeof line, stdin)) {
             }
         }
+        return maker::mrYes;
+    }
+
+private:
+    maker::TaskMessagePresenter* m_previous;
+};
+
+// The title of the active window, once it is `expected` or a few seconds have passed; the window is
+// kept as the screenshot `shot` in the working folder's "screenshots".
+QString ActiveWindow(const QString& expected, const QString& shot = QString())
+{
+    const auto title = [] { return QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QString(); };
+    QTest::qWaitFor([&] { return title() == expected; }, 5000);
+    if (!shot.isEmpty() && QApplication::activeWindow()) {
+        QDir().mkpath(QStringLiteral("screenshots"));
+        QApplication::activeWindow()->grab().save(QStringLiteral("screenshots/") + shot + QStringLiteral(".png"));
+    }
+    return title();
+}
+
+// Answers Yes to every question and says which window is active when asked to confirm the bills.
+class Watcher : public maker::TaskMessagePresenter {
+public:
+    Watcher() : m_previous(maker::CurrentTaskMessagePresenter()) { maker::SetTaskMessagePresenter(this); }
+    ~Watcher() override { maker::SetTaskMessagePresenter(m_previous); }
+    int present(const maker::TaskMessage& message) override
+    {
+        if (message.content.startsWith(QLatin1String("Bills have been created")))
+            std::printf("confirm over %s\n", qPrintable(ActiveWindow(QStringLiteral("Billing Document"), QStringLiteral("billrun_documents_preview"))));
         return maker::mrYes;
     }
 
@@ -66,6 +102,20 @@ int main(int argc, char* argv[])
     desktop::BillRun run(data);
     run.readyToBillOnly = false;
     run.destination = options.contains("combined") ? desktop::bdPdfCombined : desktop::bdPdfIndividual;
+    std::unique_ptr<platform::report::OutputUi> ui = std::make_unique<platform::report::OutputUi>();
+    std::optional<QMainWindow> mainWindow;
+    std::optional<Watcher> watcher;
+    if (options.contains("preview")) {
+        mainWindow.emplace();
+        mainWindow->setWindowTitle(QStringLiteral("Main window"));
+        mainWindow->showMaximized();
+        mainWindow->activateWindow();
+        if (ActiveWindow(QStringLiteral("Main window")) != QLatin1String("Main window"))
+            return 2;
+        ui = std::make_unique<platform::report::WidgetOutputUi>(&*mainWindow);
+        run.destination = desktop::bdWindow;
+        watcher.emplace();
+    }
     run.Load();
     if (wait) {
         std::fputs("loaded\n", stdout);
@@ -76,8 +126,11 @@ int main(int argc, char* argv[])
     }
     platform::report::Report report;
     platform::report::PdfExport pdf;
-    platform::report::OutputUi headless;
-    const bool confirmed = run.Create({report, pdf, headless, {}});
+    const bool confirmed = run.Create({report, pdf, *ui, {}});
+    if (mainWindow) {
+        std::printf("after %s\n", qPrintable(ActiveWindow(QStringLiteral("Summary List"), QStringLiteral("billrun_summary_preview"))));
+        std::fflush(stdout);
+    }
     // What the run said, for the test to read.
     for (const maker::TaskMessage& message : yes.asked())
         std::fprintf(stderr, "message: %s\n", qPrintable(QString(message.content).replace(u'\r', u' ')));
