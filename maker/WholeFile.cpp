@@ -40,6 +40,33 @@ FileIdentity IdentityOf(const QString& path)
     return IdentityOf(st);
 }
 
+namespace {
+
+QString whyNotReplaceable(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("it is a link");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a plain file");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another account");
+    if (st.st_nlink > 1)
+        return QStringLiteral("it has other names (hard links)");
+    return {};
+}
+
+} // namespace
+
+QString WhyNotReplaceable(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? QString() : QStringLiteral("it cannot be looked at: %1").arg(systemError(errno));
+    return whyNotReplaceable(st);
+}
+
 bool RemoveIfSame(const QString& path, const FileIdentity& identity)
 {
     struct stat st;
@@ -109,6 +136,18 @@ FileIdentity WholeFile::identity()
     return ::fstat(m_fd, &st) == 0 ? IdentityOf(st) : FileIdentity{};
 }
 
+// Raises, naming it and why, when what holds the name may not be replaced (WhyNotReplaceable).
+void WholeFile::refuseUnreplaceable(const QByteArray& name) const
+{
+    struct stat held;
+    if (::fstatat(m_dir, name.constData(), &held, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    const QString why = whyNotReplaceable(held);
+    if (!why.isEmpty())
+        throw EZYNError(QStringLiteral("The file %1 was not overwritten: %2.")
+                            .arg(QDir::toNativeSeparators(m_folder + u'/' + QFile::decodeName(name)), why));
+}
+
 // Links the descriptor's file under the name: 0, or the error.
 int WholeFile::linkAs(const QByteArray& name)
 {
@@ -125,6 +164,8 @@ int WholeFile::renameAs(const QByteArray& name, Existing existing)
     if (::fstatat(m_dir, hidden.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !(IdentityOf(named) == identity()))
         throw EZYNError(QStringLiteral("The file %1 cannot be written: what was written under %2 was replaced meanwhile")
                             .arg(QDir::toNativeSeparators(m_folder + u'/' + QFile::decodeName(name)), m_hiddenName));
+    if (existing == Existing::Replace)
+        refuseUnreplaceable(name);
     const unsigned flags = existing == Existing::Keep ? RENAME_NOREPLACE : 0;
     return ::renameat2(m_dir, hidden.constData(), m_dir, name.constData(), flags) == 0 ? 0 : errno;
 }
@@ -140,8 +181,9 @@ bool WholeFile::PutInPlace(const QString& name, Existing existing)
     for (int tries = 0; tries < kPlaceTries; ++tries) {
         error = linkAs(target);
         if (error == EEXIST && existing == Existing::Replace) {
-            // What has the name goes, a link itself and not what it points to; another program may put
-            // something there again before the link is made: then it goes too.
+            // What has the name goes when it is a plain file of the user's own with no other name; it
+            // is looked at again each time another program puts something there before the link is made.
+            refuseUnreplaceable(target);
             if (::unlinkat(m_dir, target.constData(), 0) != 0 && errno != ENOENT) {
                 error = errno;
                 break;

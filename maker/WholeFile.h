@@ -11,7 +11,8 @@
 // a hidden name of its own (prefix + random + ".part", made with O_CREAT | O_EXCL | O_NOFOLLOW); it is
 // readable and writable by the user alone (0600). It is put in place by linking the descriptor's file
 // under the name (where the file system has no links, by renaming the hidden name once it is checked
-// to be still this file): a link put under the name is replaced, never followed. What was not put in
+// to be still this file): what holds the name is never followed nor written through, and replaced
+// only when it is a plain file of the user's own with no other name. What was not put in
 // place goes when the object ends.
 #include <QFile>
 #include <QString>
@@ -39,6 +40,10 @@ FileIdentity IdentityOf(const struct stat& st);
 
 // The file a path names, the link itself where it is a link (never followed).
 FileIdentity IdentityOf(const QString& path);
+// Why a program may not put a file of its own in place of what the path names: empty when it may
+// (nothing is there, or a plain file of this user's with no other name, such as an earlier document
+// of that name); else why not ("it is a link", "it belongs to another account", ...).
+QString WhyNotReplaceable(const QString& path);
 // Removes the path when it still names that file, a file of this user's; true when it was removed.
 bool RemoveIfSame(const QString& path, const FileIdentity& identity);
 
@@ -63,13 +68,15 @@ public:
     const QString& hiddenName() const { return m_hiddenName; }
 
     // Puts what was written in place as the file of that name in the folder (a plain name). With Keep,
-    // gives false and changes nothing when the name is taken; with Replace, what has the name goes (a
-    // link itself, not what it points to). Raises EZYNError when it cannot be put in place.
+    // gives false and changes nothing when the name is taken; with Replace, what has the name goes
+    // when it may (WhyNotReplaceable), else it stays and EZYNError names it and why. Raises EZYNError
+    // when the file cannot be put in place.
     bool PutInPlace(const QString& name, Existing existing);
 
 private:
     int linkAs(const QByteArray& name);
     int renameAs(const QByteArray& name, Existing existing);
+    void refuseUnreplaceable(const QByteArray& name) const;
 
     QString m_folder;
     QString m_hiddenName;

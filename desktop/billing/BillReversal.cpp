@@ -221,7 +221,7 @@ bool BillReversal::Undo(OutputPorts ports, const MailContext& mail)
         return false;
 
     bool committed = false;
-    QStringList printedInstead;
+    PrintedInstead printedInstead;
     {
         Transaction UndoTrans(m_data.zynDB, platform::firebird::TransactionKind::Write);
         try {

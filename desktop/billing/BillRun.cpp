@@ -140,7 +140,7 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
 {
     m_first.clear();
     m_last.clear();
-    m_printedInstead.clear();
+    m_printedInstead = {};
     m_written.clear();
     if (accounts.isEmpty())
         return false;
@@ -204,7 +204,7 @@ bool BillRun::Create(OutputPorts output, const BillRunPorts& ports)
                                    maker::cbOK, maker::tiError, 0);
             if (TransBilling.InTransaction())
                 TransBilling.Rollback();
-            m_printedInstead.clear();
+            m_printedInstead = {};
         }
     }
     // Billed accounts must be loaded again; after a run that left nothing, the list stays as the user

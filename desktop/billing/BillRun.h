@@ -78,8 +78,8 @@ public:
     // The first and last document number of the last run.
     QString firstNumber() const { return m_first; }
     QString lastNumber() const { return m_last; }
-    // The documents of the last run printed because their customer has no e-mail address.
-    QStringList printedForWantOfAddress() const { return m_printedInstead; }
+    // The documents of the last run sent to the printer because their customer has no e-mail address.
+    const PrintedInstead& printedForWantOfAddress() const { return m_printedInstead; }
 
     // Shows the entries of the documents firstNumber to lastNumber ("SummaryList.fr3", dbSummary).
     void PrintSummaryList(OutputPorts output);
@@ -104,7 +104,7 @@ private:
     TfbData& m_data;
     QString m_first;
     QString m_last;
-    QStringList m_printedInstead;
+    PrintedInstead m_printedInstead;
     QList<WrittenDocument> m_written;
 };
 

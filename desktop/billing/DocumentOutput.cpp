@@ -1,6 +1,6 @@
 #include "desktop/billing/DocumentOutput.h"
 #include "desktop/core/DocumentTotals.h"
-#include "desktop/billing/RunFiles.h"
+#include "desktop/core/RunFiles.h"
 
 #include "desktop/core/Rating.h"
 #include "desktop/core/CoreSettings.h"
@@ -90,6 +90,8 @@ QString DocumentOutput::DocumentLinesSQL(bool credit)
 
 void DocumentOutput::Start(const DocumentLayout& layout)
 {
+    // What runs that were stopped left in the PDF folder goes first, whatever this run's destination.
+    RunFiles::ClearStoppedRuns(PdfFolderFor(GetSystemOption(QStringLiteral("PDFFOLDER"))), committed());
     m_ports.report.Clear();
     m_ports.report.PreparedPages().Clear();
     UseLayout(layout);
@@ -165,26 +167,12 @@ QStringList DocumentOutput::companyMarks()
     return m_companyMarks;
 }
 
-namespace {
-
-// Whether a committed document holds the number: read outside the run's own transaction.
-bool committedDocument(platform::firebird::Database& db, const QString& billNo)
+QString DocumentOutput::whyNotWritten(const QString& billNo, const QString& file)
 {
-    platform::firebird::Transaction read(db, platform::firebird::TransactionKind::Read);
-    return platform::firebird::Reader(db, read)
-        .First(QStringLiteral("SELECT FIRST 1 1 FROM BILLINGDOCS WHERE BILLNO = :BILLNO"), {{QStringLiteral("BILLNO"), billNo}},
-               [](const platform::firebird::Query& q) { return !q.Eof(); });
-}
-
-} // namespace
-
-QString DocumentOutput::refusedTarget(const QString& billNo, const QString& file)
-{
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink())
-        return {};
-    if (info.isSymLink() || !info.isFile())
-        return QDir::toNativeSeparators(file); // a link or anything but a plain file is no document of ours
+    const QString why = maker::WhyNotReplaceable(file);
+    if (!why.isEmpty() || !QFileInfo::exists(file))
+        return why;
+    // A plain file of the user's own: an earlier copy of the document is overwritten.
     QFile existing(file);
     const QByteArray content = existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
     const QStringList marks = companyMarks();
@@ -195,18 +183,32 @@ QString DocumentOutput::refusedTarget(const QString& billNo, const QString& file
     // taken over while no document of this company has the number.
     const bool finished = content.right(1024).contains("%%EOF");
     if (!finished && !content.contains(platform::report::PdfInfoText(QStringLiteral("ZYN719 ")))
-        && !committedDocument(m_writer.transaction().database(), billNo))
+        && !IsCommittedDocument(m_writer.transaction().database(), {billNo}))
         return {};
-    return QDir::toNativeSeparators(file);
+    return QStringLiteral("it is not this company's document %1").arg(billNo);
 }
 
 RunFiles& DocumentOutput::runFiles()
 {
     if (!m_runFiles)
-        m_runFiles = std::make_unique<RunFiles>(GetPDFFolder(), [&db = m_writer.transaction().database()](const QString& billNo) {
-            return committedDocument(db, billNo);
-        });
+        m_runFiles = std::make_unique<RunFiles>(GetPDFFolder(), committed());
     return *m_runFiles;
+}
+
+CommittedDocument DocumentOutput::committed() const
+{
+    return [&db = m_writer.transaction().database()](const RunDocument& document) { return IsCommittedDocument(db, document); };
+}
+
+RunDocument DocumentOutput::runDocument(const QString& billNo)
+{
+    platform::firebird::Query& q = m_writer.Prepared(QStringLiteral("out.row"),
+                                                     QStringLiteral("SELECT MAX(ID) FROM BILLINGDOCS WHERE BILLNO = :BILLNO"));
+    q.SetParam(QStringLiteral("BILLNO"), billNo);
+    q.ExecQuery();
+    const RunDocument document{billNo, q.Eof() ? 0 : q.Fields(0).AsInt64()};
+    q.Close();
+    return document;
 }
 
 void DocumentOutput::Committed()
@@ -219,18 +221,18 @@ void DocumentOutput::ClaimFiles(const QStringList& billNos)
 {
     if (m_destination != bdPdfIndividual && m_destination != bdEmailPdf)
         return;
-    runFiles(); // what runs that were stopped left goes first
     QStringList refused;
     for (const QString& billNo : billNos) {
-        const QString reason = refusedTarget(billNo.trimmed(), targetOf(billNo));
-        if (reason.isEmpty())
-            m_claimed.insert(billNo.trimmed(), QFileInfo(targetOf(billNo)).lastModified());
+        const QString file = targetOf(billNo);
+        const QString why = whyNotWritten(billNo.trimmed(), file);
+        if (why.isEmpty())
+            m_claimed.insert(billNo.trimmed(), maker::IdentityOf(file));
         else
-            refused << reason;
+            refused << QDir::toNativeSeparators(file) + QStringLiteral(": ") + why;
     }
     if (!refused.isEmpty())
-        throw maker::EZYNError(QStringLiteral("These files in the PDF folder belong to other documents and would be "
-                                              "overwritten:\r%1\rNothing was written. Move or rename them, then run again.")
+        throw maker::EZYNError(QStringLiteral("These files in the PDF folder are not the run's to overwrite:\r%1\r"
+                                              "Nothing was written. Move or rename them, then run again.")
                                    .arg(refused.join(u'\r')));
 }
 
@@ -240,19 +242,20 @@ void DocumentOutput::exportDocument(const QString& billNo, const QString& file)
 {
     // A file claimed by the run is looked at again only when it changed since.
     const auto claim = m_claimed.constFind(billNo);
-    const bool unchanged = claim != m_claimed.cend() && QFileInfo(file).lastModified() == *claim;
-    if (!unchanged && !refusedTarget(billNo, file).isEmpty())
-        throw maker::EZYNError(QStringLiteral("The file %1 already exists and belongs to another document; it was not "
-                                              "overwritten. Move or rename it, then run again.")
-                                   .arg(QDir::toNativeSeparators(file)));
+    const maker::FileIdentity now = maker::IdentityOf(file);
+    const bool unchanged = claim != m_claimed.cend() && (now.valid ? now == *claim : !claim->valid);
+    const QString why = unchanged ? QString() : whyNotWritten(billNo, file);
+    if (!why.isEmpty())
+        throw maker::EZYNError(QStringLiteral("The file %1 was not overwritten: %2. Move or rename it, then run again.")
+                                   .arg(QDir::toNativeSeparators(file), why));
     queueWhole(file, billNo);
 }
 
-void DocumentOutput::writeWhole(const QString& file, const QStringList& billNos)
+void DocumentOutput::writeWhole(const QString& file, const QList<RunDocument>& documents)
 {
     // Written whole under no name and put in place: a run stopped while writing leaves no cut-off
     // document behind, and a run that does not commit leaves none at all (RunFiles).
-    runFiles().Write(QFileInfo(file).fileName(), billNos, maker::WholeFile::Existing::Replace, [&](QIODevice& device) {
+    runFiles().Write(QFileInfo(file).fileName(), documents, maker::WholeFile::Existing::Replace, [&](QIODevice& device) {
         m_ports.pdf.ExportTo(m_ports.report.PreparedPages(), device, QDir::toNativeSeparators(file), m_ports.ui);
     });
     m_files << file;
@@ -260,7 +263,7 @@ void DocumentOutput::writeWhole(const QString& file, const QStringList& billNos)
 
 void DocumentOutput::queueWhole(const QString& file, const QString& billNo)
 {
-    m_batch.push_back({file, billNo, m_ports.report.PreparedPages()});
+    m_batch.push_back({file, runDocument(billNo), m_ports.report.PreparedPages()});
     m_queuedFiles << file;
     if (m_batch.size() == kDocumentsPerWriter)
         writeBatch();
@@ -280,11 +283,11 @@ void DocumentOutput::writeBatch()
     m_writers->Add([&files = runFiles(), batch = std::exchange(m_batch, {}), pdf]() mutable {
         std::vector<platform::report::PdfExport::Document> documents;
         for (const QueuedDocument& d : batch)
-            documents.push_back({&d.pages, d.billNo});
+            documents.push_back({&d.pages, d.document.number});
         const QList<QByteArray> written = pdf.ExportEach(documents, QDir::toNativeSeparators(batch.front().file));
         for (size_t i = 0; i < batch.size(); ++i) {
             const QByteArray& content = written[qsizetype(i)];
-            files.Write(QFileInfo(batch[i].file).fileName(), {batch[i].billNo}, maker::WholeFile::Existing::Replace, [&](QIODevice& device) {
+            files.Write(QFileInfo(batch[i].file).fileName(), {batch[i].document}, maker::WholeFile::Existing::Replace, [&](QIODevice& device) {
                 if (device.write(content) != content.size())
                     throw maker::EZYNError(QStringLiteral("The PDF file \"%1\" cannot be written: %2")
                                                .arg(QDir::toNativeSeparators(batch[i].file), device.errorString()));
@@ -299,16 +302,21 @@ void DocumentOutput::printAlone(const QString& billNo)
     const bool dialog = print.showDialog;
     print.showDialog = false;
     bool printed = false;
+    QString why;
     try {
-        printed = platform::report::PrintReport(m_ports.report.PreparedPages(), print, m_ports.ui);
+        printed = platform::report::PrintReport(m_ports.report.PreparedPages(), print, m_ports.ui, &why);
     } catch (...) {
         print.showDialog = dialog;
         throw;
     }
     print.showDialog = dialog;
-    if (!printed) // no printer could take it: the user prints it from the preview
-        m_ports.ui.ShowPreview(m_ports.report);
-    m_printedInstead << billNo;
+    if (printed) {
+        m_printedInstead.printed << billNo;
+        return;
+    }
+    // No printer took it: the user prints it from the preview, and is told so.
+    m_printedInstead.notPrinted.append({billNo, why});
+    m_ports.ui.ShowPreview(m_ports.report);
 }
 
 void DocumentOutput::Document(const QString& billNo, const QString& account, int recType,
@@ -316,9 +324,10 @@ void DocumentOutput::Document(const QString& billNo, const QString& account, int
 {
     if (m_layoutFound) // the empty report of a missing layout shows none of the document
         readDocument(billNo, account);
-    m_documents << billNo.trimmed();
     platform::report::Report& report = m_ports.report;
     if (m_destination != bdPdfIndividual && m_destination != bdEmailPdf) {
+        if (m_destination == bdPdfCombined)
+            m_documents << runDocument(billNo.trimmed());
         report.Prepare(false);
         return;
     }

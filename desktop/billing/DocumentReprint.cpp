@@ -103,6 +103,7 @@ bool DocumentReprint::Reprint(int docType, const QList<ReprintDocument>& documen
         ports.report.UnregisterDataset(QStringLiteral("dbSummary"));
         TransBilling.Commit();
         output.Committed();
+        TellPrintedForWantOfAddress(output.PrintedForWantOfAddress());
         m_firstNo = first;
         m_lastNo = last;
         m_lastAccount = lastAccount;

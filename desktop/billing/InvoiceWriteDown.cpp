@@ -285,7 +285,7 @@ bool InvoiceWriteDown::Finish(OutputPorts ports, const MailContext& mail)
 
     m_started = true;
     bool committed = false;
-    QStringList printedInstead;
+    PrintedInstead printedInstead;
     {
         Transaction TransBilling(m_data.zynDB, platform::firebird::TransactionKind::Write);
         try {

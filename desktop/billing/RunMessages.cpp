@@ -1,4 +1,5 @@
 #include "desktop/billing/RunMessages.h"
+#include "desktop/billing/DocumentOutput.h"
 
 #include "maker/EZYNError.h"
 #include "maker/zynTaskDialog.h"
@@ -21,15 +22,25 @@ bool AskYes(const QString& instruction, const QString& content, int defaultButto
            == maker::mrYes;
 }
 
-void TellPrintedForWantOfAddress(const QStringList& numbers)
+void TellPrintedForWantOfAddress(const PrintedInstead& documents)
 {
-    if (numbers.isEmpty())
+    if (!documents.printed.isEmpty())
+        maker::ShowTaskMessage(QString(), QStringLiteral("Printed instead of e-mailed"),
+                               QStringLiteral("These documents were printed because their customer has no e-mail address for "
+                                              "documents:")
+                                   + kTwoLines + documents.printed.join(QStringLiteral(", ")),
+                               maker::cbOK, maker::tiInformation, 0);
+    if (documents.notPrinted.isEmpty())
         return;
-    maker::ShowTaskMessage(QString(), QStringLiteral("Printed instead of e-mailed"),
-                           QStringLiteral("These documents were printed because their customer has no e-mail address for "
-                                          "documents:")
-                               + kTwoLines + numbers.join(QStringLiteral(", ")),
-                           maker::cbOK, maker::tiInformation, 0);
+    QStringList lines;
+    for (const PrintedInstead::NotPrinted& d : documents.notPrinted)
+        lines << d.number.trimmed() + QStringLiteral(": ") + d.why;
+    maker::ShowTaskMessage(QString(), QStringLiteral("Neither e-mailed nor printed"),
+                           QStringLiteral("These documents were not e-mailed because their customer has no e-mail address "
+                                          "for documents, and they were not printed:")
+                               + kTwoLines + lines.join(u'\r') + kTwoLines
+                               + QStringLiteral("They were shown in the preview, to be printed from there."),
+                           maker::cbOK, maker::tiWarning, 0);
 }
 
 void OfferQueuedEmails(bool saveEmlLocal, const MailContext& mail)

@@ -19,9 +19,11 @@ QString FailureText(const std::exception& e);
 // Yes only.
 bool AskYes(const QString& instruction, const QString& content, int defaultButton = 0);
 
+struct PrintedInstead;
+
 // Tells which documents of a run that chose e-mail were printed because their customer has no
-// address for documents; says nothing when there are none.
-void TellPrintedForWantOfAddress(const QStringList& numbers);
+// address for documents, and which no printer took (and why); says nothing when there are none.
+void TellPrintedForWantOfAddress(const PrintedInstead& documents);
 
 // When documents wait in the e-mail queue, offers to send them now and sends them on Yes.
 void OfferQueuedEmails(bool saveEmlLocal, const MailContext& mail);

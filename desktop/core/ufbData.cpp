@@ -3,6 +3,7 @@
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
 #include "desktop/core/MailQueue.h"
+#include "desktop/core/RunFiles.h"
 #include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/SecurityTables.h"
 
@@ -142,6 +143,7 @@ void TfbData::zynDBAfterConnect()
         maker::ShowTaskMessage(QString(), QStringLiteral("The folders this workstation mails documents from could not be kept"),
                                QString::fromUtf8(e.what()), maker::cbOK, maker::tiWarning, 0);
     }
+    ClearStoppedBillingRuns(zynDB); // what billing runs stopped on the way left in the PDF folder
     runStep(steps.setSpellingFiles);
     runStep(steps.checkProgramVersion);
     keepUserAccess();

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace maker;
 
@@ -74,33 +77,68 @@ TEST_F(WholeFileTest, PutInPlaceWholeTheUsersOwnAndNothingElseLeft)
     EXPECT_EQ(Names(folder.path()), QStringList({"named.pdf", "unnamed.pdf"}));
 }
 
-TEST_F(WholeFileTest, ATakenNameIsKeptOrReplacedAndALinkUnderItIsNeverFollowed)
+// A taken name is kept, or replaced only where it holds a plain file of the user's own with no other
+// name (an earlier document of that name): a link, a folder, another account's file or a file with
+// other names stays as it is, never followed nor written through, and the refusal names it and why.
+TEST_F(WholeFileTest, ATakenNameIsReplacedOnlyWhenItIsThePlainFileOfTheUsersOwn)
 {
     QTemporaryDir elsewhere;
     const QString victim = QDir(elsewhere.path()).filePath("important.txt");
     WriteFile(victim, "the victim's own");
     ASSERT_TRUE(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner));
-    WriteFile(path("taken.pdf"), "before");
+    const bool administrator = ::geteuid() == 0; // who can give a file to another account
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* why; // empty: replaced
+    } cases[] = {
+        {"an earlier file of the user's own", [](const QString& p) { WriteFile(p, "before"); }, ""},
+        {"a link to another file", [&](const QString& p) { ASSERT_TRUE(QFile::link(victim, p)); }, "it is a link"},
+        {"a link to nothing", [&](const QString& p) { ASSERT_TRUE(QFile::link(victim + ".gone", p)); }, "it is a link"},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, "it is a folder"},
+        {"a hard link of another file", [&](const QString& p) {
+             ASSERT_EQ(::link(QFile::encodeName(victim).constData(), QFile::encodeName(p).constData()), 0);
+         }, "it has other names (hard links)"},
+        {"another account's file", [administrator](const QString& p) {
+             WriteFile(p, "theirs");
+             if (administrator)
+                 ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65533, 65533), 0);
+         }, administrator ? "it belongs to another account" : ""},
+    };
     for (WholeFile::Made made : {WholeFile::Made::Unnamed, WholeFile::Made::Named}) {
-        SCOPED_TRACE(made == WholeFile::Made::Named ? "named" : "unnamed");
-        {
-            WholeFile file(folder.path(), ".test-", made);
-            file.device().write("new");
-            EXPECT_FALSE(file.PutInPlace("taken.pdf", WholeFile::Existing::Keep));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(made == WholeFile::Made::Named ? "named: " : "unnamed: ") + c.name);
+            const QString taken = path("taken.pdf");
+            c.make(taken);
+            const FileIdentity before = IdentityOf(taken);
+            {
+                WholeFile file(folder.path(), ".test-", made);
+                file.device().write("new");
+                EXPECT_FALSE(file.PutInPlace("taken.pdf", WholeFile::Existing::Keep)) << "kept";
+                EXPECT_EQ(IdentityOf(taken), before);
+                EXPECT_EQ(WhyNotReplaceable(taken), QString(c.why));
+                if (*c.why) {
+                    try {
+                        file.PutInPlace("taken.pdf", WholeFile::Existing::Replace);
+                        ADD_FAILURE() << "replaced";
+                    } catch (const EZYNError& e) {
+                        EXPECT_EQ(e.message(), "The file " + QDir::toNativeSeparators(taken) + " was not overwritten: " + c.why + ".");
+                    }
+                    EXPECT_EQ(IdentityOf(taken), before) << "it stays as it was";
+                } else {
+                    ASSERT_TRUE(file.PutInPlace("taken.pdf", WholeFile::Existing::Replace));
+                    EXPECT_EQ(ReadFile(taken), "new");
+                }
+            }
+            EXPECT_EQ(ReadFile(victim), "the victim's own") << "never written through";
+            EXPECT_EQ(Names(folder.path()).filter(".test-"), QStringList()) << "no hidden file is left";
+            if (QFileInfo(taken).isDir() && !QFileInfo(taken).isSymLink())
+                QDir(taken).removeRecursively();
+            else
+                QFile::remove(taken);
         }
-        EXPECT_EQ(ReadFile(path("taken.pdf")), "before") << "kept";
-
-        QFile::remove(path("linked.pdf"));
-        ASSERT_TRUE(QFile::link(victim, path("linked.pdf")));
-        {
-            WholeFile file(folder.path(), ".test-", made);
-            file.device().write("document");
-            ASSERT_TRUE(file.PutInPlace("linked.pdf", WholeFile::Existing::Replace));
-        }
-        EXPECT_FALSE(QFileInfo(path("linked.pdf")).isSymLink());
-        EXPECT_EQ(ReadFile(path("linked.pdf")), "document");
-        EXPECT_EQ(ReadFile(victim), "the victim's own") << "the link was replaced, not written through";
     }
+    EXPECT_EQ(WhyNotReplaceable(path("free.pdf")), QString()) << "nothing there: it may be written";
     WholeFile file(folder.path());
     for (const char* name : {"", "../out.pdf", "a/b.pdf", ".."})
         EXPECT_THROW(file.PutInPlace(name, WholeFile::Existing::Replace), EZYNError) << name;

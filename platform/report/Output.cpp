@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScopeGuard>
 
 #include <malloc.h>
@@ -215,17 +216,32 @@ bool PrintPages(const PreparedReport& pages, QPrinter& printer, const ProgressHa
     return painter.end();
 }
 
-bool PrintReport(const PreparedReport& pages, const PrintOptions& options, OutputUi& ui)
+bool PrintReport(const PreparedReport& pages, const PrintOptions& options, OutputUi& ui, QString* why)
 {
+    const auto refused = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     QPrinter printer(QPrinter::HighResolution);
     if (!options.printerName.trimmed().isEmpty())
         printer.setPrinterName(options.printerName.trimmed());
     printer.setCopyCount(std::max(1, options.copies));
     if (options.showDialog && !ui.AskPrinter(printer))
-        return false;
-    if (!printer.isValid())
-        return false;
-    return PrintPages(pages, printer, [&ui](const QString& stage, int done, int total) { ui.Progress(stage, done, total); });
+        return refused(QStringLiteral("printing was cancelled"));
+    if (printer.outputFileName().isEmpty()) { // not printed to a file: a printer must be there to take it
+        const QString named = options.printerName.trimmed();
+        const QString name = options.showDialog || named.isEmpty() ? printer.printerName() : named;
+        if (name.isEmpty())
+            return refused(QStringLiteral("no printer is installed"));
+        if (!printer.isValid() || !QPrinterInfo::availablePrinterNames().contains(name))
+            return refused(QStringLiteral("the printer \"%1\" is not installed").arg(name));
+    }
+    if (!PrintPages(pages, printer, [&ui](const QString& stage, int done, int total) { ui.Progress(stage, done, total); }))
+        return refused(printer.outputFileName().isEmpty()
+                           ? QStringLiteral("the printer \"%1\" did not take the pages").arg(printer.printerName())
+                           : QStringLiteral("the file \"%1\" could not be written").arg(QDir::toNativeSeparators(printer.outputFileName())));
+    return true;
 }
 
 } // namespace platform::report

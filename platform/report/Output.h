@@ -102,7 +102,8 @@ protected:
 bool PrintPages(const PreparedReport& pages, QPrinter& printer, const ProgressHandler& progress = {});
 
 // Prints on the printer the options name, with the print dialog when they say so.
-// Returns whether it printed (false when cancelled or when no printer could be used).
-bool PrintReport(const PreparedReport& pages, const PrintOptions& options, OutputUi& ui);
+// Returns whether the printer took the pages; when it did not, `why` (when given) says why:
+// "printing was cancelled", "no printer is installed", "the printer "X" is not installed", ...
+bool PrintReport(const PreparedReport& pages, const PrintOptions& options, OutputUi& ui, QString* why = nullptr);
 
 } // namespace platform::report

@@ -250,8 +250,10 @@ TEST_F(BillReversalTest, AFreeTextBillIsCreditedWholeOnTheFreeTextCreditLayout)
 
 TEST_F(BillReversalTest, EmailDestinationQueuesTheCreditNoteOrPrintsItWithoutAnAddress)
 {
-    // C3 has a plain address; C2 has none, so its credit note is printed as its bill would be, and
-    // no mail is queued that could never go.
+    // C3 has a plain address; C2 has none, so its credit note goes to the printer as its bill would,
+    // and no mail is queued that could never go. The credit note's printer is not there: the user is
+    // told it was not printed, and why.
+    useLayoutsNamingPrinter("No Such Printer 7");
     const qint64 withAddress = billed("BI000004", "C3");
     const qint64 withoutAddress = billed("BI000005", "C2");
     undo->destination = bdEmailPdf;
@@ -263,11 +265,13 @@ TEST_F(BillReversalTest, EmailDestinationQueuesTheCreditNoteOrPrintsItWithoutAnA
                      "COALESCE(EMLATTACHMENT, -1) FROM EMAILSEND"),
               QStringList{pdfFolder() + "CF000001.pdf,C3,2,0,-1"});
     EXPECT_TRUE(PdfText(pdfFolder() + "CF000002.pdf").contains("CF000002"));
-    EXPECT_EQ(ui.printDialogs, 0) << "printed without asking for a printer";
+    EXPECT_EQ(ui.printDialogs, 0) << "sent to the printer without asking for one";
+    EXPECT_EQ(ui.previews, 1) << "shown in the preview instead";
     EXPECT_TRUE(report.Print().showDialog);
-    ASSERT_EQ(messages.asked().size(), askedBefore + 4) << "the two questions, the printed credit note and the offer of the first mail";
-    EXPECT_EQ(messages.asked()[askedBefore + 2].instruction, "Printed instead of e-mailed");
-    EXPECT_TRUE(messages.asked()[askedBefore + 2].content.endsWith("\r\rCF000002"));
+    ASSERT_EQ(messages.asked().size(), askedBefore + 4) << "the two questions, the credit note not printed and the offer of the first mail";
+    EXPECT_EQ(messages.asked()[askedBefore + 2].instruction, "Neither e-mailed nor printed");
+    EXPECT_TRUE(messages.asked()[askedBefore + 2].content.contains("\r\rCF000002: the printer \"No Such Printer 7\" is not installed\r\r"))
+        << messages.asked()[askedBefore + 2].content.toStdString();
 }
 
 TEST_F(BillReversalTest, NothingTickedOrNothingListedAsksForASelection)

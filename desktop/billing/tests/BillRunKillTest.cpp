@@ -7,6 +7,7 @@
 #include "desktop/core/SchemaUpgrade.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <functional>
 #include <QRandomGenerator>
 #include <QTest>
@@ -25,7 +26,47 @@ protected:
     {
         BillingFixture::SetUp();
         for (int a = 1; a <= kAccounts; ++a)
-            insert("ACCCUSTOMER", {{"ACCOUNTNR", account(a)}, {"NAME", QString("Kill Customer %1").arg(a)}});
+            insert("ACCCUSTOMER", {{"ACCOUNTNR", account(a)}, {"NAME", customer(a)}});
+    }
+
+    static QString customer(int a) { return QString("Kill Customer %1").arg(a, 2, 10, QChar('0')); }
+
+    // The documents' PDFs in the folder.
+    QStringList documentPdfs() const { return QDir(pdfFolder()).entryList({"BI*.pdf"}, QDir::Files, QDir::Name); }
+
+    // Whether every document's PDF in the folder is its committed document's: the document holds its
+    // number, and the PDF shows that document's customer and no other.
+    void expectEveryPdfIsItsCommittedDocuments()
+    {
+        for (const QString& name : documentPdfs()) {
+            const QString number = name.chopped(4);
+            const QStringList accounts = column(QString("SELECT DISTINCT B.ACCOUNTNR FROM BILLINGDOCS D JOIN BILLING B ON "
+                                                        "B.ID = D.BILLID WHERE D.BILLNO = '%1'").arg(number));
+            ASSERT_EQ(accounts.size(), 1) << name.toStdString() << " is the file of a committed document";
+            const QString text = PdfText(pdfFolder() + name);
+            for (int a = 1; a <= kAccounts; ++a)
+                EXPECT_EQ(text.contains(customer(a)), account(a) == accounts[0].trimmed())
+                    << name.toStdString() << " shows " << customer(a).toStdString();
+        }
+    }
+
+    // A bill run of the listed accounts whose `bill(a)` holds, to the destination, confirmed; gives its
+    // last document number.
+    QString billConfirmed(int destination, const std::function<bool(int)>& bill)
+    {
+        BillRun run(*data);
+        run.readyToBillOnly = false;
+        run.destination = destination;
+        run.Load();
+        for (BillAccount& row : run.accounts)
+            row.bill = bill(row.account.mid(1).toInt());
+        platform::report::Report report;
+        platform::report::PdfExport pdf;
+        OutputRecorder ui;
+        maker::ScriptedTaskMessages answers;
+        answers.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
+        EXPECT_TRUE(run.Create({report, pdf, ui, {}})) << (answers.asked().size() > 1 ? answers.asked()[1].content.toStdString() : "");
+        return run.lastNumber();
     }
 
     static QString account(int a) { return QString("K%1").arg(a, 2, 10, QChar('0')); }
@@ -103,22 +144,53 @@ TEST_F(BillRunKillTest, ARunKilledBeforeItsCommitLeavesNoFileOfItsDocuments)
         EXPECT_EQ(billingState(), before) << "the killed run left nothing in the database";
         ASSERT_FALSE(QDir(pdfFolder()).entryList({"*.pdf"}, QDir::Files).isEmpty()) << "it had written its files";
 
-        BillRun run(*data);
-        run.readyToBillOnly = false;
-        run.destination = bdPdfIndividual;
-        run.Load();
-        for (BillAccount& row : run.accounts)
-            row.bill = row.account == account(committed.size() + 1);
-        platform::report::Report report;
-        platform::report::PdfExport pdf;
-        OutputRecorder ui;
-        maker::ScriptedTaskMessages answers;
-        answers.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
-        ASSERT_TRUE(run.Create({report, pdf, ui, {}}));
-        committed << run.lastNumber() + ".pdf";
+        const int next = committed.size() + 1;
+        committed << billConfirmed(bdPdfIndividual, [next](int a) { return a == next; }) + ".pdf";
         EXPECT_EQ(QDir(pdfFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), committed)
             << "no file of a document that was never committed";
     }
+}
+
+// A run killed while it writes its documents' PDFs leaves files that stay its own whatever numbers are
+// committed later. The next run goes to the window with the first accounts left out, so that it
+// commits numbers the killed run's files carry for other customers: those files go as it starts. A
+// run to PDF then writes its own. Every document's PDF in the folder is its committed document's.
+TEST_F(BillRunKillTest, AKilledRunsFilesGoAtTheNextRunWhateverItsDestinationAndWhateverNumbersItCommits)
+{
+    addEntries();
+    const int files = 2 + int(QRandomGenerator::global()->bounded(kAccounts - 3));
+    killWhileWriting(files);
+    ASSERT_FALSE(documentPdfs().isEmpty()) << "the killed run had written files";
+
+    billConfirmed(bdWindow, [](int a) { return a > 3; });
+    EXPECT_EQ(scalar("SELECT MIN(BILLNO) FROM BILLINGDOCS"), "BI000001") << "the window run reused the killed run's numbers";
+    EXPECT_EQ(documentPdfs(), QStringList()) << "no file of the killed run stays under a number committed since";
+    EXPECT_EQ(QDir(pdfFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << "nor its journal";
+
+    billConfirmed(bdPdfIndividual, [](int) { return true; });
+    EXPECT_EQ(documentPdfs(), QStringList({"BI000010.pdf", "BI000011.pdf", "BI000012.pdf"}));
+    expectEveryPdfIsItsCommittedDocuments();
+}
+
+// A run killed while it writes its PDFs, when no other run comes first: the program's next log-in
+// removes its files.
+TEST_F(BillRunKillTest, AKilledRunsFilesGoAtTheNextLogIn)
+{
+    QTemporaryDir settings;
+    qputenv("XDG_DATA_HOME", settings.path().toUtf8());
+    insert("ZYNUSERS", {{"EMPID", "ADM"}, {"CRMID", testing_support::TempDatabase::user()}, {"FULLNAME", "Administrator"},
+                        {"ENABLED", 1}});
+    addEntries();
+    killWhileWriting(1 + int(QRandomGenerator::global()->bounded(kAccounts - 1)));
+    ASSERT_FALSE(documentPdfs().isEmpty()) << "the killed run had written files";
+
+    data->Disconnect();
+    DatabaseName = company.path();
+    LoginUserID = testing_support::TempDatabase::user();
+    LoginPassword = testing_support::TempDatabase::password();
+    ASSERT_TRUE(data->Connect());
+    EXPECT_EQ(QDir(pdfFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILLINGDOCS"), "0");
 }
 
 // A bill run killed while it writes PDFs leaves no cut-off document behind: nothing it wrote stays
@@ -134,17 +206,7 @@ TEST_F(BillRunKillTest, TheRunAfterOneKilledWhileWritingPdfsBillsEverythingWhole
         killWhileWriting(files);
         EXPECT_EQ(billingState(), before) << "the killed run left nothing in the database";
 
-        BillRun run(*data);
-        run.readyToBillOnly = false;
-        run.destination = bdPdfIndividual;
-        run.Load();
-        ASSERT_EQ(run.accounts.size(), kAccounts);
-        platform::report::Report report;
-        platform::report::PdfExport pdf;
-        OutputRecorder ui;
-        maker::ScriptedTaskMessages answers;
-        answers.answer(maker::mrYes).answer(maker::mrYes).answer(maker::mrNo);
-        ASSERT_TRUE(run.Create({report, pdf, ui, {}})) << (answers.asked().size() > 1 ? answers.asked()[1].content.toStdString() : "");
+        billConfirmed(bdPdfIndividual, [](int) { return true; });
         EXPECT_EQ(scalar("SELECT COUNT(DISTINCT BILLNO) FROM BILLINGDOCS"), QString::number(kAccounts * (round + 1)));
         for (const QString& number : column("SELECT DISTINCT BILLNO FROM BILLINGDOCS")) {
             QFile file(pdfFolder() + number.trimmed() + ".pdf");

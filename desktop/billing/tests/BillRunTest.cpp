@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QLocale>
 
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace desktop;
 
@@ -133,6 +135,7 @@ TEST_F(BillRunTest, AConfirmedRunWritesDocumentsMarksActualsAndShowsTheSummary)
     addEntry("C2", {{"BILLTYPE", 2}});
     const qint64 notReady = addEntry("C3", {{"READYTOBILL", 0}});
     addEntry("C3");
+    useLayoutsNamingPrinter("No Such Printer 7"); // the bill's printer is not there
     bills->destination = bdEmailPdf;
     bills->Load();
     ASSERT_EQ(bills->accounts.size(), 3);
@@ -154,16 +157,21 @@ TEST_F(BillRunTest, AConfirmedRunWritesDocumentsMarksActualsAndShowsTheSummary)
     EXPECT_EQ(column("SELECT ATTACHFILE || ',' || ACCOUNT || ',' || RECTYPE || ',' || EMAILSENT || ',' || EMLATTACHMENT "
                      "FROM EMAILSEND ORDER BY ID"),
               QStringList({pdfFolder() + "BI000001.pdf,C1,1,0,3", pdfFolder() + "BI000003.pdf,C3,1,0,0"}));
-    EXPECT_EQ(bills->printedForWantOfAddress(), QStringList{"BI000002"});
+    // C2's bill went to the printer instead, which did not take it: it is never said to be printed.
+    EXPECT_EQ(bills->printedForWantOfAddress().printed, QStringList());
+    ASSERT_EQ(bills->printedForWantOfAddress().notPrinted.size(), 1);
+    EXPECT_EQ(bills->printedForWantOfAddress().notPrinted[0].number, "BI000002");
     EXPECT_TRUE(bills->accounts.isEmpty()) << "the list must be loaded again";
 
     const QString dated = QLocale().toString(kBillDate, QLocale::ShortFormat);
     EXPECT_EQ(said(), QStringList({"This will create the selected bills dated " + dated + "\r\rDo you wish to continue",
                                    "Bills have been created, are you happy to confirm bill creation",
-                                   "Printed instead of e-mailed: These documents were printed because their customer has no "
-                                   "e-mail address for documents:\r\rBI000002",
+                                   "Neither e-mailed nor printed: These documents were not e-mailed because their customer has "
+                                   "no e-mail address for documents, and they were not printed:\r\rBI000002: the printer "
+                                   "\"No Such Printer 7\" is not installed\r\rThey were shown in the preview, to be printed "
+                                   "from there.",
                                    "Emails to send: There are invoice emails ready to send \r\rWould you like to send them now"}));
-    // The summary list of BI000001 to BI000003 was shown: one preview besides the printed bill's.
+    // The summary list of BI000001 to BI000003 was shown: one preview besides the bill no printer took.
     EXPECT_EQ(ui.previews, 2);
     EXPECT_EQ(report.Name(), "Summary List");
 }
@@ -268,6 +276,100 @@ TEST_F(BillRunTest, AFileOfAnotherDocumentStopsTheRunBeforeAnythingIsWritten)
     ASSERT_GE(said().size(), 2);
     EXPECT_TRUE(said()[1].contains("Operation Aborted") && said()[1].contains(QDir::toNativeSeparators(pdfFolder() + "BI000002.pdf")))
         << said()[1].toStdString();
+}
+
+// One rule for every name a run writes, a document's and the combined file's: only a plain file of
+// the user's own with no other name (an earlier copy) is replaced. Another account's file, a link or
+// a name with other hard links stays as it is, whether the confirmation would be answered Yes or No:
+// nothing of it is removed or written through, and the run stops, naming the file and why.
+TEST_F(BillRunTest, AnotherAccountsFileALinkOrAHardLinkAtANameTheRunWritesIsKeptAndNamed)
+{
+    addEntry("C1");
+    addEntry("C2");
+    addEntry("C3");
+    const bool administrator = ::geteuid() == 0; // who can give a file to another account
+    constexpr uid_t kOther = 65533;
+    QTemporaryDir elsewhere;
+    const QString theirs = QDir(elsewhere.path()).filePath("theirs.txt");
+    const QString mine = QDir(elsewhere.path()).filePath("mine.pdf");
+    const auto write = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    const auto giveAway = [](const QString& path) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOther, kOther), 0) << path.toStdString();
+    };
+    const auto hardLink = [](const QString& from, const QString& to) {
+        ASSERT_EQ(::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
+    };
+    const struct {
+        const char* name;
+        bool needsAdministrator;
+        std::function<void(const QString& at)> plant;
+        const char* why;
+    } kinds[] = {
+        {"another account's text file", true, [&](const QString& at) { write(at, "the other account's notes"); giveAway(at); },
+         "it belongs to another account"},
+        {"another account's finished PDF", true,
+         [&](const QString& at) { write(at, "%PDF-1.4\ntrailer <<>>\n%%EOF\n"); giveAway(at); }, "it belongs to another account"},
+        {"a link to another account's file", false, [&](const QString& at) { ASSERT_TRUE(QFile::link(theirs, at)); },
+         "it is a link"},
+        {"a hard link of another account's file", true, [&](const QString& at) { hardLink(theirs, at); },
+         "it belongs to another account"},
+        {"a second name of a file of the user's own", false, [&](const QString& at) { hardLink(mine, at); },
+         "it has other names (hard links)"},
+    };
+    const struct {
+        int destination;
+        const char* file;
+        const char* refusal; // the run's message, before the file's path
+    } places[] = {
+        {bdPdfIndividual, "BI000002.pdf", "ERROR: Operation Aborted\r\rThese files in the PDF folder are not the run's to overwrite:\r"},
+        {bdPdfCombined, "Bill_20260331090000.pdf", "ERROR: Operation Aborted\r\rThe file "},
+    };
+    for (const auto& kind : kinds) {
+        if (kind.needsAdministrator && !administrator)
+            continue; // only the administrator gives a file to another account
+        for (const auto& place : places) {
+            for (const int confirm : {maker::mrNo, maker::mrYes}) {
+                SCOPED_TRACE(QString("%1 at %2, answered %3").arg(kind.name, place.file, confirm == maker::mrYes ? "Yes" : "No").toStdString());
+                write(theirs, "the other account's own");
+                if (administrator)
+                    giveAway(theirs);
+                write(mine, "%PDF of the user's kept under another name");
+                const QString at = pdfFolder() + place.file;
+                kind.plant(at);
+                const maker::FileIdentity planted = maker::IdentityOf(at);
+                QFile plantedFile(at);
+                const QByteArray before = plantedFile.open(QIODevice::ReadOnly) ? plantedFile.readAll() : QByteArray();
+                plantedFile.close();
+                const QString state = billingState();
+
+                bills->destination = place.destination;
+                bills->Load();
+                maker::ScriptedTaskMessages script;
+                script.answer(maker::mrYes).answer(confirm).answer(maker::mrNo);
+                EXPECT_FALSE(bills->Create(ports()));
+                QStringList texts;
+                for (const auto& m : script.asked())
+                    texts << (m.instruction.isEmpty() ? QString() : m.instruction + ": ") + m.content;
+                ASSERT_EQ(texts.size(), 2) << texts.join(" / ").toStdString();
+                EXPECT_TRUE(texts[1].startsWith(place.refusal + QDir::toNativeSeparators(at))) << texts[1].toStdString();
+                EXPECT_TRUE(texts[1].contains(kind.why)) << texts[1].toStdString();
+
+                EXPECT_EQ(maker::IdentityOf(at), planted) << "kept as it was";
+                EXPECT_EQ(plantedFile.open(QIODevice::ReadOnly) ? plantedFile.readAll() : QByteArray(), before);
+                plantedFile.close();
+                QFile other(theirs);
+                ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+                EXPECT_EQ(other.readAll(), "the other account's own") << "nothing written through";
+                EXPECT_EQ(files(), QStringList{place.file}) << "no document of the run stays";
+                EXPECT_EQ(billingState(), state);
+                QFile::remove(at);
+            }
+        }
+    }
 }
 
 // A run answered No at the confirmation leaves no file of its own, in one PDF or one per document;

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -103,6 +104,25 @@ protected:
 
     QString pdfFolder() const { return QDir(m_pdf.path()).absolutePath() + "/"; }
 
+    // The shipped layouts as the company's shared report folder, with the documents' (bills and
+    // credit notes) naming a printer to print on (one this workstation does not have).
+    void useLayoutsNamingPrinter(const QString& printer)
+    {
+        const QDir shipped(testing_support::SourceDir() + "/templates/");
+        for (const QString& name : shipped.entryList({"*.fr3"}, QDir::Files)) {
+            QFile from(shipped.filePath(name));
+            ASSERT_TRUE(from.open(QIODevice::ReadOnly)) << name.toStdString();
+            QByteArray layout = from.readAll();
+            if (QStringList{"billdocument.fr3", "billFreetxt.fr3", "Creditdoc.fr3", "creditfreetxt.fr3"}.contains(name))
+                layout.replace("<zreport ", "<zreport printer=\"" + printer.toUtf8() + "\" ");
+            QFile to(m_layouts.filePath(name));
+            ASSERT_TRUE(to.open(QIODevice::WriteOnly));
+            to.write(layout);
+        }
+        run("UPDATE SYSTEMOPT SET SHAREDREPORT = '" + m_layouts.path() + "/'");
+    }
+
 private:
     QTemporaryDir m_pdf;
+    QTemporaryDir m_layouts;
 };

@@ -16,6 +16,7 @@ using platform::firebird::TransactionKind;
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 31), QTime(14, 5, 9));
+const QString kNoSuchPrinter = "the printer \"No Such Printer 7\" is not installed";
 
 // Three bills written in a run that the test keeps open: BI000001 for C1 (document address, 10 %
 // discount), BI000002 for C2 (no address), BI000003 for C3 (plain address).
@@ -111,10 +112,16 @@ TEST_F(DocumentOutputTest, IndividualPdfsOnePerDocumentByTrimmedNumber)
 
 TEST_F(DocumentOutputTest, EmailPdfQueuesForTheDocumentAddressAndPrintsTheRest)
 {
+    useLayoutsNamingPrinter("No Such Printer 7");
     const DocumentOutput& out = outputAll(bdEmailPdf, 7);
     EXPECT_EQ(queued(), QStringList({pdfFolder() + "BI000001.pdf,C1,1,0,7", pdfFolder() + "BI000003.pdf,C3,1,0,7"}));
-    EXPECT_EQ(out.PrintedForWantOfAddress(), QStringList{"BI000002"});
-    EXPECT_EQ(ui.printDialogs, 0) << "printed without asking for a printer";
+    // Sent to the layout's printer, which is not there: not printed, and shown in the preview.
+    EXPECT_EQ(out.PrintedForWantOfAddress().printed, QStringList());
+    ASSERT_EQ(out.PrintedForWantOfAddress().notPrinted.size(), 1);
+    EXPECT_EQ(out.PrintedForWantOfAddress().notPrinted[0].number, "BI000002");
+    EXPECT_EQ(out.PrintedForWantOfAddress().notPrinted[0].why, kNoSuchPrinter);
+    EXPECT_EQ(ui.previews, 1);
+    EXPECT_EQ(ui.printDialogs, 0) << "sent to the printer without asking for one";
     EXPECT_TRUE(report.Print().showDialog) << "the print dialog switch is back on";
     EXPECT_EQ(out.Files().size(), 3);
 
@@ -128,6 +135,7 @@ TEST_F(DocumentOutputTest, EmailPdfQueuesForTheDocumentAddressAndPrintsTheRest)
 
 TEST_F(DocumentOutputTest, ACreditNoteForACustomerWithoutAddressIsPrintedNotQueued)
 {
+    useLayoutsNamingPrinter("No Such Printer 7");
     const qint64 entry = addEntry("C2", {{"BILLED", 1}});
     writer->InsertDocumentRow({entry, "CF000001", QDate(2026, 3, 31), kDocCreditNote, 0, ""});
     DocumentOutput out(*writer, {report, pdf, ui, [] { return kNow; }}, bdEmailPdf);
@@ -135,7 +143,8 @@ TEST_F(DocumentOutputTest, ACreditNoteForACustomerWithoutAddressIsPrintedNotQueu
     out.Document("CF000001", "C2", kRecTypeCredit, std::nullopt);
     out.Finish("Credit_");
     EXPECT_TRUE(queued().isEmpty()) << "a queued mail without address would wait forever";
-    EXPECT_EQ(out.PrintedForWantOfAddress(), QStringList{"CF000001"});
+    ASSERT_EQ(out.PrintedForWantOfAddress().notPrinted.size(), 1);
+    EXPECT_EQ(out.PrintedForWantOfAddress().notPrinted[0].number, "CF000001");
     EXPECT_TRUE(PdfText(pdfFolder() + "CF000001.pdf").contains("Work for C2"));
 }
 
@@ -211,7 +220,8 @@ TEST_F(DocumentOutputTest, APdfOfAnotherDocumentIsNotOverwritten)
             EXPECT_TRUE(PdfText(own).contains("Invoice BI000002")) << c.name;
         } catch (const maker::EZYNError& e) {
             EXPECT_FALSE(c.overwritten) << c.name << ": " << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains("already exists and belongs to another document")) << e.message().toStdString();
+            EXPECT_EQ(e.message(), "The file " + QDir::toNativeSeparators(own) + " was not overwritten: it is not this company's "
+                                   "document BI000002. Move or rename it, then run again.");
             QFile after(own);
             ASSERT_TRUE(after.open(QIODevice::ReadOnly));
             EXPECT_EQ(after.readAll(), content) << c.name;

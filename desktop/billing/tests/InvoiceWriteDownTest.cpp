@@ -130,9 +130,11 @@ TEST_F(InvoiceWriteDownTest, ThousandFromSixHundredAndFourHundredWrittenDownToEi
     EXPECT_TRUE(PdfText(pdfFolder() + "BI000001.pdf").contains("Agreed fee for March"));
 }
 
-// A free-text bill e-mailed to a customer without an address is printed, and the user is told so.
+// A free-text bill e-mailed to a customer without an address goes to the printer, and the user is
+// told what became of it: here its layout's printer is not there, so it was not printed.
 TEST_F(InvoiceWriteDownTest, ABillForACustomerWithoutAnAddressIsPrintedAndSaidSo)
 {
+    useLayoutsNamingPrinter("No Such Printer 7");
     wd->account = "C2";
     wd->destination = bdEmailPdf;
     addEntry("C2", {{"QTY", 10.0}});
@@ -141,8 +143,9 @@ TEST_F(InvoiceWriteDownTest, ABillForACustomerWithoutAnAddressIsPrintedAndSaidSo
     ASSERT_TRUE(wd->Finish(ports()));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAILSEND"), "0");
     ASSERT_FALSE(messages.asked().isEmpty());
-    EXPECT_EQ(messages.asked().last().instruction, "Printed instead of e-mailed");
-    EXPECT_TRUE(messages.asked().last().content.endsWith("\r\r" + wd->billNumber()));
+    EXPECT_EQ(messages.asked().last().instruction, "Neither e-mailed nor printed");
+    EXPECT_TRUE(messages.asked().last().content.contains("\r\r" + wd->billNumber() + ": the printer \"No Such Printer 7\" is not installed"))
+        << messages.asked().last().content.toStdString();
 }
 
 TEST_F(InvoiceWriteDownTest, AGroupWithoutHoursKeepsItsValuesUnderTheHoursMethod)

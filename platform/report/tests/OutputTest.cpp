@@ -278,14 +278,17 @@ TEST_F(PreparedSales, PrintingReportsWhetherItPrinted)
     EXPECT_EQ(ui.asked, QStringList{QStringLiteral("printer")});
     EXPECT_EQ(PdfPageCount(Path("printed.pdf")), 3);
 
+    QString why;
     ui.answerPrinter = false;
-    EXPECT_FALSE(PrintReport(m_report.PreparedPages(), options, ui));
+    EXPECT_FALSE(PrintReport(m_report.PreparedPages(), options, ui, &why));
+    EXPECT_EQ(why, "printing was cancelled");
 
-    // No dialog and a printer that does not exist: nothing printed, and the caller hears so.
+    // No dialog and a printer that does not exist: nothing printed, and the caller hears why.
     options.showDialog = false;
     options.printerName = QStringLiteral("No Such Printer 7");
     OutputUi headless;
-    EXPECT_FALSE(PrintReport(m_report.PreparedPages(), options, headless));
+    EXPECT_FALSE(PrintReport(m_report.PreparedPages(), options, headless, &why));
+    EXPECT_EQ(why, "the printer \"No Such Printer 7\" is not installed");
 }
 
 TEST_F(PreparedSales, APreviewOutlivesTheAnswersItWasShownWith)

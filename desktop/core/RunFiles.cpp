@@ -1,6 +1,9 @@
-#include "desktop/billing/RunFiles.h"
+#include "desktop/core/RunFiles.h"
+#include "desktop/core/CoreSettings.h"
 
 #include "maker/EZYNError.h"
+#include "platform/firebird/Reader.h"
+#include "platform/firebird/Transaction.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -44,16 +47,19 @@ private:
     int m_fd;
 };
 
-// A journal line: the file's identity (device, inode, size, time of last change), the numbers
-// (comma-separated) and the name, tab-separated.
-QByteArray journalLine(const QString& name, const FileIdentity& identity, const QStringList& numbers)
+// A journal line: the file's identity (device, inode, size, time of last change), its documents
+// (number:row, comma-separated) and the name, tab-separated.
+QByteArray journalLine(const QString& name, const FileIdentity& identity, const QList<RunDocument>& documents)
 {
+    QStringList held;
+    for (const RunDocument& d : documents)
+        held << d.number + u':' + QString::number(d.row);
     return QByteArray::number(qulonglong(identity.device)) + '\t' + QByteArray::number(qulonglong(identity.inode)) + '\t'
            + QByteArray::number(qlonglong(identity.size)) + '\t' + QByteArray::number(identity.modifiedNs) + '\t'
-           + numbers.join(u',').toUtf8() + '\t' + QFile::encodeName(name) + '\n';
+           + held.join(u',').toUtf8() + '\t' + QFile::encodeName(name) + '\n';
 }
 
-bool readJournalLine(const QByteArray& line, QString& name, FileIdentity& identity, QStringList& numbers)
+bool readJournalLine(const QByteArray& line, QString& name, FileIdentity& identity, QList<RunDocument>& documents)
 {
     const QList<QByteArray> parts = line.split('\t');
     if (parts.size() != 6)
@@ -61,7 +67,9 @@ bool readJournalLine(const QByteArray& line, QString& name, FileIdentity& identi
     bool ok[4] = {};
     identity = {dev_t(parts[0].toULongLong(&ok[0])), ino_t(parts[1].toULongLong(&ok[1])), off_t(parts[2].toLongLong(&ok[2])),
                 parts[3].toLongLong(&ok[3]), true};
-    numbers = QString::fromUtf8(parts[4]).split(u',', Qt::SkipEmptyParts);
+    // A document without a row is one an earlier version noted.
+    for (const QString& held : QString::fromUtf8(parts[4]).split(u',', Qt::SkipEmptyParts))
+        documents.append({held.section(u':', 0, 0), held.section(u':', 1, 1).toLongLong()});
     name = QFile::decodeName(parts[5]);
     // A name in the folder only: a journal never names a file elsewhere.
     return ok[0] && ok[1] && ok[2] && ok[3] && !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
@@ -82,11 +90,10 @@ const QString& RunFiles::HiddenPrefix()
     return prefix;
 }
 
-RunFiles::RunFiles(const QString& folder, std::function<bool(const QString&)> committed)
+RunFiles::RunFiles(const QString& folder, CommittedDocument committed)
     : m_folder(QDir(folder).absolutePath()), m_committed(std::move(committed))
 {
     const FolderLock lock(m_folder);
-    clearStoppedRuns();
     for (int tries = 0; tries < 100 && m_journal < 0; ++tries) {
         m_token = QString::number(QRandomGenerator::system()->generate64(), 36);
         const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(HiddenPrefix() + m_token + kJournalSuffix));
@@ -102,15 +109,13 @@ RunFiles::RunFiles(const QString& folder, std::function<bool(const QString&)> co
 
 RunFiles::~RunFiles()
 {
-    if (!m_kept)
-        removeUncommitted(m_written);
-    if (m_journal >= 0) {
-        const QString journal = QDir(m_folder).filePath(HiddenPrefix() + m_token + kJournalSuffix);
-        struct stat st;
-        if (::fstat(m_journal, &st) == 0)
-            maker::RemoveIfSame(journal, maker::IdentityOf(st));
-        ::close(m_journal);
-    }
+    // Files whose documents could not be told committed or not stay noted, for the next clearing.
+    const bool settled = m_kept || removeUncommitted(m_folder, m_written, m_committed);
+    const QString journal = QDir(m_folder).filePath(HiddenPrefix() + m_token + kJournalSuffix);
+    struct stat st;
+    if (settled && ::fstat(m_journal, &st) == 0)
+        maker::RemoveIfSame(journal, maker::IdentityOf(st));
+    ::close(m_journal);
 }
 
 void RunFiles::Keep()
@@ -120,18 +125,18 @@ void RunFiles::Keep()
 
 void RunFiles::note(const Written& file)
 {
-    const QByteArray line = journalLine(file.name, file.identity, file.numbers);
+    const QByteArray line = journalLine(file.name, file.identity, file.documents);
     if (::write(m_journal, line.constData(), size_t(line.size())) != line.size())
         throw maker::EZYNError(QStringLiteral("No file can be written in the folder %1: %2")
                                    .arg(QDir::toNativeSeparators(m_folder), systemError()));
 }
 
-bool RunFiles::Write(const QString& name, const QStringList& numbers, maker::WholeFile::Existing existing,
+bool RunFiles::Write(const QString& name, const QList<RunDocument>& documents, maker::WholeFile::Existing existing,
                      const std::function<void(QIODevice&)>& write)
 {
     maker::WholeFile file(m_folder, HiddenPrefix() + m_token + QLatin1Char('-'));
     write(file.device());
-    const Written written{name, file.identity(), numbers};
+    const Written written{name, file.identity(), documents};
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         note(written); // before it has the name: a run stopped from here on leaves it noted
@@ -143,26 +148,32 @@ bool RunFiles::Write(const QString& name, const QStringList& numbers, maker::Who
     return true;
 }
 
-void RunFiles::removeUncommitted(const std::vector<Written>& files)
+bool RunFiles::removeUncommitted(const QString& folder, const std::vector<Written>& files, const CommittedDocument& committed)
 {
+    bool decided = true;
     for (const Written& file : files) {
         bool keep = false;
         try {
-            for (const QString& number : file.numbers)
-                keep = keep || m_committed(number);
+            for (const RunDocument& document : file.documents)
+                keep = keep || committed(document);
         } catch (const std::exception&) {
-            // Whether the documents were committed cannot be told: the file stays (a file too many
-            // is found and removed by hand; a document's only copy is not lost).
+            // Whether the documents were committed cannot be told: the file stays (a document's only
+            // copy is not lost), and so does a stopped run's journal, for the next try.
             keep = true;
+            decided = false;
         }
         if (!keep)
-            maker::RemoveIfSame(QDir(m_folder).filePath(file.name), file.identity);
+            maker::RemoveIfSame(QDir(folder).filePath(file.name), file.identity);
     }
+    return decided;
 }
 
-void RunFiles::clearStoppedRuns()
+void RunFiles::ClearStoppedRuns(const QString& folderPath, const CommittedDocument& committed)
 {
-    const QDir folder(m_folder);
+    const QDir folder(QDir(folderPath).absolutePath());
+    if (!folder.exists())
+        return;
+    const FolderLock lock(folder.path());
     const QStringList journals = folder.entryList({HiddenPrefix() + QLatin1Char('*') + kJournalSuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& journalName : journals) {
         const QString journal = folder.filePath(journalName);
@@ -180,12 +191,15 @@ void RunFiles::clearStoppedRuns()
         if (content.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
             for (const QByteArray& line : content.readAll().split('\n')) {
                 Written file;
-                if (readJournalLine(line, file.name, file.identity, file.numbers))
+                if (readJournalLine(line, file.name, file.identity, file.documents))
                     files.push_back(file);
             }
             content.close();
         }
-        removeUncommitted(files);
+        if (!removeUncommitted(folder.path(), files, committed)) {
+            ::close(fd);
+            continue;
+        }
         // The hidden files its writes were made under, where the folder took no file without a name.
         const QString token = journalName.mid(HiddenPrefix().size()).chopped(kJournalSuffix.size());
         for (const QString& part : folder.entryList({HiddenPrefix() + token + QStringLiteral("-*.part")}, QDir::Files | QDir::Hidden | QDir::System))
@@ -194,6 +208,24 @@ void RunFiles::clearStoppedRuns()
         maker::RemoveIfSame(journal, maker::IdentityOf(st));
         ::close(fd);
     }
+}
+
+bool IsCommittedDocument(platform::firebird::Database& db, const RunDocument& document)
+{
+    platform::firebird::Transaction read(db, platform::firebird::TransactionKind::Read);
+    const QString sql = document.row > 0
+                            ? QStringLiteral("SELECT FIRST 1 1 FROM BILLINGDOCS WHERE ID = :ID AND BILLNO = :BILLNO")
+                            : QStringLiteral("SELECT FIRST 1 1 FROM BILLINGDOCS WHERE BILLNO = :BILLNO");
+    QVariantMap params{{QStringLiteral("BILLNO"), document.number}};
+    if (document.row > 0)
+        params.insert(QStringLiteral("ID"), document.row);
+    return platform::firebird::Reader(db, read).First(sql, params, [](const platform::firebird::Query& q) { return !q.Eof(); });
+}
+
+void ClearStoppedBillingRuns(platform::firebird::Database& db)
+{
+    RunFiles::ClearStoppedRuns(PdfFolderFor(GetSystemOption(QStringLiteral("PDFFOLDER"))),
+                               [&db](const RunDocument& document) { return IsCommittedDocument(db, document); });
 }
 
 } // namespace desktop
