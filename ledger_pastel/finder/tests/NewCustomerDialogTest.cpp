@@ -157,6 +157,7 @@ TEST_F(NewCustomerDialog, TheFindersCreateButtonPicksTheNewAccount)
         dialog->edtName->setFocus();
         QTest::keyClicks(dialog->edtName, "Jones Plumbing");
         QTest::keyClick(dialog->edtName, Qt::Key_Return);
+        EXPECT_EQ(dialog->edtAccountNo->text(), "JON001") << "leaving the name proposes the code";
         SaveScreenshot(*dialog, "pastel_new_customer_from_finder.png");
         QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
     });
