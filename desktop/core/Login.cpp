@@ -1,5 +1,6 @@
 #include "desktop/core/Login.h"
 #include "desktop/core/FBDefaultLibrary.h"
+#include "desktop/core/SchemaUpgrade.h"
 #include "desktop/core/ufbData.h"
 
 #include "platform/firebird/FbError.h"
@@ -12,23 +13,54 @@ namespace desktop {
 int LoginUserKey = 0;
 QString LoginFullName;
 
+namespace {
+
+// The user's row: false for an id ZYNUSERS does not hold or has not enabled.
+bool readLoginUser(TfbData& data, const QString& loginId)
+{
+    return platform::firebird::InTransaction(data.TransRead, [&] {
+        platform::firebird::Query q(data.zynDB, data.TransRead,
+                                    QStringLiteral("SELECT ID, CRMID, USERNAME, ENABLED, FULLNAME FROM ZYNUSERS WHERE CRMID = :CRMID"));
+        q.SetParam(QStringLiteral("CRMID"), loginId);
+        q.ExecQuery();
+        if (q.Eof() || q.FieldByName(QStringLiteral("ENABLED")).AsInteger() != 1)
+            return false;
+        LoginUserKey = q.FieldByName(QStringLiteral("ID")).AsInteger();
+        LoginFullName = q.FieldByName(QStringLiteral("FULLNAME")).AsString();
+        return true;
+    });
+}
+
+// Whether the connection works under the program's role: the server gives a connection the role it
+// asks for only when the user was granted it.
+bool holdsProgramRole(TfbData& data)
+{
+    return platform::firebird::InTransaction(data.TransRead, [&] {
+        platform::firebird::Query q(data.zynDB, data.TransRead, QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE"));
+        q.ExecQuery();
+        return q.Fields(0).AsString().trimmed() == kProgramRole;
+    });
+}
+
+} // namespace
+
 bool ValidateLoginUser(const QString& loginId)
 {
     TfbData& data = fbData();
     if (!data.Connected())
         return false;
     try {
-        return platform::firebird::InTransaction(data.TransRead, [&] {
-            platform::firebird::Query q(data.zynDB, data.TransRead,
-                                        QStringLiteral("SELECT ID, CRMID, USERNAME, ENABLED, FULLNAME FROM ZYNUSERS WHERE CRMID = :CRMID"));
-            q.SetParam(QStringLiteral("CRMID"), loginId);
-            q.ExecQuery();
-            if (q.Eof() || q.FieldByName(QStringLiteral("ENABLED")).AsInteger() != 1)
+        try {
+            return readLoginUser(data, loginId);
+        } catch (const platform::firebird::FbError& e) {
+            // Only the program's role reads ZYNUSERS, and every user the company database knows is
+            // granted it (the users window, the database creation, the upgrade): a user refused the
+            // read who does not hold the role is one the company does not know. A role holder refused
+            // it meets another fault, which is raised with the server's reason.
+            if (e.errorCode() == isc_no_priv && !holdsProgramRole(data))
                 return false;
-            LoginUserKey = q.FieldByName(QStringLiteral("ID")).AsInteger();
-            LoginFullName = q.FieldByName(QStringLiteral("FULLNAME")).AsString();
-            return true;
-        });
+            throw;
+        }
     } catch (const std::exception& e) {
         throw ELoginRead(QString::fromUtf8(e.what()));
     }

@@ -20,7 +20,9 @@ public:
 
 // True when the program's connection is open and ZYNUSERS holds an enabled row (ENABLED = 1) whose
 // CRMID is the log-in id; then LoginUserKey and LoginFullName take its ID and FULLNAME.
-// False without a connection or for an unknown or disabled id; a failing read raises ELoginRead.
+// False without a connection or for an unknown or disabled id, also for a user who may not read
+// ZYNUSERS because he does not hold the program's role (every user of the company holds it); any
+// other failing read raises ELoginRead.
 bool ValidateLoginUser(const QString& loginId);
 
 enum class LoginOutcome {

@@ -21,6 +21,7 @@
 #include "platform/ui/DataGrid.h"
 
 #include "maker/SpecialFolders.h"
+#include "maker/ZYNFiles.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/firebird/Query.h"
 #include "platform/ini/IniFile.h"
@@ -239,6 +240,32 @@ TEST_F(MainWindow, ARefusedUserThenCancelLeavesOnlyTheFourActions)
     ASSERT_NE(connect, nullptr);
     EXPECT_EQ(connect, window.Action("File_LogOut"));
     EXPECT_TRUE(connect->isEnabled());
+    window.close();
+}
+
+// The first log-in on a workstation: the box holds the operating system's user name, which the
+// company database does not know. Login with it says so, and the window stays for the right name.
+TEST_F(MainWindow, TheFirstLogInWithThePrefilledNameIsRefusedAsNotValid)
+{
+    maker::ScriptedTaskMessages messages;
+    TfbData data;
+    TfrmDesktop window;
+    testing_support::WhenModal<TfrmOpenData>(&window, [](TfrmOpenData* open) { QTest::mouseClick(open->btnOpen, Qt::LeftButton); });
+    bool refused = false;
+    testing_support::WhenModal<TfrmLogin>(&window, [&](TfrmLogin* login) {
+        EXPECT_EQ(login->edtUserID->text(), maker::GetWindowsUserName().toUpper());
+        QTest::mouseClick(login->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+        refused = !messages.asked().isEmpty();
+        EXPECT_TRUE(login->isVisible()) << "stays open for another attempt";
+        EXPECT_FALSE(data.Connected());
+        logIn(login, "sysdba", "masterkey");
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.Connected() && !QApplication::activeModalWidget(); }, 30000));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(messages.asked().front().content, "User ID not valid or disabled from log-in");
+    EXPECT_EQ(messages.asked().front().icon, maker::tiInformation);
+    EXPECT_EQ(window.findChild<QLabel*>("appStatus1")->text(), "System User");
     window.close();
 }
 

@@ -4,6 +4,7 @@
 #include "desktop/core/UsersConnected.h"
 #include "desktop/core/ufbData.h"
 
+#include "maker/ZYNFiles.h"
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/Query.h"
 #include "desktop/core/SchemaUpgrade.h"
@@ -125,9 +126,11 @@ TEST_F(LoginTest, AMissingDatabaseIsReportedAsNotReachedWithTheServerText)
     EXPECT_TRUE(steps.isEmpty());
 }
 
-TEST_F(LoginTest, ALogInReadThatFailsShowsTheServersReason)
+// A name the company database does not know holds no role and so may not read ZYNUSERS: the first
+// log-in with the operating system's user name the log-in box is filled with, any other unknown
+// name, and a user whose row was never enabled through the users window (never granted the role).
+TEST_F(LoginTest, ANameWithoutTheProgramsRoleIsRefusedAsNotValid)
 {
-    // EVE is enabled but lacks the program's role: the user check cannot read ZYNUSERS.
     {
         platform::firebird::Database db;
         company.connect(db);
@@ -136,7 +139,32 @@ TEST_F(LoginTest, ALogInReadThatFailsShowsTheServersReason)
         q.ExecQuery();
         tr.Commit();
     }
-    const LoginAttempt attempt = LogIn(data, "EVE", "pw");
+    const QStringList before = users();
+    for (const QString& typed : {maker::GetWindowsUserName(), QStringLiteral("NOBODY"), QStringLiteral("EVE")}) {
+        const LoginAttempt attempt = LogIn(data, typed, "pw");
+        EXPECT_EQ(attempt.outcome, LoginOutcome::Refused) << typed.toStdString() << ": " << attempt.message.toStdString();
+        EXPECT_EQ(attempt.message, "User ID not valid or disabled from log-in") << typed.toStdString();
+        EXPECT_FALSE(data.Connected());
+        EXPECT_TRUE(LoginUserID.isEmpty() && LoginPassword.isEmpty());
+    }
+    EXPECT_TRUE(steps.isEmpty()) << steps.join(",").toStdString();
+    EXPECT_EQ(users(), before);
+    EXPECT_EQ(LogIn(data, "CARL", "pw").outcome, LoginOutcome::Accepted) << "the next attempt connects afresh";
+}
+
+// A user who holds the role but still may not read ZYNUSERS (the role's rights taken away) meets a
+// fault of the database, not an unknown name: the server's reason is shown.
+TEST_F(LoginTest, ALogInReadThatFailsForARoleHolderShowsTheServersReason)
+{
+    {
+        platform::firebird::Database db;
+        company.connect(db);
+        Transaction tr(db, TransactionKind::Write);
+        Query q(db, tr, QStringLiteral("REVOKE SELECT ON ZYNUSERS FROM ROLE %1").arg(kProgramRole));
+        q.ExecQuery();
+        tr.Commit();
+    }
+    const LoginAttempt attempt = LogIn(data, "CARL", "pw");
     EXPECT_EQ(attempt.outcome, LoginOutcome::ConnectFailed);
     EXPECT_TRUE(attempt.message.startsWith("Your user could not be checked in the company database\r\r"
                                            "Response from Firebird server: "))
@@ -248,6 +276,7 @@ protected:
         tr.Commit();
         server.addUser("CARL", "carl's pw");
         server.addUser("DORA", "dora pw");
+        server.addUser("FRED", "fred pw"); // a user of the server, not of this company
         FBServerAddress = server.address();
         FBProtocol = "TCP";
         DatabaseName = company.path();
@@ -286,6 +315,19 @@ TEST_F(LoginOnServer, AWrongPasswordOrAnUnknownUserIsRefusedAndForgotten)
     const LoginAttempt accepted = LogIn(data, "carl", "carl's pw");
     ASSERT_EQ(accepted.outcome, LoginOutcome::Accepted) << accepted.message.toStdString();
     EXPECT_EQ(LoginUserID, "CARL");
+}
+
+// A user the server knows with his right password, whom the company database does not know (no row,
+// no role), is told so; the company's own user logs in afterwards.
+TEST_F(LoginOnServer, AServerUserTheCompanyDoesNotKnowIsRefusedAsNotValid)
+{
+    const LoginAttempt attempt = LogIn(data, "fred", "fred pw");
+    EXPECT_EQ(attempt.outcome, LoginOutcome::Refused) << attempt.message.toStdString();
+    EXPECT_EQ(attempt.message, "User ID not valid or disabled from log-in");
+    EXPECT_FALSE(data.Connected());
+    EXPECT_TRUE(LoginUserID.isEmpty() && LoginPassword.isEmpty());
+    const LoginAttempt accepted = LogIn(data, "CARL", "carl's pw");
+    EXPECT_EQ(accepted.outcome, LoginOutcome::Accepted) << accepted.message.toStdString();
 }
 
 TEST_F(LoginOnServer, ThePasswordChangeRefusesAWrongCurrentPassword)
