@@ -155,7 +155,7 @@ void Customers::closeDetails()
 
 QString Customers::AccountFromInput(int pressedButton, const QString& typed)
 {
-    return pressedButton == maker::mrNo ? QString() : typed.trimmed().toUpper();
+    return pressedButton == maker::mrNo ? QString() : typed.trimmed();
 }
 
 void Customers::SetGroupAccount(const QString& chosen)

@@ -41,9 +41,8 @@ public:
     // row in edit and everything open: false.
     bool CloseCustomer();
 
-    // The account typed into "New Customer Account": the trimmed text in upper case (as accounts
-    // are typed everywhere else, so that "Bill to" finds it) when the user did not answer No;
-    // empty otherwise.
+    // The account typed into "New Customer Account": the trimmed text, as typed, when the user did
+    // not answer No; empty otherwise.
     static QString AccountFromInput(int pressedButton, const QString& typed);
 
     // "Main group account: " takes the finder's choice; an empty choice changes nothing.

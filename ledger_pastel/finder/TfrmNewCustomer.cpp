@@ -76,8 +76,6 @@ TfrmNewCustomer::TfrmNewCustomer(QWidget* parent) : QDialog(parent)
 
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->installEventFilter(this);
-    // Account codes are typed in upper case, as the desktop program types them everywhere.
-    connect(edtAccountNo, &QLineEdit::textEdited, edtAccountNo, [this](const QString& t) { edtAccountNo->setText(t.toUpper()); });
     connect(btnOK, &QPushButton::clicked, this, &TfrmNewCustomer::CreateClicked);
     connect(btnCancel, &QPushButton::clicked, this, [this] {
         m_result.clear();

@@ -83,7 +83,7 @@ TEST_F(CustomersTest, AnAccountLongerThanItsColumnIsRefusedWithAMessage)
     EXPECT_TRUE(customers.OpenCustomer(QString(15, 'A')));
 }
 
-TEST_F(CustomersTest, NewAccountInputIsTrimmedInUpperCaseAndNoOrBlankGivesNothing)
+TEST_F(CustomersTest, NewAccountInputIsTrimmedAsTypedAndNoOrBlankGivesNothing)
 {
     const struct {
         int button;
@@ -91,7 +91,7 @@ TEST_F(CustomersTest, NewAccountInputIsTrimmedInUpperCaseAndNoOrBlankGivesNothin
         QString account;
     } cases[] = {
         {maker::mrYes, "  AB1 ", "AB1"},
-        {maker::mrYes, " acme01", "ACME01"},
+        {maker::mrYes, " acme01", "acme01"},
         {maker::mrNo, "AB1", ""},
         {maker::mrYes, "   ", ""},
         {maker::mrNone, "X2", "X2"},

@@ -171,27 +171,46 @@ TEST_F(MasterDataViews, ANewCustomerIsCreatedFromTheListWithoutALedger)
     EXPECT_EQ(list->grid->shownRowCount(), 2);
 }
 
-// Accounts are typed in upper case everywhere: one typed in lower case when the customer is created
-// is created in upper case, so that typing it in lower case in "Bill to" finds it.
-TEST_F(MasterDataViews, AnAccountTypedInLowerCaseAtCreationIsFoundWhenTypedInBillTo)
+// "New Customer Account" takes the account as typed: an existing account kept in lower case opens
+// that customer and makes no second one beside it, and a new account typed in lower case is created
+// so. "Bill to", which types in upper case, finds either.
+TEST_F(MasterDataViews, AnAccountTypedInLowerCaseOpensOrCreatesItAsTypedAndBillToFindsIt)
 {
+    run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, RATEID) VALUES ('acme01', 'Acme Lower', 'STD')");
     auto* list = open<TfrmCustomerList>("Edit_Customers");
     ASSERT_NE(list, nullptr);
-    testing_support::WhenModal<QDialog>(list, [](QDialog* input) {
-        auto* e = input->findChild<QLineEdit*>();
-        ASSERT_NE(e, nullptr);
-        QTest::keyClicks(e, "acme01");
-        EXPECT_EQ(e->text(), "ACME01") << "shown as it will be created";
-        screenshot(input, "new-customer-account-upper-case");
-        QTest::keyClick(e, Qt::Key_Return);
-        testing_support::WhenModal<TfrmCustomers>(qApp, [](TfrmCustomers* c) {
-            EXPECT_EQ(c->lblAccount->text(), "ACME01");
-            type(c, "edtCustomername", "Acme Zero One");
-            QTest::keyClick(c, Qt::Key_Escape);
+    const struct {
+        const char* typed;
+        const char* name; // shown when the customer window opens: the stored customer's, or none
+        const char* shot;
+    } cases[] = {{"acme01", "Acme Lower", "new-customer-account-existing-lower-case"},
+                 {" beta02 ", "", "new-customer-account-new-lower-case"}};
+    for (const auto& c : cases) {
+        bool opened = false;
+        testing_support::WhenModal<QDialog>(list, [&](QDialog* input) {
+            auto* e = input->findChild<QLineEdit*>();
+            ASSERT_NE(e, nullptr);
+            QTest::keyClicks(e, c.typed);
+            EXPECT_EQ(e->text(), c.typed) << "shown as typed";
+            screenshot(input, c.shot);
+            QTest::keyClick(e, Qt::Key_Return);
+            testing_support::WhenModal<TfrmCustomers>(qApp, [&](TfrmCustomers* w) {
+                opened = true;
+                EXPECT_EQ(w->lblAccount->text(), QString(c.typed).trimmed());
+                EXPECT_EQ(w->findChild<QLineEdit*>("edtCustomername")->text(), c.name);
+                if (QString(c.name).isEmpty())
+                    type(w, "edtCustomername", "Beta Two");
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
         });
-    });
-    click(list, "Create Customer");
-    EXPECT_EQ(value("SELECT LIST(ACCOUNTNR) FROM ACCCUSTOMER WHERE UPPER(ACCOUNTNR) = 'ACME01'").toString(), "ACME01");
+        click(list, "Create Customer");
+        EXPECT_TRUE(opened) << c.typed;
+    }
+    EXPECT_EQ(value("SELECT LIST(ACCOUNTNR || ':' || NAME, ',') FROM (SELECT ACCOUNTNR, NAME FROM ACCCUSTOMER "
+                    "WHERE UPPER(ACCOUNTNR) IN ('ACME01', 'BETA02') ORDER BY ACCOUNTNR)")
+                  .toString(),
+              "acme01:Acme Lower,beta02:Beta Two")
+        << "no second customer beside the one kept in lower case";
 
     auto* timesheet = new TfrmTSEntry;
     timesheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -200,14 +219,20 @@ TEST_F(MasterDataViews, AnAccountTypedInLowerCaseAtCreationIsFoundWhenTypedInBil
     timesheet->FormShow();
     messages.answer(maker::mrYes); // "Hello, would you like to create an empty timesheet now"
     timesheet->FormPaint();
-    const int asked = messages.asked().size();
-    type(timesheet, "edtAccount", "acme01");
-    EXPECT_EQ(messages.asked().size(), asked) << "no \"Account number entered is not valid\"";
-    EXPECT_EQ(timesheet->findChild<QLineEdit*>("edtAccount")->text(), "ACME01");
-    bool named = false;
-    for (QLabel* label : timesheet->findChildren<QLabel*>())
-        named |= label->text() == "Acme Zero One";
-    EXPECT_TRUE(named) << "the customer's name shows beside the account";
+    auto* account = timesheet->findChild<QLineEdit*>("edtAccount");
+    for (const char* name : {"Acme Lower", "Beta Two"}) {
+        const QString stored = QString(name) == "Acme Lower" ? "acme01" : "beta02";
+        const int asked = messages.asked().size();
+        account->setFocus(Qt::MouseFocusReason);
+        account->selectAll();
+        type(timesheet, "edtAccount", stored);
+        EXPECT_EQ(messages.asked().size(), asked) << "no \"Account number entered is not valid\"";
+        EXPECT_EQ(account->text(), stored) << "the account as the customer row has it";
+        bool named = false;
+        for (QLabel* label : timesheet->findChildren<QLabel*>())
+            named |= label->text() == name;
+        EXPECT_TRUE(named) << name << ": the customer's name shows beside the account";
+    }
     timesheet->close();
 }
 

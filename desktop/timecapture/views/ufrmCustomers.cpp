@@ -378,9 +378,6 @@ QString AskNewCustomerAccount(QWidget* parent)
     dialog.setOkButtonText(QStringLiteral("&Yes"));
     dialog.setCancelButtonText(QStringLiteral("&No"));
     dialog.setInputMode(QInputDialog::TextInput);
-    // Accounts are typed in upper case, as in every box that takes one.
-    if (auto* edit = dialog.findChild<QLineEdit*>())
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& t) { edit->setText(t.toUpper()); });
     const int pressed = dialog.exec() == QDialog::Accepted ? maker::mrYes : maker::mrNo;
     return Customers::AccountFromInput(pressed, dialog.textValue());
 }

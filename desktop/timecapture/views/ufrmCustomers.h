@@ -86,8 +86,7 @@ private:
 // The open customer window; nullptr while none is open.
 TfrmCustomers* frmCustomers();
 
-// "New Customer Account" (buttons Yes and No): the typed account, trimmed and in upper case; empty
-// after No.
+// "New Customer Account" (buttons Yes and No): the typed account, trimmed; empty after No.
 QString AskNewCustomerAccount(QWidget* parent);
 
 } // namespace desktop

@@ -174,9 +174,9 @@ TEST_F(NewCustomerDialog, TheFindersCreateButtonPicksTheNewAccount)
     EXPECT_FALSE(without.findChild<QPushButton*>("btnCreate")->isVisible());
 }
 
-// Account codes are typed in upper case: one typed in lower case is shown and created in upper case,
-// so that the desktop program, which types accounts in upper case, finds it.
-TEST_F(NewCustomerDialog, AnAccountCodeTypedInLowerCaseIsCreatedInUpperCase)
+// The account code goes into the ledger's customer file as typed: one typed in lower case is kept
+// in lower case, on the customer and on its main contact.
+TEST_F(NewCustomerDialog, AnAccountCodeTypedInLowerCaseIsCreatedAsTyped)
 {
     TfrmNewCustomer dialog;
     dialog.show();
@@ -185,10 +185,14 @@ TEST_F(NewCustomerDialog, AnAccountCodeTypedInLowerCaseIsCreatedInUpperCase)
     QTest::keyClick(dialog.edtName, Qt::Key_Return);
     dialog.edtAccountNo->selectAll();
     QTest::keyClicks(dialog.edtAccountNo, "low07");
-    EXPECT_EQ(dialog.edtAccountNo->text(), "LOW07");
+    EXPECT_EQ(dialog.edtAccountNo->text(), "low07");
     maker::ScriptedTaskMessages messages;
     messages.answer(maker::mrYes); // "This will create the basic information as a Pastel account"
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
-    EXPECT_EQ(dialog.Result(), "LOW07");
-    EXPECT_EQ(SeekCustomer("LOW07"), 0);
+    EXPECT_EQ(dialog.Result(), "low07");
+    ASSERT_EQ(SeekCustomer("low07"), 0);
+    EXPECT_EQ(ReadCustomerAccount().trimmed(), "low07");
+    EXPECT_EQ(ReadCustomerName().trimmed(), "Lowly Traders");
+    ASSERT_EQ(SeekDelivery("low07", QString()), 0);
+    EXPECT_EQ(ReadContactAccount().trimmed(), "low07");
 }
