@@ -95,11 +95,27 @@ void Customers::prepare()
     Activity.SelectSQL = QString::fromLatin1(kActivitySQL);
 }
 
+namespace {
+
+const QString kAccountLabel = QStringLiteral("Customer Account");
+
+QString accountRefusal(const platform::firebird::TableRules& rules, const QString& account)
+{
+    return rules.Refusal(QStringLiteral("ACCOUNTNR"), account, {{QStringLiteral("ACCOUNTNR"), kAccountLabel}});
+}
+
+} // namespace
+
+QString Customers::AccountRefusal(const QString& account)
+{
+    TfbData& data = fbData();
+    return accountRefusal(platform::firebird::TableRules::Read(data.zynDB, data.TransRead, QStringLiteral("ACCCUSTOMER")), account);
+}
+
 bool Customers::OpenCustomer(const QString& account)
 {
-    Customer.SetDisplayLabel("ACCOUNTNR", QStringLiteral("Customer Account"));
-    if (const QString refusal = Customer.Rules().Refusal("ACCOUNTNR", account, {{"ACCOUNTNR", Customer.DisplayLabel("ACCOUNTNR")}});
-        !refusal.isEmpty()) {
+    Customer.SetDisplayLabel("ACCOUNTNR", kAccountLabel);
+    if (const QString refusal = accountRefusal(Customer.Rules(), account); !refusal.isEmpty()) {
         ShowRefusal(refusal);
         return false;
     }

@@ -44,6 +44,9 @@ public:
     // The account typed into "New Customer Account": the trimmed text, as typed, when the user did
     // not answer No; empty otherwise.
     static QString AccountFromInput(int pressedButton, const QString& typed);
+    // Why the account cannot be a customer's (it does not fit its column), naming the field; empty
+    // when it can. OpenCustomer refuses what this refuses.
+    static QString AccountRefusal(const QString& account);
 
     // "Main group account: " takes the finder's choice; an empty choice changes nothing.
     void SetGroupAccount(const QString& chosen);

@@ -236,30 +236,44 @@ TEST_F(MasterDataViews, AnAccountTypedInLowerCaseOpensOrCreatesItAsTypedAndBillT
     timesheet->close();
 }
 
-TEST_F(MasterDataViews, CreateCustomerWithAnAccountTooLongForItsColumnStopsAtOneMessage)
+// An account too long for its column is refused in "New Customer Account" itself, which stays open
+// with the typed text and the focus in it, so that the user corrects it instead of starting again.
+TEST_F(MasterDataViews, ATooLongAccountIsRefusedAndTheNewCustomerAccountDialogStaysOpen)
 {
     auto* list = open<TfrmCustomerList>("Edit_Customers");
     ASSERT_NE(list, nullptr);
-    bool customerWindowShown = false;
+    const QString tooLong = "LONGNAME" + QString(292, 'A');
+    int customerWindows = 0;
     testing_support::WhenModal<QDialog>(list, [&](QDialog* input) {
         auto* e = input->findChild<QLineEdit*>();
         ASSERT_NE(e, nullptr);
-        QTest::keyClicks(e, QString(300, 'A'));
-        QTest::keyClick(e, Qt::Key_Return);
+        QTest::keyClicks(e, tooLong);
         testing_support::WhenModal<TfrmCustomers>(qApp, [&](TfrmCustomers* c) {
-            customerWindowShown = true;
-            c->reject();
+            ++customerWindows;
+            EXPECT_EQ(c->lblAccount->text(), "LONGNAME0001");
+            type(c, "edtCustomername", "Long Name Ltd");
+            QTest::keyClick(c, Qt::Key_Escape);
         });
+        QTest::keyClick(e, Qt::Key_Return);
+        ASSERT_EQ(messages.asked().size(), 1);
+        EXPECT_EQ(messages.asked()[0].instruction,
+                  "The text for \"Customer Account\" is too long: at most 15 characters fit, and it has 300.");
+        EXPECT_EQ(messages.asked()[0].icon, maker::tiWarning);
+        EXPECT_TRUE(input->isVisible()) << "the dialog stays open";
+        EXPECT_EQ(e->text(), tooLong) << "with the typed text";
+        EXPECT_EQ(input->focusWidget(), e) << "and the focus in it";
+        EXPECT_EQ(customerWindows, 0);
+        screenshot(input, "new-customer-account-too-long");
+        e->setCursorPosition(8);
+        QTest::keyClick(e, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClicks(e, "0001"); // the correction replaces the excess
+        QTest::keyClick(e, Qt::Key_Return);
     });
     click(list, "Create Customer");
-    ASSERT_EQ(messages.asked().size(), 1) << "one message, and nothing after it";
-    EXPECT_EQ(messages.asked()[0].instruction,
-              "The text for \"Customer Account\" is too long: at most 15 characters fit, and it has 300.");
-    EXPECT_EQ(messages.asked()[0].icon, maker::tiWarning);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(customerWindowShown) << "a refusal stops there: no customer window opens";
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCCUSTOMER"), 1);
-    screenshot(list, "customer-list-after-refused-account");
+    EXPECT_EQ(messages.asked().size(), 1) << "nothing more was refused";
+    EXPECT_EQ(customerWindows, 1);
+    EXPECT_EQ(value("SELECT NAME FROM ACCCUSTOMER WHERE ACCOUNTNR = 'LONGNAME0001'").toString(), "Long Name Ltd");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCCUSTOMER"), 2);
 }
 
 TEST_F(MasterDataViews, AProjectAndATemplateAreTypedInAndSaved)

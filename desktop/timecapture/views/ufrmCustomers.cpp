@@ -370,9 +370,44 @@ void TfrmCustomers::done(int result)
     QDialog::done(result);
 }
 
+namespace {
+
+// "New Customer Account": Yes with an account that cannot be a customer's says why and stays open
+// with the typed text, for the user to correct it.
+class NewCustomerAccountDialog : public QInputDialog {
+public:
+    using QInputDialog::QInputDialog;
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted && !acceptable(Customers::AccountFromInput(maker::mrYes, textValue()))) {
+            if (auto* edit = findChild<QLineEdit*>())
+                edit->setFocus();
+            return;
+        }
+        QInputDialog::done(result);
+    }
+
+private:
+    static bool acceptable(const QString& account)
+    {
+        try {
+            const QString refusal = Customers::AccountRefusal(account);
+            if (refusal.isEmpty())
+                return true;
+            ShowRefusal(refusal);
+        } catch (const std::exception& e) {
+            ShowFailure(QString::fromUtf8(e.what()));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 QString AskNewCustomerAccount(QWidget* parent)
 {
-    QInputDialog dialog(parent);
+    NewCustomerAccountDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("New Customer Account"));
     dialog.setLabelText(QStringLiteral("Enter customer account nr"));
     dialog.setOkButtonText(QStringLiteral("&Yes"));
