@@ -14,6 +14,8 @@ function(zyn_add_tests name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testing_support GTest::gtest ${main} GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The shipped templates in "Reports" beside the test programs: their local report folder.
+  add_dependencies(${name} report_templates)
   set_property(GLOBAL APPEND PROPERTY ZYN_COMPILED ${name})
   # Where the sources and the built programs are (testing/TestPaths.h reads these).
   target_compile_definitions(${name} PRIVATE ZYN_SOURCE_DIR_DEFAULT="${CMAKE_SOURCE_DIR}"

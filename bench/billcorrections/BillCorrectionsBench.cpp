@@ -7,6 +7,7 @@
 //    the inserts of the split entries.
 #include "desktop/billing/BillReversal.h"
 #include "desktop/billing/ContractProcess.h"
+#include "desktop/core/CoreSettings.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
 
@@ -89,6 +90,7 @@ public:
         q.SetParam(QStringLiteral("F"), noLayouts.path() + QStringLiteral("/"));
         q.ExecQuery();
         tr.Commit();
+        desktop::AcceptSharedReportFolder(noLayouts.path()); // as its System Settings window would
     }
 
     testing_support::TempDatabase company = testing_support::TempDatabase::Company();
@@ -271,6 +273,8 @@ BENCHMARK(BM_Contract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir settings; // the workstation's settings file, with the report folder it follows
+    qputenv("XDG_DATA_HOME", settings.path().toUtf8());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

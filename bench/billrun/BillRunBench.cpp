@@ -6,6 +6,7 @@
 //  - DatabasePart: the bill run itself with layouts that print nothing (documents read, not drawn);
 //  - IndividualPdfs: the whole run, every document to its own PDF, with the summary list.
 #include "desktop/billing/BillRun.h"
+#include "desktop/core/CoreSettings.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/ufbData.h"
 
@@ -82,6 +83,7 @@ public:
         q.SetParam(QStringLiteral("REPORTS"), reportFolder);
         q.ExecQuery();
         tr.Commit();
+        desktop::AcceptSharedReportFolder(reportFolder); // as its System Settings window would
     }
 
     testing_support::TempDatabase company = testing_support::TempDatabase::Company();
@@ -221,6 +223,8 @@ BENCHMARK(BM_IndividualPdfs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir settings; // the workstation's settings file, with the report folder it follows
+    qputenv("XDG_DATA_HOME", settings.path().toUtf8());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -23,8 +23,6 @@ namespace {
 
 constexpr int kEntries = 100000;
 
-QString sourceDir() { return qEnvironmentVariable("ZYN_SOURCE_DIR", QStringLiteral(ZYN_SOURCE_DIR_DEFAULT)); }
-
 // The blocks' :NAMES are their own variables, so they run as they stand.
 void Run(platform::firebird::Database& db, const QString& sql) { platform::firebird::ExecuteImmediate(db, sql); }
 
@@ -53,8 +51,8 @@ void BM_DailySummaryToPdf(benchmark::State& state)
     TfbData data;
     company.connect(data.zynDB);
     QTemporaryDir pdfFolder;
-    Run(data.zynDB, QStringLiteral("INSERT INTO SYSTEMOPT (ID, WARNJOBNR, PDFFOLDER, SHAREDREPORT) VALUES (1, 0, '%1/', '%2/templates/')")
-                        .arg(pdfFolder.path(), sourceDir()));
+    // The layouts are the shipped ones in "Reports" beside the benchmark.
+    Run(data.zynDB, QStringLiteral("INSERT INTO SYSTEMOPT (ID, WARNJOBNR, PDFFOLDER) VALUES (1, 0, '%1/')").arg(pdfFolder.path()));
     Run(data.zynDB, QStringLiteral(
         "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
         "WHILE (I < 20) DO BEGIN INSERT INTO ZYNUSERS (EMPID, FULLNAME, ENABLED) VALUES ('E' || LPAD(:I, 2, '0'), "

@@ -3,6 +3,7 @@
 #include "desktop/core/PaidFlagTriggers.h"
 #include "desktop/core/RateColumns.h"
 #include "desktop/core/SchemaUpgrade.h"
+#include "desktop/core/SettingsFile.h"
 #include "desktop/core/ufbData.h"
 
 #include "maker/EZYNError.h"
@@ -181,9 +182,56 @@ void SetAppVersion(const QString& version)
 
 // ---- folders and files
 
+namespace {
+
+QString localReportFolder() { return maker::AppFolder() + QStringLiteral("Reports/"); }
+
+QString companyDatabase() { return fbData().zynDB.DatabaseName(); }
+
+QString acceptedReportFolder()
+{
+    const QString database = companyDatabase();
+    return database.trimmed().isEmpty() ? QString() : LoadAcceptedReportFolder(SettingsFileName(), database);
+}
+
+bool sameFolder(const QString& a, const QString& b) { return QDir::cleanPath(a) == QDir::cleanPath(b); }
+
+} // namespace
+
+QString SharedReportFolderInDatabase()
+{
+    const QString value = systemOption(QStringLiteral("SHAREDREPORT")).AsString().trimmed();
+    return value.isEmpty() ? localReportFolder() : maker::FixTrailingBackslash(value, 0);
+}
+
 QString GetSharedReportFolder()
 {
-    return sharedFolder(QStringLiteral("SHAREDREPORT"), maker::AppFolder() + QStringLiteral("Reports/"));
+    const QString accepted = acceptedReportFolder();
+    const QString folder = accepted.isEmpty() ? localReportFolder() : maker::FixTrailingBackslash(accepted, 0);
+    QDir().mkpath(folder); // a folder that cannot be made shows when its file is opened
+    return folder;
+}
+
+void AcceptSharedReportFolder(const QString& folder)
+{
+    const QString database = companyDatabase();
+    if (database.trimmed().isEmpty())
+        throw maker::EZYNError(QStringLiteral("No company database is open, so no shared report folder can be kept for it."));
+    // Blank stands for the program's own folder, wherever the program is.
+    SaveAcceptedReportFolder(SettingsFileName(), database,
+                             folder.trimmed().isEmpty() ? QString() : maker::FixTrailingBackslash(folder.trimmed(), 0));
+}
+
+QString UnacceptedReportFolderNotice()
+{
+    const QString named = SharedReportFolderInDatabase();
+    const QString followed = GetSharedReportFolder();
+    if (sameFolder(named, followed))
+        return {};
+    return QStringLiteral("The company's settings name \"%1\" as the shared report folder, which this workstation has not "
+                          "accepted. Its reports and documents keep using the templates in \"%2\" until the folder is chosen "
+                          "in System Settings on this workstation.")
+        .arg(named, followed);
 }
 
 QString PdfFolderFor(const QString& stored)
@@ -260,10 +308,25 @@ const std::vector<ReportDefault>& RegisteredReports()
     return reports;
 }
 
-bool IsReportFileName(const QString& name)
+QString ReportFileInFolder(const QString& folder, const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
-           && !name.contains(u'\\');
+    const QString relative = QDir::cleanPath(QString(name).replace(u'\\', u'/').trimmed());
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || (relative.size() > 1 && relative[1] == u':')
+        || relative == QLatin1String(".") || relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")))
+        return {};
+    const QString root = QDir::cleanPath(folder);
+    const QString path = root + u'/' + relative;
+    // Links on the way are followed as far as the path exists; the place they lead must be inside too.
+    QString existing = path;
+    while (existing != root && !QFileInfo(existing).exists() && !QFileInfo(existing).isSymLink())
+        existing = QFileInfo(existing).path();
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    if (realRoot.isEmpty())
+        return path; // no folder yet: nothing in it can lead elsewhere
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    if (real.isEmpty() || (real != realRoot && !real.startsWith(realRoot + u'/')))
+        return {};
+    return path;
 }
 
 void GetReportFile(const QString& reportId, QString& reportFile, QString& reportTitle)
@@ -291,22 +354,20 @@ void GetReportFile(const QString& reportId, QString& reportFile, QString& report
         writeRegistry(QStringLiteral("INSERT INTO REPORTS (REPORTID, REPORTNAME, REPORTTITLE) "
                                      "VALUES (:REPORTID, :REPORTNAME, :REPORTTITLE)"),
                       reportId, reportFile, reportTitle);
-    } else {
-        if (storedFile.isEmpty() || storedTitle.isEmpty())
-            writeRegistry(QStringLiteral("UPDATE REPORTS SET REPORTNAME = :REPORTNAME, REPORTTITLE = :REPORTTITLE "
-                                         "WHERE REPORTID = :REPORTID"),
-                          reportId, storedFile.isEmpty() ? reportFile : storedFile,
-                          storedTitle.isEmpty() ? reportTitle : storedTitle);
-        if (!storedFile.isEmpty() && !IsReportFileName(storedFile))
-            throw maker::EZYNError(QStringLiteral("The report \"%1\" names the template \"%2\", which is not a file of the "
-                                                  "report folder; the report is not run.")
-                                       .arg(reportId, storedFile));
-        if (!storedFile.isEmpty())
-            reportFile = storedFile;
-        if (!storedTitle.isEmpty())
-            reportTitle = storedTitle;
+    } else if (storedFile.isEmpty() || storedTitle.isEmpty()) {
+        writeRegistry(QStringLiteral("UPDATE REPORTS SET REPORTNAME = :REPORTNAME, REPORTTITLE = :REPORTTITLE "
+                                     "WHERE REPORTID = :REPORTID"),
+                      reportId, storedFile.isEmpty() ? reportFile : storedFile, storedTitle.isEmpty() ? reportTitle : storedTitle);
     }
-    reportFile = GetSharedReportFolder() + reportFile;
+    const QString folder = GetSharedReportFolder();
+    const QString file = storedFile.isEmpty() ? folder + reportFile : ReportFileInFolder(folder, storedFile);
+    if (file.isEmpty())
+        throw maker::EZYNError(QStringLiteral("The report \"%1\" names the template \"%2\", which is not a file of the "
+                                              "report folder; the report is not run.")
+                                   .arg(reportId, storedFile));
+    reportFile = file;
+    if (!storedTitle.isEmpty())
+        reportTitle = storedTitle;
 }
 
 // ---- connect time

@@ -40,8 +40,19 @@ int GetDefaultTaxCode();
 int GetOAuthListenPort(); // 0: no Office365 sending
 
 // ---- folders and files (each with a trailing separator; created when missing, failures ignored)
-// SHAREDREPORT, or the program folder's "Reports/" when unset.
+// The folder whose templates this workstation loads: the shared report folder its user accepted
+// for the company database (AcceptSharedReportFolder), else the program folder's "Reports/". Any
+// database user may write SYSTEMOPT.SHAREDREPORT, so the row alone never chooses the layouts
+// another user's program loads.
 QString GetSharedReportFolder();
+// SHAREDREPORT as the settings row names it, or the program folder's "Reports/" when blank.
+QString SharedReportFolderInDatabase();
+// Keeps a folder (blank: the program folder's "Reports/") as the shared report folder this
+// workstation follows for the company database, in its own settings file; raises EZYNError when
+// no database is open or the file cannot be written.
+void AcceptSharedReportFolder(const QString& folder);
+// Empty when the row names the folder this workstation follows; otherwise what to tell its user.
+QString UnacceptedReportFolderNotice();
 // PDFFOLDER, or the program folder's "PDF/" when unset.
 QString GetPDFFolder();
 // The PDF folder a PDFFOLDER value stands for (the program folder's "PDF/" when blank), with a
@@ -65,12 +76,14 @@ const std::vector<ReportDefault>& RegisteredReports();
 // RegisteredReports). A missing REPORTS row is made from the defaults; a row's blank name or title
 // is repaired with the default; otherwise the row's values win. Out: the template file with the
 // shared report folder in front, and the title. Failed writes to the registry are ignored.
-// Any database user may change the registry, so a stored name must be a bare file name
-// (IsReportFileName): one that would reach outside the report folder raises EZYNError naming the
-// report, and the report is not run.
+// Any database user may change the registry, so a stored name must stay inside the report folder
+// (ReportFileInFolder): one that would reach outside it raises EZYNError naming the report, and the
+// report is not run; the caller's values stay as they were.
 void GetReportFile(const QString& reportId, QString& reportFile, QString& reportTitle);
-// A name of a file inside the report folder: not empty, no folder separator ("/" or "\\"), not "." or "..".
-bool IsReportFileName(const QString& name);
+// The path of a registry name ("billdocument.fr3", "branch/billdocument.fr3"; "\\" read as "/") in
+// the folder, or empty when it leaves the folder: an absolute name, one through "..", or one that a
+// link on its way (followed as far as the path exists) leads out of the folder.
+QString ReportFileInFolder(const QString& folder, const QString& name);
 
 // ---- connect time
 // True when the stored version is older than the program's, compared as numbers ("4.0" is older

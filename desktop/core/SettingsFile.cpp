@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 namespace desktop {
 
@@ -60,6 +61,25 @@ void AddMailFolder(const QString& fileName, const QString& folder)
 void AddAttachmentFolder(const QString& fileName, const QString& folder)
 {
     addFolder(fileName, "Attachment_Folders", LoadBillSettings(fileName).attachmentFolders, folder);
+}
+
+namespace {
+// A database's key in [Shared_Report_Folders]: its connection path, with what a key cannot hold
+// ("=", a leading "[", ";" or "#") and every character outside plain ASCII percent-encoded.
+QString reportFolderKey(const QString& database)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(database.trimmed(), "/\\:.-_~ "));
+}
+} // namespace
+
+QString LoadAcceptedReportFolder(const QString& fileName, const QString& database)
+{
+    return IniFile(fileName).ReadString("Shared_Report_Folders", reportFolderKey(database), QString()).trimmed();
+}
+
+void SaveAcceptedReportFolder(const QString& fileName, const QString& database, const QString& folder)
+{
+    update(fileName, [&](IniFile& ini) { ini.WriteString("Shared_Report_Folders", reportFolderKey(database), folder.trimmed()); });
 }
 
 void SaveBillSettings(const QString& fileName, const BillSettings& s)

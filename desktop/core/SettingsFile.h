@@ -57,6 +57,11 @@ void SaveTSEntrySettings(const QString& fileName, const TSEntrySettings& s);
 MobileSettings LoadMobileSettings(const QString& fileName);
 void SaveMobileSettings(const QString& fileName, const MobileSettings& s);
 
+// [Shared_Report_Folders]: per company database (as the connection names it), the shared report
+// folder this workstation's user accepted in the System Settings window; empty when none.
+QString LoadAcceptedReportFolder(const QString& fileName, const QString& database);
+void SaveAcceptedReportFolder(const QString& fileName, const QString& database, const QString& folder);
+
 // The presence port is written back at every exit.
 void SaveBroadcastPort(const QString& fileName, int port);
 

@@ -18,6 +18,9 @@
 
 #include <QDir>
 
+#include <functional>
+#include <utility>
+
 namespace desktop {
 
 using platform::firebird::Dataset;
@@ -37,6 +40,9 @@ struct PostAbandoned : std::exception {
 
 // The Palladium ledger's edition that document transfers need.
 constexpr int kPalladiumEnterprise = 3;
+
+// The folders this workstation takes as its own when its user chooses or types them here.
+const QStringList kWorkstationFolders = {QStringLiteral("PDFFOLDER"), QStringLiteral("SHAREDREPORT")};
 
 const QStringList kUpperCaseColumns = {QStringLiteral("NEXTBILLNO"), QStringLiteral("BILLINGNO"), QStringLiteral("CREDITNO"),
                                        QStringLiteral("GLTAXADJ")};
@@ -125,7 +131,7 @@ void SystemSettings::Open()
         postOrNotice(m_row);
     }
     loadCredentials();
-    m_pdfFolderChosen = false;
+    m_chosenFolders.clear();
     if (m_row.FieldByName(QStringLiteral("WARNJOBNR")).IsNull())
         SetValue(QStringLiteral("WARNJOBNR"), 1);
     m_reports.Open();
@@ -165,8 +171,8 @@ void SystemSettings::EditRow()
 void SystemSettings::SetValue(const QString& column, const QVariant& value)
 {
     m_row.Edit();
-    if (column.compare(QLatin1String("PDFFOLDER"), Qt::CaseInsensitive) == 0)
-        m_pdfFolderChosen = true;
+    if (kWorkstationFolders.contains(column.toUpper()))
+        m_chosenFolders.insert(column.toUpper());
     const bool upper = kUpperCaseColumns.contains(column.toUpper()) && value.typeId() == QMetaType::QString;
     m_row.SetField(column, upper ? QVariant(value.toString().toUpper()) : value);
 }
@@ -180,30 +186,35 @@ bool SystemSettings::PostRow(QString* refused)
 {
     if (!postOrNotice(m_row, refused))
         return false;
-    keepPdfFolderForMail();
+    keepChosenFolders();
     return true;
 }
 
-void SystemSettings::keepPdfFolderForMail()
+void SystemSettings::keepChosenFolders()
 {
-    // Only a folder this workstation's user chose: the row's own value is any database user's to set.
-    if (!m_pdfFolderChosen)
-        return;
-    m_pdfFolderChosen = false;
-    const QString folder = PdfFolderFor(m_row.FieldByName(QStringLiteral("PDFFOLDER")).AsString());
-    try {
-        AddMailFolder(SettingsFileName(), folder);
-    } catch (const std::exception& e) {
-        notice(QStringLiteral("The PDF folder is saved, but this workstation could not keep it as a folder it mails from: ")
-               + QString::fromUtf8(e.what()));
-    }
+    // Only a folder this workstation's user chose: the row's own values are any database user's to set.
+    const QSet<QString> chosen = std::exchange(m_chosenFolders, {});
+    const auto keep = [&](const QString& column, const QString& what, const std::function<void(const QString&)>& store) {
+        if (!chosen.contains(column))
+            return;
+        try {
+            store(m_row.FieldByName(column).AsString());
+        } catch (const std::exception& e) {
+            notice(QStringLiteral("The %1 is saved, but this workstation could not keep it as its own: %2")
+                       .arg(what, QString::fromUtf8(e.what())));
+        }
+    };
+    keep(QStringLiteral("PDFFOLDER"), QStringLiteral("PDF folder"),
+         [](const QString& value) { AddMailFolder(SettingsFileName(), PdfFolderFor(value)); });
+    keep(QStringLiteral("SHAREDREPORT"), QStringLiteral("shared report folder"),
+         [](const QString& value) { AcceptSharedReportFolder(value); });
 }
 
 void SystemSettings::CancelAll()
 {
     m_row.Cancel();
     m_reports.Cancel();
-    m_pdfFolderChosen = false;
+    m_chosenFolders.clear();
     loadCredentials();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/firebird/Transaction.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -37,8 +38,9 @@ public:
     QString ledgerUser, ledgerPassword, smtpPassword, pop3Password;
 
     // Writes a column of the row, putting it into edit first. Texts of the upper-case columns
-    // (bill numbers, the tax adjustment GL code) are stored upper case. A PDF folder set here is the
-    // user's choice: once posted, this workstation mails from it.
+    // (bill numbers, the tax adjustment GL code) are stored upper case. A PDF folder or shared report
+    // folder set here is the user's choice: once posted, this workstation mails from the one and
+    // loads its report templates from the other.
     void SetValue(const QString& column, const QVariant& value);
     // Puts the row into edit (a change of an unbound field).
     void EditRow();
@@ -99,15 +101,16 @@ public:
 private:
     void beforePost(platform::firebird::Dataset& row);
     void loadCredentials();
-    // Once the row is posted, keeps its PDF folder as one this workstation mails from, when the user
-    // chose or typed it in this window (SetValue, StoreFolder); never the value the row came with.
-    void keepPdfFolderForMail();
+    // Once the row is posted, keeps the PDF folder as one this workstation mails from and the shared
+    // report folder as the one it follows (AcceptSharedReportFolder), each when the user chose or
+    // typed it in this window (SetValue, StoreFolder); never the value the row came with.
+    void keepChosenFolders();
 
     platform::firebird::Transaction m_rowTransaction;
     platform::firebird::Transaction m_reportTransaction;
     platform::firebird::Dataset m_row;
     platform::firebird::Dataset m_reports;
-    bool m_pdfFolderChosen = false; // the user set PDFFOLDER since the last post
+    QSet<QString> m_chosenFolders; // PDFFOLDER, SHAREDREPORT: set by the user since the last post
 };
 
 // The message of the Pastel bill-number rule.

@@ -1,5 +1,6 @@
 #include "desktop/core/ufbData.h"
 #include "desktop/core/BillingIndexes.h"
+#include "desktop/core/CoreSettings.h"
 #include "desktop/core/FBDefaultLibrary.h"
 #include "desktop/core/Login.h"
 #include "desktop/core/MailQueue.h"
@@ -144,6 +145,14 @@ void TfbData::zynDBAfterConnect()
                                QString::fromUtf8(e.what()), maker::cbOK, maker::tiWarning, 0);
     }
     ClearStoppedBillingRuns(zynDB); // what billing runs stopped on the way left in the PDF folder
+    try {
+        if (const QString notice = UnacceptedReportFolderNotice(); !notice.isEmpty())
+            maker::ShowTaskMessage(QString(), QStringLiteral("The shared report folder is not this workstation's"), notice,
+                                   maker::cbOK, maker::tiInformation, 0);
+    } catch (const std::exception& e) {
+        maker::ShowTaskMessage(QString(), QStringLiteral("The shared report folder could not be read"), QString::fromUtf8(e.what()),
+                               maker::cbOK, maker::tiWarning, 0);
+    }
     runStep(steps.setSpellingFiles);
     runStep(steps.checkProgramVersion);
     keepUserAccess();

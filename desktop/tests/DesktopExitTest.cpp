@@ -202,9 +202,9 @@ protected:
         company.connect(db);
         exec(db, "CREATE TABLE REPORTHISTORY (ID VARCHAR(32) NOT NULL PRIMARY KEY, REPORTID BIGINT, RUNBY VARCHAR(20), "
                  "RUNDATE TIMESTAMP, REPORTPREVIEW BLOB SUB_TYPE TEXT)");
-        exec(db, "INSERT INTO SYSTEMOPT (ID, DBVERSION, APVERSION, WARNJOBNR, PDFFOLDER, SHAREDREPORT) "
-                 "VALUES (1, '39.0', '0.0.0.0', 0, :PDF, :REPORTS)",
-             {{"PDF", path("pdf") + "/"}, {"REPORTS", testing_support::SourceDir() + "/templates/"}});
+        // The bill layouts are the program's own, in "Reports" beside it.
+        exec(db, "INSERT INTO SYSTEMOPT (ID, DBVERSION, APVERSION, WARNJOBNR, PDFFOLDER) VALUES (1, '39.0', '0.0.0.0', 0, :PDF)",
+             {{"PDF", path("pdf") + "/"}});
         exec(db, "INSERT INTO ZYNUSERS (CRMID, FULLNAME, ENABLED) VALUES ('SYSDBA', 'System User', 1)");
         exec(db, "INSERT INTO ZYNUSERS (EMPID, FULLNAME, ENABLED) VALUES ('E1', 'Eve Employee', 1)");
         exec(db, "INSERT INTO ACTIVITY (ACTIVITYCODE, ACTDESCRIPTION, TAXCODE) VALUES ('A1', 'Consulting', 1)");

@@ -1,10 +1,12 @@
 #pragma once
 // A company database for the billing tests: the settings row (PDF folder in the test's temporary
-// folder, the shipped templates as the shared report folder), employee E1, customers C1 (document
-// address), C2 (no address at all) and C3 (plain e-mail address only), activities A1 and A2, expense
-// X1, admin code AD1, tax code 1 at 15 %, and project 1 with stage 10. Entries are added per test.
+// folder; the layouts are the shipped ones in the test program's own "Reports"), employee E1,
+// customers C1 (document address), C2 (no address at all) and C3 (plain e-mail address only),
+// activities A1 and A2, expense X1, admin code AD1, tax code 1 at 15 %, and project 1 with stage 10.
+// Entries are added per test.
 #include "../../timecapture/tests/CompanyDataFixture.h"
 
+#include "desktop/core/CoreSettings.h"
 #include "testing/TestPaths.h"
 #include "testing/ui/WindowTesting.h"
 
@@ -23,8 +25,7 @@ protected:
     void SetUp() override
     {
         CompanyData::SetUp();
-        insert("SYSTEMOPT", {{"ID", 1}, {"WARNJOBNR", 0}, {"PDFFOLDER", pdfFolder()},
-                             {"SHAREDREPORT", testing_support::SourceDir() + "/templates/"}});
+        insert("SYSTEMOPT", {{"ID", 1}, {"WARNJOBNR", 0}, {"PDFFOLDER", pdfFolder()}});
         insert("ZYNUSERS", {{"EMPID", "E1"}, {"FULLNAME", "Eve Employee"}, {"ENABLED", 1}});
         insert("ACCCUSTOMER", {{"ACCOUNTNR", "C1"}, {"NAME", "First Customer"}, {"ADDRESS1", "1 Main Road"},
                                {"DOCSEMAIL", "docs@first.example"}, {"EMAIL", "info@first.example"}});
@@ -104,10 +105,12 @@ protected:
 
     QString pdfFolder() const { return QDir(m_pdf.path()).absolutePath() + "/"; }
 
-    // The shipped layouts as the company's shared report folder, with the documents' (bills and
-    // credit notes) naming a printer to print on (one this workstation does not have).
+    // The shipped layouts as the company's shared report folder, accepted on this workstation (in a
+    // settings file of the test's own), with the documents' (bills and credit notes) naming a
+    // printer to print on (one this workstation does not have).
     void useLayoutsNamingPrinter(const QString& printer)
     {
+        qputenv("XDG_DATA_HOME", m_settings.path().toUtf8());
         const QDir shipped(testing_support::SourceDir() + "/templates/");
         for (const QString& name : shipped.entryList({"*.fr3"}, QDir::Files)) {
             QFile from(shipped.filePath(name));
@@ -120,9 +123,11 @@ protected:
             to.write(layout);
         }
         run("UPDATE SYSTEMOPT SET SHAREDREPORT = '" + m_layouts.path() + "/'");
+        desktop::AcceptSharedReportFolder(m_layouts.path());
     }
 
 private:
     QTemporaryDir m_pdf;
     QTemporaryDir m_layouts;
+    QTemporaryDir m_settings;
 };

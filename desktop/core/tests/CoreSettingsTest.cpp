@@ -210,6 +210,8 @@ TEST_F(CoreSettings, SharedFoldersGetATrailingSeparatorAndAreCreated)
     const QString dict = temp.filePath("share/dict");
     settingsRow("SHAREDREPORT, PDFFOLDER, SHAREDDICT", QStringLiteral("'%1', '%2', '%3 '").arg(reports, pdf, dict));
 
+    EXPECT_EQ(SharedReportFolderInDatabase(), reports + "/");
+    AcceptSharedReportFolder(reports);
     EXPECT_EQ(GetSharedReportFolder(), reports + "/");
     EXPECT_EQ(GetPDFFolder(), pdf);
     EXPECT_EQ(GetSharedDictFolder(), dict + "/");
@@ -248,7 +250,7 @@ TEST_F(CoreSettings, BlankOrMissingFoldersFallBackToTheProgramFolder)
 TEST_F(CoreSettings, ReportRegistryInsertsRepairsAndHonoursItsRows)
 {
     const QString folder = temp.filePath("reports") + "/";
-    settingsRow("SHAREDREPORT", QStringLiteral("'%1'").arg(temp.filePath("reports")));
+    AcceptSharedReportFolder(folder);
 
     // No row: made from the caller's defaults.
     QString file = "DailyTS.fr3", title = "Daily Timesheet Entries";
@@ -290,39 +292,108 @@ TEST_F(CoreSettings, ReportRegistryInsertsRepairsAndHonoursItsRows)
 }
 
 // Any database user may write the registry: a stored name that would reach outside the report
-// folder is refused naming the report, and nothing is loaded from there.
-TEST_F(CoreSettings, ARegistryNameOutsideTheReportFolderIsRefused)
+// folder (through "..", an absolute path, or a link) is refused naming the report, and nothing is
+// loaded from there; a name in a subfolder that stays inside is taken.
+TEST_F(CoreSettings, ARegistryNameMustStayInsideTheReportFolder)
 {
-    settingsRow("SHAREDREPORT", QStringLiteral("'%1'").arg(temp.filePath("reports")));
-    const QString planted = temp.filePath("planted.fr3");
-    const QString names[] = {"../../../../../../../.." + planted, planted, "../planted.fr3", "sub/billdocument.fr3",
-                             "..\\planted.fr3", "..", "."};
-    for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
+    const QString folder = temp.filePath("reports");
+    AcceptSharedReportFolder(folder);
+    QDir().mkpath(folder + "/sub");
+    QDir().mkpath(temp.filePath("outside"));
+    const QString planted = temp.filePath("outside/planted.fr3");
+    for (const QString& file : {planted, folder + "/sub/billdocument.fr3", folder + "/sub/inner.fr3"})
+        QFile(file).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(temp.filePath("outside"), folder + "/away"));
+    ASSERT_TRUE(QFile::link(planted, folder + "/planted.fr3"));
+    ASSERT_TRUE(QFile::link(folder + "/sub/inner.fr3", folder + "/inner.fr3"));
+    ASSERT_TRUE(QFile::link(temp.filePath("outside/gone.fr3"), folder + "/dangling.fr3"));
+    const struct {
+        QString name;
+        QString taken; // empty: refused
+    } cases[] = {
+        {"sub/billdocument.fr3", folder + "/sub/billdocument.fr3"},
+        {"sub\\billdocument.fr3", folder + "/sub/billdocument.fr3"},
+        {"sub/./other/../billdocument.fr3", folder + "/sub/billdocument.fr3"},
+        {"new/billdocument.fr3", folder + "/new/billdocument.fr3"}, // not there (yet): an empty report
+        {"inner.fr3", folder + "/inner.fr3"},                       // a link that stays inside
+        {"..fr3", folder + "/..fr3"},
+        {"../../../../../../../.." + planted, {}},
+        {planted, {}},
+        {"../outside/planted.fr3", {}},
+        {"sub/../../outside/planted.fr3", {}},
+        {"..\\outside\\planted.fr3", {}},
+        {"C:\\outside\\planted.fr3", {}},
+        {"away/planted.fr3", {}},    // through a linked folder
+        {"away/missing.fr3", {}},
+        {"planted.fr3", {}},         // a linked file
+        {"dangling.fr3", {}},
+        {"..", {}},
+        {".", {}},
+        {"sub/..", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(ReportFileInFolder(folder + "/", c.name), c.taken);
         run("DELETE FROM REPORTS WHERE REPORTID = 'Billing Document'");
-        Transaction tr(data.zynDB, TransactionKind::Write);
-        Query q(data.zynDB, tr, "INSERT INTO REPORTS (REPORTID, REPORTNAME, REPORTTITLE) VALUES ('Billing Document', :N, 'Bill')");
-        q.SetParam("N", name);
-        q.ExecQuery();
-        tr.Commit();
+        run("INSERT INTO REPORTS (REPORTID, REPORTNAME, REPORTTITLE) VALUES ('Billing Document', :N, 'Bill')", {{"N", c.name}});
         QString file = "billdocument.fr3", title = "Billing Document";
         try {
             GetReportFile("Billing Document", file, title);
-            ADD_FAILURE() << "accepted as " << file.toStdString();
+            EXPECT_EQ(file, c.taken);
+            EXPECT_EQ(title, "Bill");
         } catch (const maker::EZYNError& e) {
+            EXPECT_TRUE(c.taken.isEmpty()) << e.what();
             EXPECT_EQ(e.message(), QStringLiteral("The report \"Billing Document\" names the template \"%1\", which is not a file "
                                                   "of the report folder; the report is not run.")
-                                       .arg(name));
+                                       .arg(c.name));
+            EXPECT_EQ(file, "billdocument.fr3") << "the caller's values are left as they were";
+            EXPECT_EQ(title, "Billing Document");
         }
-        EXPECT_EQ(file, "billdocument.fr3") << "the caller's values are left as they were";
     }
-    EXPECT_TRUE(IsReportFileName("billdocument-branch.fr3"));
-    EXPECT_TRUE(IsReportFileName("..fr3"));
+}
+
+// The settings row's shared report folder is any database user's to change: a workstation loads
+// templates only from the folder its own user accepted for the company (its settings file), else
+// from the program's own "Reports/"; the row's other folder is told, not followed.
+TEST_F(CoreSettings, TheSharedReportFolderIsTheOneThisWorkstationAccepted)
+{
+    const QString appReports = maker::AppFolder() + "Reports/";
+    const QString ours = temp.filePath("ours") + "/";
+    const QString theirs = temp.filePath("theirs") + "/";
+    settingsRow("SHAREDREPORT", QStringLiteral("'%1'").arg(ours));
+    EXPECT_EQ(GetSharedReportFolder(), appReports) << "nothing accepted on this workstation yet";
+    EXPECT_TRUE(UnacceptedReportFolderNotice().contains(ours));
+
+    AcceptSharedReportFolder(ours);
+    EXPECT_EQ(GetSharedReportFolder(), ours);
+    EXPECT_EQ(UnacceptedReportFolderNotice(), "");
+
+    for (const QString& changed : {theirs, QString(" "), appReports}) {
+        SCOPED_TRACE(changed.toStdString());
+        run("UPDATE SYSTEMOPT SET SHAREDREPORT = :F", {{"F", changed}});
+        EXPECT_EQ(GetSharedReportFolder(), ours);
+        EXPECT_EQ(UnacceptedReportFolderNotice(),
+                  QStringLiteral("The company's settings name \"%1\" as the shared report folder, which this workstation has not "
+                                 "accepted. Its reports and documents keep using the templates in \"%2\" until the folder is "
+                                 "chosen in System Settings on this workstation.")
+                      .arg(changed.trimmed().isEmpty() ? appReports : changed, ours));
+    }
+
+    // Another company database on the same workstation has a folder of its own.
+    const TempDatabase other = TempDatabase::Company();
+    data.zynDB.Disconnect();
+    data.zynDB.Connect(other.path(), TempDatabase::user(), TempDatabase::password());
+    EXPECT_EQ(GetSharedReportFolder(), appReports);
+    AcceptSharedReportFolder(theirs);
+    EXPECT_EQ(GetSharedReportFolder(), theirs);
+    data.zynDB.Disconnect();
+    data.zynDB.Connect(company.path(), TempDatabase::user(), TempDatabase::password());
+    EXPECT_EQ(GetSharedReportFolder(), ours);
 }
 
 TEST_F(CoreSettings, RegistryWritesLeaveTheCallersOpenWorkAlone)
 {
-    settingsRow("SHAREDREPORT", QStringLiteral("'%1'").arg(temp.filePath("reports")));
+    AcceptSharedReportFolder(temp.filePath("reports"));
     // A bill run keeps its rows in the shared write transaction until the user confirms.
     Query pending(data.zynDB, data.TransWrite, "INSERT INTO BILLINGDOCS (BILLID) VALUES (77)");
     pending.ExecQuery();

@@ -8,6 +8,7 @@
 
 #include "components/taskscheduler/TTaskItem.h"
 #include "desktop/core/Deployment.h"
+#include "maker/SpecialFolders.h"
 #include "maker/zynTaskDialog.h"
 #include "platform/scheduler/CommandLine.h"
 #include "scheduledreports/ReportSettings.h"
@@ -168,7 +169,7 @@ TEST_F(ReportWindowsTest, DailySummaryDrivenByKeyboard)
     QTest::mouseClick(w->btnStart, Qt::LeftButton);
     EXPECT_EQ(ui.previews, 1);
     EXPECT_TRUE(w->Run().ReportRun());
-    EXPECT_EQ(report.FileName(), testing_support::SourceDir() + "/templates/DailyTS.fr3");
+    EXPECT_EQ(report.FileName(), maker::AppFolder() + "Reports/DailyTS.fr3");
 
     w->SetEmployee("E2");
     EXPECT_FALSE(w->cbEmpStart->isEnabled());
@@ -286,7 +287,7 @@ TEST_F(ReportWindowsTest, ScheduleMakesARunnerTaskInTheServicesStore)
     EXPECT_EQ(task->definition.actions[0]->path, ReportRunnerPath());
     EXPECT_EQ(task->definition.actions[0]->arguments, "\"Daily Timesheet Entries\"");
     EXPECT_EQ(task->definition.author, "Vaza vud Udurivo (ZYN719)");
-    EXPECT_EQ(task->definition.description, testing_support::SourceDir() + "/templates/DailyTS.fr3");
+    EXPECT_EQ(task->definition.description, maker::AppFolder() + "Reports/DailyTS.fr3");
     ASSERT_EQ(task->definition.triggers.size(), 1u);
     EXPECT_EQ(task->definition.triggers[0]->type, platform::scheduler::TriggerDaily);
     EXPECT_TRUE(task->definition.triggers[0]->startBoundary.endsWith("T06:30:00")) << task->definition.triggers[0]->startBoundary.toStdString();

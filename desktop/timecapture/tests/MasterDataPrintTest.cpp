@@ -4,7 +4,6 @@
 #include "desktop/timecapture/Projects.h"
 #include "platform/report/Dataset.h"
 #include "platform/report/Report.h"
-#include "testing/TestPaths.h"
 
 #include "MasterDataFixture.h"
 
@@ -19,7 +18,6 @@ protected:
     void SetUp() override
     {
         MasterDataTest::SetUp();
-        run("UPDATE SYSTEMOPT SET SHAREDREPORT = :F", {{"F", testing_support::SourceDir() + "/templates/"}});
         run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, RATEID, BLOCKED) VALUES ('ACME', 'Acme Ltd', 'STD', 0)");
         run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, RATEID, BLOCKED) VALUES ('BETA', 'Beta Bakery', 'STD', 1)");
     }

@@ -13,7 +13,6 @@
 #include "desktop/timecapture/views/ufrmTstRate.h"
 #include "desktop/timecapture/views/ufrmViewNote.h"
 #include "platform/ui/DataGrid.h"
-#include "testing/TestPaths.h"
 #include "testing/ui/WindowTesting.h"
 
 #include "MasterDataFixture.h"
@@ -394,7 +393,6 @@ TEST_F(MasterDataViews, CustomerGridsShowTheTextsOfTheirCodes)
 
 TEST_F(MasterDataViews, ThePrintedCustomerListIsWhatTheFilterShows)
 {
-    run("UPDATE SYSTEMOPT SET SHAREDREPORT = :F", {{"F", testing_support::SourceDir() + "/templates/"}});
     run("INSERT INTO ACCCUSTOMER (ACCOUNTNR, NAME, RATEID) VALUES ('BETA', 'Beta Bakery', 'STD')");
     auto* list = open<TfrmCustomerList>("Edit_Customers");
     ASSERT_NE(list, nullptr);

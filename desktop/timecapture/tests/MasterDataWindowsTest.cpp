@@ -21,7 +21,6 @@
 #include "desktop/core/views/ufrmDesktop.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/ui/DataGrid.h"
-#include "testing/TestPaths.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -287,7 +286,7 @@ TEST_F(SetupWindowsTest, GridsShowTheTextsOfTheirCodes)
 
 TEST_F(SetupWindowsTest, TheWorkWeekPrintShowsTheFocusedWeeksBands)
 {
-    run("INSERT INTO SYSTEMOPT (ID, SHAREDREPORT) VALUES (1, '" + testing_support::SourceDir() + "/templates')");
+    run("INSERT INTO SYSTEMOPT (ID) VALUES (1)");
     run("INSERT INTO WORKWEEK (ID, DESCRIPTION) VALUES (8, 'Shifts')");
     run("INSERT INTO WORKOUTHOURS (WORKWEEK, DAYNO, HRSSTART, HRSEND) VALUES (8, 1, '18:00', '23:59')");
     run("INSERT INTO WORKOUTHOURS (WORKWEEK, DAYNO, HRSSTART, HRSEND) VALUES (8, 6, '00:00', '23:59')");
@@ -308,7 +307,7 @@ TEST_F(SetupWindowsTest, TheWorkWeekPrintShowsTheFocusedWeeksBands)
 
 TEST_F(SetupWindowsTest, PrintListShowsTheListInThePreview)
 {
-    run("INSERT INTO SYSTEMOPT (ID, SHAREDREPORT) VALUES (1, '" + testing_support::SourceDir() + "/templates')");
+    run("INSERT INTO SYSTEMOPT (ID) VALUES (1)");
     run("INSERT INTO RATECODE (RATEID, DESCRIPTION) VALUES ('STD', 'Standard')");
     TMasterTableWindow* w = open("Setup_RateCodes");
     ASSERT_NE(w, nullptr);
@@ -322,7 +321,7 @@ TEST_F(SetupWindowsTest, PrintListShowsTheListInThePreview)
     screenshot(*previews[0], "RateCodesPrint");
     EXPECT_EQ(desk->zynReport.Name(), "Rate Codes");
 
-    run("UPDATE SYSTEMOPT SET SHAREDREPORT = '/nonexistent'");
+    run("UPDATE REPORTS SET REPORTNAME = 'gone.fr3' WHERE REPORTID = 'Rate Codes'");
     QTest::mouseClick(w->button("Print List"), Qt::LeftButton);
     ASSERT_EQ(shown().size(), 1) << "a missing template is reported";
 }

@@ -8,7 +8,6 @@
 #include "platform/report/Dataset.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/Report.h"
-#include "testing/TestPaths.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -244,7 +243,6 @@ TEST_F(TimesheetTools, TheBreakdownCoversTheMonthBeforeAndTheWorkDatesMonth)
 
 TEST_F(TimesheetTools, MyTimeAndPrintEntriesShowTheirReportsWithTheNameAsItStands)
 {
-    run("UPDATE SYSTEMOPT SET SHAREDREPORT = '" + testing_support::SourceDir() + "/templates/'");
     insert("ZYNUSERS", {{"EMPID", "E9"}, {"FULLNAME", "Pat O'Brien"}, {"WORKWEEK", 1}, {"ENABLED", 1}});
     insert("BILLING", {{"ID", 950}, {"EMPID", "E9"}, {"ACCOUNTNR", "C1"}, {"RATEID", "A1"}, {"RATETYPE", 1}, {"WORKDATE", kMonday},
                        {"TIMESTART", QTime(9, 0)}, {"TIMEEND", QTime(11, 30)}, {"QTY", 2.5}, {"RATE", 100.0}, {"BILLTYPE", 1},
@@ -280,7 +278,7 @@ TEST_F(TimesheetTools, MyTimeAndPrintEntriesShowTheirReportsWithTheNameAsItStand
     EXPECT_FALSE(dashboard->toolTip().isEmpty());
     EXPECT_FALSE(window->findChild<QPushButton*>("btnTodaysActivity")->isEnabled()) << "no daily report registered here";
 
-    run("UPDATE SYSTEMOPT SET SHAREDREPORT = '/nonexistent/'");
+    run("UPDATE REPORTS SET REPORTNAME = 'gone.fr3' WHERE REPORTID = 'Employee Breakdown'");
     QTest::mouseClick(window->findChild<QPushButton*>("btnMyTime"), Qt::LeftButton);
     EXPECT_EQ(shown().size(), 2) << "a missing template is reported";
     EXPECT_EQ(messages.asked().last().icon, maker::tiInformation);
