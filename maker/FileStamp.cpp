@@ -27,7 +27,7 @@ bool FileStamp::settled() const
     constexpr time_t SettledSeconds = 2;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return modified.tv_sec + SettledSeconds < now.tv_sec;
+    return modified.tv_sec + SettledSeconds < now.tv_sec && changed.tv_sec + SettledSeconds < now.tv_sec;
 }
 
 } // namespace maker

@@ -24,8 +24,9 @@ struct FileStamp {
     // The file at path as it stands; nothing when there is none or it cannot be looked at.
     static std::optional<FileStamp> Of(const QByteArray& path);
 
-    // Written long enough ago that its next write will show: a write within the same tick of the
-    // file system's clock as the last one leaves the file's times as they were.
+    // Written (or its permissions, owner or links changed) long enough ago that the next change will
+    // show: a change within the same tick of the file system's clock as the last one leaves the
+    // file's times as they were.
     bool settled() const;
 };
 

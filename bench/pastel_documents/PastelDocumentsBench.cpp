@@ -11,22 +11,25 @@
 #include "ledger_pastel/core/PastelLayouts.h"
 #include "ledger_pastel/core/testing/CompanyBuilder.h"
 
+#include "maker/FileStamp.h"
 #include "platform/btrieve/BtrCall.h"
 #include "platform/com/Variant.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace platform::com;
@@ -59,13 +62,21 @@ struct Company {
         builder.AddDocumentRecords();
         builder.AddNumberingUser(3, {"", "", "IN000001"});
         builder.Write();
-        // A company in use, not one written a moment ago: the server reads the data version of a
-        // parameter file changed in the last seconds again at every call.
-        const QDateTime earlier = QDateTime::currentDateTime().addSecs(-3600);
-        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
-            QFile f(file.filePath());
-            if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(earlier, QFileDevice::FileModificationTime))
-                throw std::runtime_error("the company's files could not be dated back");
+        // A company in use, not one written a moment ago: the server looks again at every call at a
+        // file changed in the last seconds (the data version of its parameters, whether it opens), as
+        // a change in the same tick of the clock would not show in its times. The clock alone is
+        // waited for.
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        const auto settled = [&] {
+            return std::all_of(files.begin(), files.end(), [&](const QString& name) {
+                const std::optional<maker::FileStamp> stamp = maker::FileStamp::Of(QFile::encodeName(folder + name));
+                return stamp && stamp->settled();
+            });
+        };
+        for (int waited = 0; !settled(); waited += 100) {
+            if (waited > 10000)
+                throw std::runtime_error("the company's files did not settle");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return folder;
     }

@@ -39,7 +39,7 @@ QString AsFolder(const QString& folder)
 // several are); empty when there is none.
 QString EntryIgnoringCase(const QString& folder, const QString& name)
 {
-    return FolderListing(folder, FolderListing::FolderName::AsGiven).find(name).path;
+    return FolderListing(folder, FolderListing::FolderName::AsGiven).find(name);
 }
 
 // The entry of folder named like name, exactly if it is there, else without regard to case.
@@ -106,7 +106,7 @@ FolderListing::FolderListing(const QString& folder, FolderName how) : m_asked(As
             continue;
         std::string name(entry->d_name);
         const bool ascii = IsAscii(name);
-        m_items.push_back({std::move(name), uint64_t(entry->d_ino), ascii});
+        m_items.push_back({std::move(name), ascii});
     }
     closedir(dir);
 }
@@ -117,7 +117,7 @@ QString FolderListing::Item::text() const
                  : QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
 }
 
-FolderListing::Entry FolderListing::find(const QString& name) const
+QString FolderListing::find(const QString& name) const
 {
     // Plain ASCII names compare as bytes; any other is decoded first.
     const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
@@ -129,12 +129,12 @@ FolderListing::Entry FolderListing::find(const QString& name) const
             if (item.name.size() != size_t(bytes.size()))
                 continue;
             if (std::memcmp(item.name.data(), bytes.constData(), item.name.size()) == 0)
-                return entryOf(item);
+                return pathOf(item);
             if (strncasecmp(item.name.data(), bytes.constData(), item.name.size()) != 0)
                 continue;
         } else {
             if (item.name == bytes.toStdString())
-                return entryOf(item);
+                return pathOf(item);
             if (item.text().compare(name, Qt::CaseInsensitive) != 0)
                 continue;
         }
@@ -142,7 +142,7 @@ FolderListing::Entry FolderListing::find(const QString& name) const
         if (!best || before(item, *best))
             best = &item;
     }
-    return best ? entryOf(*best) : Entry{};
+    return best ? pathOf(*best) : QString();
 }
 
 } // namespace components

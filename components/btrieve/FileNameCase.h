@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@ QString ResolveFileNameIgnoringCase(const QString& path);
 // matches without regard to case) with one look at the disk for all of them.
 //
 //   FolderListing company("/data/Pastel/ABC");     // reads the folder once
-//   company.find("accmasd.dat").path;               // "/data/pastel/abc/ACCMASD.DAT"
+//   company.find("accmasd.dat");                    // "/data/pastel/abc/ACCMASD.DAT"
 class FolderListing {
 public:
     // How the folder itself is found: its name matched without regard to case, or as given.
@@ -26,21 +25,17 @@ public:
     // read has no entries.
     explicit FolderListing(const QString& folder, FolderName how = FolderName::IgnoringCase);
 
-    struct Entry {
-        QString path;       // the entry's path: the folder found on disk and the entry's name
-        uint64_t inode = 0; // the entry's file number as the reading gave it; 0 when unknown
-    };
-    // The entry named like name; an empty path when there is none.
-    Entry find(const QString& name) const;
+    // The path of the entry named like name (the folder found on disk and the entry's name); empty
+    // when there is none.
+    QString find(const QString& name) const;
 
 private:
     struct Item {
         std::string name; // as stored
-        uint64_t inode;
         bool ascii;
         QString text() const;
     };
-    Entry entryOf(const Item& item) const { return {m_found + item.text(), item.inode}; }
+    QString pathOf(const Item& item) const { return m_found + item.text(); }
 
     QString m_asked, m_found;
     std::vector<Item> m_items;

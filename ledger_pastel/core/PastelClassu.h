@@ -29,11 +29,6 @@ public:
     // The last Btrieve status is 0: the buffer holds the record of the last read.
     bool HasRecord() const { return Status == 0; }
 
-    // The file number of the object's file as the running member's reading of the company folder
-    // showed it when the path was set (CompanyFolderLook); 0 when it did not show the file.
-    void SetFolderInode(uint64_t inode) { m_folderInode = inode; }
-    uint64_t FolderInode() const { return m_folderInode; }
-
     // An open left for the object's first use (CompanyFolderLook, PastelComp.h); `failed`: that
     // open was made and did not succeed.
     void LeaveOpenForFirstUse() { m_openLeft = true; }
@@ -50,7 +45,6 @@ private:
     std::vector<char> m_buffer;
     const Layout* m_layout = nullptr;
     int m_version = 0;
-    uint64_t m_folderInode = 0;
     bool m_openLeft = false;
     bool m_openFailedOnFirstUse = false;
 };

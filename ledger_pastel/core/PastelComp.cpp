@@ -21,23 +21,20 @@ namespace {
 const QString kErrorOpening = QStringLiteral("Error opening Pastel Data");
 
 // The file of the company folder named like name, found without regard to case: from the running
-// member's reading of the folder when it read this company's (with the file's number), else by a
-// look at the disk.
-components::FolderListing::Entry FindIn(const QString& companyPath, const QString& name)
+// member's reading of the folder when it read this company's, else by a look at the disk.
+QString FindIn(const QString& companyPath, const QString& name)
 {
     const CompanyFolderLook* look = Pastel().folderLook;
     if (look && look->companyPath() == companyPath)
         return look->folder().find(name);
-    return {components::ResolveFileNameIgnoringCase(maker::FixTrailingBackslash(companyPath, 0) + name), 0};
+    return components::ResolveFileNameIgnoringCase(maker::FixTrailingBackslash(companyPath, 0) + name);
 }
 
-bool FileExistsIn(const QString& companyPath, const QString& name) { return !FindIn(companyPath, name).path.isEmpty(); }
+bool FileExistsIn(const QString& companyPath, const QString& name) { return !FindIn(companyPath, name).isEmpty(); }
 
 void SetPath(PastelTable& table, const QString& companyPath, PastelFile file)
 {
-    const components::FolderListing::Entry found = FindIn(companyPath, PastelFileName(file));
-    table.SetFoundFilePath(PastelFilePath(companyPath, file), found.path);
-    table.SetFolderInode(found.inode);
+    table.SetFoundFilePath(PastelFilePath(companyPath, file), FindIn(companyPath, PastelFileName(file)));
 }
 
 // The company name of a ledger parameter record: 40 bytes up to the first zero, trimmed.
@@ -107,50 +104,62 @@ PastelTable& Prepare(const QString& companyPath, PastelFile file, int dataVersio
     return *Slot(file);
 }
 
-// Keeps the outcome of a real open: the file as the running member's reading of the folder shows it
-// when it opened; nothing when it did not open or the reading does not show it. An open outside a
-// member that read the folder leaves what was kept.
-void KeepOpen(const PastelTable& table, bool opened)
+// The owner name an open of the table's file gives: the settings' for the tax descriptions, none for
+// any other file.
+QByteArray OwnerNameFor(const PastelTable& table)
+{
+    return table.file() == PastelFile::AccTDesc ? TaxDescriptionOwner() : QByteArray();
+}
+
+std::optional<maker::FileStamp> StampOf(const PastelTable& table)
+{
+    return maker::FileStamp::Of(QFile::encodeName(table.GetFilePath()));
+}
+
+// Keeps the outcome of a real open: the file as it stood just before it opened, when it had been
+// written long enough before for any later change to show in its stamp; nothing otherwise.
+void KeepOpen(const PastelTable& table, const std::optional<maker::FileStamp>& before, const QByteArray& owner,
+              bool opened)
 {
     PastelState::KeptOpen& kept = Pastel().keptOpens[size_t(table.file())];
-    if (opened && table.FolderInode())
-        kept = {table.GetFilePath(), table.FolderInode()};
-    else if (!opened || Pastel().folderLook)
+    if (opened && before && before->settled())
+        kept = {table.GetFilePath(), before, owner};
+    else
         kept = {};
 }
 
-// The last open of the table's file succeeded and the folder shows that very file at its path:
-// opening it again would give the same answer, so the open can wait for the first use. An object
-// without a path or a record buffer answers -1 at once instead.
+// The last open of the table's file succeeded, the file stands at its path as it stood then (no
+// write, owner name, permission or replacement since: each moves its stamp) and the open would give
+// the same owner name: opening it again would give the same answer, so the open can wait for the
+// first use. An object without a path or a record buffer answers -1 at once instead.
 bool OpenCanWait(const PastelTable& table)
 {
     const CompanyFolderLook* look = Pastel().folderLook;
     if (!look || !look->opensOnFirstUse() || table.GetFilePath().isEmpty() || !table.DataBuffer)
         return false;
     const PastelState::KeptOpen& kept = Pastel().keptOpens[size_t(table.file())];
-    return kept.inode != 0 && kept.path == table.GetFilePath() && table.FolderInode() == kept.inode;
+    return kept.stamp && kept.path == table.GetFilePath() && StampOf(table) == kept.stamp &&
+           OwnerNameFor(table) == kept.owner;
 }
 
-int16_t OpenNow(PastelTable& table)
-{
-    if (table.file() != PastelFile::AccTDesc)
-        return table.Open();
-    // The owner name goes in the record buffer for the open and does not stay there.
-    table.ClearRecord();
-    const QByteArray owner = TaxDescriptionOwner();
-    std::memcpy(table.buffer(), owner.constData(), size_t(owner.size()));
-    const int16_t status = table.Open();
-    table.ClearRecord();
-    return status;
-}
-
-// Opens the object now: its status becomes the last status and its outcome is kept.
+// Opens the object now, with the owner name its file takes in the record buffer for the open only:
+// its status becomes the last status and its outcome is kept.
 bool OpenAndKeep(PastelTable& table)
 {
+    const std::optional<maker::FileStamp> before = StampOf(table);
+    const QByteArray owner = OwnerNameFor(table);
+    int16_t status;
+    if (owner.isEmpty()) {
+        status = table.Open();
+    } else {
+        table.ClearRecord();
+        std::memcpy(table.buffer(), owner.constData(), size_t(owner.size()));
+        status = table.Open();
+        table.ClearRecord();
+    }
     // The open's own answer: an empty path gives -1 without touching the object's last status.
-    const int16_t status = OpenNow(table);
     Pastel().PastelLastStatus = status;
-    KeepOpen(table, status == 0);
+    KeepOpen(table, before, owner, status == 0);
     return status == 0;
 }
 
@@ -200,7 +209,7 @@ std::optional<DetectedVersion> KeptVersionByteDetection(const QString& companyPa
     static std::optional<Kept> kept;
     // The file the name finds now: another name (a file of the exact name beside one found without
     // regard to case) is another file.
-    const QByteArray parameters = QFile::encodeName(FindIn(companyPath, PastelFileName(PastelFile::AccPrmGl)).path);
+    const QByteArray parameters = QFile::encodeName(FindIn(companyPath, PastelFileName(PastelFile::AccPrmGl)));
     const std::optional<maker::FileStamp> stamp = maker::FileStamp::Of(parameters);
     {
         const std::lock_guard<std::mutex> lock(mutex);

@@ -24,10 +24,12 @@ QString PastelFilePath(const QString& companyPath, PastelFile file);
 
 // One reading of the company folder serves what a member looks for there while this lives: the
 // payroll and version markers and the names of the files it opens. With openOnFirstUse, an open
-// routine leaves the open of a file whose last open succeeded, and which the folder still shows as
-// that file (its name and its file number), to the member's first use of the object (TableOf): a
-// file the member does not use costs nothing, one it uses is opened then, so that its record
-// manager sees it as it stands. OpenFailedOnFirstUse says when such an open did not succeed.
+// routine leaves the open of a file whose last open succeeded, and which has not changed since in
+// any way that could make the open fail (its stamp: no write, owner name, permission change,
+// replacement or removal; and the same owner name given), to the member's first use of the object
+// (TableOf): a file the member does not use costs a look at its stamp, one it uses is opened then,
+// so that its record manager sees it as it stands. OpenFailedOnFirstUse says when such an open did
+// not succeed.
 class CompanyFolderLook {
 public:
     CompanyFolderLook(const QString& companyPath, bool openOnFirstUse);

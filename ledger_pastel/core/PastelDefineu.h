@@ -3,11 +3,14 @@
 // company name of the company worked on, the status of the last open, the user documents are made
 // for, and one table object per file.
 #include "ledger_pastel/core/PastelClassu.h"
+#include "maker/FileStamp.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace pastel {
 
@@ -24,10 +27,12 @@ struct PastelState {
     std::array<std::unique_ptr<PastelTable>, PastelFileCount> tables;
     // The company folder as the running member read it (PastelComp.h).
     const CompanyFolderLook* folderLook = nullptr;
-    // Each file's last open that succeeded: its path and the file number the folder showed then.
+    // Each file's last open that succeeded on a file written long enough before it: its path, the
+    // file as it stood just before that open and the owner name the open gave.
     struct KeptOpen {
         QString path;
-        uint64_t inode = 0;
+        std::optional<maker::FileStamp> stamp;
+        QByteArray owner;
     };
     std::array<KeptOpen, PastelFileCount> keptOpens;
 };

@@ -4,9 +4,15 @@
 #include "PastelServerFixture.h"
 
 #include "ledger_pastel/core/PastelDates.h"
+#include "ledger_pastel/core/PastelSettings.h"
 #include "ledger_pastel/core/testing/Workstation.h"
+#include "maker/FileStamp.h"
+
+#include <QFileInfo>
+#include <QTest>
 
 #include <cstdio>
+#include <optional>
 
 namespace doc = pastel::testing::documents;
 using pastel::PastelFile;
@@ -157,4 +163,94 @@ TEST_F(CallsAndFiles, BetweenCallsAnotherProgramMayRebuildEveryFile)
         EXPECT_EQ(other.send("rebuild " + folder + " " + name), "rebuilt") << name.toStdString() << " is held by the server";
     }
     EXPECT_NEAR(LineTax(), 45.0, 0.001) << "the rebuilt files serve the next call";
+}
+
+namespace {
+
+// A company whose files were written just now, or seconds before the calls: the server trusts a file
+// whose last open succeeded while it stands as it stood then, and must see every change of it.
+class CallsAndUnreadFiles : public CallsAndFiles, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        CallsAndFiles::SetUp();
+        if (GetParam()) {
+            // The clock alone is waited for: a file's times are trusted two seconds after its last change.
+            const auto settled = [&] {
+                const std::optional<maker::FileStamp> stamp = maker::FileStamp::Of(QFile::encodeName(folder + "accsale.dat"));
+                return stamp && stamp->settled();
+            };
+            ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
+        }
+        ASSERT_TRUE(QFile::copy(folder + "accsale.dat", home.filePath("accsale.kept")));
+    }
+
+    // A copy of the kept sales codes file in the company's file's place.
+    void PutSalesCodesBack()
+    {
+        const QString copy = home.filePath("accsale.copy");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(home.filePath("accsale.kept"), copy));
+        Move(copy, folder + "accsale.dat");
+    }
+
+    static void WriteSettings(const QByteArray& text)
+    {
+        QDir().mkpath(QFileInfo(pastel::PastelSettingsFile()).path());
+        QFile settings(pastel::PastelSettingsFile());
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(text);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Company, CallsAndUnreadFiles, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WrittenBefore" : "WrittenJustNow"; });
+
+} // namespace
+
+// The line member never reads the sales codes nor the tax descriptions, yet it opens them: a change
+// between two calls that makes such an open fail stops the next call as the open would, and nothing
+// is written.
+TEST_P(CallsAndUnreadFiles, AChangeThatFailsTheOpenOfAFileTheLineDoesNotReadStopsTheNextCall)
+{
+    Workstation other(QStringLiteral(PASTEL_WRITER));
+    ASSERT_NEAR(LineTax(), 15.0, 0.001);
+    const QString away = home.filePath("away.dat");
+    const struct {
+        const char* what;
+        std::function<void()> change, undo;
+    } steps[] = {
+        {"the sales codes secured with an owner name by another program",
+         [&] { ASSERT_EQ(other.send("owner " + folder + " accsale.dat SECRET1"), "secured"); },
+         [&] { PutSalesCodesBack(); }},
+        {"the sales codes overwritten in place with a copy secured by an owner name",
+         [&] {
+             const QString secured = home.filePath("secured/");
+             ASSERT_TRUE(QDir().mkpath(secured));
+             ASSERT_TRUE(QFile::copy(home.filePath("accsale.kept"), secured + "accsale.dat"));
+             ASSERT_EQ(other.send("owner " + secured + " accsale.dat SECRET1"), "secured");
+             QFile source(secured + "accsale.dat"), target(folder + "accsale.dat");
+             ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+             ASSERT_TRUE(target.open(QIODevice::ReadWrite)); // the same file, its contents replaced
+             const QByteArray bytes = source.readAll();
+             ASSERT_TRUE(target.resize(0));
+             ASSERT_EQ(target.write(bytes), bytes.size());
+         },
+         [&] { PutSalesCodesBack(); }},
+        {"the sales codes removed", [&] { Move(folder + "accsale.dat", away); }, [&] { Move(away, folder + "accsale.dat"); }},
+        {"the tax descriptions' owner name changed in the settings", [&] { WriteSettings("[Pastel]\nTaxDescOwner=OTHERNM\n"); },
+         [&] { WriteSettings("[Pastel]\nTaxDescOwner=KRAZPLU\n"); }},
+    };
+    double tax = 15.0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_NEAR(LineTax(), tax += 15.0, 0.001) << "one call more with the files as they were";
+        step.change();
+        QString error;
+        EXPECT_EQ(LineTax(&error), -1);
+        EXPECT_EQ(error, "Failed to open required Pastel tables");
+        step.undo();
+        EXPECT_NEAR(LineTax(&error), tax += 15.0, 0.001) << "put right: one line more, the refused one was not written "
+                                                         << error.toStdString();
+    }
 }

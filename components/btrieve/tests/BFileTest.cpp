@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <functional>
-#include <sys/stat.h>
 
 using namespace components;
 namespace fx = platform::btrieve::fixture;
@@ -145,17 +144,14 @@ TEST(FileNameCase, AFolderReadOnceFindsEveryNameAsALookPerNameWould)
         for (const QString name : {"accprmgl.dat", "accuser.dat", "AccUser.Dat", "ACCUSER.DAT", "öL.DAT", "payusers.dat", "Sub", "SUB"}) {
             SCOPED_TRACE((folder + " " + name).toStdString());
             const QString found = ResolveFileNameIgnoringCase(folder + "/" + name);
-            const FolderListing::Entry entry = company.find(name);
-            EXPECT_EQ(QDir::cleanPath(entry.path), QDir::cleanPath(found));
-            struct stat st;
-            EXPECT_EQ(entry.inode, ::stat(QFile::encodeName(found).constData(), &st) == 0 ? uint64_t(st.st_ino) : 0u);
+            EXPECT_EQ(QDir::cleanPath(company.find(name)), QDir::cleanPath(found));
         }
     }
     const FolderListing company(root + "/Company");
-    EXPECT_EQ(company.find("ACCUSER.DAT").path, root + "/Company/ACCUSER.DAT") << "the exact name";
-    EXPECT_EQ(company.find("accuser.DAT").path, root + "/Company/ACCUSER.DAT") << "the first in name order";
-    EXPECT_EQ(FolderListing(root + "/Nothing").find("accuser.dat").path, QString());
-    EXPECT_EQ(FolderListing(root + "/Company/accprmgl.dat").find("accuser.dat").path, QString()) << "not a folder";
+    EXPECT_EQ(company.find("ACCUSER.DAT"), root + "/Company/ACCUSER.DAT") << "the exact name";
+    EXPECT_EQ(company.find("accuser.DAT"), root + "/Company/ACCUSER.DAT") << "the first in name order";
+    EXPECT_EQ(FolderListing(root + "/Nothing").find("accuser.dat"), QString());
+    EXPECT_EQ(FolderListing(root + "/Company/accprmgl.dat").find("accuser.dat"), QString()) << "not a folder";
 }
 
 TEST_F(BFileTest, LongPathsAreKeptWhole)
